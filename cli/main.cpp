@@ -1,0 +1,11 @@
+#include "cli/VoCli.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> Args(argv + 1, argv + argc);
+    const int Code = vo::cli::RunVo(Args, std::cin, std::cout, std::cerr);
+    std::cout.flush();
+    return std::cout ? Code : 1;
+}
