@@ -82,17 +82,18 @@ void AppendHandlerCode(Listing& Lines, Bytes Data, int c, std::uint16_t Base) {
     if (End > LastByte)
         End = LastByte;
     const std::int64_t HitsStart = FileOffset(Hits, Base);
+    // Lines are rendered into one reused buffer and stored at their own size.
+    std::string Line;
     for (std::int64_t Offset = Start; Offset <= End;) {
         if (FromAction && Offset == HitsStart)
             Lines.emplace_back("DEFINE HITS");
         const auto At = static_cast<std::size_t>(Offset);
-        std::string Line;
         std::size_t Length = MatchFirstStatement(Data, Base, At, Line);
         if (Length == 0) {
             SetUnmatchedByteLine(Line, At, Data[At]);
             Length = 1;
         }
-        Lines.push_back(std::move(Line));
+        Lines.emplace_back(Line);
         Offset += static_cast<std::int64_t>(Length);
     }
 }
@@ -103,6 +104,8 @@ Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
     const Bytes File(Data);
     const std::uint16_t Base = LoadBase(Variant);
     Listing Lines;
+    // Header lines, and about one statement line for every four code bytes.
+    Lines.reserve(1 + 32 * 8 + Data.size() / 4);
     Lines.push_back("Author: " + AuthorName(File));
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Lines, File, c);

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace vo {
@@ -62,7 +63,13 @@ struct CompiledRow {
     std::array<bool, MaxPatternBytes> Literal{};
     std::array<Piece, MaxPieces> Pieces{};
     std::uint8_t PieceCount = 0;
-    bool HasPosition = false; // the template names a position: ",curr" goes
+    // The literal bytes and their mask as two little-endian words, for
+    // comparing a whole pattern at once where 16 bytes of data remain.
+    std::array<std::uint64_t, 2> Words{};
+    std::array<std::uint64_t, 2> WordMasks{};
+    bool HasPosition = false;  // the template names a position: ",curr" goes
+    bool JoinsAddress = false; // the text can hold "0x" pairs to join
+    bool JoinsFixed = false;   // the text can hold "fp" pairs to join
 };
 
 constexpr bool IsUpperHexDigit(char c) {
@@ -106,12 +113,18 @@ constexpr void CompileTemplate(CompiledRow& Row, std::string_view Pattern) {
             AddPiece(Row, {M.Kind, static_cast<std::uint8_t>(i), Length,
                            static_cast<std::uint8_t>(Operand)});
             Row.HasPosition = Row.HasPosition || M.Kind == PieceKind::Position;
+            Row.JoinsAddress = Row.JoinsAddress || M.Kind == PieceKind::Hex;
+            Row.JoinsFixed = Row.JoinsFixed || M.Kind == PieceKind::Fixed;
             i += Length;
             Reference = true;
             break;
         }
         if (Reference)
             continue;
+        // A branch target's "0x" is followed by four digits, never by a
+        // second "0x"; only "$", "&" and the template's own text can join.
+        Row.JoinsAddress = Row.JoinsAddress || Template.substr(i, 2) == "0x";
+        Row.JoinsFixed = Row.JoinsFixed || Template.substr(i, 2) == "fp";
         Piece* Last = Row.PieceCount > 0 ? &Row.Pieces[Row.PieceCount - 1] : nullptr;
         if (Last != nullptr && Last->Kind == PieceKind::Text)
             ++Last->Length;
@@ -133,9 +146,11 @@ constexpr CompiledRow CompileRow(const StatementPattern& Source) {
         const char First = Pattern[2 * k];
         const char Second = Pattern[2 * k + 1];
         Row.Literal[k] = IsUpperHexDigit(First) && IsUpperHexDigit(Second);
-        if (Row.Literal[k])
-            Row.Bytes[k] =
-                static_cast<std::uint8_t>(HexDigitValue(First) * 16 + HexDigitValue(Second));
+        if (!Row.Literal[k])
+            continue;
+        Row.Bytes[k] = static_cast<std::uint8_t>(HexDigitValue(First) * 16 + HexDigitValue(Second));
+        Row.Words[k / 8] |= std::uint64_t{Row.Bytes[k]} << (8 * (k % 8));
+        Row.WordMasks[k / 8] |= std::uint64_t{0xFF} << (8 * (k % 8));
     }
     CompileTemplate(Row, Pattern);
     return Row;
@@ -150,11 +165,20 @@ constexpr std::array<CompiledRow, StatementPatterns.size()> CompileRows() {
 
 constexpr std::array<CompiledRow, StatementPatterns.size()> Rows = CompileRows();
 
-// Row numbers grouped by their first byte, each group in table order; group
-// b runs from First[b] to First[b + 1].
+// A row as the first-byte index holds it: its length and its second byte
+// ready for a quick look before the whole pattern is compared.
+struct Candidate {
+    std::uint8_t Row = 0;
+    std::uint8_t Length = 0;
+    std::uint8_t Second = 0;     // the literal second byte, or 0
+    std::uint8_t SecondMask = 0; // 0xFF when the second byte is literal
+};
+
+// Rows grouped by their first byte, each group in table order; group b runs
+// from First[b] to First[b + 1].
 struct FirstByteIndex {
     std::array<std::uint8_t, 257> First{};
-    std::array<std::uint8_t, StatementPatterns.size()> Rows{};
+    std::array<Candidate, StatementPatterns.size()> Rows{};
 };
 
 constexpr FirstByteIndex IndexRows() {
@@ -171,8 +195,13 @@ constexpr FirstByteIndex IndexRows() {
     std::array<std::size_t, 256> Next{};
     for (std::size_t b = 0; b < 256; ++b)
         Next[b] = Index.First[b];
-    for (std::size_t r = 0; r < Rows.size(); ++r)
-        Index.Rows[Next[Rows[r].Bytes[0]]++] = static_cast<std::uint8_t>(r);
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        const CompiledRow& Row = Rows[r];
+        const bool SecondLiteral = Row.Length > 1 && Row.Literal[1];
+        Index.Rows[Next[Row.Bytes[0]]++] = {static_cast<std::uint8_t>(r), Row.Length,
+                                            SecondLiteral ? Row.Bytes[1] : std::uint8_t{0},
+                                            SecondLiteral ? std::uint8_t{0xFF} : std::uint8_t{0}};
+    }
     return Index;
 }
 
@@ -181,6 +210,15 @@ constexpr FirstByteIndex RowsByFirstByte = IndexRows();
 bool RowMatches(const CompiledRow& Row, std::span<const std::uint8_t> Data, std::size_t Start) {
     if (Start > Data.size() || Row.Length > Data.size() - Start)
         return false;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (Data.size() - Start >= 16) {
+            std::uint64_t Low = 0, High = 0;
+            std::memcpy(&Low, Data.data() + Start, 8);
+            std::memcpy(&High, Data.data() + Start + 8, 8);
+            return (((Low ^ Row.Words[0]) & Row.WordMasks[0]) |
+                    ((High ^ Row.Words[1]) & Row.WordMasks[1])) == 0;
+        }
+    }
     for (std::size_t k = 0; k < Row.Length; ++k) {
         if (Row.Literal[k] && Data[Start + k] != Row.Bytes[k])
             return false;
@@ -190,15 +228,12 @@ bool RowMatches(const CompiledRow& Row, std::span<const std::uint8_t> Data, std:
 
 void AppendHex(std::string& Line, std::uint64_t Value, int MinDigits) {
     char Digits[16];
-    int Count = 0;
+    int First = 16;
     do {
-        Digits[Count++] = "0123456789ABCDEF"[Value & 0xF];
+        Digits[--First] = "0123456789ABCDEF"[Value & 0xF];
         Value >>= 4;
-    } while (Value != 0);
-    for (int i = Count; i < MinDigits; ++i)
-        Line += '0';
-    while (Count > 0)
-        Line += Digits[--Count];
+    } while (Value != 0 || 16 - First < MinDigits);
+    Line.append(Digits + First, Digits + 16);
 }
 
 void AppendDecimal(std::string& Line, std::uint64_t Value) {
@@ -382,8 +417,10 @@ void RenderRow(const CompiledRow& Row, std::span<const std::uint8_t> Data, std::
         AppendPiece(Line, Row, Row.Pieces[p], Data, Start);
     if (Row.HasPosition)
         ReplaceAllNoCase(Line, TextStart, ",curr", "");
-    JoinAddress(Line, TextStart, LoadBase);
-    JoinPercentage(Line, TextStart);
+    if (Row.JoinsAddress)
+        JoinAddress(Line, TextStart, LoadBase);
+    if (Row.JoinsFixed)
+        JoinPercentage(Line, TextStart);
 }
 
 } // namespace
@@ -406,8 +443,13 @@ std::size_t MatchFirstStatement(std::span<const std::uint8_t> Data, std::uint16_
     if (Start >= Data.size())
         return 0;
     const std::uint8_t First = Data[Start];
+    const std::size_t Left = Data.size() - Start;
+    const std::uint8_t Second = Left > 1 ? Data[Start + 1] : std::uint8_t{0};
     for (std::size_t i = RowsByFirstByte.First[First]; i < RowsByFirstByte.First[First + 1]; ++i) {
-        const CompiledRow& Row = Rows[RowsByFirstByte.Rows[i]];
+        const Candidate& Try = RowsByFirstByte.Rows[i];
+        if (Try.Length > Left || (Second & Try.SecondMask) != Try.Second)
+            continue;
+        const CompiledRow& Row = Rows[Try.Row];
         if (RowMatches(Row, Data, Start)) {
             RenderRow(Row, Data, LoadBase, Start, Line);
             return Row.Length;
