@@ -6,9 +6,9 @@
 namespace vo::cli {
 namespace {
 
-const OptionSpec* FindOption(std::span<const OptionSpec> Options, std::string_view Name) {
+const OptionInfo* FindOption(std::span<const OptionInfo> Options, std::string_view Name) {
     const auto Found = std::find_if(Options.begin(), Options.end(),
-                                    [Name](const OptionSpec& Spec) { return Spec.Name == Name; });
+                                    [Name](const OptionInfo& Info) { return Info.Name == Name; });
     return Found == Options.end() ? nullptr : &*Found;
 }
 
@@ -23,7 +23,7 @@ std::string ParsedArgs::Value(std::string_view Name, std::string_view Default) c
     return Found == Options.end() ? std::string(Default) : Found->second;
 }
 
-ParsedArgs ParseArgs(std::span<const std::string> Args, std::span<const OptionSpec> Options,
+ParsedArgs ParseArgs(std::span<const std::string> Args, std::span<const OptionInfo> Options,
                      std::span<const std::string_view> OperandNames) {
     ParsedArgs Parsed;
     bool OptionsEnded = false;
@@ -44,10 +44,10 @@ ParsedArgs ParseArgs(std::span<const std::string> Args, std::span<const OptionSp
             Inline = std::string(Name.substr(Equals + 1));
             Name = Name.substr(0, Equals);
         }
-        const OptionSpec* Spec = FindOption(Options, Name);
-        if (!Spec)
+        const OptionInfo* Info = FindOption(Options, Name);
+        if (!Info)
             throw UsageError("unknown option " + std::string(Name));
-        if (!Spec->TakesValue) {
+        if (!Info->TakesValue) {
             if (Inline)
                 throw UsageError("option " + std::string(Name) + " takes no value");
             Parsed.Options[std::string(Name)] = "";
@@ -64,9 +64,9 @@ ParsedArgs ParseArgs(std::span<const std::string> Args, std::span<const OptionSp
         throw UsageError("missing " + std::string(OperandNames[Parsed.Operands.size()]));
     if (Parsed.Operands.size() > Count)
         throw UsageError("unexpected argument \"" + Parsed.Operands[Count] + "\"");
-    for (const OptionSpec& Spec : Options)
-        if (Spec.Required && !Parsed.Has(Spec.Name))
-            throw UsageError("missing option " + std::string(Spec.Name));
+    for (const OptionInfo& Info : Options)
+        if (Info.Required && !Parsed.Has(Info.Name))
+            throw UsageError("missing option " + std::string(Info.Name));
     return Parsed;
 }
 

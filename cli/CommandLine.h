@@ -17,7 +17,7 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionInfo {
     std::string_view Name; // "--raw", "-o"
     bool TakesValue;
     bool Required;
@@ -38,7 +38,7 @@ struct ParsedArgs {
 // value. A repeated option keeps its last value. Throws UsageError on an
 // unknown option, a missing value or operand, a missing required option, or
 // an operand too many.
-ParsedArgs ParseArgs(std::span<const std::string> Args, std::span<const OptionSpec> Options,
+ParsedArgs ParseArgs(std::span<const std::string> Args, std::span<const OptionInfo> Options,
                      std::span<const std::string_view> OperandNames);
 
 } // namespace vo::cli

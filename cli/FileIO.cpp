@@ -1,6 +1,7 @@
 #include "cli/FileIO.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -99,6 +100,20 @@ mode_t ModeForTarget(const std::string& Path) {
     return 0666 & ~Mask;
 }
 
+// A symbolic link is written through: the file it names is replaced, the
+// link stays.
+std::string ResolveLink(const std::string& Path) {
+    struct stat Info {};
+    if (::lstat(Path.c_str(), &Info) != 0 || !S_ISLNK(Info.st_mode))
+        return Path;
+    char* Real = ::realpath(Path.c_str(), nullptr);
+    if (!Real)
+        return Path;
+    std::string Resolved(Real);
+    std::free(Real);
+    return Resolved;
+}
+
 std::string FolderPart(const std::string& Path) {
     const std::size_t Slash = Path.rfind('/');
     return Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1);
@@ -134,8 +149,9 @@ VOByteArray ReadWholeFile(const std::string& Path) {
 }
 
 void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Bytes) {
-    const mode_t Mode = ModeForTarget(Path);
-    std::string Template = FolderPart(Path) + ".vo-XXXXXX";
+    const std::string Target = ResolveLink(Path);
+    const mode_t Mode = ModeForTarget(Target);
+    std::string Template = FolderPart(Target) + ".vo-XXXXXX";
     FileDescriptor File(::mkostemp(Template.data(), O_CLOEXEC));
     if (File.Get() < 0)
         throw CreateError(Path, errno);
@@ -149,7 +165,7 @@ void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> 
         throw WriteError(Path, errno);
     if (const int Error = File.Close())
         throw WriteError(Path, Error);
-    if (::rename(Temporary.Name().c_str(), Path.c_str()) != 0)
+    if (::rename(Temporary.Name().c_str(), Target.c_str()) != 0)
         throw CreateError(Path, errno);
     Temporary.Keep();
 }

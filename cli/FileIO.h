@@ -25,7 +25,8 @@ VOByteArray ReadWholeFile(const std::string& Path);
 // Writes Bytes as the whole of Path: first into a temporary file in the same
 // folder, then renamed over Path. On failure Path is as it was and no
 // temporary file is left. A new file gets the usual permissions (0666 less
-// the umask); a replaced file keeps its own. Throws FileError:
+// the umask); a replaced file keeps its own. A symbolic link is written
+// through: the file it names is replaced. Throws FileError:
 //   Unable to create file "PATH": REASON
 //   Stream write error on "PATH": REASON
 void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Bytes);

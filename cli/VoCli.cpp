@@ -34,7 +34,7 @@ struct Command {
     std::string_view Synopsis; // after "vo "
     std::string_view Summary;
     std::span<const std::string_view> Operands;
-    std::span<const OptionSpec> Options;
+    std::span<const OptionInfo> Options;
     CommandFunction Run;
 };
 
@@ -124,9 +124,9 @@ int RunConvert(const ParsedArgs& Args, Streams& Io) {
 constexpr std::string_view FileOperand[] = {"FILE"};
 constexpr std::string_view ListingOperand[] = {"LISTING"};
 
-constexpr OptionSpec ListOptions[] = {{"--raw", false, false}, {"--as", true, false}};
-constexpr OptionSpec TokeniseOptions[] = {{"-o", true, true}};
-constexpr OptionSpec ConvertOptions[] = {{"-o", true, true}, {"--as", true, false}};
+constexpr OptionInfo ListOptions[] = {{"--raw", false, false}, {"--as", true, false}};
+constexpr OptionInfo TokeniseOptions[] = {{"-o", true, true}};
+constexpr OptionInfo ConvertOptions[] = {{"-o", true, true}, {"--as", true, false}};
 
 constexpr Command Commands[] = {
     {"list", "list FILE [--raw] [--as T|eT|O|eO]",

@@ -202,6 +202,15 @@ TEST_F(VoCommandTest, TokeniseReplacesAnExistingFileAndKeepsItsMode) {
     EXPECT_EQ(Entries(), (std::set<std::string>{"l.txt", "T.OUT"}));
 }
 
+TEST_F(VoCommandTest, TokeniseWritesThroughASymbolicLink) {
+    const std::string Listing = Put("l.txt", "Author: JO\n");
+    const std::string Target = Put("T.REAL", "old contents");
+    fs::create_symlink("T.REAL", PathOf("T.LINK"));
+    EXPECT_EQ(Run({"tokenise", Listing, "-o", PathOf("T.LINK")}).Code, 0);
+    EXPECT_TRUE(fs::is_symlink(PathOf("T.LINK")));
+    EXPECT_EQ(Contents(Target), Bytes(TokenFile({"Author: JO"})));
+}
+
 TEST_F(VoCommandTest, TokeniseRefusesAnEmptyListing) {
     const std::string Path = Put("empty.txt", "");
     const RunResult Result = Run({"tokenise", Path, "-o", PathOf("T.OUT")});
