@@ -49,26 +49,18 @@ struct ListingShape {
 
 // Fragments that odd lines are glued from: the words the passes look for,
 // in both cases, and pieces of prefixes and jumps.
-inline constexpr std::array<std::string_view, 34> Fragments{"0100",      "0105",
-                                                            "010",       "01050",
-                                                            ": ",        "IF ",
-                                                            "IF NOT ",   " NOT",
-                                                            "NOT",       "GOTO",
-                                                            " GOTO 0x",  "0x",
-                                                            "0X",        "goto",
-                                                            "if ",       " not",
-                                                            "ENDIF",     "ELSE",
-                                                            "LABEL",     "LABEL ",
-                                                            "Label0105", "Label010",
-                                                            "HITBY",     "CONTENTS",
-                                                            "IF HITBY",  "UNKNOWN COMMAND",
-                                                            "DEFINE",    "-",
-                                                            "NAME",      "Author",
-                                                            " ",         "X",
-                                                            ":",         "1"};
+// clang-format off
+inline constexpr std::array<std::string_view, 36> Fragments{
+    "0100", "0105", "010", "01050", ": ", "IF ", "IF NOT ", " NOT", "NOT", "GOTO",
+    " GOTO 0x", "0x", "0X", "goto", "if ", " not", "ENDIF", "ELSE", "LABEL", "LABEL ",
+    "Label0105", "Label010", "HITBY", "CONTENTS", "IF HITBY", "UNKNOWN COMMAND", "COMMAND",
+    "N CO", "DEFINE", "-", "NAME", "Author", " ", "X", ":", "1"};
+// clang-format on
 
 inline std::string OddLine(Dice& Roll) {
-    std::string Line;
+    // Label lines are common among them, so that label names of every kind
+    // meet the lines that may or may not hold them.
+    std::string Line = Roll.OneIn(4) ? "LABEL " : "";
     const std::size_t Parts = Roll.Below(6);
     for (std::size_t k = 0; k < Parts; ++k)
         Line += Fragments[Roll.Below(Fragments.size())];
@@ -162,7 +154,9 @@ inline Listing MakeRawListing(Dice& Roll, const ListingShape& Shape) {
                     continue; // IF HITBY with no comparison after it
             }
             if (Shape.Odd && Roll.OneIn(20)) {
-                Lines.push_back(OddLine(Roll));
+                // A label line already in the raw listing, or any glued text.
+                const std::size_t Near = std::min(Offsets.size() - 1, At + Roll.Below(6));
+                Lines.push_back(Roll.OneIn(2) ? "LABEL Label" + Hex(Offsets[Near]) : OddLine(Roll));
                 continue;
             }
             Lines.push_back(Hex(Offsets[At]) + ": " + StatementText(Roll, Offsets, At, Shape.Odd));

@@ -86,6 +86,11 @@ std::vector<Case> BlockCases() {
           "010B: END"},
          {"0100: IF HITBY", "0102: IF NOT CONTENTS Character5", "0106: KILLVARDEK", "010B: ENDIF",
           "010B: END"}},
+        {"label line of the same name before the jump",
+         {"LABEL Label0111", "0100: IF KEY GOTO 0x010E", "0105: FLIP", "010B: GOTO 0x0111",
+          "010E: LOOK(F)", "0111: KILLVARDEK", "0113: END"},
+         {"LABEL Label0111", "0100: IF NOT KEY", "0105: FLIP", "", "010E: ELSE", "010E: LOOK(F)",
+          "ENDIF", "LABEL Label0111", "0111: KILLVARDEK", "0113: END"}},
         {"no jumps", {"0100: FLIP", "0106: END"}, {"0100: FLIP", "0106: END"}},
         {"empty listing", {}, {}},
     };
@@ -188,6 +193,16 @@ TEST(TidyExamples, LabelNamesAreFoundAnywhereInALine) {
     EXPECT_EQ(Lines,
               Join(TidyHeader(), {"", "LABEL Label010", "  GOTO Label0105", "", "LABEL Label0107",
                                   "  FLIP", "", "LABEL Label0107", "  END"}));
+}
+
+// UNKNOWN COMMAND lines go in the same pass, one by one: a label named only
+// by such a line stays when the line comes after it, and goes when the line
+// has already gone.
+TEST(TidyExamples, UnknownCommandLinesNameLabelsUntilTheyGo) {
+    Listing Lines =
+        Join(RawHeader(), {"LABEL N CO", "0100: UNKNOWN COMMAND", "LABEL COMMAND", "0102: FLIP"});
+    LayOutListing(Lines);
+    EXPECT_EQ(Lines, Join(TidyHeader(), {"", "LABEL N CO", "  FLIP"}));
 }
 
 } // namespace
