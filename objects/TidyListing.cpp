@@ -192,6 +192,11 @@ void IndexedListing::RemoveFromIndex(int At) {
 }
 
 void IndexedListing::Replace(int At, std::string Text) {
+    const std::string& Old = Nodes[At].Text;
+    if (FirstFour(Old) == FirstFour(Text) && !IsLabelLine(Old) && !IsLabelLine(Text)) {
+        Nodes[At].Text = std::move(Text); // its places in the index stay as they are
+        return;
+    }
     RemoveFromIndex(At);
     Nodes[At].Text = std::move(Text);
     AddToIndex(At);

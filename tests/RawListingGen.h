@@ -45,6 +45,7 @@ struct ListingShape {
     std::size_t Characters = 2;  // character blocks
     bool Odd = true;             // lines no decompiled file holds
     std::uint32_t FirstOffset = 0x100;
+    std::uint32_t LongestStatement = 6; // in bytes
 };
 
 // Fragments that odd lines are glued from: the words the passes look for,
@@ -124,10 +125,9 @@ inline Listing MakeRawListing(Dice& Roll, const ListingShape& Shape) {
     std::uint32_t Offset = Shape.FirstOffset;
     for (std::size_t k = 0; k < Shape.Statements + 1; ++k) {
         Offsets.push_back(Offset);
-        Offset += 1 + static_cast<std::uint32_t>(Roll.Below(6));
+        Offset += 1 + static_cast<std::uint32_t>(Roll.Below(Shape.LongestStatement));
     }
     Listing Lines{"Author: DENSE", std::string(40, '-')};
-    const std::size_t PerCharacter = Shape.Statements / std::max<std::size_t>(1, Shape.Characters);
     std::size_t Here = 0;
     for (std::size_t c = 0; c < Shape.Characters; ++c) {
         if (c > 0)
@@ -141,7 +141,8 @@ inline Listing MakeRawListing(Dice& Roll, const ListingShape& Shape) {
         if (Roll.OneIn(6))
             continue; // a character without handlers
         Lines.push_back(Roll.OneIn(5) ? "DEFINE HITS" : "DEFINE ACTION");
-        const std::size_t Last = c + 1 == Shape.Characters ? Shape.Statements : Here + PerCharacter;
+        // A character without handlers leaves its share to the next one.
+        const std::size_t Last = (c + 1) * Shape.Statements / Shape.Characters;
         for (; Here < Last; ++Here) {
             if (Roll.OneIn(25))
                 Lines.push_back("DEFINE HITS");
