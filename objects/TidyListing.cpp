@@ -105,9 +105,14 @@ LeadKey KeyOf(std::string_view Lead) {
 // ---------------------------------------------------------------------------
 // The listing as a linked list of lines, indexed for the searches of passes
 // 1 to 3: the lines with a given first four characters, and the label lines
-// with a given text, each kept in list order. Every line carries an order tag
-// that grows along the list; insertions make room by re-spacing the tags of a
+// with a given text, each in list order. Every line carries an order tag that
+// grows along the list; insertions make room by re-spacing the tags of a
 // small neighbourhood, so comparing two lines' places costs one comparison.
+//
+// Most lines keep their first four characters through passes 1 to 3, so the
+// lead index is in two parts: a sorted array over the lines the list began
+// with, from which a line retires when its lead changes, and an ordered set of
+// the lines inserted since and the retired lines under their new lead.
 
 class IndexedListing {
   public:
@@ -126,7 +131,7 @@ class IndexedListing {
 
     // The first line after line After (or from the start for End) whose first
     // four characters equal Lead; End when there is none.
-    int FirstLeadAfter(int After, std::string_view Lead) const;
+    int FirstLeadAfter(int After, std::string_view Lead);
     // The first line after line After that is exactly Label, a line beginning
     // "LABEL "; End when there is none.
     int FirstLabelAfter(int After, const std::string& Label) const;
@@ -139,6 +144,25 @@ class IndexedListing {
         int Previous;
         int Next;
         std::uint64_t Order;
+        LeadKey Lead;
+        int Slot; // its place in the array of first lines, or NoSlot
+    };
+    static constexpr int NoSlot = -1;
+
+    // A place to search from: lines with this lead after this tag.
+    struct Probe {
+        LeadKey Lead;
+        std::uint64_t Order;
+    };
+    struct ByLeadInOrder {
+        using is_transparent = void;
+        const std::vector<Node>* Nodes;
+        Probe Of(int At) const { return {(*Nodes)[At].Lead, (*Nodes)[At].Order}; }
+        static Probe Of(Probe P) { return P; }
+        template <class A, class B> bool operator()(const A& X, const B& Y) const {
+            const Probe P = Of(X), Q = Of(Y);
+            return P.Lead != Q.Lead ? P.Lead < Q.Lead : P.Order < Q.Order;
+        }
     };
     struct InListOrder {
         const std::vector<Node>* Nodes;
@@ -147,8 +171,8 @@ class IndexedListing {
     using Places = std::set<int, InListOrder>;
 
     static bool IsLabelLine(std::string_view Text) { return BeginsWith(Text, "LABEL "); }
-    void AddToIndex(int At);
-    void RemoveFromIndex(int At);
+    void Retire(int At);
+    int LiveSlot(int Slot);
     int FirstAfter(const Places& Set, int After) const;
     std::uint64_t OrderBetween(int Before, int After);
     void Respace(int Around);
@@ -158,58 +182,94 @@ class IndexedListing {
     std::vector<Node> Nodes;
     int Head = End;
     int Tail = End;
-    std::unordered_map<LeadKey, Places> ByLead;
+    struct FirstLine {
+        LeadKey Lead; // as the list began; the line may have moved on since
+        int At;
+    };
+    std::vector<FirstLine> FirstLines; // by lead, then in list order
+    std::vector<int> SkipTo;           // from a retired slot towards the next live one
+    std::set<int, ByLeadInOrder> Later{ByLeadInOrder{&Nodes}};
     std::unordered_map<std::string, Places> LabelLines;
 };
 
 IndexedListing::IndexedListing(Listing& Lines) {
-    Nodes.reserve(Lines.size() + Lines.size() / 2 + 16);
-    const std::uint64_t Step = OrderLimit / (Lines.size() + 1);
-    for (std::size_t k = 0; k < Lines.size(); ++k) {
+    const std::size_t Count = Lines.size();
+    Nodes.reserve(Count + Count / 2 + 16);
+    const std::uint64_t Step = OrderLimit / (Count + 1);
+    for (std::size_t k = 0; k < Count; ++k) {
         const int At = static_cast<int>(k);
-        Nodes.push_back(
-            {std::move(Lines[k]), At - 1, k + 1 < Lines.size() ? At + 1 : End, Step * (k + 1)});
-        AddToIndex(At);
+        const LeadKey Lead = KeyOf(FirstFour(Lines[k]));
+        Nodes.push_back({std::move(Lines[k]), At - 1, k + 1 < Count ? At + 1 : End, Step * (k + 1),
+                         Lead, NoSlot});
+        if (IsLabelLine(Nodes[k].Text))
+            LabelLines.try_emplace(Nodes[k].Text, InListOrder{&Nodes}).first->second.insert(At);
     }
-    if (!Lines.empty()) {
+    if (Count > 0) {
         Head = 0;
-        Tail = static_cast<int>(Lines.size()) - 1;
+        Tail = static_cast<int>(Count) - 1;
     }
+    FirstLines.reserve(Count);
+    for (std::size_t k = 0; k < Count; ++k)
+        FirstLines.push_back({Nodes[k].Lead, static_cast<int>(k)});
+    std::stable_sort(FirstLines.begin(), FirstLines.end(),
+                     [](const FirstLine& A, const FirstLine& B) { return A.Lead < B.Lead; });
+    SkipTo.resize(Count + 1);
+    for (std::size_t Slot = 0; Slot <= Count; ++Slot)
+        SkipTo[Slot] = static_cast<int>(Slot);
+    for (std::size_t Slot = 0; Slot < Count; ++Slot)
+        Nodes[FirstLines[Slot].At].Slot = static_cast<int>(Slot);
 }
 
-void IndexedListing::AddToIndex(int At) {
-    const std::string& Text = Nodes[At].Text;
-    ByLead.try_emplace(KeyOf(FirstFour(Text)), InListOrder{&Nodes}).first->second.insert(At);
-    if (IsLabelLine(Text))
-        LabelLines.try_emplace(Text, InListOrder{&Nodes}).first->second.insert(At);
+// The first live slot at or after Slot; retired slots point onwards.
+int IndexedListing::LiveSlot(int Slot) {
+    int Live = Slot;
+    while (SkipTo[Live] != Live)
+        Live = SkipTo[Live];
+    while (SkipTo[Slot] != Live) {
+        const int Onward = SkipTo[Slot];
+        SkipTo[Slot] = Live;
+        Slot = Onward;
+    }
+    return Live;
 }
 
-void IndexedListing::RemoveFromIndex(int At) {
-    const std::string& Text = Nodes[At].Text;
-    ByLead.find(KeyOf(FirstFour(Text)))->second.erase(At);
-    if (IsLabelLine(Text))
-        LabelLines.find(Text)->second.erase(At);
+// Takes a line out of the lead index, before its lead changes.
+void IndexedListing::Retire(int At) {
+    Node& Line = Nodes[At];
+    if (Line.Slot != NoSlot) {
+        SkipTo[Line.Slot] = Line.Slot + 1;
+        Line.Slot = NoSlot;
+    } else {
+        Later.erase(At);
+    }
 }
 
 void IndexedListing::Replace(int At, std::string Text) {
-    const std::string& Old = Nodes[At].Text;
-    if (FirstFour(Old) == FirstFour(Text) && !IsLabelLine(Old) && !IsLabelLine(Text)) {
-        Nodes[At].Text = std::move(Text); // its places in the index stay as they are
-        return;
+    Node& Line = Nodes[At];
+    if (IsLabelLine(Line.Text))
+        LabelLines.find(Line.Text)->second.erase(At);
+    const LeadKey Lead = KeyOf(FirstFour(Text));
+    if (Lead != Line.Lead) {
+        Retire(At);
+        Line.Lead = Lead;
+        Later.insert(At);
     }
-    RemoveFromIndex(At);
-    Nodes[At].Text = std::move(Text);
-    AddToIndex(At);
+    Line.Text = std::move(Text);
+    if (IsLabelLine(Line.Text))
+        LabelLines.try_emplace(Line.Text, InListOrder{&Nodes}).first->second.insert(At);
 }
 
 int IndexedListing::InsertBefore(int At, std::string Text) {
     const int Before = Previous(At);
     const std::uint64_t Order = OrderBetween(Before, At);
     const int Added = static_cast<int>(Nodes.size());
-    Nodes.push_back({std::move(Text), Before, At, Order});
+    const LeadKey Lead = KeyOf(FirstFour(Text));
+    Nodes.push_back({std::move(Text), Before, At, Order, Lead, NoSlot});
     (Before == End ? Head : Nodes[Before].Next) = Added;
     (At == End ? Tail : Nodes[At].Previous) = Added;
-    AddToIndex(Added);
+    Later.insert(Added);
+    if (IsLabelLine(Nodes[Added].Text))
+        LabelLines.try_emplace(Nodes[Added].Text, InListOrder{&Nodes}).first->second.insert(Added);
     return Added;
 }
 
@@ -218,11 +278,26 @@ int IndexedListing::FirstAfter(const Places& Set, int After) const {
     return Found == Set.end() ? End : *Found;
 }
 
-int IndexedListing::FirstLeadAfter(int After, std::string_view Lead) const {
+int IndexedListing::FirstLeadAfter(int After, std::string_view Lead) {
     if (Lead.size() > 4)
         return End; // no line's first four characters are that long
-    const auto Set = ByLead.find(KeyOf(Lead));
-    return Set == ByLead.end() ? End : FirstAfter(Set->second, After);
+    const Probe From{KeyOf(Lead), After == End ? 0 : Nodes[After].Order};
+    // Among the first lines: the first slot past From, then the first live one.
+    const auto Past =
+        std::partition_point(FirstLines.begin(), FirstLines.end(), [&](const FirstLine& Line) {
+            return Line.Lead != From.Lead ? Line.Lead < From.Lead
+                                          : Nodes[Line.At].Order <= From.Order;
+        });
+    const int Slot = LiveSlot(static_cast<int>(Past - FirstLines.begin()));
+    int Found = End;
+    if (Slot < static_cast<int>(FirstLines.size()) && FirstLines[Slot].Lead == From.Lead)
+        Found = FirstLines[Slot].At;
+    // Among the lines inserted or re-led since.
+    const auto Inserted = Later.upper_bound(From);
+    if (Inserted != Later.end() && Nodes[*Inserted].Lead == From.Lead &&
+        (Found == End || Nodes[*Inserted].Order < Nodes[Found].Order))
+        Found = *Inserted;
+    return Found;
 }
 
 int IndexedListing::FirstLabelAfter(int After, const std::string& Label) const {
@@ -581,51 +656,18 @@ void DropUnusedLabels(Listing& Lines) {
     }
 }
 
-// Pass 6.
-void DropEmptyLines(Listing& Lines) {
-    Lines.erase(std::remove_if(Lines.begin(), Lines.end(),
-                               [](const std::string& Line) { return Line.empty(); }),
-                Lines.end());
-}
-
-// Pass 7: ENDIF lines with no block open go; every block still open is closed
-// before each DEFINE, label and separator line and before the last line.
-void BalanceBlocks(Listing& Lines) {
-    Listing Out;
-    Out.reserve(Lines.size() + Lines.size() / 4);
-    std::size_t Depth = 0;
-    for (std::size_t i = 0; i < Lines.size(); ++i) {
-        std::string& Line = Lines[i];
-        if (Line == "DEFINE TYPE")
-            Depth = 0;
-        if (BeginsWith(Line, "IF "))
-            ++Depth;
-        if (BeginsWith(Line, "ENDIF")) {
-            if (Depth == 0)
-                continue;
-            --Depth;
-        }
-        if (BeginsWith(Line, "DEFINE") || BeginsWith(Line, "LABEL") || BeginsWith(Line, "-") ||
-            i + 1 == Lines.size()) {
-            Out.insert(Out.end(), Depth, "ENDIF");
-            Depth = 0;
-        }
-        Out.push_back(std::move(Line));
-    }
-    Lines = std::move(Out);
-}
-
 bool StartsSection(std::string_view Line) {
     return BeginsWith(Line, "DEFINE") || BeginsWith(Line, "LABEL");
 }
 
-// Pass 8: headings and labels at the margin after an empty line, statements
-// indented by two spaces and two more for each open block.
-void IndentLines(Listing& Lines) {
-    Listing Out;
-    Out.reserve(Lines.size() + Lines.size() / 4);
-    long Width = 2;
-    for (std::string& Line : Lines) {
+// Pass 8, one line at a time: headings and labels at the margin after an
+// empty line, statements indented by two spaces and two more for each open
+// block.
+class Indenter {
+  public:
+    explicit Indenter(Listing& Out) : Out(Out) {}
+
+    void Take(std::string Line) {
         if (StartsSection(Line) || BeginsWith(Line, "NAME") || BeginsWith(Line, "Author") ||
             BeginsWith(Line, "-")) {
             Width = 2;
@@ -643,6 +685,44 @@ void IndentLines(Listing& Lines) {
             Out.emplace_back();
         Out.push_back(std::move(Line));
     }
+
+  private:
+    Listing& Out;
+    long Width = 2;
+};
+
+// Passes 6, 7 and 8 in one sweep. Pass 6 drops the empty lines; pass 7 drops
+// ENDIF lines with no block open and closes every block still open before
+// each DEFINE, label and separator line and before the last line; pass 8
+// lays out each line that comes through.
+void BalanceAndIndent(Listing& Lines) {
+    std::size_t Last = Lines.size();
+    for (std::size_t i = Lines.size(); i > 0 && Last == Lines.size(); --i)
+        if (!Lines[i - 1].empty())
+            Last = i - 1;
+    Listing Out;
+    Out.reserve(Lines.size() + Lines.size() / 2);
+    Indenter Indent(Out);
+    std::size_t Depth = 0;
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        std::string& Line = Lines[i];
+        if (Line.empty())
+            continue;
+        if (Line == "DEFINE TYPE")
+            Depth = 0;
+        if (BeginsWith(Line, "IF "))
+            ++Depth;
+        if (BeginsWith(Line, "ENDIF")) {
+            if (Depth == 0)
+                continue;
+            --Depth;
+        }
+        if (StartsSection(Line) || BeginsWith(Line, "-") || i == Last) {
+            for (; Depth > 0; --Depth)
+                Indent.Take("ENDIF");
+        }
+        Indent.Take(std::move(Line));
+    }
     Lines = std::move(Out);
 }
 
@@ -659,9 +739,7 @@ void RebuildBlocks(Listing& Lines) {
 void LayOutListing(Listing& Lines) {
     StripPrefixes(Lines);
     DropUnusedLabels(Lines);
-    DropEmptyLines(Lines);
-    BalanceBlocks(Lines);
-    IndentLines(Lines);
+    BalanceAndIndent(Lines);
 }
 
 void TidyListing(Listing& Lines) {
