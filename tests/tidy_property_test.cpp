@@ -1,9 +1,11 @@
 // The indexed tidy step against the plain reading of the passes on generated
 // raw listings: both must give the same lines after the first three passes
 // and after all eight.
+#include "objects/Decompile.h"
 #include "objects/TidyListing.h"
 #include "tests/RawListingGen.h"
 #include "tests/TidyOracle.h"
+#include "tools/DenseObject.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,20 @@ TEST(TidyProperty, CrowdedTargetsMatchThePlainReading) {
     Raw.push_back("0900: END");
     Raw.push_back("0901: GOTO 0x0100");
     CheckBoth(Raw);
+}
+
+// Raw listings of dense object files of both variants, as the decompiler
+// hands them to the tidy step.
+TEST(TidyProperty, DecompiledDenseFilesMatchThePlainReading) {
+    for (const std::uint8_t Variant : {BaseVariant, EVariant}) {
+        SCOPED_TRACE(static_cast<int>(Variant));
+        const Listing Raw =
+            Decompile(tools::MakeDenseObject(16 * 1024, Variant, 3), Variant, false);
+        CheckBoth(Raw);
+        Listing Tidied = Raw;
+        TidyListing(Tidied);
+        EXPECT_EQ(Decompile(tools::MakeDenseObject(16 * 1024, Variant, 3), Variant, true), Tidied);
+    }
 }
 
 } // namespace
