@@ -59,6 +59,15 @@ TEST(SampleGame, EVariantFileGivesTheSameStatements) {
                       Golden);
 }
 
+TEST(SampleGame, TidiedListingMatchesTheGoldenListing) {
+    const Listing Golden = ReadLines(SourceDir + "/tests/golden/O.GAME.txt");
+    ASSERT_FALSE(Golden.empty());
+    ExpectSameListing(Decompile(ReadBytes(SourceDir + "/samples/O.GAME"), BaseVariant, true),
+                      Golden);
+    ExpectSameListing(Decompile(ReadBytes(SourceDir + "/samples/eO.GAME"), EVariant, true),
+                      Golden);
+}
+
 // The two sample files are one game compiled for each variant, so converting
 // either gives exactly the other.
 TEST(SampleGame, ConvertsToTheOtherVariantAndBack) {
