@@ -1,0 +1,40 @@
+// Colours for the listing in the display: keywords of the game language,
+// labels, and the offsets of raw statement lines. Only formats change; the
+// text is never touched.
+#pragma once
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+
+#include <vector>
+
+namespace vo::app {
+
+// The keyword texts of the game language, as the token decoder spells them.
+QStringList GameKeywords();
+
+class ListingHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+  public:
+    explicit ListingHighlighter(QTextDocument* Document);
+
+    // The formats given to each kind of text, for whoever needs to tell them.
+    QTextCharFormat KeywordFormat;
+    QTextCharFormat LabelFormat;
+    QTextCharFormat OffsetFormat;
+    QTextCharFormat SeparatorFormat;
+
+  protected:
+    void highlightBlock(const QString& Text) override;
+
+  private:
+    struct Rule {
+        QRegularExpression Pattern;
+        const QTextCharFormat* Format;
+    };
+    std::vector<Rule> Rules;
+};
+
+} // namespace vo::app
