@@ -44,14 +44,14 @@ QString KeywordPattern(QStringList Keywords) {
 
 } // namespace
 
-ListingHighlighter::ListingHighlighter(QTextDocument* Document) : QSyntaxHighlighter(Document) {
+ListingHighlighter::ListingHighlighter(QTextDocument* Document, const QStringList& Keywords)
+    : QSyntaxHighlighter(Document) {
     KeywordFormat.setForeground(QColor(0x00, 0x00, 0xA0));
     KeywordFormat.setFontWeight(QFont::Bold);
     LabelFormat.setForeground(QColor(0x80, 0x00, 0x80));
     OffsetFormat.setForeground(QColor(0x00, 0x70, 0x00));
     SeparatorFormat.setForeground(QColor(0x80, 0x80, 0x80));
 
-    const QStringList Keywords = GameKeywords();
     if (!Keywords.isEmpty())
         Rules.push_back({QRegularExpression(KeywordPattern(Keywords)), &KeywordFormat});
     Rules.push_back({QRegularExpression(QStringLiteral("\\bLabel\\w*")), &LabelFormat});

@@ -18,7 +18,9 @@ QStringList GameKeywords();
 class ListingHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
   public:
-    explicit ListingHighlighter(QTextDocument* Document);
+    // Keywords: the words to show as keywords, by default the game's.
+    explicit ListingHighlighter(QTextDocument* Document,
+                                const QStringList& Keywords = GameKeywords());
 
     // The formats given to each kind of text, for whoever needs to tell them.
     QTextCharFormat KeywordFormat;

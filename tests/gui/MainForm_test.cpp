@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 
 using namespace vo;
@@ -521,26 +522,50 @@ class MainFormTest : public QObject {
     }
 
     void highlightingColoursButKeepsTheText() {
-        DrivenForm Driven;
-        TVOMainForm& Form = *Driven.Form;
-        const Listing Lines{"0100: IF KEY GOTO 0x0111", "LABEL Label0111", "  GOTO Label0111"};
-        Form.SetDisplayLines(Lines);
-        QVERIFY(Form.DisplayLines() == Lines);
+        QPlainTextEdit Editor;
+        QTextDocument& Document = *Editor.document();
+        const ListingHighlighter H(&Document, {"IF", "KEY", "GOTO", "END", "ENDIF", "LOOK("});
+        const QString Text = "0100: IF KEY GOTO 0x0111\nLABEL Label0111\n  GOTO Label0111\n"
+                             "ENDIF LOOK(F) KEYS\n" +
+                             QString(40, '-');
+        Document.setPlainText(Text);
+        QCOMPARE(Document.toPlainText(), Text);
 
         const auto FormatAt = [&](int Block, int Position) {
-            const QTextBlock B = Form.OutputDisplay->document()->findBlockByNumber(Block);
+            const QTextBlock B = Document.findBlockByNumber(Block);
             for (const QTextLayout::FormatRange& Range : B.layout()->formats())
                 if (Position >= Range.start && Position < Range.start + Range.length)
                     return Range.format;
             return QTextCharFormat();
         };
-        const ListingHighlighter& H = *Form.Highlighter;
-        QCOMPARE(FormatAt(0, 0), H.OffsetFormat);
-        QCOMPARE(FormatAt(0, 20), H.OffsetFormat);
-        QCOMPARE(FormatAt(0, 6), H.KeywordFormat);
-        QCOMPARE(FormatAt(1, 8), H.LabelFormat);
-        QCOMPARE(FormatAt(2, 2), H.KeywordFormat);
-        QCOMPARE(FormatAt(2, 10), H.LabelFormat);
+        struct Expectation {
+            int Block;
+            int Position;
+            const QTextCharFormat& Format;
+        };
+        const QTextCharFormat None;
+        const Expectation Expectations[] = {
+            {0, 0, H.OffsetFormat},
+            {0, 4, H.OffsetFormat},
+            {0, 5, None},
+            {0, 6, H.KeywordFormat},
+            {0, 9, H.KeywordFormat},
+            {0, 13, H.KeywordFormat},
+            {0, 20, H.OffsetFormat},
+            {1, 0, None},
+            {1, 6, H.LabelFormat},
+            {1, 14, H.LabelFormat},
+            {2, 2, H.KeywordFormat},
+            {2, 7, H.LabelFormat},
+            {3, 4, H.KeywordFormat},
+            {3, 10, H.KeywordFormat},
+            {3, 11, None},
+            {3, 14, None},
+            {4, 39, H.SeparatorFormat},
+        };
+        for (const Expectation& E : Expectations)
+            QVERIFY2(FormatAt(E.Block, E.Position) == E.Format,
+                     qPrintable(QString("line %1, column %2").arg(E.Block).arg(E.Position)));
     }
 
     void keywordsComeFromTheTokenDecoder() {
