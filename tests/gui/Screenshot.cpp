@@ -1,7 +1,8 @@
 // Loads a sample game into the window by a drop, reports how long the drop
 // took until the listing was painted, and, when VO_SCREENSHOT names a file,
-// saves a picture of the window there. Loads samples/O.GAME when present,
-// else a generated dense 64 KiB object file.
+// saves a picture of the window there. Loads the file named on the command
+// line, a generated dense 64 KiB object file for "dense", or else the first
+// sample game present.
 #include "GuiTestSupport.h"
 
 #include "tools/DenseObject.h"
@@ -23,10 +24,16 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
 
     QTemporaryDir Dir;
-    QString Path = QStringLiteral(VO_SOURCE_DIR "/samples/O.GAME");
-    if (argc > 1)
-        Path = QString::fromLocal8Bit(argv[1]);
-    if (!QFileInfo::exists(Path)) {
+    const QString Wanted = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QString Path = Wanted;
+    if (Wanted.isEmpty()) {
+        for (const char* Name : {"O.GAME", "eO.GAME", "T.GAME", "eT.GAME"}) {
+            Path = QStringLiteral(VO_SOURCE_DIR "/samples/") + QString::fromUtf8(Name);
+            if (QFileInfo::exists(Path))
+                break;
+        }
+    }
+    if (Wanted == QStringLiteral("dense")) {
         Path = Dir.filePath(QStringLiteral("O.DENSE"));
         test::WriteBytes(Path, vo::tools::MakeDenseObject(65536, vo::BaseVariant));
     }
@@ -49,6 +56,7 @@ int main(int argc, char* argv[]) {
                 static_cast<long long>(Painted));
     for (const QString& Error : Driven.Errors)
         std::printf("error: %s\n", qPrintable(Error));
+    std::fflush(stdout);
 
     const QString Picture = qEnvironmentVariable("VO_SCREENSHOT");
     if (!Picture.isEmpty()) {
