@@ -3,12 +3,11 @@
 // text is never touched.
 #pragma once
 
-#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
+#include <QStringView>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
-
-#include <vector>
 
 namespace vo::app {
 
@@ -32,11 +31,9 @@ class ListingHighlighter : public QSyntaxHighlighter {
     void highlightBlock(const QString& Text) override;
 
   private:
-    struct Rule {
-        QRegularExpression Pattern;
-        const QTextCharFormat* Format;
-    };
-    std::vector<Rule> Rules;
+    const QTextCharFormat* WordFormat(QStringView Word) const;
+
+    QSet<QString> Keywords;
 };
 
 } // namespace vo::app
