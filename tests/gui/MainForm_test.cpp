@@ -235,6 +235,7 @@ class MainFormTest : public QObject {
         Form.cbTidyCode->setChecked(false);
         Load(Driven, Path);
         const Listing Raw = Decompile(Bytes, BaseVariant, false);
+        QVERIFY2(Raw != Decompile(Bytes, BaseVariant, true), "the fixture must tidy differently");
         QVERIFY(Form.DisplayLines() == Raw);
         Form.cbTidyCode->setChecked(true);
         QVERIFY(Form.DisplayLines() == Raw);
