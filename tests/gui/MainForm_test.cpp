@@ -380,8 +380,6 @@ class MainFormTest : public QObject {
         QTest::keyClick(Form.OutputDisplay, Qt::Key_Return);
         QTest::keyClicks(Form.OutputDisplay, QString::fromUtf8("  SCORE(5) \xC2\xA3"));
         Listing Expected = Detokenise(SampleTokenFile());
-        if (Expected.empty())
-            Expected.emplace_back();
         Expected.push_back("  SCORE(5) \xC2\xA3");
         QVERIFY(Form.DisplayLines() == Expected);
 
