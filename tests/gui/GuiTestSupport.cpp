@@ -1,0 +1,96 @@
+#include "GuiTestSupport.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+namespace vo::app::test {
+
+namespace {
+
+class ScriptedOpenDialog : public OpenFileDialog {
+  public:
+    explicit ScriptedOpenDialog(std::shared_ptr<DialogScript> S) : Script(std::move(S)) {}
+    QString Run(QWidget*) override {
+        ++Script->OpenRuns;
+        return Script->OpenAnswer;
+    }
+
+  private:
+    std::shared_ptr<DialogScript> Script;
+};
+
+class ScriptedSaveDialog : public SaveFileDialog {
+  public:
+    explicit ScriptedSaveDialog(std::shared_ptr<DialogScript> S) : Script(std::move(S)) {}
+    QString Run(QWidget*, const QString& Folder, const QString& FileName) override {
+        Script->SaveRequests.push_back({Folder, FileName});
+        return Script->SaveAnswer;
+    }
+
+  private:
+    std::shared_ptr<DialogScript> Script;
+};
+
+void SendDrop(QWidget* Target, QMimeData& Data) {
+    const QPoint Centre = Target->rect().center();
+    QDragEnterEvent Enter(Centre, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Enter);
+    QDragMoveEvent Move(Centre, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Move);
+    QDropEvent Drop(Centre, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Drop);
+}
+
+} // namespace
+
+DrivenForm::DrivenForm()
+    : Form(std::make_unique<TVOMainForm>()), Script(std::make_shared<DialogScript>()) {
+    Form->OpenDialog = std::make_unique<ScriptedOpenDialog>(Script);
+    Form->SaveDialog = std::make_unique<ScriptedSaveDialog>(Script);
+    Form->ErrorReport = [this](const QString& Message) { Errors.append(Message); };
+}
+
+void DropFiles(QWidget* Target, const QStringList& Paths) {
+    QMimeData Data;
+    QList<QUrl> Urls;
+    for (const QString& Path : Paths)
+        Urls.append(QUrl::fromLocalFile(Path));
+    Data.setUrls(Urls);
+    SendDrop(Target, Data);
+}
+
+void DropText(QWidget* Target, const QString& Text) {
+    QMimeData Data;
+    Data.setText(Text);
+    SendDrop(Target, Data);
+}
+
+VOByteArray ReadBytes(const QString& Path) {
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray Bytes = File.readAll();
+    return VOByteArray(Bytes.begin(), Bytes.end());
+}
+
+void WriteBytes(const QString& Path, const VOByteArray& Bytes) {
+    QFile File(Path);
+    if (File.open(QIODevice::WriteOnly))
+        File.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<qint64>(Bytes.size()));
+}
+
+VOByteArray SampleTokenFile() {
+    VOByteArray Data(16, 0);
+    Data[0] = 'J';
+    Data[1] = 'O';
+    Data[2] = 13;
+    const VOByteArray Body{128, ' ', 'X', 13, 131, ' ', 153, 13, 202,
+                           137, ' ', '1', 13, 254, 13,  254, 13, 254};
+    Data.insert(Data.end(), Body.begin(), Body.end());
+    return Data;
+}
+
+} // namespace vo::app::test

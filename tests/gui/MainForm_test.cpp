@@ -1,0 +1,579 @@
+// The main window driven as a user would: drops, clicks, dialogs answered or
+// cancelled by a script, files checked on disk.
+#include "GuiTestSupport.h"
+
+#include "app/ListingHighlighter.h"
+#include "app/ListingText.h"
+#include "convert/Convert.h"
+#include "objects/Decompile.h"
+#include "tokens/TokenFile.h"
+#include "tools/DenseObject.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+using namespace vo;
+using namespace vo::app;
+using namespace vo::app::test;
+
+Q_DECLARE_METATYPE(vo::VOByteArray)
+
+namespace {
+
+const QString StartLabel = QStringLiteral("Drag a 'T' or 'O' file here to load");
+
+// A small object file of each variant, made by the dense generator.
+VOByteArray ObjectFile(std::uint8_t Variant) {
+    return tools::MakeDenseObject(2048, Variant);
+}
+
+// What the display shows for a file of this name, by the library.
+Listing ExpectedListing(const QString& Name, const VOByteArray& Bytes, bool Tidy) {
+    if (Name.startsWith("T.") || Name.startsWith("eT."))
+        return Detokenise(Bytes);
+    if (Name.startsWith("O."))
+        return Decompile(Bytes, BaseVariant, Tidy);
+    if (Name.startsWith("eO."))
+        return Decompile(Bytes, EVariant, Tidy);
+    return {};
+}
+
+} // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir Dir;
+
+    QString Place(const QString& RelativePath, const VOByteArray& Bytes) {
+        const QString Path = Dir.filePath(RelativePath);
+        QDir().mkpath(QFileInfo(Path).path());
+        WriteBytes(Path, Bytes);
+        return Path;
+    }
+
+    // Loads a file through a drop on the window and checks it went in.
+    void Load(DrivenForm& Driven, const QString& Path) {
+        DropFiles(Driven.Form.get(), {Path});
+        QCOMPARE(Driven.Errors, QStringList());
+        QCOMPARE(Driven.Form->LoadedFileName, Path);
+    }
+
+  private slots:
+    void startsEmptyWithTheDesignLayout() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        QCOMPARE(Form.windowTitle(), QStringLiteral("Vardek Olmarine File Decoder V1.00"));
+        QCOMPARE(Form.size(), QSize(573, 452));
+        QVERIFY(Form.LoadedData.empty());
+        QVERIFY(Form.LoadedFileName.isEmpty());
+        QVERIFY(Form.OutputDisplay->toPlainText().isEmpty());
+        QCOMPARE(Form.lblFileName->text(), StartLabel);
+        QVERIFY(Form.cbTidyCode->isChecked());
+        QVERIFY(Form.acceptDrops());
+
+        struct Control {
+            const char* Name;
+            const char* Text;
+            const char* Hint;
+            QRect Placement;
+        };
+        const Control Controls[] = {
+            {"btnConvert",
+             "Convert O file",
+             "Converts a loaded 'O.' file to 'eO.' file and vice versa.",
+             {0, 0, 104, 25}},
+            {"btnSaveAsText",
+             "Save Text File",
+             "Saves the output as a text file",
+             {0, 24, 104, 25}},
+            {"btnLoadFile", "Load File", "Loads either a 'O' or 'T' file", {104, 0, 112, 25}},
+            {"btnSaveAsToken",
+             "Save Token File",
+             "Saves the output as a 'T' file",
+             {104, 24, 112, 25}},
+            {"cbTidyCode",
+             "Tidy Code",
+             "Tidy up the code or leave as direct decompile",
+             {220, 4, 80, 18}},
+        };
+        for (const Control& C : Controls) {
+            auto* Button = Form.TopPanel->findChild<QAbstractButton*>(C.Name);
+            QVERIFY2(Button != nullptr, C.Name);
+            QCOMPARE(Button->text(), QString::fromUtf8(C.Text));
+            QCOMPARE(Button->toolTip(), QString::fromUtf8(C.Hint));
+            QCOMPARE(Button->geometry(), C.Placement);
+        }
+        QCOMPARE(Form.lblFileName->parentWidget(), Form.TopPanel);
+        QCOMPARE(Form.lblFileName->pos(), QPoint(220, 26));
+        QCOMPARE(Form.lblFileName->height(), 16);
+        QVERIFY(Form.lblFileName->width() >= 192);
+        QVERIFY(Form.lblFileName->toolTip().isEmpty());
+
+        QCOMPARE(Form.OutputDisplay->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(Form.OutputDisplay->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QCOMPARE(Form.OutputDisplay->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        const QFontMetrics Metrics(Form.OutputDisplay->font());
+        QCOMPARE(Metrics.horizontalAdvance('i'), Metrics.horizontalAdvance('W'));
+        QVERIFY(!Form.OutputDisplay->isReadOnly());
+    }
+
+    void panelStaysOnTopWhenResized() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form));
+        for (const QSize Size : {QSize(573, 452), QSize(900, 700), QSize(400, 300)}) {
+            Form.resize(Size);
+            QTRY_COMPARE(Form.OutputDisplay->geometry(),
+                         QRect(0, 50, Size.width(), Size.height() - 50));
+            QCOMPARE(Form.TopPanel->geometry(), QRect(0, 0, Size.width(), 50));
+        }
+    }
+
+    void tabGoesFromTheDisplayThroughThePanel() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        const QList<QWidget*> Expected{Form.OutputDisplay, Form.btnConvert, Form.btnSaveAsText,
+                                       Form.btnLoadFile,   Form.cbTidyCode, Form.btnSaveAsToken};
+        QList<QWidget*> Order;
+        QWidget* W = Form.OutputDisplay;
+        do {
+            if (W->focusPolicy() & Qt::TabFocus)
+                Order.append(W);
+            W = W->nextInFocusChain();
+        } while (W != Form.OutputDisplay);
+        QCOMPARE(Order, Expected);
+        QVERIFY(Form.OutputDisplay->tabChangesFocus());
+    }
+
+    void dropLoadsByTheFileNamePrefix_data() {
+        QTest::addColumn<QString>("RelativePath");
+        QTest::addColumn<VOByteArray>("Bytes");
+        QTest::newRow("token") << "T.GAME" << SampleTokenFile();
+        QTest::newRow("e token") << "eT.GAME" << SampleTokenFile();
+        QTest::newRow("object") << "O.GAME" << ObjectFile(BaseVariant);
+        QTest::newRow("e object") << "eO.GAME" << ObjectFile(EVariant);
+        QTest::newRow("lower-case token") << "t.GAME" << SampleTokenFile();
+        QTest::newRow("lower-case object") << "o.GAME" << ObjectFile(BaseVariant);
+        QTest::newRow("other name") << "GAME.T" << SampleTokenFile();
+        QTest::newRow("prefix only in folder") << "O.DIR/T.GAME" << SampleTokenFile();
+        QTest::newRow("empty object") << "O.X" << VOByteArray{};
+        QTest::newRow("empty token") << "T.X" << VOByteArray{};
+    }
+
+    void dropLoadsByTheFileNamePrefix() {
+        QFETCH(QString, RelativePath);
+        QFETCH(VOByteArray, Bytes);
+        const QString Path = Place(RelativePath, Bytes);
+        const QString Name = QFileInfo(Path).fileName();
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Form.OutputDisplay->setPlainText("left over");
+
+        Load(Driven, Path);
+        QVERIFY(Form.LoadedData == Bytes);
+        QCOMPARE(Form.lblFileName->text(), "Current file: " + Name);
+        QVERIFY(Form.DisplayLines() == ExpectedListing(Name, Bytes, true));
+        QCOMPARE(Form.OutputDisplay->toPlainText(),
+                 ListingToText(ExpectedListing(Name, Bytes, true)));
+    }
+
+    void eObjectIsDecompiledAsTheEVariant() {
+        const VOByteArray Bytes = ObjectFile(EVariant);
+        const Listing AsE = Decompile(Bytes, EVariant, true);
+        QVERIFY2(AsE != Decompile(Bytes, BaseVariant, true),
+                 "the fixture must read differently in the two variants");
+        DrivenForm Driven;
+        Load(Driven, Place("eO.VARIANT", Bytes));
+        QVERIFY(Driven.Form->DisplayLines() == AsE);
+    }
+
+    void onlyTheFirstOfSeveralDroppedFilesLoads() {
+        const QString First = Place("many/T.FIRST", SampleTokenFile());
+        const QString Second = Place("many/O.SECOND", ObjectFile(BaseVariant));
+        const QString Third = Place("many/T.THIRD", {});
+        DrivenForm Driven;
+        DropFiles(Driven.Form.get(), {First, Second, Third});
+        QCOMPARE(Driven.Form->LoadedFileName, First);
+        QVERIFY(Driven.Form->LoadedData == SampleTokenFile());
+        QCOMPARE(Driven.Form->lblFileName->text(), QStringLiteral("Current file: T.FIRST"));
+    }
+
+    void filesDroppedOnTheDisplayLoadButTextIsInserted() {
+        const QString Path = Place("display/T.GAME", SampleTokenFile());
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form));
+        DropFiles(Form.OutputDisplay->viewport(), {Path});
+        QCOMPARE(Form.LoadedFileName, Path);
+        QVERIFY(Form.DisplayLines() == Detokenise(SampleTokenFile()));
+
+        Form.OutputDisplay->clear();
+        DropText(Form.OutputDisplay->viewport(), "IF KEY");
+        QCOMPARE(Form.OutputDisplay->toPlainText(), QStringLiteral("IF KEY"));
+        QCOMPARE(Form.LoadedFileName, Path);
+    }
+
+    void tidyBoxIsReadAtLoad() {
+        const VOByteArray Bytes = ObjectFile(BaseVariant);
+        const QString Path = Place("tidy/O.GAME", Bytes);
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Form.cbTidyCode->setChecked(false);
+        Load(Driven, Path);
+        const Listing Raw = Decompile(Bytes, BaseVariant, false);
+        QVERIFY2(Raw != Decompile(Bytes, BaseVariant, true), "the fixture must tidy differently");
+        QVERIFY(Form.DisplayLines() == Raw);
+        Form.cbTidyCode->setChecked(true);
+        QVERIFY(Form.DisplayLines() == Raw);
+        Load(Driven, Path);
+        QVERIFY(Form.DisplayLines() == Decompile(Bytes, BaseVariant, true));
+    }
+
+    void loadButtonRunsTheOpenDialog() {
+        const QString Path = Place("button/T.GAME", SampleTokenFile());
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Driven.Script->OpenAnswer = Path;
+        QTest::mouseClick(Form.btnLoadFile, Qt::LeftButton);
+        QCOMPARE(Driven.Script->OpenRuns, 1);
+        QCOMPARE(Form.LoadedFileName, Path);
+
+        Driven.Script->OpenAnswer.clear();
+        Form.OutputDisplay->setPlainText("edited");
+        QTest::mouseClick(Form.btnLoadFile, Qt::LeftButton);
+        QCOMPARE(Driven.Script->OpenRuns, 2);
+        QCOMPARE(Form.LoadedFileName, Path);
+        QVERIFY(Form.LoadedData == SampleTokenFile());
+        QCOMPARE(Form.lblFileName->text(), QStringLiteral("Current file: T.GAME"));
+        QCOMPARE(Form.OutputDisplay->toPlainText(), QStringLiteral("edited"));
+    }
+
+    void standardKeysOpenAndSave() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        QStringList Keys;
+        for (const QShortcut* Shortcut : Form.findChildren<QShortcut*>())
+            Keys.append(Shortcut->key().toString());
+        QVERIFY(Keys.contains(QKeySequence(QKeySequence::Open).toString()));
+        QVERIFY(Keys.contains(QKeySequence(QKeySequence::Save).toString()));
+
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&Form));
+        QTest::keySequence(&Form, QKeySequence::Open);
+        QCOMPARE(Driven.Script->OpenRuns, 1);
+        Form.OutputDisplay->setPlainText("text");
+        QTest::keySequence(&Form, QKeySequence::Save);
+        QCOMPARE(Driven.Script->SaveRequests.size(), std::size_t{1});
+    }
+
+    // Which dialog each command shows after a load; "-" for no dialog.
+    void commandsProposeFolderAndName_data() {
+        QTest::addColumn<QString>("RelativePath");
+        QTest::addColumn<VOByteArray>("Bytes");
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<QString>("ForText");
+        QTest::addColumn<QString>("ForToken");
+        QTest::addColumn<QString>("ForConvert");
+        const VOByteArray Token = SampleTokenFile();
+        const VOByteArray Object = ObjectFile(BaseVariant);
+        QTest::newRow("nothing loaded, empty display") << "" << Token << ""
+                                                       << "-"
+                                                       << "-"
+                                                       << "-";
+        QTest::newRow("nothing loaded, typed text") << "" << Token << "Author: ME"
+                                                    << ".txt"
+                                                    << ""
+                                                    << "-";
+        QTest::newRow("token") << "p/T.GAME" << Token << "x"
+                               << "T.GAME.txt"
+                               << "T.GAME"
+                               << "-";
+        QTest::newRow("e token") << "p/eT.GAME" << Token << "x"
+                                 << "eT.GAME.txt"
+                                 << "eT.GAME"
+                                 << "-";
+        QTest::newRow("object") << "p/O.GAME" << Object << "x"
+                                << "O.GAME.txt"
+                                << "T.GAME"
+                                << "eO.GAME";
+        QTest::newRow("e object") << "p/eO.GAME" << ObjectFile(EVariant) << "x"
+                                  << "eO.GAME.txt"
+                                  << "eT.GAME"
+                                  << "O.GAME";
+        QTest::newRow("empty object") << "p/O.X" << VOByteArray{} << "x"
+                                      << "O.X.txt"
+                                      << "T.X"
+                                      << "-";
+        QTest::newRow("lower-case object") << "p/o.GAME" << Object << "x"
+                                           << "o.GAME.txt"
+                                           << "o.GAME"
+                                           << "-";
+    }
+
+    void commandsProposeFolderAndName() {
+        QFETCH(QString, RelativePath);
+        QFETCH(VOByteArray, Bytes);
+        QFETCH(QString, Text);
+        QFETCH(QString, ForText);
+        QFETCH(QString, ForToken);
+        QFETCH(QString, ForConvert);
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        QString Folder;
+        if (!RelativePath.isEmpty()) {
+            const QString Path = Place(RelativePath, Bytes);
+            Load(Driven, Path);
+            Folder = QFileInfo(Path).path() + "/";
+        }
+        // The proposals do not depend on the listing: show a known text.
+        Form.OutputDisplay->setPlainText(Text);
+
+        const std::pair<QPushButton*, QString> Commands[] = {
+            {Form.btnSaveAsText, ForText},
+            {Form.btnSaveAsToken, ForToken},
+            {Form.btnConvert, ForConvert},
+        };
+        for (const auto& [Button, Expected] : Commands) {
+            Driven.Script->SaveRequests.clear();
+            QTest::mouseClick(Button, Qt::LeftButton);
+            if (Expected == "-") {
+                QVERIFY2(Driven.Script->SaveRequests.empty(), qPrintable(Button->text()));
+                continue;
+            }
+            QCOMPARE(Driven.Script->SaveRequests.size(), std::size_t{1});
+            QCOMPARE(Driven.Script->SaveRequests[0].Folder, Folder);
+            QCOMPARE(Driven.Script->SaveRequests[0].FileName, Expected);
+        }
+        QCOMPARE(Driven.Errors, QStringList());
+    }
+
+    void splitsPathsAtSlashOrBackslash() {
+        QCOMPARE(FileNamePart("C:\\games\\O.DIR/eO.GAME"), QStringLiteral("eO.GAME"));
+        QCOMPARE(FolderPart("C:\\games\\O.DIR/eO.GAME"), QStringLiteral("C:\\games\\O.DIR/"));
+        QCOMPARE(FileNamePart("a/b\\T.X"), QStringLiteral("T.X"));
+        QCOMPARE(FolderPart("a/b\\T.X"), QStringLiteral("a/b\\"));
+        QCOMPARE(FileNamePart("T.X"), QStringLiteral("T.X"));
+        QCOMPARE(FolderPart("T.X"), QString());
+    }
+
+    void editsReachTheSavedFiles() {
+        const QString Path = Place("edit/T.GAME", SampleTokenFile());
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Load(Driven, Path);
+        // The user types a new last line, with a pound sign.
+        Form.OutputDisplay->moveCursor(QTextCursor::End);
+        QTest::keyClick(Form.OutputDisplay, Qt::Key_Return);
+        QTest::keyClicks(Form.OutputDisplay, QString::fromUtf8("  SCORE(5) \xC2\xA3"));
+        Listing Expected = Detokenise(SampleTokenFile());
+        Expected.push_back("  SCORE(5) \xC2\xA3");
+        QVERIFY(Form.DisplayLines() == Expected);
+
+        const QString TextPath = Dir.filePath("edit/out.txt");
+        Driven.Script->SaveAnswer = TextPath;
+        QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+        VOByteArray ExpectedText;
+        for (const std::string& Line : Expected) {
+            ExpectedText.insert(ExpectedText.end(), Line.begin(), Line.end());
+            ExpectedText.push_back('\n');
+        }
+        QVERIFY(ReadBytes(TextPath) == ExpectedText);
+
+        const QString TokenPath = Dir.filePath("edit/T.OUT");
+        Driven.Script->SaveAnswer = TokenPath;
+        QTest::mouseClick(Form.btnSaveAsToken, Qt::LeftButton);
+        VOByteArray ExpectedToken;
+        Tokenise(ExpectedToken, Expected);
+        QVERIFY(QFileInfo::exists(TokenPath));
+        QVERIFY(ReadBytes(TokenPath) == ExpectedToken);
+
+        // Saving loads nothing and keeps the display as it was.
+        QCOMPARE(Form.LoadedFileName, Path);
+        QVERIFY(Form.DisplayLines() == Expected);
+        QCOMPARE(Driven.Errors, QStringList());
+    }
+
+    void saveReplacesAnExistingFileWhole() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        const QString Target = Place("replace/out.txt", VOByteArray(5000, 'z'));
+        Form.SetDisplayLines({"Author: ", "short"});
+        Driven.Script->SaveAnswer = Target;
+        QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+        const std::string Saved = "Author: \nshort\n";
+        QVERIFY(ReadBytes(Target) == VOByteArray(Saved.begin(), Saved.end()));
+        QCOMPARE(QDir(Dir.filePath("replace")).entryList(QDir::Files), QStringList{"out.txt"});
+    }
+
+    void convertWritesTheOtherVariant_data() {
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<int>("Direction");
+        QTest::newRow("base to e") << "O.GAME" << 0;
+        QTest::newRow("e to base") << "eO.GAME" << 1;
+    }
+
+    void convertWritesTheOtherVariant() {
+        QFETCH(QString, Name);
+        QFETCH(int, Direction);
+        const VOByteArray Bytes = ObjectFile(static_cast<std::uint8_t>(Direction));
+        const QString Path = Place("convert/" + Name, Bytes);
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Load(Driven, Path);
+        const QString Shown = Form.OutputDisplay->toPlainText();
+        const QString Target = Dir.filePath("convert/out-" + Name);
+        Driven.Script->SaveAnswer = Target;
+        QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
+        VOByteArray Expected;
+        Convert(Expected, Bytes, static_cast<std::uint8_t>(Direction));
+        QVERIFY(!Expected.empty());
+        QVERIFY(ReadBytes(Target) == Expected);
+        QVERIFY(Form.LoadedData == Bytes);
+        QCOMPARE(Form.LoadedFileName, Path);
+        QCOMPARE(Form.OutputDisplay->toPlainText(), Shown);
+    }
+
+    void cancelledSaveWritesNothing() {
+        const QString Path = Place("cancel/O.GAME", ObjectFile(BaseVariant));
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Load(Driven, Path);
+        Form.OutputDisplay->setPlainText("Author: \nline");
+        for (QPushButton* Button : {Form.btnSaveAsText, Form.btnSaveAsToken, Form.btnConvert})
+            QTest::mouseClick(Button, Qt::LeftButton);
+        QCOMPARE(Driven.Script->SaveRequests.size(), std::size_t{3});
+        QCOMPARE(QDir(Dir.filePath("cancel")).entryList(QDir::Files), QStringList{"O.GAME"});
+        QCOMPARE(Driven.Errors, QStringList());
+    }
+
+    void unreadableFileIsReportedAndChangesNothing_data() {
+        QTest::addColumn<QString>("RelativePath");
+        QTest::addColumn<bool>("ByButton");
+        QTest::newRow("missing file, dropped") << "bad/T.MISSING" << false;
+        QTest::newRow("missing file, by button") << "bad/T.MISSING" << true;
+        QTest::newRow("directory, dropped") << "bad/O.FOLDER" << false;
+    }
+
+    void unreadableFileIsReportedAndChangesNothing() {
+        QFETCH(QString, RelativePath);
+        QFETCH(bool, ByButton);
+        QDir().mkpath(Dir.filePath("bad/O.FOLDER"));
+        const QString Good = Place("bad/T.GOOD", SampleTokenFile());
+        const QString Bad = Dir.filePath(RelativePath);
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Load(Driven, Good);
+        Form.OutputDisplay->setPlainText("edited");
+
+        if (ByButton) {
+            Driven.Script->OpenAnswer = Bad;
+            QTest::mouseClick(Form.btnLoadFile, Qt::LeftButton);
+        } else {
+            DropFiles(&Form, {Bad});
+        }
+        QCOMPARE(Driven.Errors.size(), 1);
+        const QString Prefix = "Unable to open file \"" + Bad + "\": ";
+        QVERIFY2(Driven.Errors[0].startsWith(Prefix), qPrintable(Driven.Errors[0]));
+        QVERIFY(Driven.Errors[0].size() > Prefix.size());
+        QCOMPARE(Form.LoadedFileName, Good);
+        QVERIFY(Form.LoadedData == SampleTokenFile());
+        QCOMPARE(Form.lblFileName->text(), QStringLiteral("Current file: T.GOOD"));
+        QCOMPARE(Form.OutputDisplay->toPlainText(), QStringLiteral("edited"));
+    }
+
+    void unwritableTargetIsReportedAndChangesNothing() {
+        const VOByteArray Bytes = ObjectFile(BaseVariant);
+        const QString Path = Place("nowrite/O.GAME", Bytes);
+        const QString NotAFolder = Place("nowrite/plain", {'x'});
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Load(Driven, Path);
+        Form.OutputDisplay->setPlainText("Author: \nline");
+        const QString Target = NotAFolder + "/out";
+        Driven.Script->SaveAnswer = Target;
+        for (QPushButton* Button : {Form.btnSaveAsText, Form.btnSaveAsToken, Form.btnConvert})
+            QTest::mouseClick(Button, Qt::LeftButton);
+
+        QCOMPARE(Driven.Errors.size(), 3);
+        for (const QString& Error : Driven.Errors)
+            QVERIFY2(Error.startsWith("Unable to create file \"" + Target + "\": "),
+                     qPrintable(Error));
+        QCOMPARE(Form.LoadedFileName, Path);
+        QVERIFY(Form.LoadedData == Bytes);
+        QCOMPARE(Form.OutputDisplay->toPlainText(), QStringLiteral("Author: \nline"));
+        QVERIFY(ReadBytes(NotAFolder) == VOByteArray{'x'});
+        QCOMPARE(QDir(Dir.filePath("nowrite")).entryList(QDir::Files),
+                 (QStringList{"O.GAME", "plain"}));
+    }
+
+    void highlightingColoursButKeepsTheText() {
+        QPlainTextEdit Editor;
+        QTextDocument& Document = *Editor.document();
+        const ListingHighlighter H(&Document, {"IF", "KEY", "GOTO", "END", "ENDIF", "LOOK("});
+        const QString Text = "0100: IF KEY GOTO 0x0111\nLABEL Label0111\n  GOTO Label0111\n"
+                             "ENDIF LOOK(F) KEYS\n" +
+                             QString(40, '-');
+        Document.setPlainText(Text);
+        QCOMPARE(Document.toPlainText(), Text);
+
+        const auto FormatAt = [&](int Block, int Position) {
+            const QTextBlock B = Document.findBlockByNumber(Block);
+            for (const QTextLayout::FormatRange& Range : B.layout()->formats())
+                if (Position >= Range.start && Position < Range.start + Range.length)
+                    return Range.format;
+            return QTextCharFormat();
+        };
+        struct Expectation {
+            int Block;
+            int Position;
+            const QTextCharFormat& Format;
+        };
+        const QTextCharFormat None;
+        const Expectation Expectations[] = {
+            {0, 0, H.OffsetFormat},
+            {0, 4, H.OffsetFormat},
+            {0, 5, None},
+            {0, 6, H.KeywordFormat},
+            {0, 9, H.KeywordFormat},
+            {0, 13, H.KeywordFormat},
+            {0, 20, H.OffsetFormat},
+            {1, 0, None},
+            {1, 6, H.LabelFormat},
+            {1, 14, H.LabelFormat},
+            {2, 2, H.KeywordFormat},
+            {2, 7, H.LabelFormat},
+            {3, 4, H.KeywordFormat},
+            {3, 10, H.KeywordFormat},
+            {3, 11, None},
+            {3, 14, None},
+            {4, 39, H.SeparatorFormat},
+        };
+        for (const Expectation& E : Expectations)
+            QVERIFY2(FormatAt(E.Block, E.Position) == E.Format,
+                     qPrintable(QString("line %1, column %2").arg(E.Block).arg(E.Position)));
+    }
+
+    void keywordsComeFromTheTokenDecoder() {
+        const QStringList Keywords = GameKeywords();
+        for (const char* Word : {"IF", "ENDIF", "END", "GOTO", "LOOK(", "Animate"})
+            QVERIFY2(Keywords.contains(QString::fromUtf8(Word)), Word);
+        QVERIFY(!Keywords.contains(QString(40, '-')));
+    }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "MainForm_test.moc"

@@ -1,0 +1,68 @@
+// Loads a sample game into the window by a drop, reports how long the drop
+// took until the listing was painted, and, when VO_SCREENSHOT names a file,
+// saves a picture of the window there. Loads the file named on the command
+// line, a generated dense 64 KiB object file for "dense", or else the first
+// sample game present.
+#include "GuiTestSupport.h"
+
+#include "tools/DenseObject.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace vo::app;
+
+int main(int argc, char* argv[]) {
+    QApplication Application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+
+    QTemporaryDir Dir;
+    const QString Wanted = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QString Path = Wanted;
+    if (Wanted.isEmpty()) {
+        for (const char* Name : {"O.GAME", "eO.GAME", "T.GAME", "eT.GAME"}) {
+            Path = QStringLiteral(VO_SOURCE_DIR "/samples/") + QString::fromUtf8(Name);
+            if (QFileInfo::exists(Path))
+                break;
+        }
+    }
+    if (Wanted == QStringLiteral("dense")) {
+        Path = Dir.filePath(QStringLiteral("O.DENSE"));
+        test::WriteBytes(Path, vo::tools::MakeDenseObject(65536, vo::BaseVariant));
+    }
+
+    test::DrivenForm Driven;
+    TVOMainForm& Form = *Driven.Form;
+    Form.show();
+    if (!QTest::qWaitForWindowExposed(&Form))
+        return 1;
+
+    QElapsedTimer Timer;
+    Timer.start();
+    test::DropFiles(&Form, {Path});
+    const qint64 Loaded = Timer.elapsed();
+    Form.OutputDisplay->viewport()->repaint();
+    const qint64 Painted = Timer.elapsed();
+    std::printf("%s: %lld bytes, %d lines; loaded in %lld ms, painted after %lld ms\n",
+                qPrintable(Path), static_cast<long long>(Form.LoadedData.size()),
+                Form.OutputDisplay->blockCount(), static_cast<long long>(Loaded),
+                static_cast<long long>(Painted));
+    for (const QString& Error : Driven.Errors)
+        std::printf("error: %s\n", qPrintable(Error));
+    std::fflush(stdout);
+
+    const QString Picture = qEnvironmentVariable("VO_SCREENSHOT");
+    if (!Picture.isEmpty()) {
+        QTest::qWait(200);
+        if (!Form.grab().save(Picture))
+            return 1;
+    }
+    return Driven.Errors.isEmpty() ? 0 : 1;
+}
