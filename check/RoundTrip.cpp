@@ -169,7 +169,7 @@ void CompareLine(const VOByteArray& Data, const Piece& Line,
         return Cursor < New.size() && New[Cursor].Start <= At ? &New[Cursor] : nullptr;
     };
     Text = 0;
-    bool SeenText = false;
+    bool SeenText = false; // anything but blanks so far: the indentation is over
     for (std::size_t i = 0; i + 1 < Count; ++i) {
         const std::size_t Offset = Line.Positions[i];
         const std::uint8_t b = Data[Offset];
@@ -192,7 +192,7 @@ void CompareLine(const VOByteArray& Data, const Piece& Line,
             M.Mark(Offset, Cause::TextBeforeSectionEnd);
         }
         Text += Length;
-        SeenText = SeenText || Length > 0;
+        SeenText = SeenText || (Length > 0 && b != ' ' && !IsSpaceRun(b));
     }
     if (Rewritten.empty() || Rewritten.back() != LineEnd)
         M.Mark(Line.Positions.back(), Cause::Other);
@@ -257,8 +257,11 @@ std::vector<Difference> Collect(Marks& M) {
             Runs.push_back({Offset, 1, Why});
     }
     Runs.insert(Runs.end(), M.Insertions.begin(), M.Insertions.end());
-    std::stable_sort(Runs.begin(), Runs.end(),
-                     [](const Difference& A, const Difference& B) { return A.Offset < B.Offset; });
+    std::stable_sort(Runs.begin(), Runs.end(), [](const Difference& A, const Difference& B) {
+        // Bytes inserted at an offset come before the byte there.
+        return A.Offset != B.Offset ? A.Offset < B.Offset
+                                    : IsInsertion(A.Why) && !IsInsertion(B.Why);
+    });
     return Runs;
 }
 
