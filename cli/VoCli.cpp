@@ -1,18 +1,239 @@
-// Placeholder until the command line lands.
+// The `vo` command line: a table of commands, each a short function that
+// reads its file, calls a decoder and writes the result.
 #include "cli/VoCli.h"
 
+#include "cli/CommandLine.h"
+#include "cli/FileIO.h"
+#include "cli/FileKind.h"
+#include "cli/ListingText.h"
+#include "convert/Convert.h"
+#include "objects/Decompile.h"
+#include "tokens/TokenFile.h"
+
+#include <algorithm>
+#include <array>
+#include <istream>
+#include <new>
 #include <ostream>
+#include <span>
+#include <string_view>
 
 namespace vo::cli {
+namespace {
 
-int RunVo(const std::vector<std::string>& Args, std::istream&, std::ostream& Out,
-          std::ostream& Err) {
-    if (Args.size() == 1 && Args[0] == "--version") {
-        Out << "vo " << VO_VERSION << "\n";
+struct Streams {
+    std::istream& In;
+    std::ostream& Out;
+    std::ostream& Err;
+};
+
+using CommandFunction = int (*)(const ParsedArgs& Args, Streams& Io);
+
+struct Command {
+    std::string_view Name;
+    std::string_view Synopsis; // after "vo "
+    std::string_view Summary;
+    std::span<const std::string_view> Operands;
+    std::span<const OptionInfo> Options;
+    CommandFunction Run;
+};
+
+// ---------------------------------------------------------------------------
+// Shared steps of the commands
+
+std::string Quoted(std::string_view Text) {
+    return "\"" + std::string(Text) + "\"";
+}
+
+std::string_view AsText(const VOByteArray& Bytes) {
+    return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()};
+}
+
+std::span<const std::uint8_t> AsBytes(std::string_view Text) {
+    return {reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()};
+}
+
+// The file's kind from --as when given, otherwise from its name.
+FileKind KindOf(const std::string& Path, const ParsedArgs& Args) {
+    if (Args.Has("--as")) {
+        const std::string AsName = Args.Value("--as");
+        if (const auto Kind = KindFromAsName(AsName))
+            return *Kind;
+        throw UsageError("--as takes " + std::string(AcceptedAsNames) + ", not " + Quoted(AsName));
+    }
+    if (const auto Kind = KindFromName(Path))
+        return *Kind;
+    throw UsageError("cannot tell the kind of " + Quoted(Path) + ": its name begins with none of " +
+                     std::string(AcceptedPrefixes) + "; give the kind with --as " +
+                     std::string(AcceptedAsNames));
+}
+
+void WriteToStream(std::ostream& Out, std::span<const std::uint8_t> Bytes) {
+    Out.write(reinterpret_cast<const char*>(Bytes.data()),
+              static_cast<std::streamsize>(Bytes.size()));
+    Out.flush();
+    if (!Out)
+        throw FileError("Stream write error on standard output");
+}
+
+// Target "-" is standard output; anything else a file written atomically.
+void WriteOutput(const std::string& Target, std::span<const std::uint8_t> Bytes, Streams& Io) {
+    if (Target == "-")
+        WriteToStream(Io.Out, Bytes);
+    else
+        WriteFileAtomically(Target, Bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+int RunList(const ParsedArgs& Args, Streams& Io) {
+    const std::string& Path = Args.Operands[0];
+    const FileKind Kind = KindOf(Path, Args);
+    const VOByteArray Data = ReadWholeFile(Path);
+    const Listing Lines =
+        IsTokenFile(Kind) ? Detokenise(Data) : Decompile(Data, VariantOf(Kind), !Args.Has("--raw"));
+    WriteToStream(Io.Out, AsBytes(WriteListingText(Lines)));
+    return 0;
+}
+
+int RunTokenise(const ParsedArgs& Args, Streams& Io) {
+    const std::string& Path = Args.Operands[0];
+    const Listing Lines = ReadListingText(AsText(ReadWholeFile(Path)));
+    if (Lines.empty())
+        throw FileError(Quoted(Path) + " holds no lines: there is nothing to tokenise");
+    VOByteArray Output;
+    Tokenise(Output, Lines);
+    WriteOutput(Args.Value("-o"), Output, Io);
+    return 0;
+}
+
+int RunConvert(const ParsedArgs& Args, Streams& Io) {
+    const std::string& Path = Args.Operands[0];
+    const FileKind Kind = KindOf(Path, Args);
+    if (IsTokenFile(Kind))
+        throw UsageError(Quoted(Path) + " is taken as a " + std::string(Describe(Kind)) +
+                         "; only object files (\"O.\" or \"eO.\", --as O or eO) can be converted");
+    const VOByteArray Data = ReadWholeFile(Path);
+    VOByteArray Output;
+    Convert(Output, Data, VariantOf(Kind));
+    WriteOutput(Args.Value("-o"), Output, Io);
+    return 0;
+}
+
+constexpr std::string_view FileOperand[] = {"FILE"};
+constexpr std::string_view ListingOperand[] = {"LISTING"};
+
+constexpr OptionInfo ListOptions[] = {{"--raw", false, false}, {"--as", true, false}};
+constexpr OptionInfo TokeniseOptions[] = {{"-o", true, true}};
+constexpr OptionInfo ConvertOptions[] = {{"-o", true, true}, {"--as", true, false}};
+
+constexpr Command Commands[] = {
+    {"list", "list FILE [--raw] [--as T|eT|O|eO]",
+     "Print the listing of a token file or an object file.", FileOperand, ListOptions, RunList},
+    {"tokenise", "tokenise LISTING -o OUT", "Write a listing text file as a token file.",
+     ListingOperand, TokeniseOptions, RunTokenise},
+    {"convert", "convert FILE -o OUT [--as O|eO]",
+     "Rewrite an object file for the other machine variant (O. to eO., eO. to O.).", FileOperand,
+     ConvertOptions, RunConvert},
+};
+
+constexpr std::string_view HelpDetails =
+    R"(Options:
+  --as KIND  the kind of FILE when its name does not tell it:
+             T or eT token file, O base object file, eO e-variant object file
+  --raw      list an object file as decompiled, without the tidy step
+  -o OUT     the file to write (replaced atomically); "-" writes to standard output
+
+The kind of FILE is told by the start of its name, the part after the last
+slash or backslash, case-sensitively: "T." and "eT." token files, "O." base
+variant object files, "eO." e-variant object files.
+
+A listing text file holds one line for each line feed; a carriage return
+before a line feed is dropped.
+
+Exit status: 0 done, 1 a file could not be read or written, 2 the command
+line is wrong.
+)";
+
+const Command* FindCommand(std::string_view Name) {
+    const auto Found = std::find_if(std::begin(Commands), std::end(Commands),
+                                    [Name](const Command& C) { return C.Name == Name; });
+    return Found == std::end(Commands) ? nullptr : &*Found;
+}
+
+void PrintSynopses(std::ostream& Out) {
+    Out << "usage:";
+    for (const Command& C : Commands)
+        Out << " vo " << C.Synopsis << "\n      ";
+    Out << " vo --help | --version\n";
+}
+
+void PrintHelp(std::ostream& Out) {
+    Out << "vo: decodes the files of the Vardek Olmarine game construction kit\n\n"
+           "Commands:\n";
+    for (const Command& C : Commands)
+        Out << "  vo " << C.Synopsis << "\n      " << C.Summary << "\n";
+    Out << "  vo --help | --version\n\n" << HelpDetails;
+}
+
+int ReportUsageError(const UsageError& Error, const Command* Current, std::ostream& Err) {
+    Err << "vo: " << Error.what() << "\n";
+    if (Current)
+        Err << "usage: vo " << Current->Synopsis << "\n";
+    else
+        PrintSynopses(Err);
+    Err << "Try 'vo --help' for more information.\n";
+    return 2;
+}
+
+bool AsksForHelp(std::span<const std::string> Args) {
+    for (const std::string& Arg : Args) {
+        if (Arg == "--")
+            return false;
+        if (Arg == "--help" || Arg == "-h")
+            return true;
+    }
+    return false;
+}
+
+int Dispatch(const std::vector<std::string>& Args, Streams& Io, const Command*& Current) {
+    if (Args.empty())
+        throw UsageError("missing command");
+    const std::string& First = Args[0];
+    if (AsksForHelp(Args)) {
+        PrintHelp(Io.Out);
         return 0;
     }
-    Err << "usage: vo --version\n";
-    return 2;
+    if (First == "--version") {
+        Io.Out << "vo " << VO_VERSION << "\n";
+        return 0;
+    }
+    Current = FindCommand(First);
+    if (!Current)
+        throw UsageError((First.starts_with("-") ? "unknown option " : "unknown command ") +
+                         Quoted(First));
+    const std::span<const std::string> Rest(Args.begin() + 1, Args.end());
+    return Current->Run(ParseArgs(Rest, Current->Options, Current->Operands), Io);
+}
+
+} // namespace
+
+int RunVo(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
+          std::ostream& Err) {
+    Streams Io{In, Out, Err};
+    const Command* Current = nullptr;
+    try {
+        return Dispatch(Args, Io, Current);
+    } catch (const UsageError& Error) {
+        return ReportUsageError(Error, Current, Err);
+    } catch (const FileError& Error) {
+        Err << "vo: " << Error.what() << "\n";
+        return 1;
+    } catch (const std::bad_alloc&) {
+        Err << "vo: out of memory\n";
+        return 1;
+    }
 }
 
 } // namespace vo::cli

@@ -1,10 +1,191 @@
-// Placeholder until the token decoder lands.
+// Token files both ways: the detokeniser reads the body codes into listing
+// lines, the tokeniser packs a listing back into codes.
 #include "tokens/TokenFile.h"
 
+#include "tokens/TokenWords.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
 namespace vo {
+namespace {
 
-Listing Detokenise(const VOByteArray&) { return {}; }
+namespace code = token_code;
 
-void Tokenise(VOByteArray& Output, const Listing&) { Output.clear(); }
+bool IsCharacter(std::uint8_t Byte) {
+    return Byte >= code::FirstChar && Byte <= code::LastChar;
+}
+
+bool IsToken(std::uint8_t Byte) {
+    return Byte >= code::FirstToken && Byte <= code::LastToken;
+}
+
+bool IsSpaceRun(std::uint8_t Byte) {
+    return Byte >= code::SpaceRun && Byte <= code::LongestSpaceRun;
+}
+
+// The name in the author field: up to the first 13, within the field,
+// keeping only printable bytes.
+std::string ReadAuthorName(const VOByteArray& Data) {
+    std::string Name;
+    for (std::size_t i = 0; i < AuthorFieldSize && i < Data.size(); ++i) {
+        const std::uint8_t Byte = Data[i];
+        if (Byte == code::LineEnd)
+            break;
+        if (IsCharacter(Byte))
+            Name.push_back(static_cast<char>(Byte));
+    }
+    return Name;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// The keywords that begin with each byte value, as token codes in code
+// order, so a line position is tried only against its few candidates.
+struct KeywordsByFirstByte {
+    static constexpr std::size_t MaxPerByte = 8;
+    std::array<std::array<std::uint8_t, MaxPerByte>, 256> Codes{};
+    std::array<std::uint8_t, 256> Count{};
+};
+
+constexpr KeywordsByFirstByte MakeKeywordsByFirstByte() {
+    KeywordsByFirstByte Table;
+    for (std::size_t i = 0; i < TokenWords.size(); ++i) {
+        const auto First = static_cast<std::uint8_t>(TokenWords[i].front());
+        if (Table.Count[First] == KeywordsByFirstByte::MaxPerByte)
+            throw "too many keywords share a first letter";
+        Table.Codes[First][Table.Count[First]++] = static_cast<std::uint8_t>(code::FirstToken + i);
+    }
+    return Table;
+}
+
+constexpr KeywordsByFirstByte KeywordStarts = MakeKeywordsByFirstByte();
+
+// The first keyword, in code order, that the text begins with.
+std::optional<std::uint8_t> MatchKeyword(std::string_view Text) {
+    const auto First = static_cast<std::uint8_t>(Text.front());
+    for (std::size_t k = 0; k < KeywordStarts.Count[First]; ++k) {
+        const std::uint8_t Code = KeywordStarts.Codes[First][k];
+        if (Text.starts_with(TokenWords[Code - code::FirstToken]))
+            return Code;
+    }
+    return std::nullopt;
+}
+
+void AppendByte(VOByteArray& Output, std::uint8_t Byte) {
+    Output.push_back(Byte);
+}
+
+// Line 0 gives the name when it begins "Author" and reaches position 9.
+std::string_view TakeAuthorName(std::string_view Line0) {
+    constexpr std::size_t NameStart = AuthorLead.size();
+    if (Line0.starts_with("Author") && Line0.size() >= NameStart + 1)
+        return Line0.substr(NameStart);
+    return {};
+}
+
+void WriteAuthorField(VOByteArray& Output, std::string_view Name) {
+    std::array<std::uint8_t, AuthorFieldSize> Field{};
+    const std::size_t Length = std::min(Name.size(), AuthorFieldSize);
+    for (std::size_t i = 0; i < Length; ++i)
+        Field[i] = static_cast<std::uint8_t>(Name[i]);
+    if (Length < AuthorFieldSize)
+        Field[Length] = code::LineEnd;
+    for (const std::uint8_t Byte : Field)
+        AppendByte(Output, Byte);
+}
+
+// One space-run code carries up to 53 blanks; any further leading blanks
+// are written as plain blanks so that they read back exactly.
+void WriteIndent(VOByteArray& Output, std::size_t Blanks) {
+    if (Blanks == 0)
+        return;
+    constexpr std::size_t MaxRun = code::LongestSpaceRun - code::SpaceRun;
+    const std::size_t Run = std::min(Blanks, MaxRun);
+    AppendByte(Output, static_cast<std::uint8_t>(code::SpaceRun + Run));
+    for (std::size_t i = Run; i < Blanks; ++i)
+        AppendByte(Output, ' ');
+}
+
+void WriteTextLine(VOByteArray& Output, std::string_view Line) {
+    std::size_t p = std::min(Line.find_first_not_of(' '), Line.size());
+    WriteIndent(Output, p);
+    while (p < Line.size()) {
+        if (const auto Code = MatchKeyword(Line.substr(p))) {
+            AppendByte(Output, *Code);
+            p += TokenWords[*Code - code::FirstToken].size();
+            continue;
+        }
+        const auto Byte = static_cast<std::uint8_t>(Line[p]);
+        if (IsCharacter(Byte))
+            AppendByte(Output, Byte);
+        ++p;
+    }
+    AppendByte(Output, code::LineEnd);
+}
+
+void WriteLine(VOByteArray& Output, std::string_view Line) {
+    if (Line.empty())
+        AppendByte(Output, code::LineEnd);
+    else if (Line == SeparatorLine)
+        AppendByte(Output, code::SectionEnd);
+    else
+        WriteTextLine(Output, Line);
+}
+
+// An upper bound of the file size, so the output grows once.
+std::size_t SizeBound(const Listing& Lines) {
+    std::size_t Size = AuthorFieldSize + 2 * TrailerPairs;
+    for (const std::string& Line : Lines)
+        Size += Line.size() + 1;
+    return Size;
+}
+
+} // namespace
+
+Listing Detokenise(const VOByteArray& Data) {
+    Listing Result;
+    Result.push_back(std::string(AuthorLead) + ReadAuthorName(Data));
+    Result.emplace_back(SeparatorLine);
+
+    // Text before a section end is kept pending and opens the next line.
+    std::string Pending;
+    std::size_t Sections = 0;
+    for (std::size_t i = AuthorFieldSize; i < Data.size() && Sections < MaxSections; ++i) {
+        const std::uint8_t Byte = Data[i];
+        if (Byte == code::LineEnd) {
+            Result.push_back(std::move(Pending));
+            Pending.clear();
+        } else if (IsCharacter(Byte)) {
+            Pending.push_back(static_cast<char>(Byte));
+        } else if (IsToken(Byte)) {
+            Pending.append(TokenWords[Byte - code::FirstToken]);
+        } else if (IsSpaceRun(Byte)) {
+            Pending.append(Byte - code::SpaceRun, ' ');
+        } else if (Byte == code::SectionEnd) {
+            Result.emplace_back(SeparatorLine);
+            ++Sections;
+        }
+    }
+    return Result;
+}
+
+void Tokenise(VOByteArray& Output, const Listing& Lines) {
+    Output.clear();
+    Output.reserve(SizeBound(Lines));
+    WriteAuthorField(Output, Lines.empty() ? std::string_view{} : TakeAuthorName(Lines[0]));
+    for (std::size_t i = 2; i < Lines.size(); ++i)
+        WriteLine(Output, Lines[i]);
+    for (std::size_t i = 0; i < TrailerPairs; ++i) {
+        AppendByte(Output, code::LineEnd);
+        AppendByte(Output, code::SectionEnd);
+    }
+}
 
 } // namespace vo

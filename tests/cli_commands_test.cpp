@@ -1,0 +1,401 @@
+// The vo commands run in-process on files in a temporary folder.
+#include "cli/ListingText.h"
+#include "cli/VoCli.h"
+#include "convert/Convert.h"
+#include "objects/Decompile.h"
+#include "tokens/TokenFile.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace vo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::string Sep(40, '-');
+
+struct RunResult {
+    int Code;
+    std::string Out;
+    std::string Err;
+};
+
+class VoCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string Template = (fs::temp_directory_path() / "vo-cli-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(Template.data()), nullptr);
+        Dir = Template;
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    std::string PathOf(const std::string& Name) const { return Dir + "/" + Name; }
+
+    std::string Put(const std::string& Name, std::string_view Bytes) const {
+        std::ofstream(PathOf(Name), std::ios::binary).write(Bytes.data(), Bytes.size());
+        return PathOf(Name);
+    }
+    std::string Put(const std::string& Name, const VOByteArray& Bytes) const {
+        return Put(Name, std::string(Bytes.begin(), Bytes.end()));
+    }
+
+    static std::string Contents(const std::string& Path) {
+        std::ifstream In(Path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    }
+
+    std::set<std::string> Entries() const {
+        std::set<std::string> Names;
+        for (const auto& Entry : fs::directory_iterator(Dir))
+            Names.insert(Entry.path().filename().string());
+        return Names;
+    }
+
+    static RunResult Run(const std::vector<std::string>& Args) {
+        std::istringstream In;
+        std::ostringstream Out, Err;
+        const int Code = RunVo(Args, In, Out, Err);
+        return {Code, Out.str(), Err.str()};
+    }
+
+    std::string Dir;
+};
+
+std::string Bytes(const VOByteArray& Data) {
+    return {Data.begin(), Data.end()};
+}
+
+VOByteArray TokenFile(const Listing& Lines) {
+    VOByteArray File;
+    Tokenise(File, Lines);
+    return File;
+}
+
+// An object file's worth of bytes; what the decoder makes of them is its own
+// business, the command only has to pass them on with the right arguments.
+VOByteArray SomeObjectBytes() {
+    VOByteArray Data(300, 0);
+    for (std::size_t i = 0; i < Data.size(); ++i)
+        Data[i] = static_cast<std::uint8_t>(i * 7);
+    return Data;
+}
+
+// ---------------------------------------------------------------------------
+// vo list
+
+TEST_F(VoCommandTest, ListPrintsATokenFileLineByLine) {
+    VOByteArray File{'J', 'O', 13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 128, 32, 'X', 13};
+    const std::string Expected = "Author: JO\n" + Sep + "\nNAME X\n";
+    for (const auto& [Name, Extra] :
+         std::vector<std::pair<std::string, std::vector<std::string>>>{{"T.GAME", {}},
+                                                                       {"eT.GAME", {}},
+                                                                       {"game.bin", {"--as", "T"}},
+                                                                       {"O.GAME", {"--as=eT"}}}) {
+        std::vector<std::string> Args{"list", Put(Name, File)};
+        Args.insert(Args.end(), Extra.begin(), Extra.end());
+        const RunResult Result = Run(Args);
+        EXPECT_EQ(Result.Code, 0) << Name;
+        EXPECT_EQ(Result.Out, Expected) << Name;
+        EXPECT_EQ(Result.Err, "") << Name;
+    }
+}
+
+TEST_F(VoCommandTest, ListDecompilesObjectFilesWithTheirVariant) {
+    const VOByteArray Data = SomeObjectBytes();
+    const auto Listed = [&](std::uint8_t Variant, bool Tidy) {
+        return WriteListingText(Decompile(Data, Variant, Tidy));
+    };
+    const struct {
+        std::string Name;
+        std::vector<std::string> Extra;
+        std::string Expected;
+    } Cases[] = {
+        {"O.GAME", {}, Listed(0, true)},
+        {"O.GAME", {"--raw"}, Listed(0, false)},
+        {"eO.GAME", {}, Listed(1, true)},
+        {"eO.GAME", {"--raw"}, Listed(1, false)},
+        {"T.GAME", {"--as", "eO", "--raw"}, Listed(1, false)},
+        {"game", {"--as", "O"}, Listed(0, true)},
+    };
+    for (const auto& Case : Cases) {
+        std::vector<std::string> Args{"list", Put(Case.Name, Data)};
+        Args.insert(Args.end(), Case.Extra.begin(), Case.Extra.end());
+        const RunResult Result = Run(Args);
+        EXPECT_EQ(Result.Code, 0) << Case.Name;
+        EXPECT_EQ(Result.Out, Case.Expected) << Case.Name;
+    }
+}
+
+TEST_F(VoCommandTest, ListNeedsAKindItCanTell) {
+    const std::string Path = Put("t.GAME", VOByteArray{});
+    RunResult Result = Run({"list", Path});
+    EXPECT_EQ(Result.Code, 2);
+    EXPECT_EQ(Result.Out, "");
+    EXPECT_THAT(Result.Err, HasSubstr("\"T.\", \"eT.\", \"O.\" or \"eO.\""));
+    EXPECT_THAT(Result.Err, HasSubstr(Path));
+
+    Result = Run({"list", Path, "--as", "t"});
+    EXPECT_EQ(Result.Code, 2);
+    EXPECT_THAT(Result.Err, HasSubstr("--as takes T, eT, O or eO, not \"t\""));
+}
+
+TEST_F(VoCommandTest, AFailedWriteToStandardOutputIsAnError) {
+    const std::string Path = Put("T.GAME", VOByteArray{});
+    std::istringstream In;
+    std::ostream Broken(nullptr);
+    std::ostringstream Err;
+    EXPECT_EQ(RunVo({"list", Path}, In, Broken, Err), 1);
+    EXPECT_THAT(Err.str(), HasSubstr("Stream write error on standard output"));
+}
+
+// ---------------------------------------------------------------------------
+// vo tokenise
+
+TEST_F(VoCommandTest, TokeniseWritesTheTokenFile) {
+    const Listing Lines{"Author: JO", Sep, "NAME X", "DEFINE ACTION", "  GOTO 1", Sep};
+    const std::string Expected = Bytes(TokenFile(Lines));
+    const std::string Lf = Put("lf.txt", WriteListingText(Lines));
+    const std::string Crlf =
+        Put("crlf.txt",
+            "Author: JO\r\n" + Sep + "\r\nNAME X\r\nDEFINE ACTION\r\n  GOTO 1\r\n" + Sep + "\r\n");
+
+    RunResult Result = Run({"tokenise", Lf, "-o", PathOf("T.OUT")});
+    EXPECT_EQ(Result.Code, 0);
+    EXPECT_EQ(Result.Out + Result.Err, "");
+    EXPECT_EQ(Contents(PathOf("T.OUT")), Expected);
+
+    Result = Run({"tokenise", "-o", "-", Crlf});
+    EXPECT_EQ(Result.Code, 0);
+    EXPECT_EQ(Result.Out, Expected);
+
+    // A listing without a final line feed has the same lines.
+    const std::string Unended = Put("unended.txt", WriteListingText(Lines) + "  END");
+    Result = Run({"tokenise", Unended, "-o", "-"});
+    Listing Longer = Lines;
+    Longer.push_back("  END");
+    EXPECT_EQ(Result.Out, Bytes(TokenFile(Longer)));
+}
+
+TEST_F(VoCommandTest, TokeniseReplacesAnExistingFileAndKeepsItsMode) {
+    const std::string Listing = Put("l.txt", "Author: JO\n");
+    const std::string Target = Put("T.OUT", "old contents");
+    ASSERT_EQ(::chmod(Target.c_str(), 0640), 0);
+    EXPECT_EQ(Run({"tokenise", Listing, "-o", Target}).Code, 0);
+    EXPECT_EQ(Contents(Target), Bytes(TokenFile({"Author: JO"})));
+    struct stat Info {};
+    ASSERT_EQ(::stat(Target.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"l.txt", "T.OUT"}));
+}
+
+TEST_F(VoCommandTest, TokeniseWritesThroughASymbolicLink) {
+    const std::string Listing = Put("l.txt", "Author: JO\n");
+    const std::string Target = Put("T.REAL", "old contents");
+    fs::create_symlink("T.REAL", PathOf("T.LINK"));
+    EXPECT_EQ(Run({"tokenise", Listing, "-o", PathOf("T.LINK")}).Code, 0);
+    EXPECT_TRUE(fs::is_symlink(PathOf("T.LINK")));
+    EXPECT_EQ(Contents(Target), Bytes(TokenFile({"Author: JO"})));
+}
+
+TEST_F(VoCommandTest, TokeniseRefusesAnEmptyListing) {
+    const std::string Path = Put("empty.txt", "");
+    const RunResult Result = Run({"tokenise", Path, "-o", PathOf("T.OUT")});
+    EXPECT_EQ(Result.Code, 1);
+    EXPECT_THAT(Result.Err, HasSubstr("\"" + Path + "\" holds no lines"));
+    EXPECT_FALSE(fs::exists(PathOf("T.OUT")));
+}
+
+// ---------------------------------------------------------------------------
+// vo convert
+
+TEST_F(VoCommandTest, ConvertTakesTheDirectionFromTheKind) {
+    const VOByteArray Data = SomeObjectBytes();
+    const auto Converted = [&](std::uint8_t Direction) {
+        VOByteArray Output;
+        Convert(Output, Data, Direction);
+        return Bytes(Output);
+    };
+    const struct {
+        std::string Name;
+        std::vector<std::string> Extra;
+        std::string Expected;
+    } Cases[] = {
+        {"O.GAME", {}, Converted(0)},
+        {"eO.GAME", {}, Converted(1)},
+        {"game", {"--as", "eO"}, Converted(1)},
+        {"eO.GAME", {"--as", "O"}, Converted(0)},
+    };
+    for (const auto& Case : Cases) {
+        std::vector<std::string> Args{"convert", Put(Case.Name, Data), "-o", PathOf("out")};
+        Args.insert(Args.end(), Case.Extra.begin(), Case.Extra.end());
+        EXPECT_EQ(Run(Args).Code, 0) << Case.Name;
+        EXPECT_EQ(Contents(PathOf("out")), Case.Expected) << Case.Name;
+    }
+}
+
+TEST_F(VoCommandTest, ConvertRefusesFilesThatAreNotObjectFiles) {
+    const VOByteArray Data = SomeObjectBytes();
+    const struct {
+        std::string Name;
+        std::vector<std::string> Extra;
+        std::string Message;
+    } Cases[] = {
+        {"T.GAME", {}, "token file"},
+        {"eT.GAME", {}, "token file"},
+        {"O.GAME", {"--as", "T"}, "token file"},
+        {"GAME", {}, "\"T.\", \"eT.\", \"O.\" or \"eO.\""},
+    };
+    for (const auto& Case : Cases) {
+        std::vector<std::string> Args{"convert", Put(Case.Name, Data), "-o", PathOf("out")};
+        Args.insert(Args.end(), Case.Extra.begin(), Case.Extra.end());
+        const RunResult Result = Run(Args);
+        EXPECT_EQ(Result.Code, 2) << Case.Name;
+        EXPECT_THAT(Result.Err, HasSubstr(Case.Message)) << Case.Name;
+        EXPECT_FALSE(fs::exists(PathOf("out"))) << Case.Name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// File errors
+
+TEST_F(VoCommandTest, FileErrorsNameTheFileAndTheReason) {
+    const std::string Listing = Put("l.txt", "Author: JO\n");
+    const std::string Plain = Put("plain", "x");
+    fs::create_directory(PathOf("folder"));
+    const struct {
+        std::vector<std::string> Args;
+        std::string Message;
+    } Cases[] = {
+        {{"list", PathOf("T.MISSING")},
+         "Unable to open file \"" + PathOf("T.MISSING") + "\": No such file or directory"},
+        {{"tokenise", PathOf("missing.txt"), "-o", "-"},
+         "Unable to open file \"" + PathOf("missing.txt") + "\": No such file or directory"},
+        {{"list", PathOf("folder"), "--as", "T"},
+         "Stream read error on \"" + PathOf("folder") + "\": Is a directory"},
+        {{"tokenise", Listing, "-o", Plain + "/T.OUT"},
+         "Unable to create file \"" + Plain + "/T.OUT\": Not a directory"},
+        {{"tokenise", Listing, "-o", PathOf("nowhere/T.OUT")},
+         "Unable to create file \"" + PathOf("nowhere/T.OUT") + "\": No such file or directory"},
+        {{"tokenise", Listing, "-o", PathOf("folder")},
+         "Unable to create file \"" + PathOf("folder") + "\": Is a directory"},
+    };
+    for (const auto& Case : Cases) {
+        const RunResult Result = Run(Case.Args);
+        EXPECT_EQ(Result.Code, 1) << Case.Message;
+        EXPECT_EQ(Result.Out, "") << Case.Message;
+        EXPECT_EQ(Result.Err, "vo: " + Case.Message + "\n");
+    }
+    EXPECT_EQ(Entries(), (std::set<std::string>{"l.txt", "plain", "folder"}));
+    EXPECT_TRUE(fs::is_empty(PathOf("folder")));
+    EXPECT_EQ(Contents(Plain), "x");
+}
+
+// Limits the size of files this process may write, for one scope.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t Bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &Saved);
+        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit Limit = Saved;
+        Limit.rlim_cur = Bytes;
+        ::setrlimit(RLIMIT_FSIZE, &Limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &Saved);
+        std::signal(SIGXFSZ, OldHandler);
+    }
+
+  private:
+    rlimit Saved{};
+    void (*OldHandler)(int);
+};
+
+TEST_F(VoCommandTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    const std::string Listing = Put("l.txt", "Author: JO\n" + Sep + "\nNAME X\n");
+    const std::string Target = Put("T.OUT", "old contents");
+    RunResult Result;
+    {
+        const FileSizeLimit Limit(20);
+        Result = Run({"tokenise", Listing, "-o", Target});
+    }
+    EXPECT_EQ(Result.Code, 1);
+    EXPECT_EQ(Result.Err, "vo: Stream write error on \"" + Target + "\": File too large\n");
+    EXPECT_EQ(Contents(Target), "old contents");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"l.txt", "T.OUT"}));
+}
+
+// ---------------------------------------------------------------------------
+// Usage
+
+TEST_F(VoCommandTest, UsageErrorsExitWithTwo) {
+    const std::string Token = Put("T.GAME", VOByteArray{});
+    const struct {
+        std::vector<std::string> Args;
+        std::string Message;
+    } Cases[] = {
+        {{}, "missing command"},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"--frob"}, "unknown option \"--frob\""},
+        {{"list"}, "missing FILE"},
+        {{"list", Token, Token}, "unexpected argument"},
+        {{"list", Token, "--bogus"}, "unknown option --bogus"},
+        {{"list", Token, "--as"}, "option --as needs a value"},
+        {{"list", Token, "--raw=yes"}, "option --raw takes no value"},
+        {{"tokenise"}, "missing LISTING"},
+        {{"tokenise", Token}, "missing option -o"},
+        {{"tokenise", Token, "-o"}, "option -o needs a value"},
+        {{"tokenise", Token, "--raw", "-o", "-"}, "unknown option --raw"},
+        {{"convert", "-o", "x"}, "missing FILE"},
+        {{"convert", "O.X"}, "missing option -o"},
+    };
+    for (const auto& Case : Cases) {
+        const RunResult Result = Run(Case.Args);
+        EXPECT_EQ(Result.Code, 2) << Case.Message;
+        EXPECT_EQ(Result.Out, "") << Case.Message;
+        EXPECT_THAT(Result.Err, StartsWith("vo: " + Case.Message));
+        EXPECT_THAT(Result.Err, HasSubstr("usage: vo "));
+    }
+    EXPECT_EQ(Entries(), (std::set<std::string>{"T.GAME"}));
+}
+
+TEST_F(VoCommandTest, HelpAndVersion) {
+    for (const std::vector<std::string>& Args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"list", "--help"}}) {
+        const RunResult Result = Run(Args);
+        EXPECT_EQ(Result.Code, 0);
+        EXPECT_EQ(Result.Err, "");
+        EXPECT_THAT(Result.Out, HasSubstr("vo list FILE [--raw] [--as T|eT|O|eO]"));
+        EXPECT_THAT(Result.Out, HasSubstr("vo tokenise LISTING -o OUT"));
+        EXPECT_THAT(Result.Out, HasSubstr("vo convert FILE -o OUT [--as O|eO]"));
+    }
+    const RunResult Version = Run({"--version"});
+    EXPECT_EQ(Version.Code, 0);
+    EXPECT_THAT(Version.Out, StartsWith("vo "));
+}
+
+TEST_F(VoCommandTest, ADoubleDashEndsTheOptions) {
+    Put("-T.GAME", VOByteArray{});
+    const fs::path Before = fs::current_path();
+    fs::current_path(Dir);
+    const RunResult Result = Run({"list", "--as", "T", "--", "-T.GAME"});
+    fs::current_path(Before);
+    EXPECT_EQ(Result.Code, 0);
+    EXPECT_EQ(Result.Out, "Author: \n" + Sep + "\n");
+}
+
+} // namespace
+} // namespace vo::cli
