@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace vo::check {
 
@@ -115,21 +117,26 @@ struct Marks {
     void Mark(std::size_t Offset, Cause Why) { Bytes.emplace_back(Offset, Why); }
 };
 
-void CompareAuthor(const VOByteArray& Data, Marks& M) {
-    const std::size_t End = std::min(AuthorBytes, Data.size());
-    const std::size_t Close = static_cast<std::size_t>(
-        std::find(Data.begin(), Data.begin() + static_cast<std::ptrdiff_t>(End), LineEnd) -
-        Data.begin());
-    const auto NameLength =
-        std::count_if(Data.begin(), Data.begin() + static_cast<std::ptrdiff_t>(Close), IsCharacter);
-    for (std::size_t i = 0; i < End; ++i) {
+// The author field: the name's characters, the ignored bytes among them, the
+// 13 and the fill. The name counts as kept when the rewritten field holds it.
+void CompareAuthor(const VOByteArray& Data, const VOByteArray& Rewritten, Marks& M) {
+    const auto FieldEnd = [](const VOByteArray& Bytes) {
+        return Bytes.begin() + static_cast<std::ptrdiff_t>(std::min(AuthorBytes, Bytes.size()));
+    };
+    const auto Close = std::find(Data.begin(), FieldEnd(Data), LineEnd);
+    std::string Name;
+    std::copy_if(Data.begin(), Close, std::back_inserter(Name), IsCharacter);
+    const std::string Written(Rewritten.begin(),
+                              std::find(Rewritten.begin(), FieldEnd(Rewritten), LineEnd));
+    const std::size_t CloseAt = static_cast<std::size_t>(Close - Data.begin());
+    for (std::size_t i = 0; i < static_cast<std::size_t>(FieldEnd(Data) - Data.begin()); ++i) {
         const std::uint8_t b = Data[i];
-        if (i < Close) {
+        if (i < CloseAt) {
             if (!IsCharacter(b))
                 M.Mark(i, Cause::IgnoredByte);
-            else if (NameLength == 1)
-                M.Mark(i, Cause::ShortAuthorName);
-        } else if (i > Close && b != 0) {
+            else if (Name != Written)
+                M.Mark(i, Cause::Other);
+        } else if (i > CloseAt && b != 0) {
             M.Mark(i, Cause::AuthorFill);
         }
     }
@@ -288,7 +295,7 @@ Verdict CheckTokenFile(const VOByteArray& Data) {
     std::size_t TrailerStart = 0;
     const auto Cut = CutRewritten(Rewritten, W.Pieces, TrailerStart);
     if (Cut && Lines.size() == W.Pieces.size() + 2) {
-        CompareAuthor(Data, M);
+        CompareAuthor(Data, Rewritten, M);
         for (std::size_t i = 0; i < W.Pieces.size(); ++i) {
             const Piece& P = W.Pieces[i];
             if (!P.IsSection)
@@ -335,8 +342,6 @@ std::string_view Describe(Cause Why) {
     switch (Why) {
     case Cause::AuthorFill:
         return "fill bytes after the author's name, which are written back as 0";
-    case Cause::ShortAuthorName:
-        return "a one-character author name, which is not written back";
     case Cause::ShortFile:
         return "the file ends inside the 16-byte author field; the field is written whole";
     case Cause::IgnoredByte:

@@ -14,7 +14,6 @@ namespace vo::check {
 
 enum class Cause : std::uint8_t {
     AuthorFill,           // non-zero fill after the 13 of the author field
-    ShortAuthorName,      // a one-character author name, which is not written back
     ShortFile,            // the file ends inside the author field (bytes are added)
     IgnoredByte,          // a byte that adds nothing to the listing
     SpaceRunInLine,       // a space-run code after the start of a line

@@ -80,17 +80,8 @@ std::vector<CauseCase> CauseCases() {
     }
     {
         VOByteArray F = CleanFile();
-        F[0] = 'J';
-        F[1] = LineEnd;
-        F[2] = 0;
-        Cases.push_back({"one-character author", F, {{0, 1, Cause::ShortAuthorName}}});
-    }
-    {
-        VOByteArray F = CleanFile();
-        F[1] = 7; // 'J', 7, 13: the name J has one character, the 7 is ignored
-        Cases.push_back({"ignored byte in the author field",
-                         F,
-                         {{0, 1, Cause::ShortAuthorName}, {1, 1, Cause::IgnoredByte}}});
+        F[1] = 7; // 'J', 7, 13: the name J, the 7 ignored
+        Cases.push_back({"ignored byte in the author field", F, {{1, 1, Cause::IgnoredByte}}});
     }
     Cases.push_back({"ignored byte in a line",
                      CleanFile({NameToken, ' ', 1, 'X', LineEnd}),
