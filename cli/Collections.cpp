@@ -220,9 +220,8 @@ void AddFolder(const std::string& Folder, const Options& Opts, Gathered& G, std:
     }
     std::sort(Paths.begin(), Paths.end());
     for (const std::string& Path : Paths) {
-        // A sidecar beside its file is not a kit file of its own.
-        if (Path.ends_with(".inf") &&
-            std::binary_search(Paths.begin(), Paths.end(), Path.substr(0, Path.size() - 4)))
+        // Sidecars and listings (ours among them: T.GAME.txt) are no kit files.
+        if (Path.ends_with(".inf") || Path.ends_with(".txt"))
             continue;
         try {
             Item It = HostItem(Path, Opts, false);

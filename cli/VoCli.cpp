@@ -157,7 +157,8 @@ constexpr std::string_view HelpDetails =
              ("NAME LOAD EXEC LENGTH", as archives of the machine's files keep)
 
 A FILE may be "-" (standard input, with --as), a folder (every file below it
-whose name begins with a kit prefix), a disc image IMAGE.ssd or IMAGE.dsd
+whose name begins with a kit prefix, but for listings *.txt and sidecars
+*.inf), a disc image IMAGE.ssd or IMAGE.dsd
 (every kit file in its catalogue; with list only together with --out-dir),
 or IMAGE:NAME, one file of a disc image. NAME is the catalogue name D.NAME;
 IMAGE:1:NAME looks on side 1 of a .dsd only, IMAGE:NAME on side 0 first.

@@ -71,7 +71,8 @@ class CliBatch : public testing::Test {
 TEST_F(CliBatch, ListsEachFileAndReportsEachFailure) {
     const std::string Good = Write("in/T.ONE", TokenFile("ONE"));
     Write("in/deep/er/eT.TWO", TokenFile("TWO"));
-    Write("in/README", {'x'}); // not a kit file: skipped in a folder
+    Write("in/README", {'x'});    // not a kit file: skipped in a folder
+    Write("in/T.ONE.txt", {'x'}); // a listing: skipped too
     const std::string Unknown = Write("GAME", TokenFile("X"));
     const std::string Missing = Path("T.MISSING");
     const std::string Out = Path("out");
