@@ -1,12 +1,117 @@
-// Placeholder until the object decoder lands.
+// The listing driver: the author line, each character's header lines, and one
+// statement line per statement or unmatched byte of its handler code.
 #include "objects/Decompile.h"
 
+#include "objects/MatchStatement.h"
+#include "objects/ObjectFile.h"
 #include "objects/TidyListing.h"
+
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace vo {
 
-Listing Decompile(const VOByteArray&, std::uint8_t, bool Tidy) {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+void AppendFlagLines(Listing& Lines, Bytes Data, int c) {
+    for (int b = 0; b < 8; ++b) {
+        if (HasTypeFlag(Data, c, b))
+            Lines.emplace_back(TypeFlagNames[static_cast<std::size_t>(b)]);
+        if (HasTypeFlag(Data, c, 8 + b))
+            Lines.emplace_back(TypeFlagNames[static_cast<std::size_t>(8 + b)]);
+        if (HasUserFlag(Data, c, b))
+            Lines.push_back("UserFlag" + std::to_string(b));
+    }
+}
+
+void AppendCharacterHeader(Listing& Lines, Bytes Data, int c) {
+    Lines.emplace_back(40, '-');
+    Lines.push_back("NAME Character" + std::to_string(c));
+    Lines.emplace_back("DEFINE TYPE");
+    AppendFlagLines(Lines, Data, c);
+}
+
+// The offset just before the code of the next character with an ACTION
+// address, or the file's last byte when no later character has one.
+std::int64_t NextActionEnd(Bytes Data, int c, std::uint16_t Base) {
+    for (int l = c + 1; l < CharacterCount; ++l) {
+        const std::uint16_t Address = HandlerAddress(Data, HandlerTable::Action, l);
+        if (Address != 0)
+            return FileOffset(Address, Base) - 1;
+    }
+    return static_cast<std::int64_t>(Data.size()) - 1;
+}
+
+// Ends the range before another character's HITS code that starts strictly
+// inside it; the first such code found within the range decides.
+std::int64_t CutAtOtherHits(Bytes Data, int c, std::uint16_t Base, std::int64_t Start,
+                            std::int64_t End) {
+    for (int l = 0; l < CharacterCount; ++l) {
+        if (l == c)
+            continue;
+        const std::int64_t Hits = FileOffset(HandlerAddress(Data, HandlerTable::Hits, l), Base);
+        if (Hits < Start || Hits > End)
+            continue;
+        return Hits > Start && Hits < End ? Hits - 1 : End;
+    }
+    return End;
+}
+
+// A byte that no statement pattern matches, written as two hex digits.
+void SetUnmatchedByteLine(std::string& Line, std::size_t Offset, std::uint8_t Byte) {
+    constexpr std::string_view Digits = "0123456789ABCDEF";
+    Line.clear();
+    AppendOffsetPrefix(Line, Offset);
+    Line += Digits[Byte >> 4];
+    Line += Digits[Byte & 0xF];
+}
+
+void AppendHandlerCode(Listing& Lines, Bytes Data, int c, std::uint16_t Base) {
+    const std::uint16_t CodeStart = static_cast<std::uint16_t>(Base + ObjectHeaderSize);
+    const std::uint16_t Action = HandlerAddress(Data, HandlerTable::Action, c);
+    const std::uint16_t Hits = HandlerAddress(Data, HandlerTable::Hits, c);
+    const bool FromAction = Action >= CodeStart;
+    if (!FromAction && Hits < CodeStart)
+        return;
+    Lines.emplace_back(FromAction ? "DEFINE ACTION" : "DEFINE HITS");
+    const std::int64_t Start = FileOffset(FromAction ? Action : Hits, Base);
+    std::int64_t End = CutAtOtherHits(Data, c, Base, Start, NextActionEnd(Data, c, Base));
+    const auto LastByte = static_cast<std::int64_t>(Data.size()) - 1;
+    if (End > LastByte)
+        End = LastByte;
+    const std::int64_t HitsStart = FileOffset(Hits, Base);
+    // Lines are rendered into one reused buffer and stored at their own size.
+    std::string Line;
+    for (std::int64_t Offset = Start; Offset <= End;) {
+        if (FromAction && Offset == HitsStart)
+            Lines.emplace_back("DEFINE HITS");
+        const auto At = static_cast<std::size_t>(Offset);
+        std::size_t Length = MatchFirstStatement(Data, Base, At, Line);
+        if (Length == 0) {
+            SetUnmatchedByteLine(Line, At, Data[At]);
+            Length = 1;
+        }
+        Lines.emplace_back(Line);
+        Offset += static_cast<std::int64_t>(Length);
+    }
+}
+
+} // namespace
+
+Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
+    const Bytes File(Data);
+    const std::uint16_t Base = LoadBase(Variant);
     Listing Lines;
+    // Header lines, and about one statement line for every four code bytes.
+    Lines.reserve(1 + 32 * 8 + Data.size() / 4);
+    Lines.push_back("Author: " + AuthorName(File));
+    for (int c = 0; c < CharacterCount; ++c) {
+        AppendCharacterHeader(Lines, File, c);
+        AppendHandlerCode(Lines, File, c, Base);
+    }
     if (Tidy)
         TidyListing(Lines);
     return Lines;
