@@ -5,6 +5,7 @@
 #include "convert/Convert.h"
 
 #include "convert/VariantPatternPairs.h"
+#include "objects/ObjectFile.h"
 
 #include <array>
 #include <cstddef>
@@ -19,18 +20,9 @@ namespace {
 
 using convert::VariantPatternPairs;
 
-// Object file layout.
-constexpr std::size_t CodeStart = 240;
-constexpr std::uint16_t BaseCodeStartAddress = 0x5BB0;
-constexpr std::uint16_t ECodeStartAddress = 0x4A80;
-constexpr std::uint16_t RelocationDistance = 0x1130; // the two load bases apart
+constexpr std::uint16_t RelocationDistance = BaseLoadBase - ELoadBase;
 constexpr std::uint8_t JmpAbsolute = 0x4C;
 constexpr std::uint8_t JsrAbsolute = 0x20;
-
-// The ACTION and HITS handler address tables: low bytes, then 32 bytes on,
-// the high bytes.
-constexpr std::size_t CharacterCount = 32;
-constexpr std::array<std::size_t, 2> AddressTableLowBytes{16, 80};
 
 constexpr std::size_t RowCount = VariantPatternPairs.size();
 constexpr std::size_t MaxFormBytes = 13;
@@ -169,7 +161,7 @@ std::uint16_t Relocate(std::uint16_t Address, bool FromBase) {
 void ConvertCode(VOByteArray& Output, std::span<const std::uint8_t> Data, bool FromBase) {
     const std::size_t Source = FromBase ? 0 : 1;
     const std::size_t Target = 1 - Source;
-    std::size_t P = CodeStart;
+    std::size_t P = ObjectHeaderSize;
     while (P < Data.size()) {
         if (const ParsedRow* Row = MatchRow(Data, P, Source)) {
             WriteForm(Row->Forms[Target], Row->Length, Output.data() + P);
@@ -187,21 +179,15 @@ void ConvertCode(VOByteArray& Output, std::span<const std::uint8_t> Data, bool F
 }
 
 // Handler addresses below the source variant's code start (0 among them) are
-// no handlers and stay; an entry cut off by a short file stays as copied.
+// no handlers and stay. An entry cut off by a short file reads below the code
+// start, so it stays as copied.
 void ConvertAddressTables(VOByteArray& Output, std::span<const std::uint8_t> Data, bool FromBase) {
-    const std::uint16_t Threshold = FromBase ? BaseCodeStartAddress : ECodeStartAddress;
-    for (const std::size_t LowBytes : AddressTableLowBytes) {
-        for (std::size_t c = 0; c < CharacterCount; ++c) {
-            const std::size_t Low = LowBytes + c;
-            const std::size_t High = Low + CharacterCount;
-            if (High >= Data.size())
-                continue;
-            const auto Address = static_cast<std::uint16_t>(Data[Low] | (Data[High] << 8));
-            if (Address < Threshold)
-                continue;
-            const std::uint16_t Moved = Relocate(Address, FromBase);
-            Output[Low] = static_cast<std::uint8_t>(Moved & 0xFF);
-            Output[High] = static_cast<std::uint8_t>(Moved >> 8);
+    const std::uint16_t Threshold = CodeStartAddress(FromBase ? BaseVariant : EVariant);
+    for (const HandlerTable Table : {HandlerTable::Action, HandlerTable::Hits}) {
+        for (int c = 0; c < CharacterCount; ++c) {
+            const std::uint16_t Address = HandlerAddress(Data, Table, c);
+            if (Address >= Threshold)
+                SetHandlerAddress(Output, Table, c, Relocate(Address, FromBase));
         }
     }
 }

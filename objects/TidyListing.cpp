@@ -1,8 +1,750 @@
-// Placeholder until the tidy step lands: leaves the raw listing as it is.
+// The tidy step: rebuilds IF / ELSE / ENDIF blocks and labels from the jumps
+// of a raw object listing, then lays the listing out.
+//
+// The passes are defined on the text of the lines and find the lines they need
+// by scanning the list. Read that way, every jump costs a scan of the whole
+// listing. Here the first three passes work on a linked list of lines that
+// keeps an index from a line's first four characters (and from the whole text
+// of label lines) to the lines that have it, in list order; the label pass
+// finds label names with one multi-name search over the listing; and the
+// passes that insert or delete many lines build the list anew in one sweep.
+// The results are the same as those of the plain scans, line for line.
 #include "objects/TidyListing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace vo {
 
-void TidyListing(Listing&) {}
+namespace {
+
+// ---------------------------------------------------------------------------
+// Text rules of the tidy passes. Characters count from 1 in their wording;
+// here they are 0-based. Tests are exact; replacements ignore letter case.
+
+constexpr std::string_view NoText{};
+
+// The text of a line: from its seventh character on.
+std::string_view TextOf(std::string_view Line) {
+    return Line.size() > 6 ? Line.substr(6) : NoText;
+}
+
+bool BeginsWith(std::string_view X, std::string_view Y) {
+    return X.starts_with(Y);
+}
+
+// An empty Y is found nowhere, as in an empty line nothing is found.
+bool Contains(std::string_view X, std::string_view Y) {
+    return !Y.empty() && X.find(Y) != std::string_view::npos;
+}
+
+std::string_view FirstFour(std::string_view Line) {
+    return Line.substr(0, 4);
+}
+
+char Folded(char C) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+}
+
+// Every occurrence of From, found left to right without overlap and without
+// regard to letter case, replaced by To.
+void ReplaceAll(std::string& Line, std::string_view From, std::string_view To) {
+    if (From.empty() || Line.size() < From.size())
+        return;
+    std::string Out;
+    bool Changed = false;
+    std::size_t i = 0;
+    while (i < Line.size()) {
+        bool Match = i + From.size() <= Line.size();
+        for (std::size_t k = 0; Match && k < From.size(); ++k)
+            Match = Folded(Line[i + k]) == Folded(From[k]);
+        if (Match) {
+            if (!Changed) {
+                Out.assign(Line, 0, i);
+                Changed = true;
+            }
+            Out += To;
+            i += From.size();
+        } else {
+            if (Changed)
+                Out += Line[i];
+            ++i;
+        }
+    }
+    if (Changed)
+        Line = std::move(Out);
+}
+
+// The label text of a line: with n its length and p the position of its
+// first "GOTO" (from 1), the last n - p - 6 characters. For a line that ends
+// in a jump these are the target's digits.
+std::string LabelText(std::string_view Line) {
+    const std::size_t Found = Line.find("GOTO");
+    const std::size_t Skip = Found == std::string_view::npos ? 6 : Found + 7;
+    return Line.size() > Skip ? std::string(Line.substr(Skip)) : std::string();
+}
+
+// The first four characters of a line (or the whole of a shorter one) packed
+// into one number with their count, so that equal keys mean equal texts.
+using LeadKey = std::uint64_t;
+LeadKey KeyOf(std::string_view Lead) {
+    LeadKey Key = Lead.size();
+    for (char C : Lead)
+        Key = (Key << 8) | static_cast<unsigned char>(C);
+    return Key;
+}
+
+// ---------------------------------------------------------------------------
+// The listing as a linked list of lines, indexed for the searches of passes
+// 1 to 3: the lines with a given first four characters, and the label lines
+// with a given text, each in list order. Every line carries an order tag that
+// grows along the list; insertions make room by re-spacing the tags of a
+// small neighbourhood, so comparing two lines' places costs one comparison.
+//
+// Most lines keep their first four characters through passes 1 to 3, so the
+// lead index is in two parts: a sorted array over the lines the list began
+// with, from which a line retires when its lead changes, and an ordered set of
+// the lines inserted since and the retired lines under their new lead.
+
+class IndexedListing {
+  public:
+    static constexpr int End = -1;
+
+    explicit IndexedListing(Listing& Lines);
+
+    int First() const { return Head; }
+    int Next(int At) const { return Nodes[At].Next; }
+    int Previous(int At) const { return At == End ? Tail : Nodes[At].Previous; }
+    const std::string& Line(int At) const { return Nodes[At].Text; }
+
+    void Replace(int At, std::string Text);
+    // Inserts a line before line At, or after the last line for End.
+    int InsertBefore(int At, std::string Text);
+
+    // The first line after line After (or from the start for End) whose first
+    // four characters equal Lead; End when there is none.
+    int FirstLeadAfter(int After, std::string_view Lead);
+    // The first line after line After that is exactly Label, a line beginning
+    // "LABEL "; End when there is none.
+    int FirstLabelAfter(int After, const std::string& Label) const;
+
+    Listing Lines();
+
+  private:
+    struct Node {
+        std::string Text;
+        int Previous;
+        int Next;
+        std::uint64_t Order;
+        LeadKey Lead;
+        int Slot; // its place in the array of first lines, or NoSlot
+    };
+    static constexpr int NoSlot = -1;
+
+    // A place to search from: lines with this lead after this tag.
+    struct Probe {
+        LeadKey Lead;
+        std::uint64_t Order;
+    };
+    struct ByLeadInOrder {
+        using is_transparent = void;
+        const std::vector<Node>* Nodes;
+        Probe Of(int At) const { return {(*Nodes)[At].Lead, (*Nodes)[At].Order}; }
+        static Probe Of(Probe P) { return P; }
+        template <class A, class B> bool operator()(const A& X, const B& Y) const {
+            const Probe P = Of(X), Q = Of(Y);
+            return P.Lead != Q.Lead ? P.Lead < Q.Lead : P.Order < Q.Order;
+        }
+    };
+    struct InListOrder {
+        const std::vector<Node>* Nodes;
+        bool operator()(int A, int B) const { return (*Nodes)[A].Order < (*Nodes)[B].Order; }
+    };
+    using Places = std::set<int, InListOrder>;
+
+    static bool IsLabelLine(std::string_view Text) { return BeginsWith(Text, "LABEL "); }
+    void Retire(int At);
+    int LiveSlot(int Slot);
+    int FirstAfter(const Places& Set, int After) const;
+    std::uint64_t OrderBetween(int Before, int After);
+    void Respace(int Around);
+
+    static constexpr std::uint64_t OrderLimit = std::uint64_t{1} << 62;
+
+    std::vector<Node> Nodes;
+    int Head = End;
+    int Tail = End;
+    struct FirstLine {
+        LeadKey Lead; // as the list began; the line may have moved on since
+        int At;
+    };
+    std::vector<FirstLine> FirstLines; // by lead, then in list order
+    std::vector<int> SkipTo;           // from a retired slot towards the next live one
+    std::set<int, ByLeadInOrder> Later{ByLeadInOrder{&Nodes}};
+    std::unordered_map<std::string, Places> LabelLines;
+};
+
+IndexedListing::IndexedListing(Listing& Lines) {
+    const std::size_t Count = Lines.size();
+    Nodes.reserve(Count + Count / 2 + 16);
+    const std::uint64_t Step = OrderLimit / (Count + 1);
+    for (std::size_t k = 0; k < Count; ++k) {
+        const int At = static_cast<int>(k);
+        const LeadKey Lead = KeyOf(FirstFour(Lines[k]));
+        Nodes.push_back({std::move(Lines[k]), At - 1, k + 1 < Count ? At + 1 : End, Step * (k + 1),
+                         Lead, NoSlot});
+        if (IsLabelLine(Nodes[k].Text))
+            LabelLines.try_emplace(Nodes[k].Text, InListOrder{&Nodes}).first->second.insert(At);
+    }
+    if (Count > 0) {
+        Head = 0;
+        Tail = static_cast<int>(Count) - 1;
+    }
+    FirstLines.reserve(Count);
+    for (std::size_t k = 0; k < Count; ++k)
+        FirstLines.push_back({Nodes[k].Lead, static_cast<int>(k)});
+    std::stable_sort(FirstLines.begin(), FirstLines.end(),
+                     [](const FirstLine& A, const FirstLine& B) { return A.Lead < B.Lead; });
+    SkipTo.resize(Count + 1);
+    for (std::size_t Slot = 0; Slot <= Count; ++Slot)
+        SkipTo[Slot] = static_cast<int>(Slot);
+    for (std::size_t Slot = 0; Slot < Count; ++Slot)
+        Nodes[FirstLines[Slot].At].Slot = static_cast<int>(Slot);
+}
+
+// The first live slot at or after Slot; retired slots point onwards.
+int IndexedListing::LiveSlot(int Slot) {
+    int Live = Slot;
+    while (SkipTo[Live] != Live)
+        Live = SkipTo[Live];
+    while (SkipTo[Slot] != Live) {
+        const int Onward = SkipTo[Slot];
+        SkipTo[Slot] = Live;
+        Slot = Onward;
+    }
+    return Live;
+}
+
+// Takes a line out of the lead index, before its lead changes.
+void IndexedListing::Retire(int At) {
+    Node& Line = Nodes[At];
+    if (Line.Slot != NoSlot) {
+        SkipTo[Line.Slot] = Line.Slot + 1;
+        Line.Slot = NoSlot;
+    } else {
+        Later.erase(At);
+    }
+}
+
+void IndexedListing::Replace(int At, std::string Text) {
+    Node& Line = Nodes[At];
+    if (IsLabelLine(Line.Text))
+        LabelLines.find(Line.Text)->second.erase(At);
+    const LeadKey Lead = KeyOf(FirstFour(Text));
+    if (Lead != Line.Lead) {
+        Retire(At);
+        Line.Lead = Lead;
+        Later.insert(At);
+    }
+    Line.Text = std::move(Text);
+    if (IsLabelLine(Line.Text))
+        LabelLines.try_emplace(Line.Text, InListOrder{&Nodes}).first->second.insert(At);
+}
+
+int IndexedListing::InsertBefore(int At, std::string Text) {
+    const int Before = Previous(At);
+    const std::uint64_t Order = OrderBetween(Before, At);
+    const int Added = static_cast<int>(Nodes.size());
+    const LeadKey Lead = KeyOf(FirstFour(Text));
+    Nodes.push_back({std::move(Text), Before, At, Order, Lead, NoSlot});
+    (Before == End ? Head : Nodes[Before].Next) = Added;
+    (At == End ? Tail : Nodes[At].Previous) = Added;
+    Later.insert(Added);
+    if (IsLabelLine(Nodes[Added].Text))
+        LabelLines.try_emplace(Nodes[Added].Text, InListOrder{&Nodes}).first->second.insert(Added);
+    return Added;
+}
+
+int IndexedListing::FirstAfter(const Places& Set, int After) const {
+    const auto Found = After == End ? Set.begin() : Set.upper_bound(After);
+    return Found == Set.end() ? End : *Found;
+}
+
+int IndexedListing::FirstLeadAfter(int After, std::string_view Lead) {
+    if (Lead.size() > 4)
+        return End; // no line's first four characters are that long
+    const Probe From{KeyOf(Lead), After == End ? 0 : Nodes[After].Order};
+    // Among the first lines: the first slot past From, then the first live one.
+    const auto Past =
+        std::partition_point(FirstLines.begin(), FirstLines.end(), [&](const FirstLine& Line) {
+            return Line.Lead != From.Lead ? Line.Lead < From.Lead
+                                          : Nodes[Line.At].Order <= From.Order;
+        });
+    const int Slot = LiveSlot(static_cast<int>(Past - FirstLines.begin()));
+    int Found = End;
+    if (Slot < static_cast<int>(FirstLines.size()) && FirstLines[Slot].Lead == From.Lead)
+        Found = FirstLines[Slot].At;
+    // Among the lines inserted or re-led since.
+    const auto Inserted = Later.upper_bound(From);
+    if (Inserted != Later.end() && Nodes[*Inserted].Lead == From.Lead &&
+        (Found == End || Nodes[*Inserted].Order < Nodes[Found].Order))
+        Found = *Inserted;
+    return Found;
+}
+
+int IndexedListing::FirstLabelAfter(int After, const std::string& Label) const {
+    const auto Set = LabelLines.find(Label);
+    return Set == LabelLines.end() ? End : FirstAfter(Set->second, After);
+}
+
+// An order tag strictly between those of two neighbouring lines.
+std::uint64_t IndexedListing::OrderBetween(int Before, int After) {
+    for (;;) {
+        const std::uint64_t Low = Before == End ? 0 : Nodes[Before].Order;
+        const std::uint64_t High = After == End ? OrderLimit : Nodes[After].Order;
+        if (High - Low >= 2)
+            return Low + (High - Low) / 2;
+        Respace(Before == End ? After : Before);
+    }
+}
+
+// Spreads the tags of the smallest aligned tag range around a line that is
+// sparse enough evenly over that range. A range of 2^Bits tags may hold up to
+// (4/3)^Bits lines, so crowded places are re-spaced rarely and a little at a
+// time, and the new spacing always leaves room for one more line.
+void IndexedListing::Respace(int Around) {
+    double Room = 1;
+    for (int Bits = 1; Bits <= 62; ++Bits) {
+        Room *= 4.0 / 3.0;
+        const std::uint64_t Size = std::uint64_t{1} << Bits;
+        const std::uint64_t Low = Nodes[Around].Order & ~(Size - 1);
+        int From = Around;
+        while (Nodes[From].Previous != End && Nodes[Nodes[From].Previous].Order >= Low)
+            From = Nodes[From].Previous;
+        std::uint64_t Count = 0;
+        for (int At = From; At != End && Nodes[At].Order - Low < Size; At = Nodes[At].Next)
+            ++Count;
+        if (Bits < 62 && static_cast<double>(Count + 1) > Room)
+            continue;
+        const std::uint64_t Step = Size / (Count + 1);
+        std::uint64_t Order = Low;
+        for (int At = From; Count > 0; At = Nodes[At].Next, --Count) {
+            Order += Step; // never 0, which stands for the start of the list
+            Nodes[At].Order = Order;
+        }
+        return;
+    }
+}
+
+Listing IndexedListing::Lines() {
+    Listing Out;
+    Out.reserve(Nodes.size());
+    for (int At = Head; At != End; At = Nodes[At].Next)
+        Out.push_back(std::move(Nodes[At].Text));
+    return Out;
+}
+
+// ---------------------------------------------------------------------------
+// Passes 1 to 3.
+
+// Turns conditional line At into the head of a block and puts the line that
+// ends the block before the first later line that begins with the target's
+// digits, or at the end of the listing.
+void CloseIfBlock(IndexedListing& List, int At) {
+    const std::string L = LabelText(List.Line(At));
+    std::string Head = List.Line(At);
+    ReplaceAll(Head, " GOTO 0x" + L, "");
+    List.Replace(At, std::move(Head));
+    List.InsertBefore(List.FirstLeadAfter(At, L), L + ": ENDIF");
+}
+
+// Pass 1: each conditional jump opens an IF block with the inverted condition;
+// the two lines of a hit test become one condition.
+void OpenIfBlocks(IndexedListing& List) {
+    for (int At = List.First(); At != IndexedListing::End; At = List.Next(At)) {
+        const bool Jumps = Contains(List.Line(At), "GOTO");
+        const std::string_view Text = TextOf(List.Line(At));
+        if (Jumps && BeginsWith(Text, "IF NOT")) {
+            std::string Line = List.Line(At);
+            ReplaceAll(Line, " NOT", "");
+            List.Replace(At, std::move(Line));
+            CloseIfBlock(List, At);
+        } else if (Jumps && BeginsWith(Text, "IF ")) {
+            std::string Line = List.Line(At);
+            ReplaceAll(Line, "IF ", "IF NOT ");
+            List.Replace(At, std::move(Line));
+            CloseIfBlock(List, At);
+        }
+        const int Before = List.Previous(At);
+        if (Before != IndexedListing::End && TextOf(List.Line(Before)) == "IF HITBY" &&
+            BeginsWith(TextOf(List.Line(At)), "IF CONTENTS")) {
+            std::string Line = List.Line(At);
+            ReplaceAll(Line, "CONTENTS", "HITBY");
+            List.Replace(At, std::move(Line));
+            List.Replace(Before, std::string());
+        }
+    }
+}
+
+// Pass 2: every jump names a label, and the label line goes before the first
+// line that begins with the target's digits (once for each target).
+void PlaceLabels(IndexedListing& List) {
+    for (int At = List.First(); At != IndexedListing::End; At = List.Next(At)) {
+        if (!Contains(List.Line(At), "GOTO"))
+            continue;
+        const std::string L = LabelText(List.Line(At));
+        std::string Line = List.Line(At);
+        ReplaceAll(Line, "0x" + L, "Label" + L);
+        List.Replace(At, std::move(Line));
+        const int Target = List.FirstLeadAfter(IndexedListing::End, L);
+        std::string Label = "LABEL Label" + L;
+        const int Before = List.Previous(Target);
+        if (Target == List.First() || List.Line(Before) != Label)
+            List.InsertBefore(Target, std::move(Label));
+    }
+}
+
+// Pass 3: a jump forward that ends an IF block jumps over an else-part; its
+// ENDIF line becomes ELSE and the else-part ends before the label line.
+void OpenElseParts(IndexedListing& List) {
+    for (int At = List.First(); At != IndexedListing::End; At = List.Next(At)) {
+        const int After = List.Next(At);
+        if (!BeginsWith(TextOf(List.Line(At)), "GOTO") || After == IndexedListing::End ||
+            !BeginsWith(TextOf(List.Line(After)), "ENDIF"))
+            continue;
+        const std::string& Jump = List.Line(At);
+        const std::string Label = "LABEL " + (Jump.size() > 11 ? Jump.substr(11) : std::string());
+        if (List.FirstLabelAfter(At, Label) == IndexedListing::End)
+            continue; // a jump back stays in its block
+        List.Replace(At, std::string());
+        List.Replace(After, std::string(FirstFour(List.Line(After))) + ": ELSE");
+        const int Target = List.FirstLabelAfter(At, Label);
+        if (Target != IndexedListing::End)
+            List.InsertBefore(Target, "ENDIF");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Finding label names in the listing: one automaton over all the names of the
+// label lines (Aho-Corasick). A name occurs in a line when some state reached
+// while reading the line has the name's state on its chain of fall-backs; the
+// fall-back links form a tree, so "some line names N" becomes "some state in
+// the subtree of N's state was reached". Lines that never change mark their
+// states once; label lines and UNKNOWN COMMAND lines, which the label pass
+// changes as it goes, keep counts in a Fenwick tree over the subtree order.
+
+class NameSearch {
+  public:
+    // States are made for every name before Finish.
+    int AddName(std::string_view Name);
+    void Finish();
+
+    // Calls Visit with the state reached after each character of Text.
+    template <class Visitor> void Read(std::string_view Text, Visitor&& Visit) const;
+
+    void MarkFixed(std::string_view Text);
+    void FinishFixed();
+    void Count(std::string_view Text, int Delta);
+    // Whether some fixed line or some counted line contains the name whose
+    // state is Name.
+    bool Named(int Name) const;
+
+  private:
+    int Child(int State, unsigned char C) const;
+    int Step(int State, unsigned char C) const;
+    static std::uint64_t EdgeKey(int State, unsigned char C) {
+        return (static_cast<std::uint64_t>(State) << 8) | C;
+    }
+    void AddCount(int Position, int Delta);
+    long CountBelow(int Position) const;
+
+    std::vector<int> FallBack{0};
+    std::vector<std::vector<std::pair<unsigned char, int>>> Children{{}};
+    std::unordered_map<std::uint64_t, int> Edges;
+    std::vector<int> RootEdges = std::vector<int>(256, 0);
+    std::vector<int> BreadthOrder;
+    std::vector<int> Enter; // position of a state in the subtree order
+    std::vector<int> Leave; // one past the last position of its subtree
+    std::vector<char> Fixed;
+    std::vector<long> Counts;
+};
+
+int NameSearch::AddName(std::string_view Name) {
+    int State = 0;
+    for (char Ch : Name) {
+        const auto C = static_cast<unsigned char>(Ch);
+        const int Known = Child(State, C);
+        if (Known != 0) {
+            State = Known;
+            continue;
+        }
+        const int Added = static_cast<int>(FallBack.size());
+        FallBack.push_back(0);
+        Children.emplace_back();
+        Children[State].emplace_back(C, Added);
+        if (State == 0)
+            RootEdges[C] = Added;
+        else
+            Edges.emplace(EdgeKey(State, C), Added);
+        State = Added;
+    }
+    return State;
+}
+
+int NameSearch::Child(int State, unsigned char C) const {
+    if (State == 0)
+        return RootEdges[C];
+    const auto Found = Edges.find(EdgeKey(State, C));
+    return Found == Edges.end() ? 0 : Found->second;
+}
+
+int NameSearch::Step(int State, unsigned char C) const {
+    for (;;) {
+        const int Next = Child(State, C);
+        if (Next != 0 || State == 0)
+            return Next;
+        State = FallBack[State];
+    }
+}
+
+void NameSearch::Finish() {
+    const std::size_t States = FallBack.size();
+    BreadthOrder.assign(1, 0);
+    for (std::size_t k = 0; k < BreadthOrder.size(); ++k) {
+        const int State = BreadthOrder[k];
+        for (const auto& [C, Next] : Children[State]) {
+            FallBack[Next] = State == 0 ? 0 : Step(FallBack[State], C);
+            BreadthOrder.push_back(Next);
+        }
+    }
+    // Subtree order of the fall-back tree, without recursion.
+    std::vector<std::vector<int>> Below(States);
+    for (std::size_t State = 1; State < States; ++State)
+        Below[FallBack[State]].push_back(static_cast<int>(State));
+    Enter.assign(States, 0);
+    Leave.assign(States, 0);
+    std::vector<std::pair<int, std::size_t>> Path{{0, 0}};
+    int Position = 0;
+    Enter[0] = Position++;
+    while (!Path.empty()) {
+        auto& [State, NextChild] = Path.back();
+        if (NextChild < Below[State].size()) {
+            const int Down = Below[State][NextChild++];
+            Enter[Down] = Position++;
+            Path.emplace_back(Down, 0);
+        } else {
+            Leave[State] = Position;
+            Path.pop_back();
+        }
+    }
+    Fixed.assign(States, 0);
+    Counts.assign(States + 1, 0);
+}
+
+template <class Visitor> void NameSearch::Read(std::string_view Text, Visitor&& Visit) const {
+    int State = 0;
+    for (char C : Text) {
+        State = Step(State, static_cast<unsigned char>(C));
+        Visit(State);
+    }
+}
+
+void NameSearch::MarkFixed(std::string_view Text) {
+    Read(Text, [this](int State) { Fixed[State] = 1; });
+}
+
+// A fixed line that reaches a state also contains every name on its chain of
+// fall-backs.
+void NameSearch::FinishFixed() {
+    for (auto State = BreadthOrder.rbegin(); State != BreadthOrder.rend(); ++State)
+        if (Fixed[*State])
+            Fixed[FallBack[*State]] = 1;
+}
+
+void NameSearch::Count(std::string_view Text, int Delta) {
+    Read(Text, [this, Delta](int State) { AddCount(Enter[State], Delta); });
+}
+
+void NameSearch::AddCount(int Position, int Delta) {
+    for (std::size_t k = static_cast<std::size_t>(Position) + 1; k < Counts.size(); k += k & -k)
+        Counts[k] += Delta;
+}
+
+long NameSearch::CountBelow(int Position) const {
+    long Sum = 0;
+    for (std::size_t k = static_cast<std::size_t>(Position); k > 0; k -= k & -k)
+        Sum += Counts[k];
+    return Sum;
+}
+
+bool NameSearch::Named(int Name) const {
+    return Fixed[Name] || CountBelow(Leave[Name]) - CountBelow(Enter[Name]) > 0;
+}
+
+// ---------------------------------------------------------------------------
+// Passes 4 to 8.
+
+// Pass 4: statement lines and the ENDIF and ELSE lines of passes 1 and 3 lose
+// their offset prefix.
+void StripPrefixes(Listing& Lines) {
+    for (std::string& Line : Lines)
+        if (Line.size() > 4 && Line[4] == ':')
+            Line.erase(0, std::min<std::size_t>(6, Line.size()));
+}
+
+constexpr std::string_view Unknown = "UNKNOWN COMMAND";
+
+// Pass 5: a label line stays only while some other line names its label;
+// UNKNOWN COMMAND lines go. Lines are taken in order, and each label line is
+// judged against the list as it stands at its turn.
+void DropUnusedLabels(Listing& Lines) {
+    std::vector<std::size_t> LabelAt;
+    for (std::size_t i = 0; i < Lines.size(); ++i)
+        if (BeginsWith(Lines[i], "LABEL"))
+            LabelAt.push_back(i);
+    if (LabelAt.empty()) {
+        for (std::string& Line : Lines)
+            if (Line == Unknown)
+                Line.clear();
+        return;
+    }
+    NameSearch Names;
+    std::vector<int> NameOf(LabelAt.size(), 0);
+    for (std::size_t k = 0; k < LabelAt.size(); ++k) {
+        const std::string_view Name = TextOf(Lines[LabelAt[k]]);
+        if (!Name.empty())
+            NameOf[k] = Names.AddName(Name);
+    }
+    Names.Finish();
+    std::size_t Next = 0;
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        if (Next < LabelAt.size() && LabelAt[Next] == i) {
+            Names.Count(Lines[i], 1);
+            ++Next;
+        } else if (Lines[i] == Unknown) {
+            Names.Count(Lines[i], 1);
+        } else {
+            Names.MarkFixed(Lines[i]);
+        }
+    }
+    Names.FinishFixed();
+    Next = 0;
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        std::string& Line = Lines[i];
+        if (Next < LabelAt.size() && LabelAt[Next] == i) {
+            const int Name = NameOf[Next++];
+            const std::string N(TextOf(Line));
+            Names.Count(Line, -1);
+            Line.clear();
+            if (Name != 0 && Names.Named(Name)) {
+                Line = "LABEL " + N;
+                Names.Count(Line, 1);
+            }
+        }
+        if (Line == Unknown) {
+            Names.Count(Line, -1);
+            Line.clear();
+        }
+    }
+}
+
+bool StartsSection(std::string_view Line) {
+    return BeginsWith(Line, "DEFINE") || BeginsWith(Line, "LABEL");
+}
+
+// Pass 8, one line at a time: headings and labels at the margin after an
+// empty line, statements indented by two spaces and two more for each open
+// block.
+class Indenter {
+  public:
+    explicit Indenter(Listing& Out) : Out(Out) {}
+
+    void Take(std::string Line) {
+        if (StartsSection(Line) || BeginsWith(Line, "NAME") || BeginsWith(Line, "Author") ||
+            BeginsWith(Line, "-")) {
+            Width = 2;
+        } else {
+            if (Contains(Line, "ENDIF"))
+                Width -= 2;
+            if (Width > 0) {
+                const long Spaces = Contains(Line, "ELSE") ? Width - 2 : Width;
+                Line.insert(0, static_cast<std::size_t>(Spaces), ' ');
+            }
+            if (Contains(Line, "IF "))
+                Width += 2;
+        }
+        if (StartsSection(Line))
+            Out.emplace_back();
+        Out.push_back(std::move(Line));
+    }
+
+  private:
+    Listing& Out;
+    long Width = 2;
+};
+
+// Passes 6, 7 and 8 in one sweep. Pass 6 drops the empty lines; pass 7 drops
+// ENDIF lines with no block open and closes every block still open before
+// each DEFINE, label and separator line and before the last line; pass 8
+// lays out each line that comes through.
+void BalanceAndIndent(Listing& Lines) {
+    std::size_t Last = Lines.size();
+    for (std::size_t i = Lines.size(); i > 0 && Last == Lines.size(); --i)
+        if (!Lines[i - 1].empty())
+            Last = i - 1;
+    Listing Out;
+    Out.reserve(Lines.size() + Lines.size() / 2);
+    Indenter Indent(Out);
+    std::size_t Depth = 0;
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        std::string& Line = Lines[i];
+        if (Line.empty())
+            continue;
+        if (Line == "DEFINE TYPE")
+            Depth = 0;
+        if (BeginsWith(Line, "IF "))
+            ++Depth;
+        if (BeginsWith(Line, "ENDIF")) {
+            if (Depth == 0)
+                continue;
+            --Depth;
+        }
+        if (StartsSection(Line) || BeginsWith(Line, "-") || i == Last) {
+            for (; Depth > 0; --Depth)
+                Indent.Take("ENDIF");
+        }
+        Indent.Take(std::move(Line));
+    }
+    Lines = std::move(Out);
+}
+
+} // namespace
+
+void RebuildBlocks(Listing& Lines) {
+    IndexedListing List(Lines);
+    OpenIfBlocks(List);
+    PlaceLabels(List);
+    OpenElseParts(List);
+    Lines = List.Lines();
+}
+
+void LayOutListing(Listing& Lines) {
+    StripPrefixes(Lines);
+    DropUnusedLabels(Lines);
+    BalanceAndIndent(Lines);
+}
+
+void TidyListing(Listing& Lines) {
+    RebuildBlocks(Lines);
+    LayOutListing(Lines);
+}
 
 } // namespace vo

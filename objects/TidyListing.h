@@ -7,7 +7,19 @@
 namespace vo {
 
 // Rewrites a raw object listing in place: IF/ELSE/ENDIF blocks, labels,
-// prefixes stripped, blocks balanced, lines indented.
+// prefixes stripped, blocks balanced, lines indented. Runs the eight tidy
+// passes in order.
 void TidyListing(Listing& Lines);
+
+// The first three tidy passes alone: conditional jumps become IF blocks with
+// their ENDIF lines, jump targets get label lines, and a jump that ends a
+// block ahead of its label becomes an ELSE. Statement lines keep their
+// offset prefixes.
+void RebuildBlocks(Listing& Lines);
+
+// The last five tidy passes alone, over what RebuildBlocks left: prefixes
+// go, unused labels and UNKNOWN COMMAND lines go, empty lines go, open blocks
+// are closed at each section end, and the lines are indented.
+void LayOutListing(Listing& Lines);
 
 } // namespace vo

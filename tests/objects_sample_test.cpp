@@ -1,5 +1,6 @@
 // The sample game: the committed files match their generator, and their raw
 // listings match the stored golden listing.
+#include "convert/Convert.h"
 #include "objects/Decompile.h"
 #include "tools/SampleGame.h"
 
@@ -56,6 +57,27 @@ TEST(SampleGame, EVariantFileGivesTheSameStatements) {
     ASSERT_FALSE(Golden.empty());
     ExpectSameListing(Decompile(ReadBytes(SourceDir + "/samples/eO.GAME"), EVariant, false),
                       Golden);
+}
+
+TEST(SampleGame, TidiedListingMatchesTheGoldenListing) {
+    const Listing Golden = ReadLines(SourceDir + "/tests/golden/O.GAME.txt");
+    ASSERT_FALSE(Golden.empty());
+    ExpectSameListing(Decompile(ReadBytes(SourceDir + "/samples/O.GAME"), BaseVariant, true),
+                      Golden);
+    ExpectSameListing(Decompile(ReadBytes(SourceDir + "/samples/eO.GAME"), EVariant, true),
+                      Golden);
+}
+
+// The two sample files are one game compiled for each variant, so converting
+// either gives exactly the other.
+TEST(SampleGame, ConvertsToTheOtherVariantAndBack) {
+    const VOByteArray Base = ReadBytes(SourceDir + "/samples/O.GAME");
+    const VOByteArray E = ReadBytes(SourceDir + "/samples/eO.GAME");
+    VOByteArray Output;
+    Convert(Output, Base, 0);
+    EXPECT_EQ(Output, E);
+    Convert(Output, E, 1);
+    EXPECT_EQ(Output, Base);
 }
 
 } // namespace

@@ -1,0 +1,140 @@
+// The indexed tidy step against the plain reading of the passes on generated
+// raw listings: both must give the same lines after the first three passes
+// and after all eight.
+#include "objects/Decompile.h"
+#include "objects/TidyListing.h"
+#include "tests/RawListingGen.h"
+#include "tests/TidyOracle.h"
+#include "tools/DenseObject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vo {
+namespace {
+
+using gen::Dice;
+using gen::ListingShape;
+
+std::string Show(const Listing& Lines) {
+    std::string Out;
+    for (const std::string& Line : Lines)
+        Out += "  [" + Line + "]\n";
+    return Out;
+}
+
+// Reports the first line where the two differ, with the raw listing.
+void ExpectSame(const Listing& Raw, const Listing& Fast, const Listing& Plain) {
+    if (Fast == Plain)
+        return;
+    std::size_t At = 0;
+    while (At < Fast.size() && At < Plain.size() && Fast[At] == Plain[At])
+        ++At;
+    ADD_FAILURE() << "first difference at line " << At << ": fast ["
+                  << (At < Fast.size() ? Fast[At] : "<none>") << "] plain ["
+                  << (At < Plain.size() ? Plain[At] : "<none>") << "]\nraw listing:\n"
+                  << Show(Raw);
+}
+
+void CheckBoth(const Listing& Raw) {
+    Listing Fast = Raw;
+    Listing Plain = Raw;
+    RebuildBlocks(Fast);
+    oracle::RebuildBlocks(Plain);
+    ExpectSame(Raw, Fast, Plain);
+    LayOutListing(Fast);
+    oracle::Pass4(Plain);
+    oracle::Pass5(Plain);
+    oracle::Pass6(Plain);
+    oracle::Pass7(Plain);
+    oracle::Pass8(Plain);
+    ExpectSame(Raw, Fast, Plain);
+    Listing Whole = Raw;
+    TidyListing(Whole);
+    EXPECT_EQ(Whole, Fast);
+}
+
+TEST(TidyProperty, DecompiledShapesMatchThePlainReading) {
+    for (std::uint64_t Seed = 1; Seed <= 1500; ++Seed) {
+        Dice Roll(Seed);
+        ListingShape Shape;
+        Shape.Statements = 1 + Roll.Below(60);
+        Shape.Characters = 1 + Roll.Below(3);
+        Shape.Odd = false;
+        CheckBoth(gen::MakeRawListing(Roll, Shape));
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(TidyProperty, OddLinesMatchThePlainReading) {
+    for (std::uint64_t Seed = 1; Seed <= 3000; ++Seed) {
+        Dice Roll(Seed * 7 + 3);
+        ListingShape Shape;
+        Shape.Statements = 1 + Roll.Below(40);
+        Shape.Characters = 1 + Roll.Below(3);
+        Shape.Odd = true;
+        CheckBoth(gen::MakeRawListing(Roll, Shape));
+        if (HasFailure())
+            return;
+    }
+}
+
+// Listings made of nothing but glued fragments: prefixes, jumps, labels and
+// the words the passes test, in any order and in both cases.
+TEST(TidyProperty, FragmentSoupMatchesThePlainReading) {
+    for (std::uint64_t Seed = 1; Seed <= 3000; ++Seed) {
+        Dice Roll(Seed * 13 + 5);
+        Listing Raw(Roll.Below(30));
+        for (std::string& Line : Raw)
+            Line = gen::OddLine(Roll);
+        CheckBoth(Raw);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(TidyProperty, LongListingsMatchThePlainReading) {
+    for (std::uint64_t Seed = 1; Seed <= 4; ++Seed) {
+        Dice Roll(Seed * 31);
+        ListingShape Shape;
+        Shape.Statements = 1500;
+        Shape.Characters = 32;
+        Shape.Odd = Seed % 2 == 0;
+        CheckBoth(gen::MakeRawListing(Roll, Shape));
+    }
+}
+
+// Many blocks that close at one target and many jumps to one label pile
+// their lines up in one place of the list.
+TEST(TidyProperty, CrowdedTargetsMatchThePlainReading) {
+    Listing Raw{"Author: X", std::string(40, '-'), "NAME Character0", "DEFINE TYPE",
+                "DEFINE ACTION"};
+    for (int k = 0; k < 400; ++k) {
+        Raw.push_back(gen::Hex(0x100 + static_cast<std::uint32_t>(k)) +
+                      (k % 3 == 0 ? ": IF KEY GOTO 0x0900" : ": IF NOT MOVING GOTO 0x0900"));
+        if (k % 5 == 0)
+            Raw.push_back(gen::Hex(0x100 + static_cast<std::uint32_t>(k)) + ": GOTO 0x0900");
+    }
+    Raw.push_back("0900: END");
+    Raw.push_back("0901: GOTO 0x0100");
+    CheckBoth(Raw);
+}
+
+// Raw listings of dense object files of both variants, as the decompiler
+// hands them to the tidy step.
+TEST(TidyProperty, DecompiledDenseFilesMatchThePlainReading) {
+    for (const std::uint8_t Variant : {BaseVariant, EVariant}) {
+        SCOPED_TRACE(static_cast<int>(Variant));
+        const Listing Raw =
+            Decompile(tools::MakeDenseObject(16 * 1024, Variant, 3), Variant, false);
+        CheckBoth(Raw);
+        Listing Tidied = Raw;
+        TidyListing(Tidied);
+        EXPECT_EQ(Decompile(tools::MakeDenseObject(16 * 1024, Variant, 3), Variant, true), Tidied);
+    }
+}
+
+} // namespace
+} // namespace vo
