@@ -59,10 +59,12 @@ ParsedArgs ParseArgs(std::span<const std::string> Args, std::span<const OptionIn
             throw UsageError("option " + std::string(Name) + " needs a value");
         }
     }
+    // A last operand name ending in "..." takes one or more operands.
     const std::size_t Count = OperandNames.size();
+    const bool Repeated = Count > 0 && OperandNames.back().ends_with("...");
     if (Parsed.Operands.size() < Count)
         throw UsageError("missing " + std::string(OperandNames[Parsed.Operands.size()]));
-    if (Parsed.Operands.size() > Count)
+    if (Parsed.Operands.size() > Count && !Repeated)
         throw UsageError("unexpected argument \"" + Parsed.Operands[Count] + "\"");
     for (const OptionInfo& Info : Options)
         if (Info.Required && !Parsed.Has(Info.Name))

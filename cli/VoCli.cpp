@@ -2,12 +2,12 @@
 // reads its file, calls a decoder and writes the result.
 #include "cli/VoCli.h"
 
+#include "cli/Collections.h"
 #include "cli/CommandLine.h"
 #include "cli/FileIO.h"
 #include "cli/FileKind.h"
 #include "cli/ListingText.h"
 #include "convert/Convert.h"
-#include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
 
 #include <algorithm>
@@ -49,10 +49,6 @@ std::string_view AsText(const VOByteArray& Bytes) {
     return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()};
 }
 
-std::span<const std::uint8_t> AsBytes(std::string_view Text) {
-    return {reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()};
-}
-
 // The file's kind from --as when given, otherwise from its name.
 FileKind KindOf(const std::string& Path, const ParsedArgs& Args) {
     if (Args.Has("--as")) {
@@ -87,16 +83,6 @@ void WriteOutput(const std::string& Target, std::span<const std::uint8_t> Bytes,
 // ---------------------------------------------------------------------------
 // Commands
 
-int RunList(const ParsedArgs& Args, Streams& Io) {
-    const std::string& Path = Args.Operands[0];
-    const FileKind Kind = KindOf(Path, Args);
-    const VOByteArray Data = ReadWholeFile(Path);
-    const Listing Lines =
-        IsTokenFile(Kind) ? Detokenise(Data) : Decompile(Data, VariantOf(Kind), !Args.Has("--raw"));
-    WriteToStream(Io.Out, AsBytes(WriteListingText(Lines)));
-    return 0;
-}
-
 int RunTokenise(const ParsedArgs& Args, Streams& Io) {
     const std::string& Path = Args.Operands[0];
     const Listing Lines = ReadListingText(AsText(ReadWholeFile(Path)));
@@ -122,20 +108,40 @@ int RunConvert(const ParsedArgs& Args, Streams& Io) {
 }
 
 constexpr std::string_view FileOperand[] = {"FILE"};
+constexpr std::string_view FilesOperand[] = {"FILE..."};
+constexpr std::string_view ImageOperand[] = {"IMAGE"};
 constexpr std::string_view ListingOperand[] = {"LISTING"};
 
-constexpr OptionInfo ListOptions[] = {{"--raw", false, false}, {"--as", true, false}};
+constexpr OptionInfo ListOptions[] = {{"--raw", false, false},
+                                      {"--as", true, false},
+                                      {"--out-dir", true, false},
+                                      {"--inf", false, false}};
+constexpr OptionInfo CheckOptions[] = {{"--as", true, false}, {"--inf", false, false}};
 constexpr OptionInfo TokeniseOptions[] = {{"-o", true, true}};
 constexpr OptionInfo ConvertOptions[] = {{"-o", true, true}, {"--as", true, false}};
 
 constexpr Command Commands[] = {
-    {"list", "list FILE [--raw] [--as T|eT|O|eO]",
-     "Print the listing of a token file or an object file.", FileOperand, ListOptions, RunList},
+    {"list", "list FILE [--raw] [--as T|eT|O|eO] [--inf] [--out-dir DIR FILE...]",
+     "Print the listing of a token or object file; with --out-dir, one listing per file in DIR.",
+     FilesOperand, ListOptions,
+     [](const ParsedArgs& Args, Streams& Io) { return RunListFiles(Args, Io.In, Io.Out, Io.Err); }},
     {"tokenise", "tokenise LISTING -o OUT", "Write a listing text file as a token file.",
      ListingOperand, TokeniseOptions, RunTokenise},
     {"convert", "convert FILE -o OUT [--as O|eO]",
      "Rewrite an object file for the other machine variant (O. to eO., eO. to O.).", FileOperand,
      ConvertOptions, RunConvert},
+    {"ls",
+     "ls IMAGE",
+     "List the catalogue of a disc image (.ssd or .dsd).",
+     ImageOperand,
+     {},
+     [](const ParsedArgs& Args, Streams& Io) {
+         return RunListCatalogue(Args, Io.In, Io.Out, Io.Err);
+     }},
+    {"check", "check FILE... [--as T|eT|O|eO] [--inf]",
+     "Tell whether each file survives being written back, or converted there and back.",
+     FilesOperand, CheckOptions,
+     [](const ParsedArgs& Args, Streams& Io) { return RunCheck(Args, Io.In, Io.Out, Io.Err); }},
 };
 
 constexpr std::string_view HelpDetails =
@@ -144,6 +150,21 @@ constexpr std::string_view HelpDetails =
              T or eT token file, O base object file, eO e-variant object file
   --raw      list an object file as decompiled, without the tidy step
   -o OUT     the file to write (replaced atomically); "-" writes to standard output
+  --out-dir DIR
+             write each listing to DIR/NAME.txt, NAME the file's name; go on
+             past a file that fails, report it, and exit with 1 at the end
+  --inf      tell the kind of a file FILE by the name in its sidecar FILE.inf
+             ("NAME LOAD EXEC LENGTH", as archives of the machine's files keep)
+
+A FILE may be "-" (standard input, with --as), a folder (every file below it
+whose name begins with a kit prefix, but for listings *.txt and sidecars
+*.inf), a disc image IMAGE.ssd or IMAGE.dsd
+(every kit file in its catalogue; with list only together with --out-dir),
+or IMAGE:NAME, one file of a disc image. NAME is the catalogue name D.NAME;
+IMAGE:1:NAME looks on side 1 of a .dsd only, IMAGE:NAME on side 0 first.
+A disc file's kind is told by its directory and name together, D.NAME, but
+for the root directory "$" by the name alone: T.GAME (directory T, name
+GAME) is a token file, and so is $.eT.GAME (directory $, name eT.GAME).
 
 The kind of FILE is told by the start of its name, the part after the last
 slash or backslash, case-sensitively: "T." and "eT." token files, "O." base
@@ -152,8 +173,9 @@ variant object files, "eO." e-variant object files.
 A listing text file holds one line for each line feed; a carriage return
 before a line feed is dropped.
 
-Exit status: 0 done, 1 a file could not be read or written, 2 the command
-line is wrong.
+Exit status: 0 done, 1 a file could not be read or written (or, with several
+files, any of them failed; a disc catalogue is damaged; check: a file does not
+survive), 2 the command line is wrong.
 )";
 
 const Command* FindCommand(std::string_view Name) {

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Times `vo list` against the da65 disassembler on the same bytes, in one
+# hyperfine run: dense object files of 16 KiB and 64 KiB, and a batch of
+# 1,000 generated object files decoded by one `vo list --out-dir` against
+# 1,000 separate da65 runs. Prints the table in Markdown.
+#
+#   bench/compare.sh [BUILD_DIR]     (default: build-bench, a Release build)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-$ROOT/build-bench}
+JOBS=${VO_JOBS:-2}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+missing=()
+command -v hyperfine >/dev/null 2>&1 || missing+=(hyperfine)
+command -v da65 >/dev/null 2>&1 || missing+=(cc65)
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    echo "Installing: ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" ||
+        { $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; }
+fi
+
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVO_BUILD_APP=OFF -DVO_BUILD_TESTS=OFF \
+    -DVO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target vo make_bench_inputs >/dev/null
+VO=$BUILD/vo
+"$BUILD/tools/make_bench_inputs" "$WORK" 1000
+
+# da65 is told where each variant loads, that the 240-byte header is data,
+# and that the rest is code.
+cat >"$WORK/base.info" <<'INFO'
+GLOBAL { STARTADDR $5AC0; CPU "6502"; };
+RANGE { START $5AC0; END $5BAF; TYPE ByteTable; };
+INFO
+cat >"$WORK/e.info" <<'INFO'
+GLOBAL { STARTADDR $4990; CPU "6502"; };
+RANGE { START $4990; END $4A7F; TYPE ByteTable; };
+INFO
+cat >"$WORK/da65-batch.sh" <<SCRIPT
+#!/usr/bin/env bash
+mkdir -p "$WORK/out-da65"
+for f in "$WORK"/batch/*; do
+    name=\${f##*/}
+    case \$name in
+        eO.*) info="$WORK/e.info" ;;
+        *) info="$WORK/base.info" ;;
+    esac
+    da65 -i "\$info" -o "$WORK/out-da65/\$name.s" "\$f"
+done
+SCRIPT
+chmod +x "$WORK/da65-batch.sh"
+
+cd "$WORK"
+hyperfine --warmup 2 --min-runs 5 --style basic --export-markdown "$WORK/table.md" \
+    -n "vo list, 16 KiB" "$VO list O.DENSE16" \
+    -n "da65, 16 KiB" "da65 -i base.info -o /dev/null O.DENSE16" \
+    -n "vo list, 64 KiB" "$VO list O.DENSE64" \
+    -n "da65, 64 KiB" "da65 -i base.info -o /dev/null O.DENSE64" \
+    -n "vo list --out-dir, 1,000 files" "rm -rf out-vo && $VO list --out-dir out-vo batch" \
+    -n "da65, 1,000 runs" "rm -rf out-da65 && ./da65-batch.sh"
+echo
+cat "$WORK/table.md"

@@ -1,0 +1,84 @@
+// .inf sidecar lines: blank-separated fields, the name first.
+#include "disk/InfFile.h"
+
+#include <vector>
+
+namespace vo::disk {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::vector<std::string_view> SplitFields(std::string_view Line) {
+    std::vector<std::string_view> Fields;
+    std::size_t At = 0;
+    while (At < Line.size()) {
+        while (At < Line.size() && IsBlank(Line[At]))
+            ++At;
+        const std::size_t Start = At;
+        while (At < Line.size() && !IsBlank(Line[At]))
+            ++At;
+        if (At > Start)
+            Fields.push_back(Line.substr(Start, At - Start));
+    }
+    return Fields;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// At most 8 hexadecimal digits.
+std::optional<std::uint32_t> ParseHex(std::string_view Field) {
+    if (Field.empty() || Field.size() > 8)
+        return std::nullopt;
+    std::uint32_t Value = 0;
+    for (const char c : Field) {
+        const int Digit = HexDigit(c);
+        if (Digit < 0)
+            return std::nullopt;
+        Value = Value << 4 | static_cast<std::uint32_t>(Digit);
+    }
+    return Value;
+}
+
+} // namespace
+
+std::optional<InfRecord> ParseInf(std::string_view Text) {
+    const std::size_t LineEnd = Text.find_first_of("\r\n");
+    const std::vector<std::string_view> Fields = SplitFields(Text.substr(0, LineEnd));
+    if (Fields.empty())
+        return std::nullopt;
+    InfRecord Record;
+    Record.Name = std::string(Fields[0]);
+    std::optional<std::uint32_t>* Numbers[] = {&Record.Load, &Record.Exec, &Record.Length};
+    std::size_t Next = 1;
+    for (auto* Number : Numbers) {
+        if (Next >= Fields.size())
+            break;
+        *Number = ParseHex(Fields[Next]);
+        if (!*Number)
+            break;
+        ++Next;
+    }
+    for (; Next < Fields.size(); ++Next)
+        if (Fields[Next] == "L" || Fields[Next] == "Locked")
+            Record.Locked = true;
+    return Record;
+}
+
+std::string InfKindName(const InfRecord& Record) {
+    if (Record.Name.size() > 2 && Record.Name.starts_with("$."))
+        return Record.Name.substr(2);
+    return Record.Name;
+}
+
+} // namespace vo::disk

@@ -1,0 +1,30 @@
+// The .inf sidecar that archives of the 8-bit machine's files keep next to
+// each host file: one line "NAME LOAD EXEC LENGTH ..." with hexadecimal fields.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vo::disk {
+
+struct InfRecord {
+    std::string Name; // as written, e.g. "T.GAME" or "$.eO.GAME"
+    std::optional<std::uint32_t> Load;
+    std::optional<std::uint32_t> Exec;
+    std::optional<std::uint32_t> Length;
+    bool Locked = false; // a field "L" or "Locked" after the addresses
+};
+
+// Reads the first line of a sidecar. Returns nothing when the line holds no
+// name. Address fields that are absent or not hexadecimal stay empty; fields
+// after them are only looked at for the lock flag.
+std::optional<InfRecord> ParseInf(std::string_view Text);
+
+// The name that tells the file's kind: the record's name without a leading
+// "$." (the root directory), so "$.eO.GAME" gives "eO.GAME" and "T.GAME"
+// stays "T.GAME".
+std::string InfKindName(const InfRecord& Record);
+
+} // namespace vo::disk

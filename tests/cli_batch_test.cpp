@@ -1,0 +1,211 @@
+// vo over collections: batch listing into a folder, disc images, sidecars
+// and round-trip checks, run in-process on files in a scratch folder.
+#include "cli/VoCli.h"
+#include "tokens/TokenFile.h"
+#include "tools/DiscImage.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vo;
+using testing::HasSubstr;
+using testing::Not;
+
+struct Result {
+    int Code;
+    std::string Out;
+    std::string Err;
+};
+
+Result Vo(std::vector<std::string> Args, const std::string& Input = "") {
+    std::istringstream In(Input);
+    std::ostringstream Out, Err;
+    const int Code = cli::RunVo(Args, In, Out, Err);
+    return {Code, Out.str(), Err.str()};
+}
+
+class CliBatch : public testing::Test {
+  protected:
+    void SetUp() override {
+        Root = fs::temp_directory_path() /
+               ("vo_cli_batch_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Root);
+        fs::create_directories(Root);
+    }
+    void TearDown() override { fs::remove_all(Root); }
+
+    std::string Path(const std::string& Name) const { return (Root / Name).string(); }
+
+    std::string Write(const std::string& Name, const VOByteArray& Bytes) const {
+        fs::create_directories((Root / Name).parent_path());
+        std::ofstream(Root / Name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()),
+                   static_cast<std::streamsize>(Bytes.size()));
+        return Path(Name);
+    }
+
+    static std::string Read(const std::string& File) {
+        std::ifstream In(File, std::ios::binary);
+        return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    }
+
+    // A token file of one section whose only line is "NAME " and Word.
+    static VOByteArray TokenFile(const std::string& Word) {
+        VOByteArray Bytes;
+        Tokenise(Bytes, {"Author: JO", std::string(40, '-'), "NAME " + Word, std::string(40, '-')});
+        return Bytes;
+    }
+
+    fs::path Root;
+};
+
+TEST_F(CliBatch, ListsEachFileAndReportsEachFailure) {
+    const std::string Good = Write("in/T.ONE", TokenFile("ONE"));
+    Write("in/deep/er/eT.TWO", TokenFile("TWO"));
+    Write("in/README", {'x'});    // not a kit file: skipped in a folder
+    Write("in/T.ONE.txt", {'x'}); // a listing: skipped too
+    const std::string Unknown = Write("GAME", TokenFile("X"));
+    const std::string Missing = Path("T.MISSING");
+    const std::string Out = Path("out");
+
+    const Result R = Vo({"list", "--out-dir", Out, Missing, Good, Unknown, Path("in")});
+    EXPECT_EQ(R.Code, 1);
+    EXPECT_THAT(R.Err, HasSubstr("Unable to open file \"" + Missing + "\""));
+    EXPECT_THAT(R.Err, HasSubstr("cannot tell the kind of \"" + Unknown + "\""));
+    EXPECT_THAT(R.Err, HasSubstr(Path("in/T.ONE") + "\" is not written: \"" + Good +
+                                 "\" was already written as \"" + Out + "/T.ONE.txt\""));
+    EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 3);
+
+    EXPECT_EQ(Read(Out + "/T.ONE.txt"), Vo({"list", Good}).Out);
+    EXPECT_THAT(Read(Out + "/eT.TWO.txt"), HasSubstr("NAME TWO\n"));
+    std::vector<std::string> Written;
+    for (const auto& Entry : fs::directory_iterator(Out))
+        Written.push_back(Entry.path().filename().string());
+    std::sort(Written.begin(), Written.end());
+    EXPECT_EQ(Written, (std::vector<std::string>{"T.ONE.txt", "eT.TWO.txt"}));
+
+    // Every file fine: exit 0.
+    EXPECT_EQ(Vo({"list", "--out-dir", Path("out2"), Good}).Code, 0);
+}
+
+TEST_F(CliBatch, StandardInputNeedsItsKind) {
+    const VOByteArray Bytes = TokenFile("IN");
+    const std::string Text(Bytes.begin(), Bytes.end());
+    const Result Listed = Vo({"list", "-", "--as", "T"}, Text);
+    EXPECT_EQ(Listed.Code, 0);
+    EXPECT_THAT(Listed.Out, HasSubstr("NAME IN\n"));
+
+    const Result NoKind = Vo({"list", "--out-dir", Path("out"), "-"}, Text);
+    EXPECT_EQ(NoKind.Code, 2);
+    EXPECT_THAT(NoKind.Err, HasSubstr("needs --as"));
+
+    EXPECT_EQ(Vo({"list", "--out-dir", Path("out"), "-", "--as", "eT"}, Text).Code, 0);
+    EXPECT_THAT(Read(Path("out/stdin.txt")), HasSubstr("NAME IN\n"));
+
+    // Several files without a folder to put them in.
+    EXPECT_EQ(Vo({"list", Path("a"), Path("b")}).Code, 2);
+}
+
+TEST_F(CliBatch, DiscImagesListDecodeAndWriteOut) {
+    std::vector<tools::DiscFile> Files;
+    Files.push_back({'T', "GAME", 0x1900, 0x1900, TokenFile("T"), 0, false});
+    Files.push_back({'$', "README", 0, 0, {'h', 'i'}, 0, false});
+    Files.push_back({'$', "eT.GAME", 0x1900, 0x1900, TokenFile("ET"), 1, true});
+    const std::string Dsd =
+        Write("GAMES.dsd", tools::MakeDiscImage(Files, {.DoubleSided = true, .Title = "GAMES"}));
+
+    const Result Ls = Vo({"ls", Dsd});
+    EXPECT_EQ(Ls.Code, 0);
+    EXPECT_THAT(Ls.Out, HasSubstr("Side 0: \"GAMES\", 400 sectors"));
+    EXPECT_THAT(Ls.Out, HasSubstr("T.GAME      000035  001900  001900  002\n"));
+    EXPECT_THAT(Ls.Out, HasSubstr("$.eT.GAME   000036  001900  001900  002  locked\n"));
+
+    const std::string Host = Write("T.GAME", TokenFile("T"));
+    EXPECT_EQ(Vo({"list", Dsd + ":T.GAME"}).Out, Vo({"list", Host}).Out);
+    EXPECT_THAT(Vo({"list", Dsd + ":1:eT.GAME"}).Out, HasSubstr("NAME ET\n"));
+    EXPECT_THAT(Vo({"list", Dsd + ":0:eT.GAME"}).Err, HasSubstr("no file \"eT.GAME\" on side 0"));
+    EXPECT_EQ(Vo({"list", Dsd + ":README"}).Code, 2); // no kind in its name
+    EXPECT_EQ(Vo({"list", Dsd}).Code, 2);             // a whole image needs --out-dir
+
+    const Result All = Vo({"list", "--out-dir", Path("out"), Dsd});
+    EXPECT_EQ(All.Code, 0) << All.Err;
+    EXPECT_THAT(Read(Path("out/T.GAME.txt")), HasSubstr("NAME T\n"));
+    EXPECT_THAT(Read(Path("out/eT.GAME.txt")), HasSubstr("NAME ET\n"));
+    EXPECT_FALSE(fs::exists(Path("out/README.txt")));
+}
+
+TEST_F(CliBatch, DamagedImageNamesImageAndEntryAndGoesOn) {
+    std::vector<tools::DiscFile> Files;
+    Files.push_back({'T', "ONE", 0, 0, TokenFile("ONE"), 0, false});
+    Files.push_back({'T', "TWO", 0, 0, TokenFile("TWO"), 0, false});
+    VOByteArray Image = tools::MakeDiscImage(Files, {});
+    Image[256 + 8 + 7] = 0xF0; // entry 0, T.TWO, now starts far past the image end
+    const std::string Ssd = Write("BAD.ssd", Image);
+
+    const Result Ls = Vo({"ls", Ssd});
+    EXPECT_EQ(Ls.Code, 1);
+    EXPECT_THAT(Ls.Err, HasSubstr(Ssd + ": side 0 entry 0 \"T.TWO\": data (sectors 240 to 240) "
+                                        "runs past the image end"));
+    EXPECT_THAT(Ls.Out, HasSubstr("T.ONE"));
+
+    const Result All = Vo({"list", "--out-dir", Path("out"), Ssd});
+    EXPECT_EQ(All.Code, 1);
+    EXPECT_THAT(All.Err, HasSubstr("\"T.TWO\""));
+    EXPECT_THAT(Read(Path("out/T.ONE.txt")), HasSubstr("NAME ONE\n"));
+
+    // Not an image at all, and an image too short for its catalogue.
+    EXPECT_EQ(Vo({"ls", Write("T.GAME", {1})}).Code, 2);
+    const Result Short = Vo({"ls", Write("SHORT.ssd", {1, 2, 3})});
+    EXPECT_EQ(Short.Code, 1);
+    EXPECT_THAT(Short.Err, HasSubstr("ends before the catalogue"));
+}
+
+TEST_F(CliBatch, SidecarGivesTheKindWithInf) {
+    const std::string Game = Write("GAME", TokenFile("S"));
+    const std::string Sidecar = "$.T.GAME 001900 001900 000031\n";
+    Write("GAME.inf", VOByteArray(Sidecar.begin(), Sidecar.end()));
+    EXPECT_EQ(Vo({"list", Game}).Code, 2);
+    EXPECT_THAT(Vo({"list", Game, "--inf"}).Out, HasSubstr("NAME S\n"));
+
+    // In a folder the sidecar brings the file in, and is not taken for a file itself.
+    EXPECT_EQ(Vo({"list", "--out-dir", Path("out"), Root.string(), "--inf"}).Code, 0);
+    EXPECT_TRUE(fs::exists(Path("out/GAME.txt")));
+    EXPECT_FALSE(fs::exists(Path("out/GAME.inf.txt")));
+}
+
+TEST_F(CliBatch, CheckTellsWhatSurvives) {
+    // Thirty-two sections: the form that comes back unchanged.
+    Listing Lines = {"Author: JO", std::string(40, '-'), "NAME X"};
+    Lines.insert(Lines.end(), 32, std::string(40, '-'));
+    VOByteArray Clean;
+    Tokenise(Clean, Lines);
+    const std::string Good = Write("T.GOOD", Clean);
+    const Result Fine = Vo({"check", Good});
+    EXPECT_EQ(Fine.Code, 0);
+    EXPECT_EQ(Fine.Out, Good + ": survives being written back from its listing\n");
+
+    VOByteArray Filled = Clean;
+    Filled[10] = 'F';
+    const std::string Bad = Write("T.BAD", Filled);
+    const Result Changed = Vo({"check", Good, Bad});
+    EXPECT_EQ(Changed.Code, 1);
+    EXPECT_THAT(Changed.Out, HasSubstr(Bad + ": changes when written back from its listing"));
+    EXPECT_THAT(Changed.Out, HasSubstr("  0x000A (1 byte): fill bytes after the author's name"));
+
+    const Result Object = Vo({"check", Write("O.EMPTY", VOByteArray(240, 0))});
+    EXPECT_EQ(Object.Code, 0);
+    EXPECT_THAT(Object.Out, HasSubstr("survives being converted to the e variant and back"));
+
+    EXPECT_EQ(Vo({"check", Path("T.MISSING")}).Code, 1);
+}
+
+} // namespace

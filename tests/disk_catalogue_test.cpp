@@ -1,0 +1,193 @@
+// The catalogue reader on images made by the test writer, whole and damaged.
+#include "disk/Catalogue.h"
+#include "disk/InfFile.h"
+#include "tools/DiscImage.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+using namespace vo;
+using namespace vo::disk;
+using testing::HasSubstr;
+
+VOByteArray Counting(std::size_t Size, std::uint8_t From) {
+    VOByteArray Bytes(Size);
+    std::iota(Bytes.begin(), Bytes.end(), From);
+    return Bytes;
+}
+
+std::vector<tools::DiscFile> TwoSidedFiles() {
+    std::vector<tools::DiscFile> Files;
+    Files.push_back({'T', "GAME", 0x1900, 0x1900, Counting(700, 1), 0, false});
+    // Over 64 KiB, with addresses above 16 bits: every packed high bit is used.
+    Files.push_back({'O', "GAME", 0x35AC0, 0x2801F, Counting(0x10203, 7), 0, true});
+    Files.push_back({'$', "eT.GAME", 0x1900, 0x1900, Counting(256, 3), 1, false});
+    Files.push_back({'$', "eO.GAME", 0x4990, 0x4990, Counting(300, 9), 1, false});
+    return Files;
+}
+
+TEST(DiskCatalogue, ReadsBothSidesOfAnInterleavedImage) {
+    const auto Files = TwoSidedFiles();
+    const VOByteArray Image =
+        tools::MakeDiscImage(Files, {.DoubleSided = true, .Title = "GAMES DISC12"});
+    const Catalogue Cat = ReadCatalogue(Image, ImageLayout::DoubleSided);
+
+    EXPECT_TRUE(Cat.Problems.empty());
+    ASSERT_EQ(Cat.Sides.size(), 2u);
+    EXPECT_EQ(Cat.Sides[0].Title, "GAMES DISC12");
+    EXPECT_EQ(Cat.Sides[0].DiscSectors, 400u);
+    ASSERT_EQ(Cat.Entries.size(), 4u);
+
+    for (const tools::DiscFile& File : Files) {
+        const CatalogueEntry* Entry =
+            FindEntry(Cat, std::string(1, File.Directory) + "." + File.Name, File.Side);
+        ASSERT_NE(Entry, nullptr) << File.Name;
+        EXPECT_EQ(Entry->Side, File.Side);
+        EXPECT_EQ(Entry->Load, File.Load);
+        EXPECT_EQ(Entry->Exec, File.Exec);
+        EXPECT_EQ(Entry->Length, File.Data.size());
+        EXPECT_EQ(Entry->Locked, File.Locked);
+        EXPECT_EQ(ReadEntryData(Image, ImageLayout::DoubleSided, *Entry), File.Data) << File.Name;
+    }
+    // Files are stored from sector 2 on; the catalogue lists the last one first.
+    EXPECT_EQ(Cat.Entries[0].FullName(), "O.GAME");
+    EXPECT_EQ(Cat.Entries[1].StartSector, 2u);
+    EXPECT_EQ(Cat.Entries[0].StartSector, 5u);
+}
+
+TEST(DiskCatalogue, SingleSidedImageAndNameLookUp) {
+    auto Files = TwoSidedFiles();
+    for (auto& File : Files)
+        File.Side = 0;
+    const VOByteArray Image = tools::MakeDiscImage(Files, {});
+    const Catalogue Cat = ReadCatalogue(Image, ImageLayout::SingleSided);
+    EXPECT_TRUE(Cat.Problems.empty());
+    ASSERT_EQ(Cat.Entries.size(), 4u);
+
+    const CatalogueEntry* Token = FindEntry(Cat, "T.GAME");
+    ASSERT_NE(Token, nullptr);
+    EXPECT_EQ(KindName(Token->Directory, Token->Name), "T.GAME");
+    // A name whose second character is no full stop lives in "$".
+    const CatalogueEntry* EObject = FindEntry(Cat, "eO.GAME");
+    ASSERT_NE(EObject, nullptr);
+    EXPECT_EQ(EObject->FullName(), "$.eO.GAME");
+    EXPECT_EQ(KindName(EObject->Directory, EObject->Name), "eO.GAME");
+    EXPECT_EQ(FindEntry(Cat, "$.eO.GAME"), EObject);
+    EXPECT_EQ(FindEntry(Cat, "t.game"), Token);
+    EXPECT_EQ(FindEntry(Cat, "T.GAMES"), nullptr);
+    EXPECT_EQ(FindEntry(Cat, "T.GAME", 1), nullptr);
+}
+
+// The entry count byte and the bytes of entry i in each catalogue sector.
+constexpr std::size_t CountByte = 256 + 5;
+constexpr std::size_t NameAt(std::size_t i) {
+    return 8 * (i + 1);
+}
+constexpr std::size_t InfoAt(std::size_t i) {
+    return 256 + 8 * (i + 1);
+}
+
+struct BadImageCase {
+    const char* What;
+    void (*Damage)(VOByteArray&);
+    const char* Message; // part of the first problem
+    int Entry;
+    std::size_t Problems;
+    std::size_t EntriesRead;
+};
+
+// Entry 0 is O.GAME (sectors 5-7), entry 1 $.eT.GAME (sector 4), entry 2
+// T.GAME (sectors 2-3), on a disc of 400 sectors.
+const BadImageCase BadImages[] = {
+    {"count not a multiple of 8", [](VOByteArray& I) { I[CountByte] = 8 * 3 + 4; },
+     "side 0: bad entry count byte 28 (not a multiple of 8); reading 3 entries", -1, 1, 3},
+    // The 28 entries after the real ones are all empty.
+    {"count of 31 entries and a bit", [](VOByteArray& I) { I[CountByte] = 255; },
+     "bad entry count byte 255 (not a multiple of 8); reading 31 entries", -1, 1 + 28, 31},
+    {"start past the image end", [](VOByteArray& I) { I[InfoAt(0) + 6] |= 3; },
+     "side 0 entry 0 \"O.GAME\": data (sectors 773 to 775) runs past the image end", 0, 1, 3},
+    {"length past the image end", [](VOByteArray& I) { I[InfoAt(0) + 6] |= 0x30; },
+     "entry 0 \"O.GAME\": data (sectors 5 to 775)", 0, 1, 3},
+    {"overlapping files", [](VOByteArray& I) { I[InfoAt(1) + 7] = 6; },
+     "entry 1 \"$.eT.GAME\": overlaps entry 0 \"O.GAME\"", 1, 1, 3},
+    {"file inside the catalogue", [](VOByteArray& I) { I[InfoAt(2) + 7] = 1; },
+     "entry 2 \"T.GAME\": starts at sector 1, inside the catalogue", 2, 1, 3},
+    {"non-printable name", [](VOByteArray& I) { I[NameAt(1) + 1] = 7; },
+     "entry 1 \"$.e\\x07.GAME\": name is empty or holds non-printable", 1, 1, 3},
+};
+
+TEST(DiskCatalogue, ReportsEachDamageAndStillReadsTheRest) {
+    std::vector<tools::DiscFile> Files;
+    Files.push_back({'T', "GAME", 0, 0, Counting(300, 0), 0, false});   // sectors 2-3
+    Files.push_back({'$', "eT.GAME", 0, 0, Counting(10, 0), 0, false}); // sector 4
+    Files.push_back({'O', "GAME", 0, 0, Counting(600, 0), 0, false});   // sectors 5-7
+    tools::DiscOptions Whole;
+    Whole.Trim = false;
+    const VOByteArray Good = tools::MakeDiscImage(Files, Whole);
+    ASSERT_TRUE(ReadCatalogue(Good, ImageLayout::SingleSided).Problems.empty());
+
+    for (const BadImageCase& Case : BadImages) {
+        SCOPED_TRACE(Case.What);
+        VOByteArray Image = Good;
+        Case.Damage(Image);
+        const Catalogue Cat = ReadCatalogue(Image, ImageLayout::SingleSided);
+        ASSERT_EQ(Cat.Problems.size(), Case.Problems);
+        EXPECT_THAT(Cat.Problems[0].Text, HasSubstr(Case.Message));
+        EXPECT_EQ(Cat.Problems[0].Entry, Case.Entry);
+        EXPECT_EQ(Cat.Entries.size(), Case.EntriesRead);
+        for (const CatalogueEntry& Entry : Cat.Entries)
+            EXPECT_LE(ReadEntryData(Image, ImageLayout::SingleSided, Entry).size(), Entry.Length);
+    }
+}
+
+TEST(DiskCatalogue, TruncatedImagesGiveWhatTheyHold) {
+    std::vector<tools::DiscFile> Files;
+    Files.push_back({'O', "GAME", 0, 0, Counting(1000, 5), 0, false}); // sectors 2-5
+    const VOByteArray Whole = tools::MakeDiscImage(Files, {});
+
+    // Ends inside the file's third sector.
+    const VOByteArray Cut(Whole.begin(), Whole.begin() + 4 * 256 + 17);
+    const Catalogue Cat = ReadCatalogue(Cut, ImageLayout::SingleSided);
+    ASSERT_EQ(Cat.Entries.size(), 1u);
+    ASSERT_EQ(Cat.Problems.size(), 1u);
+    EXPECT_THAT(Cat.Problems[0].Text, HasSubstr("runs past the image end"));
+    const VOByteArray Part = ReadEntryData(Cut, ImageLayout::SingleSided, Cat.Entries[0]);
+    EXPECT_EQ(Part, VOByteArray(Files[0].Data.begin(), Files[0].Data.begin() + 2 * 256 + 17));
+
+    // Too short for a catalogue at all; a double-sided image whose second
+    // side never starts.
+    EXPECT_THAT(ReadCatalogue(VOByteArray(300, 0), ImageLayout::SingleSided).Problems.at(0).Text,
+                HasSubstr("ends before the catalogue"));
+    const Catalogue OneSide = ReadCatalogue(Whole, ImageLayout::DoubleSided);
+    EXPECT_EQ(OneSide.Sides.size(), 1u);
+    EXPECT_EQ(OneSide.Entries.size(), 1u);
+    ASSERT_EQ(OneSide.Problems.size(), 1u);
+    EXPECT_EQ(OneSide.Problems[0].Side, 1);
+}
+
+TEST(DiskInf, ParsesNameAddressesAndLock) {
+    const auto Record = ParseInf("$.eO.GAME   FF4990 FF4990 00012C Locked\r\nrest");
+    ASSERT_TRUE(Record);
+    EXPECT_EQ(Record->Name, "$.eO.GAME");
+    EXPECT_EQ(Record->Load, 0xFF4990u);
+    EXPECT_EQ(Record->Exec, 0xFF4990u);
+    EXPECT_EQ(Record->Length, 0x12Cu);
+    EXPECT_TRUE(Record->Locked);
+    EXPECT_EQ(InfKindName(*Record), "eO.GAME");
+
+    const auto Short = ParseInf("T.GAME 1900 zz");
+    ASSERT_TRUE(Short);
+    EXPECT_EQ(InfKindName(*Short), "T.GAME");
+    EXPECT_EQ(Short->Load, 0x1900u);
+    EXPECT_FALSE(Short->Exec);
+    EXPECT_FALSE(Short->Length);
+
+    EXPECT_FALSE(ParseInf(""));
+    EXPECT_FALSE(ParseInf("   \nT.GAME"));
+}
+
+} // namespace

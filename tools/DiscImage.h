@@ -1,0 +1,36 @@
+// Writes disc images of the 8-bit machine's disc filing system, for tests and
+// the sample collection.
+#pragma once
+
+#include "common/VOTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vo::tools {
+
+struct DiscFile {
+    char Directory = '$';
+    std::string Name; // at most 7 characters; longer names are cut
+    std::uint32_t Load = 0;
+    std::uint32_t Exec = 0;
+    VOByteArray Data;
+    int Side = 0;
+    bool Locked = false;
+};
+
+struct DiscOptions {
+    bool DoubleSided = false; // .dsd when set, else .ssd
+    std::uint32_t TracksPerSide = 40;
+    std::string Title; // at most 12 characters
+    bool Trim = true;  // end the image after the last track in use
+};
+
+// Builds an image holding the files (at most 31 per side), each side's files
+// stored one after another from sector 2 on, in the order given. The
+// catalogue lists them with the highest start sector first, as the filing
+// system keeps it.
+VOByteArray MakeDiscImage(const std::vector<DiscFile>& Files, const DiscOptions& Options);
+
+} // namespace vo::tools
