@@ -1,27 +1,16 @@
 #include "app/ListingHighlighter.h"
 
-#include "tokens/TokenFile.h"
+#include "tokens/TokenWords.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace vo::app {
 
 QStringList GameKeywords() {
-    // A token file with an empty author and every high byte on a line of its
-    // own: the lines that read back as words are the keywords.
-    VOByteArray Data(16, 0);
-    Data[0] = 13;
-    for (int Code = 128; Code < 256; ++Code) {
-        Data.push_back(static_cast<std::uint8_t>(Code));
-        Data.push_back(13);
-    }
     QStringList Keywords;
-    for (const std::string& Line : Detokenise(Data)) {
-        const QString Word = QString::fromStdString(Line).trimmed();
-        if (std::any_of(Word.cbegin(), Word.cend(), [](QChar c) { return c.isLetter(); }) &&
-            !Word.startsWith(QStringLiteral("Author:")) && !Keywords.contains(Word))
-            Keywords.append(Word);
-    }
+    for (const std::string_view Word : TokenWords)
+        Keywords.append(QString::fromLatin1(Word.data(), static_cast<qsizetype>(Word.size())));
     return Keywords;
 }
 
