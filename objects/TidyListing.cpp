@@ -12,7 +12,6 @@
 #include "objects/TidyListing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -50,8 +49,26 @@ std::string_view FirstFour(std::string_view Line) {
     return Line.substr(0, 4);
 }
 
-char Folded(char C) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+// Letter case is folded for ASCII letters only, as in the C locale.
+constexpr char Folded(char C) {
+    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
+bool SameFolded(std::string_view X, std::string_view Y) {
+    for (std::size_t k = 0; k < Y.size(); ++k)
+        if (Folded(X[k]) != Folded(Y[k]))
+            return false;
+    return true;
+}
+
+// Where From first occurs in Line at or after Start without regard to letter
+// case; npos when it does not.
+std::size_t FindFolded(std::string_view Line, std::string_view From, std::size_t Start) {
+    const char Lead = Folded(From[0]);
+    for (std::size_t i = Start; i + From.size() <= Line.size(); ++i)
+        if (Folded(Line[i]) == Lead && SameFolded(Line.substr(i), From))
+            return i;
+    return std::string_view::npos;
 }
 
 // Every occurrence of From, found left to right without overlap and without
@@ -59,28 +76,20 @@ char Folded(char C) {
 void ReplaceAll(std::string& Line, std::string_view From, std::string_view To) {
     if (From.empty() || Line.size() < From.size())
         return;
+    std::size_t Found = FindFolded(Line, From, 0);
+    if (Found == std::string_view::npos)
+        return;
     std::string Out;
-    bool Changed = false;
-    std::size_t i = 0;
-    while (i < Line.size()) {
-        bool Match = i + From.size() <= Line.size();
-        for (std::size_t k = 0; Match && k < From.size(); ++k)
-            Match = Folded(Line[i + k]) == Folded(From[k]);
-        if (Match) {
-            if (!Changed) {
-                Out.assign(Line, 0, i);
-                Changed = true;
-            }
-            Out += To;
-            i += From.size();
-        } else {
-            if (Changed)
-                Out += Line[i];
-            ++i;
-        }
+    Out.reserve(Line.size() + To.size());
+    std::size_t Done = 0;
+    while (Found != std::string_view::npos) {
+        Out.append(Line, Done, Found - Done);
+        Out += To;
+        Done = Found + From.size();
+        Found = FindFolded(Line, From, Done);
     }
-    if (Changed)
-        Line = std::move(Out);
+    Out.append(Line, Done);
+    Line = std::move(Out);
 }
 
 // The label text of a line: with n its length and p the position of its
