@@ -76,20 +76,9 @@ std::size_t FindFolded(std::string_view Line, std::string_view From, std::size_t
 void ReplaceAll(std::string& Line, std::string_view From, std::string_view To) {
     if (From.empty() || Line.size() < From.size())
         return;
-    std::size_t Found = FindFolded(Line, From, 0);
-    if (Found == std::string_view::npos)
-        return;
-    std::string Out;
-    Out.reserve(Line.size() + To.size());
-    std::size_t Done = 0;
-    while (Found != std::string_view::npos) {
-        Out.append(Line, Done, Found - Done);
-        Out += To;
-        Done = Found + From.size();
-        Found = FindFolded(Line, From, Done);
-    }
-    Out.append(Line, Done);
-    Line = std::move(Out);
+    for (std::size_t Found = FindFolded(Line, From, 0); Found != std::string_view::npos;
+         Found = FindFolded(Line, From, Found + To.size()))
+        Line.replace(Found, From.size(), To);
 }
 
 // The label text of a line: with n its length and p the position of its
@@ -135,6 +124,8 @@ class IndexedListing {
     const std::string& Line(int At) const { return Nodes[At].Text; }
 
     void Replace(int At, std::string Text);
+    // Changes the text of line At in place by Change(std::string&).
+    template <class Changer> void Edit(int At, Changer&& Change);
     // Inserts a line before line At, or after the last line for End.
     int InsertBefore(int At, std::string Text);
 
@@ -254,16 +245,20 @@ void IndexedListing::Retire(int At) {
 }
 
 void IndexedListing::Replace(int At, std::string Text) {
+    Edit(At, [&Text](std::string& Line) { Line = std::move(Text); });
+}
+
+template <class Changer> void IndexedListing::Edit(int At, Changer&& Change) {
     Node& Line = Nodes[At];
     if (IsLabelLine(Line.Text))
         LabelLines.find(Line.Text)->second.erase(At);
-    const LeadKey Lead = KeyOf(FirstFour(Text));
+    Change(Line.Text);
+    const LeadKey Lead = KeyOf(FirstFour(Line.Text));
     if (Lead != Line.Lead) {
         Retire(At);
         Line.Lead = Lead;
         Later.insert(At);
     }
-    Line.Text = std::move(Text);
     if (IsLabelLine(Line.Text))
         LabelLines.try_emplace(Line.Text, InListOrder{&Nodes}).first->second.insert(At);
 }
@@ -369,9 +364,7 @@ Listing IndexedListing::Lines() {
 // digits, or at the end of the listing.
 void CloseIfBlock(IndexedListing& List, int At) {
     const std::string L = LabelText(List.Line(At));
-    std::string Head = List.Line(At);
-    ReplaceAll(Head, " GOTO 0x" + L, "");
-    List.Replace(At, std::move(Head));
+    List.Edit(At, [&L](std::string& Head) { ReplaceAll(Head, " GOTO 0x" + L, ""); });
     List.InsertBefore(List.FirstLeadAfter(At, L), L + ": ENDIF");
 }
 
@@ -382,22 +375,16 @@ void OpenIfBlocks(IndexedListing& List) {
         const bool Jumps = Contains(List.Line(At), "GOTO");
         const std::string_view Text = TextOf(List.Line(At));
         if (Jumps && BeginsWith(Text, "IF NOT")) {
-            std::string Line = List.Line(At);
-            ReplaceAll(Line, " NOT", "");
-            List.Replace(At, std::move(Line));
+            List.Edit(At, [](std::string& Line) { ReplaceAll(Line, " NOT", ""); });
             CloseIfBlock(List, At);
         } else if (Jumps && BeginsWith(Text, "IF ")) {
-            std::string Line = List.Line(At);
-            ReplaceAll(Line, "IF ", "IF NOT ");
-            List.Replace(At, std::move(Line));
+            List.Edit(At, [](std::string& Line) { ReplaceAll(Line, "IF ", "IF NOT "); });
             CloseIfBlock(List, At);
         }
         const int Before = List.Previous(At);
         if (Before != IndexedListing::End && TextOf(List.Line(Before)) == "IF HITBY" &&
             BeginsWith(TextOf(List.Line(At)), "IF CONTENTS")) {
-            std::string Line = List.Line(At);
-            ReplaceAll(Line, "CONTENTS", "HITBY");
-            List.Replace(At, std::move(Line));
+            List.Edit(At, [](std::string& Line) { ReplaceAll(Line, "CONTENTS", "HITBY"); });
             List.Replace(Before, std::string());
         }
     }
@@ -410,9 +397,7 @@ void PlaceLabels(IndexedListing& List) {
         if (!Contains(List.Line(At), "GOTO"))
             continue;
         const std::string L = LabelText(List.Line(At));
-        std::string Line = List.Line(At);
-        ReplaceAll(Line, "0x" + L, "Label" + L);
-        List.Replace(At, std::move(Line));
+        List.Edit(At, [&L](std::string& Line) { ReplaceAll(Line, "0x" + L, "Label" + L); });
         const int Target = List.FirstLeadAfter(IndexedListing::End, L);
         std::string Label = "LABEL Label" + L;
         const int Before = List.Previous(Target);
