@@ -204,6 +204,7 @@ IndexedListing::IndexedListing(Listing& Lines) {
         if (IsLabelLine(Nodes[k].Text))
             LabelLines.try_emplace(Nodes[k].Text, InListOrder{&Nodes}).first->second.insert(At);
     }
+    Lines = Listing(); // its texts are all here now; its room serves the indexes
     if (Count > 0) {
         Head = 0;
         Tail = static_cast<int>(Count) - 1;
