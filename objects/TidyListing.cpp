@@ -65,9 +65,18 @@ bool SameFolded(std::string_view X, std::string_view Y) {
 // case; npos when it does not.
 std::size_t FindFolded(std::string_view Line, std::string_view From, std::size_t Start) {
     const char Lead = Folded(From[0]);
-    for (std::size_t i = Start; i + From.size() <= Line.size(); ++i)
-        if (Folded(Line[i]) == Lead && SameFolded(Line.substr(i), From))
+    const bool Letter = Lead >= 'a' && Lead <= 'z';
+    for (std::size_t i = Start; i + From.size() <= Line.size(); ++i) {
+        if (!Letter) {
+            i = Line.find(Lead, i); // no other character folds to it
+            if (i == std::string_view::npos || i + From.size() > Line.size())
+                break;
+        } else if (Folded(Line[i]) != Lead) {
+            continue;
+        }
+        if (SameFolded(Line.substr(i), From))
             return i;
+    }
     return std::string_view::npos;
 }
 
@@ -546,14 +555,19 @@ void NameSearch::Finish() {
 
 template <class Visitor> void NameSearch::Read(std::string_view Text, Visitor&& Visit) const {
     int State = 0;
-    for (char C : Text) {
-        State = Step(State, static_cast<unsigned char>(C));
+    for (char Ch : Text) {
+        const auto C = static_cast<unsigned char>(Ch);
+        State = State == 0 ? RootEdges[C] : Step(State, C);
         Visit(State);
     }
 }
 
 void NameSearch::MarkFixed(std::string_view Text) {
-    Read(Text, [this](int State) { Fixed[State] = 1; });
+    // The root stands for no name, and nothing asks after it.
+    Read(Text, [this](int State) {
+        if (State != 0)
+            Fixed[State] = 1;
+    });
 }
 
 // A fixed line that reaches a state also contains every name on its chain of
@@ -565,7 +579,10 @@ void NameSearch::FinishFixed() {
 }
 
 void NameSearch::Count(std::string_view Text, int Delta) {
-    Read(Text, [this, Delta](int State) { AddCount(Enter[State], Delta); });
+    Read(Text, [this, Delta](int State) {
+        if (State != 0)
+            AddCount(Enter[State], Delta);
+    });
 }
 
 void NameSearch::AddCount(int Position, int Delta) {
