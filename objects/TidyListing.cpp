@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <set>
 #include <string>
 #include <string_view>
@@ -177,7 +178,7 @@ class IndexedListing {
         const std::vector<Node>* Nodes;
         bool operator()(int A, int B) const { return (*Nodes)[A].Order < (*Nodes)[B].Order; }
     };
-    using Places = std::set<int, InListOrder>;
+    using Places = std::pmr::set<int, InListOrder>;
 
     static bool IsLabelLine(std::string_view Text) { return BeginsWith(Text, "LABEL "); }
     void Retire(int At);
@@ -197,8 +198,10 @@ class IndexedListing {
     };
     std::vector<FirstLine> FirstLines; // by lead, then in list order
     std::vector<int> SkipTo;           // from a retired slot towards the next live one
-    std::set<int, ByLeadInOrder> Later{ByLeadInOrder{&Nodes}};
-    std::unordered_map<std::string, Places> LabelLines;
+    // The nodes of the sets below come from one pool, freed all at once.
+    std::pmr::monotonic_buffer_resource Pool;
+    std::pmr::set<int, ByLeadInOrder> Later{ByLeadInOrder{&Nodes}, &Pool};
+    std::pmr::unordered_map<std::string, Places> LabelLines{&Pool};
 };
 
 IndexedListing::IndexedListing(Listing& Lines) {
