@@ -473,9 +473,11 @@ class NameSearch {
     void AddCount(int Position, int Delta);
     long CountBelow(int Position) const;
 
+    // The small per-state tables come from one pool, freed all at once.
+    std::pmr::monotonic_buffer_resource Pool;
     std::vector<int> FallBack{0};
-    std::vector<std::vector<std::pair<unsigned char, int>>> Children{{}};
-    std::unordered_map<std::uint64_t, int> Edges;
+    std::pmr::vector<std::pmr::vector<std::pair<unsigned char, int>>> Children{1, &Pool};
+    std::pmr::unordered_map<std::uint64_t, int> Edges{&Pool};
     std::vector<int> RootEdges = std::vector<int>(256, 0);
     std::vector<int> BreadthOrder;
     std::vector<int> Enter; // position of a state in the subtree order
@@ -533,7 +535,7 @@ void NameSearch::Finish() {
         }
     }
     // Subtree order of the fall-back tree, without recursion.
-    std::vector<std::vector<int>> Below(States);
+    std::pmr::vector<std::pmr::vector<int>> Below(States, &Pool);
     for (std::size_t State = 1; State < States; ++State)
         Below[FallBack[State]].push_back(static_cast<int>(State));
     Enter.assign(States, 0);
