@@ -371,8 +371,7 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     const auto Kind = KindOf(It, Opts, Why);
     if (!Kind)
         throw UsageError(Why);
-    const std::string Text = WriteListingText(Decode(Load(It, In), *Kind, Opts.Raw));
-    Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+    WriteListingText(Out, Decode(Load(It, In), *Kind, Opts.Raw));
     Out.flush();
     if (!Out)
         throw FileError("Stream write error on standard output");

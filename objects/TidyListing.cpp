@@ -12,9 +12,9 @@
 #include "objects/TidyListing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <set>
 #include <string>
 #include <string_view>
@@ -50,8 +50,35 @@ std::string_view FirstFour(std::string_view Line) {
     return Line.substr(0, 4);
 }
 
-char Folded(char C) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+// Letter case is folded for ASCII letters only, as in the C locale.
+constexpr char Folded(char C) {
+    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
+bool SameFolded(std::string_view X, std::string_view Y) {
+    for (std::size_t k = 0; k < Y.size(); ++k)
+        if (Folded(X[k]) != Folded(Y[k]))
+            return false;
+    return true;
+}
+
+// Where From first occurs in Line at or after Start without regard to letter
+// case; npos when it does not.
+std::size_t FindFolded(std::string_view Line, std::string_view From, std::size_t Start) {
+    const char Lead = Folded(From[0]);
+    const bool Letter = Lead >= 'a' && Lead <= 'z';
+    for (std::size_t i = Start; i + From.size() <= Line.size(); ++i) {
+        if (!Letter) {
+            i = Line.find(Lead, i); // no other character folds to it
+            if (i == std::string_view::npos || i + From.size() > Line.size())
+                break;
+        } else if (Folded(Line[i]) != Lead) {
+            continue;
+        }
+        if (SameFolded(Line.substr(i), From))
+            return i;
+    }
+    return std::string_view::npos;
 }
 
 // Every occurrence of From, found left to right without overlap and without
@@ -59,28 +86,9 @@ char Folded(char C) {
 void ReplaceAll(std::string& Line, std::string_view From, std::string_view To) {
     if (From.empty() || Line.size() < From.size())
         return;
-    std::string Out;
-    bool Changed = false;
-    std::size_t i = 0;
-    while (i < Line.size()) {
-        bool Match = i + From.size() <= Line.size();
-        for (std::size_t k = 0; Match && k < From.size(); ++k)
-            Match = Folded(Line[i + k]) == Folded(From[k]);
-        if (Match) {
-            if (!Changed) {
-                Out.assign(Line, 0, i);
-                Changed = true;
-            }
-            Out += To;
-            i += From.size();
-        } else {
-            if (Changed)
-                Out += Line[i];
-            ++i;
-        }
-    }
-    if (Changed)
-        Line = std::move(Out);
+    for (std::size_t Found = FindFolded(Line, From, 0); Found != std::string_view::npos;
+         Found = FindFolded(Line, From, Found + To.size()))
+        Line.replace(Found, From.size(), To);
 }
 
 // The label text of a line: with n its length and p the position of its
@@ -126,6 +134,8 @@ class IndexedListing {
     const std::string& Line(int At) const { return Nodes[At].Text; }
 
     void Replace(int At, std::string Text);
+    // Changes the text of line At in place by Change(std::string&).
+    template <class Changer> void Edit(int At, Changer&& Change);
     // Inserts a line before line At, or after the last line for End.
     int InsertBefore(int At, std::string Text);
 
@@ -168,7 +178,7 @@ class IndexedListing {
         const std::vector<Node>* Nodes;
         bool operator()(int A, int B) const { return (*Nodes)[A].Order < (*Nodes)[B].Order; }
     };
-    using Places = std::set<int, InListOrder>;
+    using Places = std::pmr::set<int, InListOrder>;
 
     static bool IsLabelLine(std::string_view Text) { return BeginsWith(Text, "LABEL "); }
     void Retire(int At);
@@ -188,8 +198,10 @@ class IndexedListing {
     };
     std::vector<FirstLine> FirstLines; // by lead, then in list order
     std::vector<int> SkipTo;           // from a retired slot towards the next live one
-    std::set<int, ByLeadInOrder> Later{ByLeadInOrder{&Nodes}};
-    std::unordered_map<std::string, Places> LabelLines;
+    // The nodes of the sets below come from one pool, freed all at once.
+    std::pmr::monotonic_buffer_resource Pool;
+    std::pmr::set<int, ByLeadInOrder> Later{ByLeadInOrder{&Nodes}, &Pool};
+    std::pmr::unordered_map<std::string, Places> LabelLines{&Pool};
 };
 
 IndexedListing::IndexedListing(Listing& Lines) {
@@ -204,6 +216,7 @@ IndexedListing::IndexedListing(Listing& Lines) {
         if (IsLabelLine(Nodes[k].Text))
             LabelLines.try_emplace(Nodes[k].Text, InListOrder{&Nodes}).first->second.insert(At);
     }
+    Lines = Listing(); // its texts are all here now; its room serves the indexes
     if (Count > 0) {
         Head = 0;
         Tail = static_cast<int>(Count) - 1;
@@ -245,16 +258,20 @@ void IndexedListing::Retire(int At) {
 }
 
 void IndexedListing::Replace(int At, std::string Text) {
+    Edit(At, [&Text](std::string& Line) { Line = std::move(Text); });
+}
+
+template <class Changer> void IndexedListing::Edit(int At, Changer&& Change) {
     Node& Line = Nodes[At];
     if (IsLabelLine(Line.Text))
         LabelLines.find(Line.Text)->second.erase(At);
-    const LeadKey Lead = KeyOf(FirstFour(Text));
+    Change(Line.Text);
+    const LeadKey Lead = KeyOf(FirstFour(Line.Text));
     if (Lead != Line.Lead) {
         Retire(At);
         Line.Lead = Lead;
         Later.insert(At);
     }
-    Line.Text = std::move(Text);
     if (IsLabelLine(Line.Text))
         LabelLines.try_emplace(Line.Text, InListOrder{&Nodes}).first->second.insert(At);
 }
@@ -360,9 +377,7 @@ Listing IndexedListing::Lines() {
 // digits, or at the end of the listing.
 void CloseIfBlock(IndexedListing& List, int At) {
     const std::string L = LabelText(List.Line(At));
-    std::string Head = List.Line(At);
-    ReplaceAll(Head, " GOTO 0x" + L, "");
-    List.Replace(At, std::move(Head));
+    List.Edit(At, [&L](std::string& Head) { ReplaceAll(Head, " GOTO 0x" + L, ""); });
     List.InsertBefore(List.FirstLeadAfter(At, L), L + ": ENDIF");
 }
 
@@ -373,22 +388,16 @@ void OpenIfBlocks(IndexedListing& List) {
         const bool Jumps = Contains(List.Line(At), "GOTO");
         const std::string_view Text = TextOf(List.Line(At));
         if (Jumps && BeginsWith(Text, "IF NOT")) {
-            std::string Line = List.Line(At);
-            ReplaceAll(Line, " NOT", "");
-            List.Replace(At, std::move(Line));
+            List.Edit(At, [](std::string& Line) { ReplaceAll(Line, " NOT", ""); });
             CloseIfBlock(List, At);
         } else if (Jumps && BeginsWith(Text, "IF ")) {
-            std::string Line = List.Line(At);
-            ReplaceAll(Line, "IF ", "IF NOT ");
-            List.Replace(At, std::move(Line));
+            List.Edit(At, [](std::string& Line) { ReplaceAll(Line, "IF ", "IF NOT "); });
             CloseIfBlock(List, At);
         }
         const int Before = List.Previous(At);
         if (Before != IndexedListing::End && TextOf(List.Line(Before)) == "IF HITBY" &&
             BeginsWith(TextOf(List.Line(At)), "IF CONTENTS")) {
-            std::string Line = List.Line(At);
-            ReplaceAll(Line, "CONTENTS", "HITBY");
-            List.Replace(At, std::move(Line));
+            List.Edit(At, [](std::string& Line) { ReplaceAll(Line, "CONTENTS", "HITBY"); });
             List.Replace(Before, std::string());
         }
     }
@@ -401,9 +410,7 @@ void PlaceLabels(IndexedListing& List) {
         if (!Contains(List.Line(At), "GOTO"))
             continue;
         const std::string L = LabelText(List.Line(At));
-        std::string Line = List.Line(At);
-        ReplaceAll(Line, "0x" + L, "Label" + L);
-        List.Replace(At, std::move(Line));
+        List.Edit(At, [&L](std::string& Line) { ReplaceAll(Line, "0x" + L, "Label" + L); });
         const int Target = List.FirstLeadAfter(IndexedListing::End, L);
         std::string Label = "LABEL Label" + L;
         const int Before = List.Previous(Target);
@@ -466,9 +473,11 @@ class NameSearch {
     void AddCount(int Position, int Delta);
     long CountBelow(int Position) const;
 
+    // The small per-state tables come from one pool, freed all at once.
+    std::pmr::monotonic_buffer_resource Pool;
     std::vector<int> FallBack{0};
-    std::vector<std::vector<std::pair<unsigned char, int>>> Children{{}};
-    std::unordered_map<std::uint64_t, int> Edges;
+    std::pmr::vector<std::pmr::vector<std::pair<unsigned char, int>>> Children{1, &Pool};
+    std::pmr::unordered_map<std::uint64_t, int> Edges{&Pool};
     std::vector<int> RootEdges = std::vector<int>(256, 0);
     std::vector<int> BreadthOrder;
     std::vector<int> Enter; // position of a state in the subtree order
@@ -526,7 +535,7 @@ void NameSearch::Finish() {
         }
     }
     // Subtree order of the fall-back tree, without recursion.
-    std::vector<std::vector<int>> Below(States);
+    std::pmr::vector<std::pmr::vector<int>> Below(States, &Pool);
     for (std::size_t State = 1; State < States; ++State)
         Below[FallBack[State]].push_back(static_cast<int>(State));
     Enter.assign(States, 0);
@@ -551,14 +560,19 @@ void NameSearch::Finish() {
 
 template <class Visitor> void NameSearch::Read(std::string_view Text, Visitor&& Visit) const {
     int State = 0;
-    for (char C : Text) {
-        State = Step(State, static_cast<unsigned char>(C));
+    for (char Ch : Text) {
+        const auto C = static_cast<unsigned char>(Ch);
+        State = State == 0 ? RootEdges[C] : Step(State, C);
         Visit(State);
     }
 }
 
 void NameSearch::MarkFixed(std::string_view Text) {
-    Read(Text, [this](int State) { Fixed[State] = 1; });
+    // The root stands for no name, and nothing asks after it.
+    Read(Text, [this](int State) {
+        if (State != 0)
+            Fixed[State] = 1;
+    });
 }
 
 // A fixed line that reaches a state also contains every name on its chain of
@@ -570,7 +584,10 @@ void NameSearch::FinishFixed() {
 }
 
 void NameSearch::Count(std::string_view Text, int Delta) {
-    Read(Text, [this, Delta](int State) { AddCount(Enter[State], Delta); });
+    Read(Text, [this, Delta](int State) {
+        if (State != 0)
+            AddCount(Enter[State], Delta);
+    });
 }
 
 void NameSearch::AddCount(int Position, int Delta) {
