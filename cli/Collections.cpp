@@ -26,6 +26,7 @@
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace vo::cli {
 namespace {
@@ -354,6 +355,22 @@ std::optional<FileKind> KindOf(const Item& It, const Options& Opts, std::string&
     return std::nullopt;
 }
 
+struct KnownFile {
+    VOByteArray Data;
+    FileKind Kind;
+};
+
+// A file of a collection with its kind; a file whose kind cannot be told
+// fails like one that cannot be read.
+KnownFile LoadKnown(const Item& It, const Options& Opts, std::istream& In) {
+    VOByteArray Data = Load(It, In);
+    std::string Why;
+    const auto Kind = KindOf(It, Opts, Why);
+    if (!Kind)
+        throw FileError(Why);
+    return {std::move(Data), *Kind};
+}
+
 Listing Decode(const VOByteArray& Data, FileKind Kind, bool Raw) {
     return IsTokenFile(Kind) ? Detokenise(Data) : Decompile(Data, VariantOf(Kind), !Raw);
 }
@@ -390,16 +407,12 @@ int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In
     std::map<std::string, std::string> Written; // output file, from what
     for (const Item& It : G.Items) {
         try {
-            const VOByteArray Data = Load(It, In);
-            std::string Why;
-            const auto Kind = KindOf(It, Opts, Why);
-            if (!Kind)
-                throw FileError(Why);
+            const auto [Data, Kind] = LoadKnown(It, Opts, In);
             const std::string Target = (Folder / (It.OutputName + ".txt")).string();
             if (const auto Before = Written.find(Target); Before != Written.end())
                 throw FileError(Quoted(It.Shown) + " is not written: " + Quoted(Before->second) +
                                 " was already written as " + Quoted(Target));
-            const std::string Text = WriteListingText(Decode(Data, *Kind, Opts.Raw));
+            const std::string Text = WriteListingText(Decode(Data, Kind, Opts.Raw));
             WriteFileAtomically(Target, AsBytes(Text));
             Written.emplace(Target, It.Shown);
         } catch (const FileError& Failure) {
@@ -496,12 +509,8 @@ int RunCheck(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::o
     bool AllSurvive = G.Failures == 0;
     for (const Item& It : G.Items) {
         try {
-            const VOByteArray Data = Load(It, In);
-            std::string Why;
-            const auto Kind = KindOf(It, Opts, Why);
-            if (!Kind)
-                throw FileError(Why);
-            AllSurvive = ReportVerdict(It, *Kind, Data, Out) && AllSurvive;
+            const auto [Data, Kind] = LoadKnown(It, Opts, In);
+            AllSurvive = ReportVerdict(It, Kind, Data, Out) && AllSurvive;
         } catch (const FileError& Failure) {
             Err << "vo: " << Failure.what() << "\n";
             AllSurvive = false;
