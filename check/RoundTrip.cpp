@@ -10,6 +10,7 @@
 
 #include "convert/Convert.h"
 #include "tokens/TokenFile.h"
+#include "tokens/TokenWords.h"
 
 #include <algorithm>
 #include <array>
@@ -22,19 +23,17 @@ namespace vo::check {
 
 namespace {
 
-constexpr std::size_t AuthorBytes = 16;
-constexpr std::uint8_t LineEnd = 13;
-constexpr std::uint8_t SectionEnd = 254;
-constexpr std::size_t MaxSections = 32;
+using token_code::LineEnd;
+using token_code::SectionEnd;
 
 bool IsCharacter(std::uint8_t b) {
-    return b >= 32 && b <= 126;
+    return b >= token_code::FirstChar && b <= token_code::LastChar;
 }
 bool IsToken(std::uint8_t b) {
-    return b >= 128 && b <= 171;
+    return b >= token_code::FirstToken && b <= token_code::LastToken;
 }
 bool IsSpaceRun(std::uint8_t b) {
-    return b >= 200 && b <= 253;
+    return b >= token_code::SpaceRun && b <= token_code::LongestSpaceRun;
 }
 
 using TextLengths = std::array<std::size_t, 256>;
@@ -42,7 +41,7 @@ using TextLengths = std::array<std::size_t, 256>;
 // How much listing text each body code stands for, taken from the
 // detokeniser itself: one line per code.
 TextLengths MeasureTextLengths() {
-    VOByteArray Probe(AuthorBytes, 0);
+    VOByteArray Probe(AuthorFieldSize, 0);
     Probe[0] = LineEnd;
     for (int b = 0; b < 256; ++b) {
         if (b == LineEnd || b == SectionEnd)
@@ -82,7 +81,7 @@ Walk WalkBody(const VOByteArray& Data, const TextLengths& Lengths) {
     std::vector<std::size_t> Pending;
     std::vector<std::size_t> SectionsInLine; // pieces of section ends with pending text before them
     std::size_t MovedCount = 0;
-    std::size_t p = AuthorBytes;
+    std::size_t p = AuthorFieldSize;
     for (; p < Data.size() && W.Sections < MaxSections; ++p) {
         const std::uint8_t b = Data[p];
         if (b == LineEnd) {
@@ -121,7 +120,7 @@ struct Marks {
 // 13 and the fill. The name counts as kept when the rewritten field holds it.
 void CompareAuthor(const VOByteArray& Data, const VOByteArray& Rewritten, Marks& M) {
     const auto FieldEnd = [](const VOByteArray& Bytes) {
-        return Bytes.begin() + static_cast<std::ptrdiff_t>(std::min(AuthorBytes, Bytes.size()));
+        return Bytes.begin() + static_cast<std::ptrdiff_t>(std::min(AuthorFieldSize, Bytes.size()));
     };
     const auto Close = std::find(Data.begin(), FieldEnd(Data), LineEnd);
     std::string Name;
@@ -140,8 +139,8 @@ void CompareAuthor(const VOByteArray& Data, const VOByteArray& Rewritten, Marks&
             M.Mark(i, Cause::AuthorFill);
         }
     }
-    if (Data.size() < AuthorBytes)
-        M.Insertions.push_back({Data.size(), AuthorBytes - Data.size(), Cause::ShortFile});
+    if (Data.size() < AuthorFieldSize)
+        M.Insertions.push_back({Data.size(), AuthorFieldSize - Data.size(), Cause::ShortFile});
 }
 
 // A code laid over the line's text: it stands for Length characters from Start.
@@ -235,7 +234,7 @@ void CompareTail(const VOByteArray& Data, const Walk& W, std::span<const std::ui
 std::optional<std::vector<std::span<const std::uint8_t>>>
 CutRewritten(const VOByteArray& Rewritten, const std::vector<Piece>& Pieces, std::size_t& End) {
     std::vector<std::span<const std::uint8_t>> Cut;
-    std::size_t r = AuthorBytes;
+    std::size_t r = AuthorFieldSize;
     for (const Piece& P : Pieces) {
         if (r >= Rewritten.size())
             return std::nullopt;

@@ -320,30 +320,33 @@ int FindJoinedPair(const std::string& Line, std::size_t TextStart, std::string_v
     return High * 256 + Low;
 }
 
-// "0xHH0xLL" becomes the file offset of machine address HHLL.
-void JoinAddress(std::string& Line, std::size_t TextStart, std::uint16_t LoadBase) {
+// Replaces every "TagHHTagLL" that equals the first one in the text by what
+// Render makes of the value HHLL.
+template <typename RenderValue>
+void JoinPair(std::string& Line, std::size_t TextStart, std::string_view Tag, RenderValue Render) {
     std::size_t At = 0;
-    const int Address = FindJoinedPair(Line, TextStart, "0x", At);
-    if (Address < 0)
-        return;
-    char Key[8];
-    Line.copy(Key, 8, At);
-    std::string Offset;
-    AppendTarget(Offset, static_cast<std::int64_t>(Address) - LoadBase);
-    ReplaceAllNoCase(Line, TextStart, std::string_view(Key, 8), Offset);
-}
-
-// "fpHHfpLL" becomes the percentage HHLL / 32768.
-void JoinPercentage(std::string& Line, std::size_t TextStart) {
-    std::size_t At = 0;
-    const int Value = FindJoinedPair(Line, TextStart, "fp", At);
+    const int Value = FindJoinedPair(Line, TextStart, Tag, At);
     if (Value < 0)
         return;
     char Key[8];
     Line.copy(Key, 8, At);
-    std::string Percentage;
-    AppendPercentage(Percentage, static_cast<std::uint32_t>(Value));
-    ReplaceAllNoCase(Line, TextStart, std::string_view(Key, 8), Percentage);
+    std::string Joined;
+    Render(Joined, Value);
+    ReplaceAllNoCase(Line, TextStart, std::string_view(Key, 8), Joined);
+}
+
+// "0xHH0xLL" becomes the file offset of machine address HHLL.
+void JoinAddress(std::string& Line, std::size_t TextStart, std::uint16_t LoadBase) {
+    JoinPair(Line, TextStart, "0x", [LoadBase](std::string& Out, int Address) {
+        AppendTarget(Out, static_cast<std::int64_t>(Address) - LoadBase);
+    });
+}
+
+// "fpHHfpLL" becomes the percentage HHLL / 32768.
+void JoinPercentage(std::string& Line, std::size_t TextStart) {
+    JoinPair(Line, TextStart, "fp", [](std::string& Out, int Value) {
+        AppendPercentage(Out, static_cast<std::uint32_t>(Value));
+    });
 }
 
 const OffsetName* FindOffsetName(std::uint8_t Value) {

@@ -16,7 +16,6 @@ namespace vo {
 
 inline constexpr std::size_t ObjectHeaderSize = 240;
 inline constexpr int CharacterCount = 32;
-inline constexpr std::size_t AuthorFieldSize = 16;
 
 // Offsets of the header's tables; entry c of a table stands at its offset + c.
 inline constexpr std::size_t ActionLowTable = 16;

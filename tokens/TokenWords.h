@@ -2,6 +2,8 @@
 // the detokeniser and the tokeniser.
 #pragma once
 
+#include "common/VOTypes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +33,6 @@ inline constexpr std::uint8_t SectionEnd = 254;
 } // namespace token_code
 
 // Layout of a token file around its body.
-inline constexpr std::size_t AuthorFieldSize = 16;
 inline constexpr std::size_t MaxSections = 32;
 inline constexpr std::size_t TrailerPairs = 16;
 

@@ -1,6 +1,8 @@
 // Dense object files: every byte of the code area belongs to a statement.
 #include "tools/DenseObject.h"
 
+#include "objects/ObjectFile.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +12,8 @@ namespace vo::tools {
 
 namespace {
 
-constexpr std::size_t HeaderSize = 240;
-constexpr std::size_t CharacterCount = 32;
-constexpr std::uint32_t BaseLoad = 0x5AC0;
-constexpr std::uint32_t ELoad = 0x4990;
+constexpr std::size_t HeaderSize = ObjectHeaderSize;
+constexpr std::size_t Characters = CharacterCount;
 
 // How the operand bytes of a statement form are filled in.
 enum class Operand : std::uint8_t {
@@ -117,8 +117,8 @@ std::vector<Placed> LayOut(std::size_t Size, Random& Rng, std::vector<std::size_
     while (Offset < Size) {
         // Handlers are spread evenly; each begins at the first statement
         // start at or after its share of the code area.
-        if (NextHandler < 2 * CharacterCount &&
-            Offset >= HeaderSize + NextHandler * CodeSize / (2 * CharacterCount)) {
+        if (NextHandler < 2 * Characters &&
+            Offset >= HeaderSize + NextHandler * CodeSize / (2 * Characters)) {
             Starts.push_back(Offset);
             ++NextHandler;
         }
@@ -196,7 +196,7 @@ void WriteHeader(VOByteArray& Data, const std::vector<std::size_t>& Starts, std:
         Data[LowAt + Character] = static_cast<std::uint8_t>(Address & 0xFF);
         Data[LowAt + 32 + Character] = static_cast<std::uint8_t>(Address >> 8);
     };
-    for (std::size_t c = 0; c < CharacterCount; ++c) {
+    for (std::size_t c = 0; c < Characters; ++c) {
         if (2 * c < Starts.size())
             SetAddress(16, c, Starts[2 * c]);
         if (2 * c + 1 < Starts.size())
@@ -213,7 +213,7 @@ VOByteArray MakeDenseObject(std::size_t Size, std::uint8_t Variant, std::uint32_
     if (Size < HeaderSize)
         Size = HeaderSize;
     VOByteArray Data(Size, 0);
-    const std::uint32_t Load = Variant == 0 ? BaseLoad : ELoad;
+    const std::uint32_t Load = LoadBase(Variant);
     Random Rng(Seed);
     std::vector<std::size_t> Starts;
     const std::vector<Placed> Layout = LayOut(Size, Rng, Starts);
