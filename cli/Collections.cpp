@@ -371,8 +371,10 @@ KnownFile LoadKnown(const Item& It, const Options& Opts, std::istream& In) {
     return {std::move(Data), *Kind};
 }
 
-Listing Decode(const VOByteArray& Data, FileKind Kind, bool Raw) {
-    return IsTokenFile(Kind) ? Detokenise(Data) : Decompile(Data, VariantOf(Kind), !Raw);
+// The listing of a file as text, every line ended by a line feed.
+std::string DecodeText(const VOByteArray& Data, FileKind Kind, bool Raw) {
+    return IsTokenFile(Kind) ? WriteListingText(Detokenise(Data))
+                             : DecompileText(Data, VariantOf(Kind), !Raw);
 }
 
 std::span<const std::uint8_t> AsBytes(std::string_view Text) {
@@ -388,7 +390,8 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     const auto Kind = KindOf(It, Opts, Why);
     if (!Kind)
         throw UsageError(Why);
-    WriteListingText(Out, Decode(Load(It, In), *Kind, Opts.Raw));
+    const std::string Text = DecodeText(Load(It, In), *Kind, Opts.Raw);
+    Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
     Out.flush();
     if (!Out)
         throw FileError("Stream write error on standard output");
@@ -412,7 +415,7 @@ int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In
             if (const auto Before = Written.find(Target); Before != Written.end())
                 throw FileError(Quoted(It.Shown) + " is not written: " + Quoted(Before->second) +
                                 " was already written as " + Quoted(Target));
-            const std::string Text = WriteListingText(Decode(Data, Kind, Opts.Raw));
+            const std::string Text = DecodeText(Data, Kind, Opts.Raw);
             WriteFileAtomically(Target, AsBytes(Text));
             Written.emplace(Target, It.Shown);
         } catch (const FileError& Failure) {

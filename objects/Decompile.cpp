@@ -2,6 +2,7 @@
 // statement line per statement or unmatched byte of its handler code.
 #include "objects/Decompile.h"
 
+#include "objects/ListingStore.h"
 #include "objects/MatchStatement.h"
 #include "objects/ObjectFile.h"
 #include "objects/TidyListing.h"
@@ -16,21 +17,21 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-void AppendFlagLines(Listing& Lines, Bytes Data, int c) {
+void AppendFlagLines(ListingStore& Lines, Bytes Data, int c) {
     for (int b = 0; b < 8; ++b) {
         if (HasTypeFlag(Data, c, b))
-            Lines.emplace_back(TypeFlagNames[static_cast<std::size_t>(b)]);
+            Lines.Append(TypeFlagNames[static_cast<std::size_t>(b)]);
         if (HasTypeFlag(Data, c, 8 + b))
-            Lines.emplace_back(TypeFlagNames[static_cast<std::size_t>(8 + b)]);
+            Lines.Append(TypeFlagNames[static_cast<std::size_t>(8 + b)]);
         if (HasUserFlag(Data, c, b))
-            Lines.push_back("UserFlag" + std::to_string(b));
+            Lines.Append("UserFlag" + std::to_string(b));
     }
 }
 
-void AppendCharacterHeader(Listing& Lines, Bytes Data, int c) {
-    Lines.emplace_back(40, '-');
-    Lines.push_back("NAME Character" + std::to_string(c));
-    Lines.emplace_back("DEFINE TYPE");
+void AppendCharacterHeader(ListingStore& Lines, Bytes Data, int c) {
+    Lines.Append(std::string(40, '-'));
+    Lines.Append("NAME Character" + std::to_string(c));
+    Lines.Append("DEFINE TYPE");
     AppendFlagLines(Lines, Data, c);
 }
 
@@ -69,45 +70,45 @@ void SetUnmatchedByteLine(std::string& Line, std::size_t Offset, std::uint8_t By
     Line += Digits[Byte & 0xF];
 }
 
-void AppendHandlerCode(Listing& Lines, Bytes Data, int c, std::uint16_t Base) {
+void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Base) {
     const std::uint16_t CodeStart = static_cast<std::uint16_t>(Base + ObjectHeaderSize);
     const std::uint16_t Action = HandlerAddress(Data, HandlerTable::Action, c);
     const std::uint16_t Hits = HandlerAddress(Data, HandlerTable::Hits, c);
     const bool FromAction = Action >= CodeStart;
     if (!FromAction && Hits < CodeStart)
         return;
-    Lines.emplace_back(FromAction ? "DEFINE ACTION" : "DEFINE HITS");
+    Lines.Append(FromAction ? "DEFINE ACTION" : "DEFINE HITS");
     const std::int64_t Start = FileOffset(FromAction ? Action : Hits, Base);
     std::int64_t End = CutAtOtherHits(Data, c, Base, Start, NextActionEnd(Data, c, Base));
     const auto LastByte = static_cast<std::int64_t>(Data.size()) - 1;
     if (End > LastByte)
         End = LastByte;
     const std::int64_t HitsStart = FileOffset(Hits, Base);
-    // Lines are rendered into one reused buffer and stored at their own size.
+    // Lines are rendered into one reused buffer and then kept in the store.
     std::string Line;
     for (std::int64_t Offset = Start; Offset <= End;) {
         if (FromAction && Offset == HitsStart)
-            Lines.emplace_back("DEFINE HITS");
+            Lines.Append("DEFINE HITS");
         const auto At = static_cast<std::size_t>(Offset);
         std::size_t Length = MatchFirstStatement(Data, Base, At, Line);
         if (Length == 0) {
             SetUnmatchedByteLine(Line, At, Data[At]);
             Length = 1;
         }
-        Lines.emplace_back(Line);
+        Lines.Append(Line);
         Offset += static_cast<std::int64_t>(Length);
     }
 }
 
-} // namespace
-
-Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
+// The listing of an object file in a store, tidied or not.
+ListingStore DecompileToStore(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
     const Bytes File(Data);
     const std::uint16_t Base = LoadBase(Variant);
-    Listing Lines;
-    // Header lines, and about one statement line for every four code bytes.
-    Lines.reserve(1 + 32 * 8 + Data.size() / 4);
-    Lines.push_back("Author: " + AuthorName(File));
+    ListingStore Lines;
+    // Header lines, and about one statement line of some 24 characters for
+    // every four code bytes.
+    Lines.Reserve(1 + 32 * 8 + Data.size() / 4, 1024 + Data.size() * 6);
+    Lines.Append("Author: " + AuthorName(File));
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Lines, File, c);
         AppendHandlerCode(Lines, File, c, Base);
@@ -115,6 +116,16 @@ Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
     if (Tidy)
         TidyListing(Lines);
     return Lines;
+}
+
+} // namespace
+
+Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
+    return DecompileToStore(Data, Variant, Tidy).ToListing();
+}
+
+std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
+    return DecompileToStore(Data, Variant, Tidy).TakeText();
 }
 
 } // namespace vo

@@ -11,6 +11,8 @@
 // The results are the same as those of the plain scans, line for line.
 #include "objects/TidyListing.h"
 
+#include "objects/ListingStore.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -126,18 +128,20 @@ class IndexedListing {
   public:
     static constexpr int End = -1;
 
-    explicit IndexedListing(Listing& Lines);
+    // Takes the lines of Store; Finish puts them back in their new order.
+    explicit IndexedListing(ListingStore& Store);
 
     int First() const { return Head; }
     int Next(int At) const { return Nodes[At].Next; }
     int Previous(int At) const { return At == End ? Tail : Nodes[At].Previous; }
-    const std::string& Line(int At) const { return Nodes[At].Text; }
+    // Valid until the next change to the listing.
+    std::string_view Line(int At) const { return Store.View(Nodes[At].Text); }
 
-    void Replace(int At, std::string Text);
-    // Changes the text of line At in place by Change(std::string&).
+    void Replace(int At, std::string_view Text);
+    // Changes the text of line At by Change(std::string&) on a copy of it.
     template <class Changer> void Edit(int At, Changer&& Change);
     // Inserts a line before line At, or after the last line for End.
-    int InsertBefore(int At, std::string Text);
+    int InsertBefore(int At, std::string_view Text);
 
     // The first line after line After (or from the start for End) whose first
     // four characters equal Lead; End when there is none.
@@ -146,11 +150,11 @@ class IndexedListing {
     // "LABEL "; End when there is none.
     int FirstLabelAfter(int After, const std::string& Label) const;
 
-    Listing Lines();
+    void Finish();
 
   private:
     struct Node {
-        std::string Text;
+        ListingStore::Span Text;
         int Previous;
         int Next;
         std::uint64_t Order;
@@ -189,6 +193,8 @@ class IndexedListing {
 
     static constexpr std::uint64_t OrderLimit = std::uint64_t{1} << 62;
 
+    ListingStore& Store;
+    std::string Scratch; // a line being changed
     std::vector<Node> Nodes;
     int Head = End;
     int Tail = End;
@@ -204,19 +210,19 @@ class IndexedListing {
     std::pmr::unordered_map<std::string, Places> LabelLines{&Pool};
 };
 
-IndexedListing::IndexedListing(Listing& Lines) {
+IndexedListing::IndexedListing(ListingStore& Store) : Store(Store) {
+    const std::vector<ListingStore::Span>& Lines = Store.Lines();
     const std::size_t Count = Lines.size();
     Nodes.reserve(Count + Count / 2 + 16);
     const std::uint64_t Step = OrderLimit / (Count + 1);
     for (std::size_t k = 0; k < Count; ++k) {
         const int At = static_cast<int>(k);
-        const LeadKey Lead = KeyOf(FirstFour(Lines[k]));
-        Nodes.push_back({std::move(Lines[k]), At - 1, k + 1 < Count ? At + 1 : End, Step * (k + 1),
-                         Lead, NoSlot});
-        if (IsLabelLine(Nodes[k].Text))
-            LabelLines.try_emplace(Nodes[k].Text, InListOrder{&Nodes}).first->second.insert(At);
+        const std::string_view Text = Store.View(Lines[k]);
+        Nodes.push_back({Lines[k], At - 1, k + 1 < Count ? At + 1 : End, Step * (k + 1),
+                         KeyOf(FirstFour(Text)), NoSlot});
+        if (IsLabelLine(Text))
+            LabelLines.try_emplace(std::string(Text), InListOrder{&Nodes}).first->second.insert(At);
     }
-    Lines = Listing(); // its texts are all here now; its room serves the indexes
     if (Count > 0) {
         Head = 0;
         Tail = static_cast<int>(Count) - 1;
@@ -257,36 +263,37 @@ void IndexedListing::Retire(int At) {
     }
 }
 
-void IndexedListing::Replace(int At, std::string Text) {
-    Edit(At, [&Text](std::string& Line) { Line = std::move(Text); });
+void IndexedListing::Replace(int At, std::string_view Text) {
+    Edit(At, [Text](std::string& Line) { Line.assign(Text); });
 }
 
 template <class Changer> void IndexedListing::Edit(int At, Changer&& Change) {
-    Node& Line = Nodes[At];
-    if (IsLabelLine(Line.Text))
-        LabelLines.find(Line.Text)->second.erase(At);
-    Change(Line.Text);
-    const LeadKey Lead = KeyOf(FirstFour(Line.Text));
-    if (Lead != Line.Lead) {
+    Scratch.assign(Line(At));
+    if (IsLabelLine(Scratch))
+        LabelLines.find(Scratch)->second.erase(At);
+    Change(Scratch);
+    Node& Changed = Nodes[At];
+    Changed.Text = Store.Store(Changed.Text, Scratch);
+    const LeadKey Lead = KeyOf(FirstFour(Scratch));
+    if (Lead != Changed.Lead) {
         Retire(At);
-        Line.Lead = Lead;
+        Changed.Lead = Lead;
         Later.insert(At);
     }
-    if (IsLabelLine(Line.Text))
-        LabelLines.try_emplace(Line.Text, InListOrder{&Nodes}).first->second.insert(At);
+    if (IsLabelLine(Scratch))
+        LabelLines.try_emplace(Scratch, InListOrder{&Nodes}).first->second.insert(At);
 }
 
-int IndexedListing::InsertBefore(int At, std::string Text) {
+int IndexedListing::InsertBefore(int At, std::string_view Text) {
     const int Before = Previous(At);
     const std::uint64_t Order = OrderBetween(Before, At);
     const int Added = static_cast<int>(Nodes.size());
-    const LeadKey Lead = KeyOf(FirstFour(Text));
-    Nodes.push_back({std::move(Text), Before, At, Order, Lead, NoSlot});
+    Nodes.push_back({Store.Add(Text), Before, At, Order, KeyOf(FirstFour(Text)), NoSlot});
     (Before == End ? Head : Nodes[Before].Next) = Added;
     (At == End ? Tail : Nodes[At].Previous) = Added;
     Later.insert(Added);
-    if (IsLabelLine(Nodes[Added].Text))
-        LabelLines.try_emplace(Nodes[Added].Text, InListOrder{&Nodes}).first->second.insert(Added);
+    if (IsLabelLine(Text))
+        LabelLines.try_emplace(std::string(Text), InListOrder{&Nodes}).first->second.insert(Added);
     return Added;
 }
 
@@ -361,12 +368,12 @@ void IndexedListing::Respace(int Around) {
     }
 }
 
-Listing IndexedListing::Lines() {
-    Listing Out;
-    Out.reserve(Nodes.size());
+void IndexedListing::Finish() {
+    std::vector<ListingStore::Span>& Lines = Store.Lines();
+    Lines.clear();
+    Lines.reserve(Nodes.size());
     for (int At = Head; At != End; At = Nodes[At].Next)
-        Out.push_back(std::move(Nodes[At].Text));
-    return Out;
+        Lines.push_back(Nodes[At].Text);
 }
 
 // ---------------------------------------------------------------------------
@@ -398,7 +405,7 @@ void OpenIfBlocks(IndexedListing& List) {
         if (Before != IndexedListing::End && TextOf(List.Line(Before)) == "IF HITBY" &&
             BeginsWith(TextOf(List.Line(At)), "IF CONTENTS")) {
             List.Edit(At, [](std::string& Line) { ReplaceAll(Line, "CONTENTS", "HITBY"); });
-            List.Replace(Before, std::string());
+            List.Replace(Before, NoText);
         }
     }
 }
@@ -427,11 +434,12 @@ void OpenElseParts(IndexedListing& List) {
         if (!BeginsWith(TextOf(List.Line(At)), "GOTO") || After == IndexedListing::End ||
             !BeginsWith(TextOf(List.Line(After)), "ENDIF"))
             continue;
-        const std::string& Jump = List.Line(At);
-        const std::string Label = "LABEL " + (Jump.size() > 11 ? Jump.substr(11) : std::string());
+        const std::string_view Jump = List.Line(At);
+        const std::string Label =
+            "LABEL " + std::string(Jump.size() > 11 ? Jump.substr(11) : NoText);
         if (List.FirstLabelAfter(At, Label) == IndexedListing::End)
             continue; // a jump back stays in its block
-        List.Replace(At, std::string());
+        List.Replace(At, NoText);
         List.Replace(After, std::string(FirstFour(List.Line(After))) + ": ELSE");
         const int Target = List.FirstLabelAfter(At, Label);
         if (Target != IndexedListing::End)
@@ -609,12 +617,18 @@ bool NameSearch::Named(int Name) const {
 // ---------------------------------------------------------------------------
 // Passes 4 to 8.
 
+using Span = ListingStore::Span;
+
 // Pass 4: statement lines and the ENDIF and ELSE lines of passes 1 and 3 lose
 // their offset prefix.
-void StripPrefixes(Listing& Lines) {
-    for (std::string& Line : Lines)
-        if (Line.size() > 4 && Line[4] == ':')
-            Line.erase(0, std::min<std::size_t>(6, Line.size()));
+void StripPrefixes(ListingStore& Store) {
+    for (Span& Line : Store.Lines()) {
+        if (Line.Size > 4 && Store.View(Line)[4] == ':') {
+            const std::size_t Cut = std::min<std::size_t>(6, Line.Size);
+            Line.Begin += Cut;
+            Line.Size -= Cut;
+        }
+    }
 }
 
 constexpr std::string_view Unknown = "UNKNOWN COMMAND";
@@ -622,21 +636,23 @@ constexpr std::string_view Unknown = "UNKNOWN COMMAND";
 // Pass 5: a label line stays only while some other line names its label;
 // UNKNOWN COMMAND lines go. Lines are taken in order, and each label line is
 // judged against the list as it stands at its turn.
-void DropUnusedLabels(Listing& Lines) {
+void DropUnusedLabels(ListingStore& Store) {
+    std::vector<Span>& Lines = Store.Lines();
+    const auto Text = [&Store, &Lines](std::size_t i) { return Store.View(Lines[i]); };
     std::vector<std::size_t> LabelAt;
     for (std::size_t i = 0; i < Lines.size(); ++i)
-        if (BeginsWith(Lines[i], "LABEL"))
+        if (BeginsWith(Text(i), "LABEL"))
             LabelAt.push_back(i);
     if (LabelAt.empty()) {
-        for (std::string& Line : Lines)
-            if (Line == Unknown)
-                Line.clear();
+        for (std::size_t i = 0; i < Lines.size(); ++i)
+            if (Text(i) == Unknown)
+                Lines[i].Size = 0;
         return;
     }
     NameSearch Names;
     std::vector<int> NameOf(LabelAt.size(), 0);
     for (std::size_t k = 0; k < LabelAt.size(); ++k) {
-        const std::string_view Name = TextOf(Lines[LabelAt[k]]);
+        const std::string_view Name = TextOf(Text(LabelAt[k]));
         if (!Name.empty())
             NameOf[k] = Names.AddName(Name);
     }
@@ -644,31 +660,32 @@ void DropUnusedLabels(Listing& Lines) {
     std::size_t Next = 0;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         if (Next < LabelAt.size() && LabelAt[Next] == i) {
-            Names.Count(Lines[i], 1);
+            Names.Count(Text(i), 1);
             ++Next;
-        } else if (Lines[i] == Unknown) {
-            Names.Count(Lines[i], 1);
+        } else if (Text(i) == Unknown) {
+            Names.Count(Text(i), 1);
         } else {
-            Names.MarkFixed(Lines[i]);
+            Names.MarkFixed(Text(i));
         }
     }
     Names.FinishFixed();
     Next = 0;
+    std::string Kept;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
-        std::string& Line = Lines[i];
         if (Next < LabelAt.size() && LabelAt[Next] == i) {
             const int Name = NameOf[Next++];
-            const std::string N(TextOf(Line));
-            Names.Count(Line, -1);
-            Line.clear();
+            Kept.assign("LABEL ").append(TextOf(Text(i)));
+            Names.Count(Text(i), -1);
+            const Span Old = Lines[i];
+            Lines[i].Size = 0;
             if (Name != 0 && Names.Named(Name)) {
-                Line = "LABEL " + N;
-                Names.Count(Line, 1);
+                Lines[i] = Store.Store(Old, Kept);
+                Names.Count(Text(i), 1);
             }
         }
-        if (Line == Unknown) {
-            Names.Count(Line, -1);
-            Line.clear();
+        if (Text(i) == Unknown) {
+            Names.Count(Text(i), -1);
+            Lines[i].Size = 0;
         }
     }
 }
@@ -682,29 +699,29 @@ bool StartsSection(std::string_view Line) {
 // block.
 class Indenter {
   public:
-    explicit Indenter(Listing& Out) : Out(Out) {}
+    explicit Indenter(ListingStore& Out) : Out(Out) {}
 
-    void Take(std::string Line) {
+    void Take(std::string_view Line) {
+        std::size_t Spaces = 0;
         if (StartsSection(Line) || BeginsWith(Line, "NAME") || BeginsWith(Line, "Author") ||
             BeginsWith(Line, "-")) {
             Width = 2;
         } else {
             if (Contains(Line, "ENDIF"))
                 Width -= 2;
-            if (Width > 0) {
-                const long Spaces = Contains(Line, "ELSE") ? Width - 2 : Width;
-                Line.insert(0, static_cast<std::size_t>(Spaces), ' ');
-            }
+            if (Width > 0)
+                Spaces = static_cast<std::size_t>(Contains(Line, "ELSE") ? Width - 2 : Width);
             if (Contains(Line, "IF "))
                 Width += 2;
         }
-        if (StartsSection(Line))
-            Out.emplace_back();
-        Out.push_back(std::move(Line));
+        // Spaces put in front never make a line start a section.
+        if (Spaces == 0 && StartsSection(Line))
+            Out.Append(NoText);
+        Out.AppendIndented(Spaces, Line);
     }
 
   private:
-    Listing& Out;
+    ListingStore& Out;
     long Width = 2;
 };
 
@@ -712,17 +729,18 @@ class Indenter {
 // ENDIF lines with no block open and closes every block still open before
 // each DEFINE, label and separator line and before the last line; pass 8
 // lays out each line that comes through.
-void BalanceAndIndent(Listing& Lines) {
+void BalanceAndIndent(ListingStore& Store) {
+    const std::vector<Span>& Lines = Store.Lines();
     std::size_t Last = Lines.size();
     for (std::size_t i = Lines.size(); i > 0 && Last == Lines.size(); --i)
-        if (!Lines[i - 1].empty())
+        if (Lines[i - 1].Size != 0)
             Last = i - 1;
-    Listing Out;
-    Out.reserve(Lines.size() + Lines.size() / 2);
+    ListingStore Out;
+    Out.Reserve(Lines.size() + Lines.size() / 2, Store.TextSize() + 8 * Lines.size());
     Indenter Indent(Out);
     std::size_t Depth = 0;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
-        std::string& Line = Lines[i];
+        const std::string_view Line = Store.View(Lines[i]);
         if (Line.empty())
             continue;
         if (Line == "DEFINE TYPE")
@@ -738,30 +756,50 @@ void BalanceAndIndent(Listing& Lines) {
             for (; Depth > 0; --Depth)
                 Indent.Take("ENDIF");
         }
-        Indent.Take(std::move(Line));
+        Indent.Take(Line);
     }
-    Lines = std::move(Out);
+    Store = std::move(Out);
+}
+
+void RebuildBlocks(ListingStore& Store) {
+    IndexedListing List(Store);
+    OpenIfBlocks(List);
+    PlaceLabels(List);
+    OpenElseParts(List);
+    List.Finish();
+}
+
+void LayOutListing(ListingStore& Store) {
+    StripPrefixes(Store);
+    DropUnusedLabels(Store);
+    BalanceAndIndent(Store);
+}
+
+// Runs Step over the lines of a listing kept as strings.
+template <class Step> void OnStrings(Listing& Lines, Step&& Run) {
+    ListingStore Store(Lines);
+    Lines = Listing();
+    Run(Store);
+    Lines = Store.ToListing();
 }
 
 } // namespace
 
+void TidyListing(ListingStore& Lines) {
+    RebuildBlocks(Lines);
+    LayOutListing(Lines);
+}
+
 void RebuildBlocks(Listing& Lines) {
-    IndexedListing List(Lines);
-    OpenIfBlocks(List);
-    PlaceLabels(List);
-    OpenElseParts(List);
-    Lines = List.Lines();
+    OnStrings(Lines, [](ListingStore& Store) { RebuildBlocks(Store); });
 }
 
 void LayOutListing(Listing& Lines) {
-    StripPrefixes(Lines);
-    DropUnusedLabels(Lines);
-    BalanceAndIndent(Lines);
+    OnStrings(Lines, [](ListingStore& Store) { LayOutListing(Store); });
 }
 
 void TidyListing(Listing& Lines) {
-    RebuildBlocks(Lines);
-    LayOutListing(Lines);
+    OnStrings(Lines, [](ListingStore& Store) { TidyListing(Store); });
 }
 
 } // namespace vo

@@ -6,10 +6,13 @@
 
 namespace vo {
 
+class ListingStore;
+
 // Rewrites a raw object listing in place: IF/ELSE/ENDIF blocks, labels,
 // prefixes stripped, blocks balanced, lines indented. Runs the eight tidy
 // passes in order.
 void TidyListing(Listing& Lines);
+void TidyListing(ListingStore& Lines);
 
 // The first three tidy passes alone: conditional jumps become IF blocks with
 // their ENDIF lines, jump targets get label lines, and a jump that ends a

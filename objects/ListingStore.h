@@ -1,0 +1,55 @@
+// A listing held as one text: each line is a span of it. The object decoder
+// builds and tidies its listings this way, so that a line costs no string of
+// its own until the listing is handed out.
+#pragma once
+
+#include "common/VOTypes.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vo {
+
+class ListingStore {
+  public:
+    struct Span {
+        std::size_t Begin = 0;
+        std::size_t Size = 0;
+    };
+
+    ListingStore() = default;
+    explicit ListingStore(const Listing& Lines);
+
+    std::size_t Count() const { return Spans.size(); }
+    std::string_view Line(std::size_t k) const { return View(Spans[k]); }
+    std::string_view View(Span S) const { return {Text.data() + S.Begin, S.Size}; }
+
+    // Adds a line at the end of the listing.
+    void Append(std::string_view Line) { Spans.push_back(Add(Line)); }
+    // Adds a line at the end, with Spaces spaces in front of Line.
+    void AppendIndented(std::size_t Spaces, std::string_view Line);
+    // Adds Line's text to the store, followed by a line feed, without making
+    // it a line of the listing; returns where it is.
+    Span Add(std::string_view Line);
+    // Where the new text of a line is kept: over its old text when it fits
+    // there, else added at the end. Text passed in must not be the store's.
+    Span Store(Span Old, std::string_view New);
+
+    void Reserve(std::size_t Lines, std::size_t Characters);
+    std::size_t TextSize() const { return Text.size(); }
+
+    // The lines in listing order; passes may reorder and replace them.
+    std::vector<Span>& Lines() { return Spans; }
+
+    Listing ToListing() const;
+    // The listing as text, every line ended by a line feed.
+    std::string TakeText() &&;
+
+  private:
+    std::string Text;
+    std::vector<Span> Spans;
+};
+
+} // namespace vo
