@@ -9,6 +9,7 @@
 #include "cli/FileIO.h"
 #include "cli/FileKind.h"
 #include "cli/ListingText.h"
+#include "cli/WorkingMemory.h"
 #include "disk/Catalogue.h"
 #include "disk/InfFile.h"
 #include "objects/Decompile.h"
@@ -371,6 +372,12 @@ KnownFile LoadKnown(const Item& It, const Options& Opts, std::istream& In) {
     return {std::move(Data), *Kind};
 }
 
+// About the most heap that decoding a file of Size bytes takes: a tidied
+// object listing needs some 45 bytes for every byte of the file.
+std::size_t WorkingMemoryFor(std::size_t Size, FileKind Kind, bool Raw) {
+    return Size * (IsTokenFile(Kind) ? 16 : Raw ? 24 : 48);
+}
+
 // The listing of a file as text, every line ended by a line feed.
 std::string DecodeText(const VOByteArray& Data, FileKind Kind, bool Raw) {
     return IsTokenFile(Kind) ? WriteListingText(Detokenise(Data))
@@ -390,7 +397,9 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     const auto Kind = KindOf(It, Opts, Why);
     if (!Kind)
         throw UsageError(Why);
-    const std::string Text = DecodeText(Load(It, In), *Kind, Opts.Raw);
+    const VOByteArray Data = Load(It, In);
+    PrepareWorkingMemory(WorkingMemoryFor(Data.size(), *Kind, Opts.Raw));
+    const std::string Text = DecodeText(Data, *Kind, Opts.Raw);
     Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
     Out.flush();
     if (!Out)

@@ -5,11 +5,16 @@
 #include "objects/ListingStore.h"
 #include "objects/MatchStatement.h"
 #include "objects/ObjectFile.h"
+#include "objects/RawListing.h"
 #include "objects/TidyListing.h"
 
+#include <algorithm>
+#include <array>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace vo {
 
@@ -70,24 +75,43 @@ void SetUnmatchedByteLine(std::string& Line, std::size_t Offset, std::uint8_t By
     Line += Digits[Byte & 0xF];
 }
 
-void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Base) {
+// The code a character's handlers list: from its ACTION code, or from its
+// HITS code when it has no ACTION code, to the end of its range.
+struct HandlerCode {
+    bool Listed = false;
+    bool FromAction = false;
+    std::int64_t Start = 0;
+    std::int64_t End = -1; // the last offset listed
+    std::int64_t HitsStart = 0;
+};
+
+HandlerCode CodeOf(Bytes Data, int c, std::uint16_t Base) {
     const std::uint16_t CodeStart = static_cast<std::uint16_t>(Base + ObjectHeaderSize);
     const std::uint16_t Action = HandlerAddress(Data, HandlerTable::Action, c);
     const std::uint16_t Hits = HandlerAddress(Data, HandlerTable::Hits, c);
-    const bool FromAction = Action >= CodeStart;
-    if (!FromAction && Hits < CodeStart)
-        return;
-    Lines.Append(FromAction ? "DEFINE ACTION" : "DEFINE HITS");
-    const std::int64_t Start = FileOffset(FromAction ? Action : Hits, Base);
-    std::int64_t End = CutAtOtherHits(Data, c, Base, Start, NextActionEnd(Data, c, Base));
+    HandlerCode Code;
+    Code.FromAction = Action >= CodeStart;
+    if (!Code.FromAction && Hits < CodeStart)
+        return Code;
+    Code.Listed = true;
+    Code.Start = FileOffset(Code.FromAction ? Action : Hits, Base);
+    Code.End = CutAtOtherHits(Data, c, Base, Code.Start, NextActionEnd(Data, c, Base));
     const auto LastByte = static_cast<std::int64_t>(Data.size()) - 1;
-    if (End > LastByte)
-        End = LastByte;
-    const std::int64_t HitsStart = FileOffset(Hits, Base);
+    if (Code.End > LastByte)
+        Code.End = LastByte;
+    Code.HitsStart = FileOffset(Hits, Base);
+    return Code;
+}
+
+void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Base) {
+    const HandlerCode Code = CodeOf(Data, c, Base);
+    if (!Code.Listed)
+        return;
+    Lines.Append(Code.FromAction ? "DEFINE ACTION" : "DEFINE HITS");
     // Lines are rendered into one reused buffer and then kept in the store.
     std::string Line;
-    for (std::int64_t Offset = Start; Offset <= End;) {
-        if (FromAction && Offset == HitsStart)
+    for (std::int64_t Offset = Code.Start; Offset <= Code.End;) {
+        if (Code.FromAction && Offset == Code.HitsStart)
             Lines.Append("DEFINE HITS");
         const auto At = static_cast<std::size_t>(Offset);
         std::size_t Length = MatchFirstStatement(Data, Base, At, Line);
@@ -100,19 +124,72 @@ void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Bas
     }
 }
 
-// The listing of an object file in a store, tidied or not.
-ListingStore DecompileToStore(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    const Bytes File(Data);
-    const std::uint16_t Base = LoadBase(Variant);
-    ListingStore Lines;
-    // Header lines, and about one statement line of some 24 characters for
-    // every four code bytes.
-    Lines.Reserve(1 + 32 * 8 + Data.size() / 4, 1024 + Data.size() * 6);
-    Lines.Append("Author: " + AuthorName(File));
-    for (int c = 0; c < CharacterCount; ++c) {
+// Room for the lines of characters that list CodeBytes bytes of code: header
+// lines, and about one statement line of some 24 characters for every four
+// code bytes.
+void ReserveFor(ListingStore& Lines, int Characters, std::size_t CodeBytes) {
+    Lines.Reserve(1 + 24 * static_cast<std::size_t>(Characters) + CodeBytes / 4,
+                  1024 + CodeBytes * 6);
+}
+
+void AppendCharacters(ListingStore& Lines, Bytes File, std::uint16_t Base, int From, int To) {
+    for (int c = From; c < To; ++c) {
         AppendCharacterHeader(Lines, File, c);
         AppendHandlerCode(Lines, File, c, Base);
     }
+}
+
+} // namespace
+
+ListingStore ListObjectFile(const VOByteArray& Data, std::uint8_t Variant,
+                            std::int64_t TwoHalvesFrom) {
+    const Bytes File(Data);
+    const std::uint16_t Base = LoadBase(Variant);
+    std::array<std::int64_t, CharacterCount + 1> Before{}; // code bytes before each character
+    for (int c = 0; c < CharacterCount; ++c) {
+        const HandlerCode Code = CodeOf(File, c, Base);
+        Before[c + 1] =
+            Before[c] + (Code.Listed ? std::max<std::int64_t>(0, Code.End - Code.Start + 1) : 0);
+    }
+    const std::int64_t Total = Before[CharacterCount];
+    int Half = CharacterCount;
+    if (Total >= TwoHalvesFrom)
+        Half = static_cast<int>(std::lower_bound(Before.begin(), Before.end(), Total / 2) -
+                                Before.begin());
+    const auto Bytes = [&Before](int From, int To) {
+        return static_cast<std::size_t>(Before[To] - Before[From]);
+    };
+    ListingStore Second;
+    std::exception_ptr SecondFailed;
+    std::jthread Helper; // joined on the way out, whatever happens
+    if (Half < CharacterCount) {
+        Helper = std::jthread([&] {
+            try {
+                ReserveFor(Second, CharacterCount - Half, Bytes(Half, CharacterCount));
+                AppendCharacters(Second, File, Base, Half, CharacterCount);
+            } catch (...) {
+                SecondFailed = std::current_exception();
+            }
+        });
+    }
+    ListingStore Lines;
+    ReserveFor(Lines, CharacterCount, Bytes(0, CharacterCount));
+    Lines.Append("Author: " + AuthorName(File));
+    AppendCharacters(Lines, File, Base, 0, Half);
+    if (Helper.joinable()) {
+        Helper.join();
+        if (SecondFailed)
+            std::rethrow_exception(SecondFailed);
+        Lines.AppendAll(Second);
+    }
+    return Lines;
+}
+
+namespace {
+
+// The listing of an object file in a store, tidied or not.
+ListingStore DecompileToStore(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
+    ListingStore Lines = ListObjectFile(Data, Variant);
     if (Tidy)
         TidyListing(Lines);
     return Lines;

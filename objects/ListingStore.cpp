@@ -18,6 +18,14 @@ ListingStore::Span ListingStore::Add(std::string_view Line) {
     return Added;
 }
 
+void ListingStore::AppendAll(const ListingStore& Other) {
+    const std::size_t Shift = Text.size();
+    Text.append(Other.Text);
+    Spans.reserve(Spans.size() + Other.Spans.size());
+    for (const Span S : Other.Spans)
+        Spans.push_back({S.Begin + Shift, S.Size});
+}
+
 void ListingStore::AppendIndented(std::size_t Spaces, std::string_view Line) {
     Spans.push_back({Text.size(), Spaces + Line.size()});
     Text.append(Spaces, ' ');

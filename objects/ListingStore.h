@@ -28,6 +28,8 @@ class ListingStore {
 
     // Adds a line at the end of the listing.
     void Append(std::string_view Line) { Spans.push_back(Add(Line)); }
+    // Adds the lines of Other at the end.
+    void AppendAll(const ListingStore& Other);
     // Adds a line at the end, with Spaces spaces in front of Line.
     void AppendIndented(std::size_t Spaces, std::string_view Line);
     // Adds Line's text to the store, followed by a line feed, without making

@@ -67,19 +67,16 @@ bool SameFolded(std::string_view X, std::string_view Y) {
 // Where From first occurs in Line at or after Start without regard to letter
 // case; npos when it does not.
 std::size_t FindFolded(std::string_view Line, std::string_view From, std::size_t Start) {
+    if (From.size() > Line.size())
+        return std::string_view::npos;
+    const std::size_t Last = Line.size() - From.size();
     const char Lead = Folded(From[0]);
-    const bool Letter = Lead >= 'a' && Lead <= 'z';
-    for (std::size_t i = Start; i + From.size() <= Line.size(); ++i) {
-        if (!Letter) {
-            i = Line.find(Lead, i); // no other character folds to it
-            if (i == std::string_view::npos || i + From.size() > Line.size())
-                break;
-        } else if (Folded(Line[i]) != Lead) {
-            continue;
-        }
-        if (SameFolded(Line.substr(i), From))
+    // Only the two cases of a letter differ in the bit 0x20 alone; any other
+    // character folds to nothing but itself.
+    const char Fold = Lead >= 'a' && Lead <= 'z' ? 0x20 : 0;
+    for (std::size_t i = Start; i <= Last; ++i)
+        if (static_cast<char>(Line[i] | Fold) == Lead && SameFolded(Line.substr(i), From))
             return i;
-    }
     return std::string_view::npos;
 }
 
@@ -112,6 +109,56 @@ LeadKey KeyOf(std::string_view Lead) {
     return Key;
 }
 
+// The lines of each lead among the lines a listing began with: a range of
+// places in one array, found through an open-addressing table.
+class LeadGroups {
+  public:
+    struct Group {
+        LeadKey Lead;
+        int Begin = 0; // the group's places in the array
+        int End = 0;
+    };
+
+    explicit LeadGroups(std::size_t MostLeads) {
+        std::size_t Size = 16;
+        while (Size < 2 * MostLeads)
+            Size *= 2;
+        Table.assign(Size, Unused);
+        Mask = Size - 1;
+        Groups.reserve(MostLeads);
+    }
+
+    // The number of Lead's group, made when it is new.
+    int Add(LeadKey Lead) {
+        std::size_t At = Hash(Lead) & Mask;
+        for (; Table[At] != Unused; At = (At + 1) & Mask)
+            if (Groups[static_cast<std::size_t>(Table[At])].Lead == Lead)
+                return Table[At];
+        Table[At] = static_cast<int>(Groups.size());
+        Groups.push_back({Lead});
+        return Table[At];
+    }
+
+    const Group* Find(LeadKey Lead) const {
+        for (std::size_t At = Hash(Lead) & Mask; Table[At] != Unused; At = (At + 1) & Mask)
+            if (Groups[static_cast<std::size_t>(Table[At])].Lead == Lead)
+                return &Groups[static_cast<std::size_t>(Table[At])];
+        return nullptr;
+    }
+
+    std::vector<Group>& All() { return Groups; }
+
+  private:
+    static constexpr int Unused = -1;
+    static std::size_t Hash(LeadKey Lead) {
+        return static_cast<std::size_t>((Lead * 0x9E3779B97F4A7C15ULL) >> 29);
+    }
+
+    std::vector<int> Table;
+    std::size_t Mask = 0;
+    std::vector<Group> Groups;
+};
+
 // ---------------------------------------------------------------------------
 // The listing as a linked list of lines, indexed for the searches of passes
 // 1 to 3: the lines with a given first four characters, and the label lines
@@ -120,9 +167,10 @@ LeadKey KeyOf(std::string_view Lead) {
 // small neighbourhood, so comparing two lines' places costs one comparison.
 //
 // Most lines keep their first four characters through passes 1 to 3, so the
-// lead index is in two parts: a sorted array over the lines the list began
-// with, from which a line retires when its lead changes, and an ordered set of
-// the lines inserted since and the retired lines under their new lead.
+// lead index is in two parts: an array of the lines the list began with,
+// grouped by lead and in list order within a group, from which a line retires
+// when its lead changes; and an ordered set of the lines inserted since and
+// the retired lines under their new lead.
 
 class IndexedListing {
   public:
@@ -198,19 +246,17 @@ class IndexedListing {
     std::vector<Node> Nodes;
     int Head = End;
     int Tail = End;
-    struct FirstLine {
-        LeadKey Lead; // as the list began; the line may have moved on since
-        int At;
-    };
-    std::vector<FirstLine> FirstLines; // by lead, then in list order
-    std::vector<int> SkipTo;           // from a retired slot towards the next live one
+    std::vector<int> FirstLines; // the lines the list began with, by lead groups
+    LeadGroups FirstLeads;       // the leads they began with
+    std::vector<int> SkipTo;     // from a retired slot towards the next live one
     // The nodes of the sets below come from one pool, freed all at once.
     std::pmr::monotonic_buffer_resource Pool;
     std::pmr::set<int, ByLeadInOrder> Later{ByLeadInOrder{&Nodes}, &Pool};
     std::pmr::unordered_map<std::string, Places> LabelLines{&Pool};
 };
 
-IndexedListing::IndexedListing(ListingStore& Store) : Store(Store) {
+IndexedListing::IndexedListing(ListingStore& Store)
+    : Store(Store), FirstLeads(Store.Lines().size()) {
     const std::vector<ListingStore::Span>& Lines = Store.Lines();
     const std::size_t Count = Lines.size();
     Nodes.reserve(Count + Count / 2 + 16);
@@ -227,16 +273,29 @@ IndexedListing::IndexedListing(ListingStore& Store) : Store(Store) {
         Head = 0;
         Tail = static_cast<int>(Count) - 1;
     }
-    FirstLines.reserve(Count);
-    for (std::size_t k = 0; k < Count; ++k)
-        FirstLines.push_back({Nodes[k].Lead, static_cast<int>(k)});
-    std::stable_sort(FirstLines.begin(), FirstLines.end(),
-                     [](const FirstLine& A, const FirstLine& B) { return A.Lead < B.Lead; });
+    // Each line's group, the groups' places, then the lines in their places.
+    std::vector<int> GroupOf(Count);
+    std::vector<LeadGroups::Group>& Groups = FirstLeads.All();
+    for (std::size_t k = 0; k < Count; ++k) {
+        const int Group = FirstLeads.Add(Nodes[k].Lead);
+        GroupOf[k] = Group;
+        ++Groups[static_cast<std::size_t>(Group)].End;
+    }
+    int Place = 0;
+    for (LeadGroups::Group& Group : Groups) {
+        Group.Begin = Place;
+        Place += Group.End;
+        Group.End = Group.Begin;
+    }
+    FirstLines.resize(Count);
+    for (std::size_t k = 0; k < Count; ++k) {
+        const int Slot = Groups[static_cast<std::size_t>(GroupOf[k])].End++;
+        FirstLines[static_cast<std::size_t>(Slot)] = static_cast<int>(k);
+        Nodes[k].Slot = Slot;
+    }
     SkipTo.resize(Count + 1);
     for (std::size_t Slot = 0; Slot <= Count; ++Slot)
         SkipTo[Slot] = static_cast<int>(Slot);
-    for (std::size_t Slot = 0; Slot < Count; ++Slot)
-        Nodes[FirstLines[Slot].At].Slot = static_cast<int>(Slot);
 }
 
 // The first live slot at or after Slot; retired slots point onwards.
@@ -306,16 +365,18 @@ int IndexedListing::FirstLeadAfter(int After, std::string_view Lead) {
     if (Lead.size() > 4)
         return End; // no line's first four characters are that long
     const Probe From{KeyOf(Lead), After == End ? 0 : Nodes[After].Order};
-    // Among the first lines: the first slot past From, then the first live one.
-    const auto Past =
-        std::partition_point(FirstLines.begin(), FirstLines.end(), [&](const FirstLine& Line) {
-            return Line.Lead != From.Lead ? Line.Lead < From.Lead
-                                          : Nodes[Line.At].Order <= From.Order;
-        });
-    const int Slot = LiveSlot(static_cast<int>(Past - FirstLines.begin()));
     int Found = End;
-    if (Slot < static_cast<int>(FirstLines.size()) && FirstLines[Slot].Lead == From.Lead)
-        Found = FirstLines[Slot].At;
+    // Among the first lines: the first place of the group past From, then the
+    // first live one.
+    if (const LeadGroups::Group* Group = FirstLeads.Find(From.Lead)) {
+        const auto Begin = FirstLines.begin() + Group->Begin;
+        const auto Past = std::partition_point(Begin, FirstLines.begin() + Group->End, [&](int At) {
+            return Nodes[At].Order <= From.Order;
+        });
+        const int Slot = LiveSlot(static_cast<int>(Past - FirstLines.begin()));
+        if (Slot < Group->End)
+            Found = FirstLines[static_cast<std::size_t>(Slot)];
+    }
     // Among the lines inserted or re-led since.
     const auto Inserted = Later.upper_bound(From);
     if (Inserted != Later.end() && Nodes[*Inserted].Lead == From.Lead &&
@@ -455,6 +516,8 @@ void OpenElseParts(IndexedListing& List) {
 // the subtree of N's state was reached". Lines that never change mark their
 // states once; label lines and UNKNOWN COMMAND lines, which the label pass
 // changes as it goes, keep counts in a Fenwick tree over the subtree order.
+// A state stands in for every name that ends where it does, so each state
+// reached is recorded as the longest name that ends there, if any.
 
 class NameSearch {
   public:
@@ -488,7 +551,9 @@ class NameSearch {
     std::pmr::unordered_map<std::uint64_t, int> Edges{&Pool};
     std::vector<int> RootEdges = std::vector<int>(256, 0);
     std::vector<int> BreadthOrder;
-    std::vector<int> Enter; // position of a state in the subtree order
+    std::vector<char> NameEnd = std::vector<char>(1, 0); // a name ends at this state
+    std::vector<int> Output;                             // the longest name ending at a state, or 0
+    std::vector<int> Enter;                              // position of a state in the subtree order
     std::vector<int> Leave; // one past the last position of its subtree
     std::vector<char> Fixed;
     std::vector<long> Counts;
@@ -505,6 +570,7 @@ int NameSearch::AddName(std::string_view Name) {
         }
         const int Added = static_cast<int>(FallBack.size());
         FallBack.push_back(0);
+        NameEnd.push_back(0);
         Children.emplace_back();
         Children[State].emplace_back(C, Added);
         if (State == 0)
@@ -513,6 +579,7 @@ int NameSearch::AddName(std::string_view Name) {
             Edges.emplace(EdgeKey(State, C), Added);
         State = Added;
     }
+    NameEnd[static_cast<std::size_t>(State)] = 1;
     return State;
 }
 
@@ -535,10 +602,12 @@ int NameSearch::Step(int State, unsigned char C) const {
 void NameSearch::Finish() {
     const std::size_t States = FallBack.size();
     BreadthOrder.assign(1, 0);
+    Output.assign(States, 0);
     for (std::size_t k = 0; k < BreadthOrder.size(); ++k) {
         const int State = BreadthOrder[k];
         for (const auto& [C, Next] : Children[State]) {
             FallBack[Next] = State == 0 ? 0 : Step(FallBack[State], C);
+            Output[Next] = NameEnd[Next] ? Next : Output[FallBack[Next]];
             BreadthOrder.push_back(Next);
         }
     }
@@ -578,8 +647,8 @@ template <class Visitor> void NameSearch::Read(std::string_view Text, Visitor&& 
 void NameSearch::MarkFixed(std::string_view Text) {
     // The root stands for no name, and nothing asks after it.
     Read(Text, [this](int State) {
-        if (State != 0)
-            Fixed[State] = 1;
+        if (const int Name = Output[State]; Name != 0)
+            Fixed[Name] = 1;
     });
 }
 
@@ -593,8 +662,8 @@ void NameSearch::FinishFixed() {
 
 void NameSearch::Count(std::string_view Text, int Delta) {
     Read(Text, [this, Delta](int State) {
-        if (State != 0)
-            AddCount(Enter[State], Delta);
+        if (const int Name = Output[State]; Name != 0)
+            AddCount(Enter[Name], Delta);
     });
 }
 
