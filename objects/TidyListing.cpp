@@ -99,6 +99,47 @@ std::string LabelText(std::string_view Line) {
     return Line.size() > Skip ? std::string(Line.substr(Skip)) : std::string();
 }
 
+// Whether the first Count characters of Line hold the letter Lower in either
+// case.
+bool HoldsLetter(std::string_view Line, std::size_t Count, char Lower) {
+    for (std::size_t i = 0; i < Count; ++i)
+        if (static_cast<char>(Line[i] | 0x20) == Lower)
+            return true;
+    return false;
+}
+
+// Whether Line ends in "GOTO 0x" and then L, the first "GOTO" standing there.
+bool EndsInJumpTo(std::string_view Line, std::size_t Found, std::string_view L) {
+    return Found != std::string_view::npos && Found + 7 + L.size() == Line.size() &&
+           Line[Found + 4] == ' ' && Line[Found + 5] == '0' &&
+           static_cast<char>(Line[Found + 6] | 0x20) == 'x';
+}
+
+// Takes " GOTO 0x" + L away wherever it occurs, L being the label text of
+// Line. When the line ends in that jump and no "g" of another "goto" stands
+// before it, the end is the one place.
+void DropJump(std::string& Line, const std::string& L) {
+    const std::size_t Found = Line.find("GOTO");
+    if (EndsInJumpTo(Line, Found, L) && Found >= 1 && Line[Found - 1] == ' ' &&
+        !HoldsLetter(Line, Found - 1, 'g')) {
+        Line.resize(Found - 1);
+        return;
+    }
+    ReplaceAll(Line, " GOTO 0x" + L, "");
+}
+
+// Writes "Label" + L for every "0x" + L, L being the label text of Line. When
+// the line ends in a jump to L and no "x" stands before it, the jump is the
+// one place.
+void NameJumpTarget(std::string& Line, const std::string& L) {
+    const std::size_t Found = Line.find("GOTO");
+    if (EndsInJumpTo(Line, Found, L) && !HoldsLetter(Line, Found + 6, 'x')) {
+        Line.replace(Found + 5, 2, "Label");
+        return;
+    }
+    ReplaceAll(Line, "0x" + L, "Label" + L);
+}
+
 // The first four characters of a line (or the whole of a shorter one) packed
 // into one number with their count, so that equal keys mean equal texts.
 using LeadKey = std::uint64_t;
@@ -445,7 +486,7 @@ void IndexedListing::Finish() {
 // digits, or at the end of the listing.
 void CloseIfBlock(IndexedListing& List, int At) {
     const std::string L = LabelText(List.Line(At));
-    List.Edit(At, [&L](std::string& Head) { ReplaceAll(Head, " GOTO 0x" + L, ""); });
+    List.Edit(At, [&L](std::string& Head) { DropJump(Head, L); });
     List.InsertBefore(List.FirstLeadAfter(At, L), L + ": ENDIF");
 }
 
@@ -478,7 +519,7 @@ void PlaceLabels(IndexedListing& List) {
         if (!Contains(List.Line(At), "GOTO"))
             continue;
         const std::string L = LabelText(List.Line(At));
-        List.Edit(At, [&L](std::string& Line) { ReplaceAll(Line, "0x" + L, "Label" + L); });
+        List.Edit(At, [&L](std::string& Line) { NameJumpTarget(Line, L); });
         const int Target = List.FirstLeadAfter(IndexedListing::End, L);
         std::string Label = "LABEL Label" + L;
         const int Before = List.Previous(Target);
@@ -525,7 +566,8 @@ class NameSearch {
     int AddName(std::string_view Name);
     void Finish();
 
-    // Calls Visit with the state reached after each character of Text.
+    // Calls Visit with the state reached after each character of Text, but
+    // for the root, which stands for no name.
     template <class Visitor> void Read(std::string_view Text, Visitor&& Visit) const;
 
     void MarkFixed(std::string_view Text);
@@ -550,6 +592,7 @@ class NameSearch {
     std::pmr::vector<std::pmr::vector<std::pair<unsigned char, int>>> Children{1, &Pool};
     std::pmr::unordered_map<std::uint64_t, int> Edges{&Pool};
     std::vector<int> RootEdges = std::vector<int>(256, 0);
+    int OnlyFirst = -1; // the first character of every name, when they share one
     std::vector<int> BreadthOrder;
     std::vector<char> NameEnd = std::vector<char>(1, 0); // a name ends at this state
     std::vector<int> Output;                             // the longest name ending at a state, or 0
@@ -601,6 +644,8 @@ int NameSearch::Step(int State, unsigned char C) const {
 
 void NameSearch::Finish() {
     const std::size_t States = FallBack.size();
+    if (Children[0].size() == 1)
+        OnlyFirst = Children[0][0].first;
     BreadthOrder.assign(1, 0);
     Output.assign(States, 0);
     for (std::size_t k = 0; k < BreadthOrder.size(); ++k) {
@@ -637,15 +682,21 @@ void NameSearch::Finish() {
 
 template <class Visitor> void NameSearch::Read(std::string_view Text, Visitor&& Visit) const {
     int State = 0;
-    for (char Ch : Text) {
-        const auto C = static_cast<unsigned char>(Ch);
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (State == 0 && OnlyFirst >= 0) {
+            // At the root only the one first character of all names leads on.
+            i = Text.find(static_cast<char>(OnlyFirst), i);
+            if (i == std::string_view::npos)
+                return;
+        }
+        const auto C = static_cast<unsigned char>(Text[i]);
         State = State == 0 ? RootEdges[C] : Step(State, C);
-        Visit(State);
+        if (State != 0)
+            Visit(State);
     }
 }
 
 void NameSearch::MarkFixed(std::string_view Text) {
-    // The root stands for no name, and nothing asks after it.
     Read(Text, [this](int State) {
         if (const int Name = Output[State]; Name != 0)
             Fixed[Name] = 1;
@@ -763,6 +814,23 @@ bool StartsSection(std::string_view Line) {
     return BeginsWith(Line, "DEFINE") || BeginsWith(Line, "LABEL");
 }
 
+// Whether a line holds "ENDIF", and whether it holds "IF ": both found from
+// the places of "IF".
+struct IfWords {
+    bool EndIf = false;
+    bool OpensIf = false;
+};
+
+IfWords FindIfWords(std::string_view Line) {
+    IfWords Words;
+    for (std::size_t At = Line.find("IF"); At != std::string_view::npos;
+         At = Line.find("IF", At + 1)) {
+        Words.OpensIf = Words.OpensIf || (At + 2 < Line.size() && Line[At + 2] == ' ');
+        Words.EndIf = Words.EndIf || (At >= 3 && Line.substr(At - 3, 3) == "END");
+    }
+    return Words;
+}
+
 // Pass 8, one line at a time: headings and labels at the margin after an
 // empty line, statements indented by two spaces and two more for each open
 // block.
@@ -776,11 +844,12 @@ class Indenter {
             BeginsWith(Line, "-")) {
             Width = 2;
         } else {
-            if (Contains(Line, "ENDIF"))
+            const IfWords Words = FindIfWords(Line);
+            if (Words.EndIf)
                 Width -= 2;
             if (Width > 0)
                 Spaces = static_cast<std::size_t>(Contains(Line, "ELSE") ? Width - 2 : Width);
-            if (Contains(Line, "IF "))
+            if (Words.OpensIf)
                 Width += 2;
         }
         // Spaces put in front never make a line start a section.
