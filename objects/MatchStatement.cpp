@@ -72,6 +72,7 @@ struct Piece {
 
 struct CompiledRow {
     std::string_view Template;
+    std::uint16_t PoolAt = 0; // where the template stands in the text pool
     std::uint8_t Length = 0;
     std::array<std::uint8_t, MaxPatternBytes> Bytes{};
     std::array<bool, MaxPatternBytes> Literal{};
@@ -305,8 +306,12 @@ constexpr CompiledRow CompileRow(const StatementPattern& Source) {
 
 constexpr std::array<CompiledRow, StatementPatterns.size()> CompileRows() {
     std::array<CompiledRow, StatementPatterns.size()> Rows{};
-    for (std::size_t r = 0; r < Rows.size(); ++r)
+    std::size_t PoolAt = 0;
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
         Rows[r] = CompileRow(StatementPatterns[r]);
+        Rows[r].PoolAt = static_cast<std::uint16_t>(PoolAt);
+        PoolAt += Rows[r].Template.size();
+    }
     return Rows;
 }
 
@@ -329,10 +334,71 @@ constexpr std::array<RowMask, StatementPatterns.size()> MaskRows() {
 
 constexpr std::array<RowMask, StatementPatterns.size()> RowMasks = MaskRows();
 
-// Position names by operand byte: the OffsetNames row, or -1 for none.
-constexpr std::array<std::int8_t, 256> PositionIndex = [] {
-    std::array<std::int8_t, 256> Index{};
-    Index.fill(-1);
+// Every text a line takes from a table, in one pool: the templates in row
+// order, then the colour names, the direction letters and the position names,
+// each of those after a comma. A text is copied CopySize characters at a time
+// and the pool ends in that much room, so a copy never needs the text's own
+// length and never reads past the pool.
+constexpr std::size_t CopySize = 32;
+
+struct PooledText {
+    std::uint16_t At = 0;
+    std::uint8_t Length = 0;
+};
+
+// The comma and name for each position byte; Named is false for a byte that
+// no position name stands for.
+struct PositionText {
+    PooledText Text;
+    bool Named = false;
+};
+
+constexpr std::size_t NamesSize() {
+    std::size_t Size = 0;
+    for (std::string_view Name : ColourNames)
+        Size += Name.size();
+    for (std::string_view Letter : DirectionLetters)
+        Size += Letter.size();
+    for (const OffsetName& Name : OffsetNames)
+        Size += 1 + Name.Name.size();
+    return Size;
+}
+
+constexpr std::size_t PoolSize =
+    Rows.back().PoolAt + Rows.back().Template.size() + NamesSize() + CopySize;
+
+struct TextPool {
+    std::array<char, PoolSize> Chars{};
+    std::array<PooledText, ColourNames.size()> Colours{};
+    std::array<PooledText, DirectionLetters.size()> Directions{};
+    std::array<PositionText, 256> Positions{};
+};
+
+constexpr PooledText AddToPool(TextPool& Pool, std::size_t& Used, std::string_view Text) {
+    if (Text.size() > CopySize)
+        throw "a pooled text is longer than one copy";
+    const PooledText Added{static_cast<std::uint16_t>(Used),
+                           static_cast<std::uint8_t>(Text.size())};
+    for (char c : Text)
+        Pool.Chars[Used++] = c;
+    return Added;
+}
+
+constexpr TextPool PoolTexts() {
+    TextPool Pool;
+    std::size_t Used = 0;
+    for (const CompiledRow& Row : Rows) {
+        for (std::size_t p = 0; p < Row.PieceCount; ++p) {
+            if (Row.Pieces[p].Length > CopySize)
+                throw "a template piece is longer than one copy";
+        }
+        for (char c : Row.Template)
+            Pool.Chars[Used++] = c;
+    }
+    for (std::size_t n = 0; n < ColourNames.size(); ++n)
+        Pool.Colours[n] = AddToPool(Pool, Used, ColourNames[n]);
+    for (std::size_t n = 0; n < DirectionLetters.size(); ++n)
+        Pool.Directions[n] = AddToPool(Pool, Used, DirectionLetters[n]);
     for (std::size_t n = OffsetNames.size(); n-- > 0;) {
         const std::string_view Name = OffsetNames[n].Name;
         // Only a name that is "curr" itself may begin with it; no name
@@ -341,10 +407,18 @@ constexpr std::array<std::int8_t, 256> PositionIndex = [] {
             throw "a position name must not begin with curr";
         if (Name.find(',') != std::string_view::npos || Name.empty())
             throw "a position name must be a plain word";
-        Index[OffsetNames[n].Value] = static_cast<std::int8_t>(n);
+        PositionText& Position = Pool.Positions[OffsetNames[n].Value];
+        Position.Named = true;
+        Position.Text = AddToPool(Pool, Used, ",");
+        Position.Text.Length = static_cast<std::uint8_t>(1 + AddToPool(Pool, Used, Name).Length);
+        // ",curr" is left out of a line whole.
+        if (EqualsNoCase(Name, "curr"))
+            Position.Text.Length = 0;
     }
-    return Index;
-}();
+    return Pool;
+}
+
+constexpr TextPool Pool = PoolTexts();
 
 // Grouping of the rows for MatchFirstStatement. The rows that begin with the
 // same byte form a group, in table order. Each group also keys its rows on
@@ -522,6 +596,15 @@ char* PutText(char* Out, std::string_view Text) {
     return Out + Text.size();
 }
 
+char* PutPooled(char* Out, std::size_t At, std::size_t Length) {
+    std::memcpy(Out, Pool.Chars.data() + At, CopySize);
+    return Out + Length;
+}
+
+char* PutPooled(char* Out, PooledText Text) {
+    return PutPooled(Out, Text.At, Text.Length);
+}
+
 char* PutHexByte(char* Out, std::uint8_t Value) {
     std::memcpy(Out, &HexPairs[2 * std::size_t{Value}], 2);
     return Out + 2;
@@ -589,20 +672,21 @@ char* PutOffsetPrefix(char* Out, std::size_t Offset) {
 
 char* PutPiece(char* Out, const CompiledRow& Row, const Piece& P, const std::uint8_t* Code,
                std::size_t Start, std::uint16_t LoadBase) {
-    const std::string_view Written = Row.Template.substr(P.Begin, P.Length);
+    // The piece as written in the template.
+    const std::size_t Written = std::size_t{Row.PoolAt} + P.Begin;
     const std::uint8_t c = Code[P.Operand];
     switch (P.Kind) {
     case PieceKind::Text:
-        return PutText(Out, Written);
+        return PutPooled(Out, Written, P.Length);
     case PieceKind::Decimal:
         return PutDecimal(Out, c);
     case PieceKind::Hex:
     case PieceKind::Fixed:
         break; // joined at compile time
     case PieceKind::Colour:
-        return PutText(Out, ColourNames[c % 8]);
+        return PutPooled(Out, Pool.Colours[c % 8]);
     case PieceKind::Direction:
-        return PutText(Out, DirectionLetters[c % 8]);
+        return PutPooled(Out, Pool.Directions[c % 8]);
     case PieceKind::Mask:
         // A mask of the lowest n + 1 bits gives n; any other byte gives 0.
         *Out = static_cast<char>('0' + (c != 0 && (c & (c + 1)) == 0 ? std::popcount(c) - 1 : 0));
@@ -620,17 +704,11 @@ char* PutPiece(char* Out, const CompiledRow& Row, const Piece& P, const std::uin
             *Out = static_cast<char>('0' + std::countr_zero(c));
             return Out + 1;
         }
-        return PutText(Out, Written);
+        return PutPooled(Out, Written, P.Length);
     case PieceKind::Position: {
-        // Written is the comma and the reference; "curr" leaves out both.
-        const int Name = PositionIndex[c];
-        if (Name < 0)
-            return PutText(Out, Written);
-        const std::string_view Text = OffsetNames[static_cast<std::size_t>(Name)].Name;
-        if (EqualsNoCase(Text, "curr"))
-            return Out;
-        *Out = ',';
-        return PutText(Out + 1, Text);
+        // Written is the comma and the reference.
+        const PositionText& Position = Pool.Positions[c];
+        return Position.Named ? PutPooled(Out, Position.Text) : PutPooled(Out, Written, P.Length);
     }
     case PieceKind::Address: {
         const int Address = Code[P.Operand] * 256 + Code[P.Low];
@@ -678,7 +756,7 @@ constexpr std::size_t LongestLine() {
             Length += MostWritten(Row.Pieces[p]);
         Longest = std::max(Longest, Length);
     }
-    return Longest + DecimalSlack;
+    return Longest + std::max(DecimalSlack, CopySize);
 }
 
 void RenderRow(const CompiledRow& Row, std::span<const std::uint8_t> Data, std::uint16_t LoadBase,
