@@ -461,12 +461,26 @@ constexpr std::size_t LargestBucket(std::uint8_t First, std::size_t Key) {
 
 constexpr std::uint8_t BestKey(std::uint8_t First) {
     std::size_t Best = 1;
+    std::size_t BestSize = LargestBucket(First, Best);
     for (std::size_t Key = 2; Key <= MaxKeyPosition; ++Key) {
-        if (LargestBucket(First, Key) < LargestBucket(First, Best))
+        const std::size_t Size = LargestBucket(First, Key);
+        if (Size < BestSize) {
             Best = Key;
+            BestSize = Size;
+        }
     }
     return static_cast<std::uint8_t>(Best);
 }
+
+// The key position of each first byte that begins a row.
+constexpr std::array<std::uint8_t, 256> Keys = [] {
+    std::array<std::uint8_t, 256> Chosen{};
+    for (const CompiledRow& Row : Rows) {
+        if (Chosen[Row.Bytes[0]] == 0)
+            Chosen[Row.Bytes[0]] = BestKey(Row.Bytes[0]);
+    }
+    return Chosen;
+}();
 
 constexpr std::size_t BucketPoolSize() {
     std::size_t Size = 0;
@@ -476,7 +490,7 @@ constexpr std::size_t BucketPoolSize() {
         if (Seen[First])
             continue;
         Seen[First] = true;
-        const std::size_t Key = BestKey(First);
+        const std::size_t Key = Keys[First];
         for (const CompiledRow& Row : Rows) {
             if (Row.Bytes[0] != First)
                 continue;
@@ -515,7 +529,7 @@ constexpr RowIndex IndexRows() {
             continue;
         Index.GroupOf[First] = static_cast<std::uint8_t>(Groups);
         RowGroup& Group = Index.Groups[Groups++];
-        Group.Key = BestKey(First);
+        Group.Key = Keys[First];
         Group.AllBegin = static_cast<std::uint8_t>(All);
         for (std::size_t r = 0; r < Rows.size(); ++r) {
             if (Rows[r].Bytes[0] == First)
