@@ -347,5 +347,36 @@ TEST(MatchStatement, RendersEveryRowAsTheTemplateReads) {
     }
 }
 
+TEST(MatchStatement, RendersEveryOperandValueAsTheTemplateReads) {
+    // Each operand byte of each row through all 256 values, the other
+    // operands fixed, so that no single value's text goes unchecked.
+    for (std::size_t Row = 0; Row < StatementPatterns.size(); ++Row) {
+        const std::string_view Pattern = StatementPatterns[Row].Pattern;
+        const std::size_t Start = 0x1F0;
+        std::vector<std::uint8_t> Data(Start + Pattern.size() / 2, 0x42);
+        std::vector<std::size_t> Operands;
+        for (std::size_t k = 0; k < Pattern.size() / 2; ++k) {
+            const std::string Pair(Pattern.substr(2 * k, 2));
+            if (std::all_of(Pair.begin(), Pair.end(),
+                            [](char c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); }))
+                Data[Start + k] = static_cast<std::uint8_t>(std::stoi(Pair, nullptr, 16));
+            else
+                Operands.push_back(k);
+        }
+        for (const std::size_t k : Operands) {
+            for (int Value = 0; Value < 256; ++Value) {
+                Data[Start + k] = static_cast<std::uint8_t>(Value);
+                for (const std::uint16_t Base : {BaseLoadBase, ELoadBase}) {
+                    std::string Line;
+                    ASSERT_EQ(MatchStatement(Data, Base, Start, Row, Line), Pattern.size() / 2);
+                    ASSERT_EQ(Line, LiteralLine(StatementPatterns[Row], Data, Base, Start))
+                        << Row << " " << Value;
+                }
+            }
+            Data[Start + k] = 0x42;
+        }
+    }
+}
+
 } // namespace
 } // namespace vo
