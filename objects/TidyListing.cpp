@@ -14,6 +14,7 @@
 #include "objects/ListingStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
@@ -252,31 +253,41 @@ class IndexedListing {
     };
     static constexpr int NoSlot = -1;
 
-    // A place to search from: lines with this lead after this tag.
-    struct Probe {
-        LeadKey Lead;
+    // Lines in list order, compared by their order tags; an order tag alone
+    // stands for a place between lines.
+    struct OrderTag {
         std::uint64_t Order;
     };
-    struct ByLeadInOrder {
+    struct InListOrder {
         using is_transparent = void;
         const std::vector<Node>* Nodes;
-        Probe Of(int At) const { return {(*Nodes)[At].Lead, (*Nodes)[At].Order}; }
-        static Probe Of(Probe P) { return P; }
+        std::uint64_t Of(int At) const { return (*Nodes)[At].Order; }
+        static std::uint64_t Of(OrderTag Tag) { return Tag.Order; }
         template <class A, class B> bool operator()(const A& X, const B& Y) const {
-            const Probe P = Of(X), Q = Of(Y);
-            return P.Lead != Q.Lead ? P.Lead < Q.Lead : P.Order < Q.Order;
+            return Of(X) < Of(Y);
         }
     };
-    struct InListOrder {
-        const std::vector<Node>* Nodes;
-        bool operator()(int A, int B) const { return (*Nodes)[A].Order < (*Nodes)[B].Order; }
-    };
     using Places = std::pmr::set<int, InListOrder>;
+
+    // The lines that share a lead, or a label text. Most such sets hold a
+    // line or two: up to Few lines are kept as they come, more in a set.
+    class Group {
+      public:
+        void Insert(int At, IndexedListing& List);
+        void Erase(int At);
+        // The first line after the place Order; End when there is none.
+        int FirstAfter(std::uint64_t Order, const IndexedListing& List) const;
+
+      private:
+        static constexpr int Few = 4;
+        std::array<int, Few> Lines{};
+        int Count = 0;
+        Places* Many = nullptr; // once it has held more than Few lines
+    };
 
     static bool IsLabelLine(std::string_view Text) { return BeginsWith(Text, "LABEL "); }
     void Retire(int At);
     int LiveSlot(int Slot);
-    int FirstAfter(const Places& Set, int After) const;
     std::uint64_t OrderBetween(int Before, int After);
     void Respace(int Around);
 
@@ -290,10 +301,10 @@ class IndexedListing {
     std::vector<int> FirstLines; // the lines the list began with, by lead groups
     LeadGroups FirstLeads;       // the leads they began with
     std::vector<int> SkipTo;     // from a retired slot towards the next live one
-    // The nodes of the sets below come from one pool, freed all at once.
+    // The nodes of the tables below come from one pool, freed all at once.
     std::pmr::monotonic_buffer_resource Pool;
-    std::pmr::set<int, ByLeadInOrder> Later{ByLeadInOrder{&Nodes}, &Pool};
-    std::pmr::unordered_map<std::string, Places> LabelLines{&Pool};
+    std::pmr::unordered_map<LeadKey, Group> Later{&Pool}; // by lead
+    std::pmr::unordered_map<std::string, Group> LabelLines{&Pool};
 };
 
 IndexedListing::IndexedListing(ListingStore& Store)
@@ -308,7 +319,7 @@ IndexedListing::IndexedListing(ListingStore& Store)
         Nodes.push_back({Lines[k], At - 1, k + 1 < Count ? At + 1 : End, Step * (k + 1),
                          KeyOf(FirstFour(Text)), NoSlot});
         if (IsLabelLine(Text))
-            LabelLines.try_emplace(std::string(Text), InListOrder{&Nodes}).first->second.insert(At);
+            LabelLines[std::string(Text)].Insert(At, *this);
     }
     if (Count > 0) {
         Head = 0;
@@ -359,7 +370,7 @@ void IndexedListing::Retire(int At) {
         SkipTo[Line.Slot] = Line.Slot + 1;
         Line.Slot = NoSlot;
     } else {
-        Later.erase(At);
+        Later.find(Line.Lead)->second.Erase(At);
     }
 }
 
@@ -370,7 +381,7 @@ void IndexedListing::Replace(int At, std::string_view Text) {
 template <class Changer> void IndexedListing::Edit(int At, Changer&& Change) {
     Scratch.assign(Line(At));
     if (IsLabelLine(Scratch))
-        LabelLines.find(Scratch)->second.erase(At);
+        LabelLines.find(Scratch)->second.Erase(At);
     Change(Scratch);
     Node& Changed = Nodes[At];
     Changed.Text = Store.Store(Changed.Text, Scratch);
@@ -378,10 +389,10 @@ template <class Changer> void IndexedListing::Edit(int At, Changer&& Change) {
     if (Lead != Changed.Lead) {
         Retire(At);
         Changed.Lead = Lead;
-        Later.insert(At);
+        Later[Lead].Insert(At, *this);
     }
     if (IsLabelLine(Scratch))
-        LabelLines.try_emplace(Scratch, InListOrder{&Nodes}).first->second.insert(At);
+        LabelLines[Scratch].Insert(At, *this);
 }
 
 int IndexedListing::InsertBefore(int At, std::string_view Text) {
@@ -391,44 +402,83 @@ int IndexedListing::InsertBefore(int At, std::string_view Text) {
     Nodes.push_back({Store.Add(Text), Before, At, Order, KeyOf(FirstFour(Text)), NoSlot});
     (Before == End ? Head : Nodes[Before].Next) = Added;
     (At == End ? Tail : Nodes[At].Previous) = Added;
-    Later.insert(Added);
+    Later[Nodes[Added].Lead].Insert(Added, *this);
     if (IsLabelLine(Text))
-        LabelLines.try_emplace(std::string(Text), InListOrder{&Nodes}).first->second.insert(Added);
+        LabelLines[std::string(Text)].Insert(Added, *this);
     return Added;
 }
 
-int IndexedListing::FirstAfter(const Places& Set, int After) const {
-    const auto Found = After == End ? Set.begin() : Set.upper_bound(After);
-    return Found == Set.end() ? End : *Found;
+void IndexedListing::Group::Insert(int At, IndexedListing& List) {
+    if (Many == nullptr && Count < Few) {
+        Lines[static_cast<std::size_t>(Count++)] = At;
+        return;
+    }
+    if (Many == nullptr) {
+        Many = std::pmr::polymorphic_allocator<Places>(&List.Pool)
+                   .new_object<Places>(InListOrder{&List.Nodes});
+        Many->insert(Lines.begin(), Lines.begin() + Count);
+    }
+    Many->insert(At);
+}
+
+void IndexedListing::Group::Erase(int At) {
+    if (Many != nullptr) {
+        Many->erase(At);
+        return;
+    }
+    for (int k = 0; k < Count; ++k) {
+        if (Lines[static_cast<std::size_t>(k)] == At) {
+            Lines[static_cast<std::size_t>(k)] = Lines[static_cast<std::size_t>(--Count)];
+            return;
+        }
+    }
+}
+
+int IndexedListing::Group::FirstAfter(std::uint64_t Order, const IndexedListing& List) const {
+    if (Many != nullptr) {
+        const auto Found = Many->upper_bound(OrderTag{Order});
+        return Found == Many->end() ? End : *Found;
+    }
+    int Found = End;
+    for (int k = 0; k < Count; ++k) {
+        const int At = Lines[static_cast<std::size_t>(k)];
+        const std::uint64_t Tag = List.Nodes[At].Order;
+        if (Tag > Order && (Found == End || Tag < List.Nodes[Found].Order))
+            Found = At;
+    }
+    return Found;
 }
 
 int IndexedListing::FirstLeadAfter(int After, std::string_view Lead) {
     if (Lead.size() > 4)
         return End; // no line's first four characters are that long
-    const Probe From{KeyOf(Lead), After == End ? 0 : Nodes[After].Order};
+    const LeadKey Key = KeyOf(Lead);
+    const std::uint64_t From = After == End ? 0 : Nodes[After].Order;
     int Found = End;
     // Among the first lines: the first place of the group past From, then the
     // first live one.
-    if (const LeadGroups::Group* Group = FirstLeads.Find(From.Lead)) {
+    if (const LeadGroups::Group* Group = FirstLeads.Find(Key)) {
         const auto Begin = FirstLines.begin() + Group->Begin;
-        const auto Past = std::partition_point(Begin, FirstLines.begin() + Group->End, [&](int At) {
-            return Nodes[At].Order <= From.Order;
-        });
+        const auto Past = std::partition_point(Begin, FirstLines.begin() + Group->End,
+                                               [&](int At) { return Nodes[At].Order <= From; });
         const int Slot = LiveSlot(static_cast<int>(Past - FirstLines.begin()));
         if (Slot < Group->End)
             Found = FirstLines[static_cast<std::size_t>(Slot)];
     }
     // Among the lines inserted or re-led since.
-    const auto Inserted = Later.upper_bound(From);
-    if (Inserted != Later.end() && Nodes[*Inserted].Lead == From.Lead &&
-        (Found == End || Nodes[*Inserted].Order < Nodes[Found].Order))
-        Found = *Inserted;
+    if (const auto Since = Later.find(Key); Since != Later.end()) {
+        const int Inserted = Since->second.FirstAfter(From, *this);
+        if (Inserted != End && (Found == End || Nodes[Inserted].Order < Nodes[Found].Order))
+            Found = Inserted;
+    }
     return Found;
 }
 
 int IndexedListing::FirstLabelAfter(int After, const std::string& Label) const {
     const auto Set = LabelLines.find(Label);
-    return Set == LabelLines.end() ? End : FirstAfter(Set->second, After);
+    return Set == LabelLines.end()
+               ? End
+               : Set->second.FirstAfter(After == End ? 0 : Nodes[After].Order, *this);
 }
 
 // An order tag strictly between those of two neighbouring lines.
