@@ -2,6 +2,7 @@
 // statement line per statement or unmatched byte of its handler code.
 #include "objects/Decompile.h"
 
+#include "objects/Alongside.h"
 #include "objects/ListingStore.h"
 #include "objects/MatchStatement.h"
 #include "objects/ObjectFile.h"
@@ -10,11 +11,9 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace vo {
 
@@ -159,29 +158,20 @@ ListingStore ListObjectFile(const VOByteArray& Data, std::uint8_t Variant,
     const auto Bytes = [&Before](int From, int To) {
         return static_cast<std::size_t>(Before[To] - Before[From]);
     };
-    ListingStore Second;
-    std::exception_ptr SecondFailed;
-    std::jthread Helper; // joined on the way out, whatever happens
-    if (Half < CharacterCount) {
-        Helper = std::jthread([&] {
-            try {
-                ReserveFor(Second, CharacterCount - Half, Bytes(Half, CharacterCount));
-                AppendCharacters(Second, File, Base, Half, CharacterCount);
-            } catch (...) {
-                SecondFailed = std::current_exception();
-            }
-        });
-    }
     ListingStore Lines;
-    ReserveFor(Lines, CharacterCount, Bytes(0, CharacterCount));
-    Lines.Append("Author: " + AuthorName(File));
-    AppendCharacters(Lines, File, Base, 0, Half);
-    if (Helper.joinable()) {
-        Helper.join();
-        if (SecondFailed)
-            std::rethrow_exception(SecondFailed);
-        Lines.AppendAll(Second);
-    }
+    ListingStore Second;
+    RunAlongside(
+        Half < CharacterCount,
+        [&] {
+            ReserveFor(Lines, CharacterCount, Bytes(0, CharacterCount));
+            Lines.Append("Author: " + AuthorName(File));
+            AppendCharacters(Lines, File, Base, 0, Half);
+        },
+        [&] {
+            ReserveFor(Second, CharacterCount - Half, Bytes(Half, CharacterCount));
+            AppendCharacters(Second, File, Base, Half, CharacterCount);
+        });
+    Lines.AppendAll(Second);
     return Lines;
 }
 

@@ -44,6 +44,7 @@ class ListingStore {
 
     // The lines in listing order; passes may reorder and replace them.
     std::vector<Span>& Lines() { return Spans; }
+    const std::vector<Span>& Lines() const { return Spans; }
 
     Listing ToListing() const;
     // The listing as text, every line ended by a line feed.

@@ -11,6 +11,7 @@
 // The results are the same as those of the plain scans, line for line.
 #include "objects/TidyListing.h"
 
+#include "objects/Alongside.h"
 #include "objects/ListingStore.h"
 
 #include <algorithm>
@@ -803,12 +804,21 @@ void StripPrefixes(ListingStore& Store) {
 
 constexpr std::string_view Unknown = "UNKNOWN COMMAND";
 
-// Pass 5: a label line stays only while some other line names its label;
-// UNKNOWN COMMAND lines go. Lines are taken in order, and each label line is
-// judged against the list as it stands at its turn.
-void DropUnusedLabels(ListingStore& Store) {
-    std::vector<Span>& Lines = Store.Lines();
+// What pass 5 does to a listing: the lines it empties, and the label lines it
+// keeps under a new text.
+struct LabelVerdicts {
+    std::vector<std::size_t> Emptied;
+    std::vector<std::pair<std::size_t, std::string>> Renamed;
+};
+
+// Pass 5, judged: a label line stays only while some other line names its
+// label; UNKNOWN COMMAND lines go. Lines are taken in order, and each label
+// line is judged against the list as it stands at its turn. Only reads the
+// store.
+LabelVerdicts JudgeLabels(const ListingStore& Store) {
+    const std::vector<Span>& Lines = Store.Lines();
     const auto Text = [&Store, &Lines](std::size_t i) { return Store.View(Lines[i]); };
+    LabelVerdicts Verdicts;
     std::vector<std::size_t> LabelAt;
     for (std::size_t i = 0; i < Lines.size(); ++i)
         if (BeginsWith(Text(i), "LABEL"))
@@ -816,8 +826,8 @@ void DropUnusedLabels(ListingStore& Store) {
     if (LabelAt.empty()) {
         for (std::size_t i = 0; i < Lines.size(); ++i)
             if (Text(i) == Unknown)
-                Lines[i].Size = 0;
-        return;
+                Verdicts.Emptied.push_back(i);
+        return Verdicts;
     }
     NameSearch Names;
     std::vector<int> NameOf(LabelAt.size(), 0);
@@ -843,21 +853,32 @@ void DropUnusedLabels(ListingStore& Store) {
     std::string Kept;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         if (Next < LabelAt.size() && LabelAt[Next] == i) {
+            // A label line kept reads "LABEL " and its name, whatever stood
+            // between; it is never an UNKNOWN COMMAND line.
             const int Name = NameOf[Next++];
             Kept.assign("LABEL ").append(TextOf(Text(i)));
             Names.Count(Text(i), -1);
-            const Span Old = Lines[i];
-            Lines[i].Size = 0;
             if (Name != 0 && Names.Named(Name)) {
-                Lines[i] = Store.Store(Old, Kept);
-                Names.Count(Text(i), 1);
+                Names.Count(Kept, 1);
+                if (Kept != Text(i))
+                    Verdicts.Renamed.emplace_back(i, Kept);
+            } else {
+                Verdicts.Emptied.push_back(i);
             }
-        }
-        if (Text(i) == Unknown) {
+        } else if (Text(i) == Unknown) {
             Names.Count(Text(i), -1);
-            Lines[i].Size = 0;
+            Verdicts.Emptied.push_back(i);
         }
     }
+    return Verdicts;
+}
+
+void ApplyVerdicts(ListingStore& Store, const LabelVerdicts& Verdicts) {
+    std::vector<Span>& Lines = Store.Lines();
+    for (const std::size_t i : Verdicts.Emptied)
+        Lines[i].Size = 0;
+    for (const auto& [i, Text] : Verdicts.Renamed)
+        Lines[i] = Store.Store(Lines[i], Text);
 }
 
 bool StartsSection(std::string_view Line) {
@@ -881,6 +902,23 @@ IfWords FindIfWords(std::string_view Line) {
     return Words;
 }
 
+// The words of a line that pass 8 looks for, as bits.
+enum BlockWord : std::uint8_t { HoldsEndIf = 1, HoldsIf = 2, HoldsElse = 4 };
+
+std::uint8_t BlockWordsOf(std::string_view Line) {
+    const IfWords Words = FindIfWords(Line);
+    return static_cast<std::uint8_t>((Words.EndIf ? HoldsEndIf : 0) |
+                                     (Words.OpensIf ? HoldsIf : 0) |
+                                     (Contains(Line, "ELSE") ? HoldsElse : 0));
+}
+
+std::vector<std::uint8_t> BlockWordsOfLines(const ListingStore& Store) {
+    std::vector<std::uint8_t> Words(Store.Count());
+    for (std::size_t i = 0; i < Words.size(); ++i)
+        Words[i] = BlockWordsOf(Store.Line(i));
+    return Words;
+}
+
 // Pass 8, one line at a time: headings and labels at the margin after an
 // empty line, statements indented by two spaces and two more for each open
 // block.
@@ -888,18 +926,18 @@ class Indenter {
   public:
     explicit Indenter(ListingStore& Out) : Out(Out) {}
 
-    void Take(std::string_view Line) {
+    // Takes a line and its block words.
+    void Take(std::string_view Line, std::uint8_t Words) {
         std::size_t Spaces = 0;
         if (StartsSection(Line) || BeginsWith(Line, "NAME") || BeginsWith(Line, "Author") ||
             BeginsWith(Line, "-")) {
             Width = 2;
         } else {
-            const IfWords Words = FindIfWords(Line);
-            if (Words.EndIf)
+            if (Words & HoldsEndIf)
                 Width -= 2;
             if (Width > 0)
-                Spaces = static_cast<std::size_t>(Contains(Line, "ELSE") ? Width - 2 : Width);
-            if (Words.OpensIf)
+                Spaces = static_cast<std::size_t>((Words & HoldsElse) ? Width - 2 : Width);
+            if (Words & HoldsIf)
                 Width += 2;
         }
         // Spaces put in front never make a line start a section.
@@ -916,8 +954,9 @@ class Indenter {
 // Passes 6, 7 and 8 in one sweep. Pass 6 drops the empty lines; pass 7 drops
 // ENDIF lines with no block open and closes every block still open before
 // each DEFINE, label and separator line and before the last line; pass 8
-// lays out each line that comes through.
-void BalanceAndIndent(ListingStore& Store) {
+// lays out each line that comes through. Words holds the block words of
+// every line that is not a label line.
+void BalanceAndIndent(ListingStore& Store, const std::vector<std::uint8_t>& Words) {
     const std::vector<Span>& Lines = Store.Lines();
     std::size_t Last = Lines.size();
     for (std::size_t i = Lines.size(); i > 0 && Last == Lines.size(); --i)
@@ -942,9 +981,9 @@ void BalanceAndIndent(ListingStore& Store) {
         }
         if (StartsSection(Line) || BeginsWith(Line, "-") || i == Last) {
             for (; Depth > 0; --Depth)
-                Indent.Take("ENDIF");
+                Indent.Take("ENDIF", HoldsEndIf);
         }
-        Indent.Take(Line);
+        Indent.Take(Line, Words[i]);
     }
     Store = std::move(Out);
 }
@@ -957,10 +996,19 @@ void RebuildBlocks(ListingStore& Store) {
     List.Finish();
 }
 
+// From this many lines on, pass 5 is judged while the block words of the
+// lines are found on a second thread.
+constexpr std::size_t TwoThreadsFrom = 4096;
+
 void LayOutListing(ListingStore& Store) {
     StripPrefixes(Store);
-    DropUnusedLabels(Store);
-    BalanceAndIndent(Store);
+    LabelVerdicts Verdicts;
+    std::vector<std::uint8_t> Words;
+    RunAlongside(
+        Store.Count() >= TwoThreadsFrom, [&] { Verdicts = JudgeLabels(Store); },
+        [&] { Words = BlockWordsOfLines(Store); });
+    ApplyVerdicts(Store, Verdicts);
+    BalanceAndIndent(Store, Words);
 }
 
 // Runs Step over the lines of a listing kept as strings.
