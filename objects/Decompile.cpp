@@ -2,15 +2,11 @@
 // statement line per statement or unmatched byte of its handler code.
 #include "objects/Decompile.h"
 
-#include "objects/Alongside.h"
 #include "objects/ListingStore.h"
 #include "objects/MatchStatement.h"
 #include "objects/ObjectFile.h"
-#include "objects/RawListing.h"
 #include "objects/TidyListing.h"
 
-#include <algorithm>
-#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -123,63 +119,19 @@ void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Bas
     }
 }
 
-// Room for the lines of characters that list CodeBytes bytes of code: header
-// lines, and about one statement line of some 24 characters for every four
-// code bytes.
-void ReserveFor(ListingStore& Lines, int Characters, std::size_t CodeBytes) {
-    Lines.Reserve(1 + 24 * static_cast<std::size_t>(Characters) + CodeBytes / 4,
-                  1024 + CodeBytes * 6);
-}
-
-void AppendCharacters(ListingStore& Lines, Bytes File, std::uint16_t Base, int From, int To) {
-    for (int c = From; c < To; ++c) {
+// The listing of an object file in a store, tidied or not.
+ListingStore DecompileToStore(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
+    const Bytes File(Data);
+    const std::uint16_t Base = LoadBase(Variant);
+    ListingStore Lines;
+    // Header lines, and about one statement line of some 24 characters for
+    // every four bytes of the file.
+    Lines.Reserve(1 + 32 * 24 + Data.size() / 4, 1024 + Data.size() * 6);
+    Lines.Append("Author: " + AuthorName(File));
+    for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Lines, File, c);
         AppendHandlerCode(Lines, File, c, Base);
     }
-}
-
-} // namespace
-
-ListingStore ListObjectFile(const VOByteArray& Data, std::uint8_t Variant,
-                            std::int64_t TwoHalvesFrom) {
-    const Bytes File(Data);
-    const std::uint16_t Base = LoadBase(Variant);
-    std::array<std::int64_t, CharacterCount + 1> Before{}; // code bytes before each character
-    for (int c = 0; c < CharacterCount; ++c) {
-        const HandlerCode Code = CodeOf(File, c, Base);
-        Before[c + 1] =
-            Before[c] + (Code.Listed ? std::max<std::int64_t>(0, Code.End - Code.Start + 1) : 0);
-    }
-    const std::int64_t Total = Before[CharacterCount];
-    int Half = CharacterCount;
-    if (Total >= TwoHalvesFrom)
-        Half = static_cast<int>(std::lower_bound(Before.begin(), Before.end(), Total / 2) -
-                                Before.begin());
-    const auto Bytes = [&Before](int From, int To) {
-        return static_cast<std::size_t>(Before[To] - Before[From]);
-    };
-    ListingStore Lines;
-    ListingStore Second;
-    RunAlongside(
-        Half < CharacterCount,
-        [&] {
-            ReserveFor(Lines, CharacterCount, Bytes(0, CharacterCount));
-            Lines.Append("Author: " + AuthorName(File));
-            AppendCharacters(Lines, File, Base, 0, Half);
-        },
-        [&] {
-            ReserveFor(Second, CharacterCount - Half, Bytes(Half, CharacterCount));
-            AppendCharacters(Second, File, Base, Half, CharacterCount);
-        });
-    Lines.AppendAll(Second);
-    return Lines;
-}
-
-namespace {
-
-// The listing of an object file in a store, tidied or not.
-ListingStore DecompileToStore(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    ListingStore Lines = ListObjectFile(Data, Variant);
     if (Tidy)
         TidyListing(Lines);
     return Lines;

@@ -26,13 +26,6 @@ void ListingStore::AppendAll(const ListingStore& Other) {
         Spans.push_back({S.Begin + Shift, S.Size});
 }
 
-void ListingStore::AppendIndented(std::size_t Spaces, std::string_view Line) {
-    Spans.push_back({Text.size(), Spaces + Line.size()});
-    Text.append(Spaces, ' ');
-    Text.append(Line);
-    Text.push_back('\n');
-}
-
 ListingStore::Span ListingStore::Store(Span Old, std::string_view New) {
     if (New.size() > Old.Size)
         return Add(New);

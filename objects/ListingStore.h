@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vo {
@@ -21,6 +22,10 @@ class ListingStore {
 
     ListingStore() = default;
     explicit ListingStore(const Listing& Lines);
+    // A store over a text already laid out: each span is a line, followed
+    // there by a line feed.
+    ListingStore(std::string Text, std::vector<Span> Spans)
+        : Text(std::move(Text)), Spans(std::move(Spans)) {}
 
     std::size_t Count() const { return Spans.size(); }
     std::string_view Line(std::size_t k) const { return View(Spans[k]); }
@@ -30,8 +35,6 @@ class ListingStore {
     void Append(std::string_view Line) { Spans.push_back(Add(Line)); }
     // Adds the lines of Other at the end.
     void AppendAll(const ListingStore& Other);
-    // Adds a line at the end, with Spaces spaces in front of Line.
-    void AppendIndented(std::size_t Spaces, std::string_view Line);
     // Adds Line's text to the store, followed by a line feed, without making
     // it a line of the listing; returns where it is.
     Span Add(std::string_view Line);
@@ -40,7 +43,6 @@ class ListingStore {
     Span Store(Span Old, std::string_view New);
 
     void Reserve(std::size_t Lines, std::size_t Characters);
-    std::size_t TextSize() const { return Text.size(); }
 
     // The lines in listing order; passes may reorder and replace them.
     std::vector<Span>& Lines() { return Spans; }

@@ -11,13 +11,13 @@
 // The results are the same as those of the plain scans, line for line.
 #include "objects/TidyListing.h"
 
-#include "objects/Alongside.h"
 #include "objects/ListingStore.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <set>
 #include <string>
@@ -902,69 +902,74 @@ IfWords FindIfWords(std::string_view Line) {
     return Words;
 }
 
-// The words of a line that pass 8 looks for, as bits.
-enum BlockWord : std::uint8_t { HoldsEndIf = 1, HoldsIf = 2, HoldsElse = 4 };
-
-std::uint8_t BlockWordsOf(std::string_view Line) {
-    const IfWords Words = FindIfWords(Line);
-    return static_cast<std::uint8_t>((Words.EndIf ? HoldsEndIf : 0) |
-                                     (Words.OpensIf ? HoldsIf : 0) |
-                                     (Contains(Line, "ELSE") ? HoldsElse : 0));
-}
-
-std::vector<std::uint8_t> BlockWordsOfLines(const ListingStore& Store) {
-    std::vector<std::uint8_t> Words(Store.Count());
-    for (std::size_t i = 0; i < Words.size(); ++i)
-        Words[i] = BlockWordsOf(Store.Line(i));
-    return Words;
-}
-
 // Pass 8, one line at a time: headings and labels at the margin after an
 // empty line, statements indented by two spaces and two more for each open
 // block.
+// A line of the laid-out listing: its text and the spaces in front.
+struct PlacedLine {
+    std::string_view Text;
+    std::size_t Spaces;
+};
+
 class Indenter {
   public:
-    explicit Indenter(ListingStore& Out) : Out(Out) {}
+    explicit Indenter(std::vector<PlacedLine>& Out) : Out(Out) {}
 
-    // Takes a line and its block words.
-    void Take(std::string_view Line, std::uint8_t Words) {
+    void Take(std::string_view Line) {
         std::size_t Spaces = 0;
         if (StartsSection(Line) || BeginsWith(Line, "NAME") || BeginsWith(Line, "Author") ||
             BeginsWith(Line, "-")) {
             Width = 2;
         } else {
-            if (Words & HoldsEndIf)
+            const IfWords Words = FindIfWords(Line);
+            if (Words.EndIf)
                 Width -= 2;
             if (Width > 0)
-                Spaces = static_cast<std::size_t>((Words & HoldsElse) ? Width - 2 : Width);
-            if (Words & HoldsIf)
+                Spaces = static_cast<std::size_t>(Contains(Line, "ELSE") ? Width - 2 : Width);
+            if (Words.OpensIf)
                 Width += 2;
         }
         // Spaces put in front never make a line start a section.
         if (Spaces == 0 && StartsSection(Line))
-            Out.Append(NoText);
-        Out.AppendIndented(Spaces, Line);
+            Out.push_back({NoText, 0});
+        Out.push_back({Line, Spaces});
     }
 
   private:
-    ListingStore& Out;
+    std::vector<PlacedLine>& Out;
     long Width = 2;
 };
+
+// The placed lines as the text of a new store.
+ListingStore WritePlaced(const std::vector<PlacedLine>& Placed) {
+    std::vector<Span> Spans(Placed.size());
+    std::size_t Size = 0;
+    for (std::size_t k = 0; k < Placed.size(); ++k) {
+        Spans[k] = {Size, Placed[k].Spaces + Placed[k].Text.size()};
+        Size += Spans[k].Size + 1;
+    }
+    std::string Text(Size, '\n'); // every line feed in place already
+    for (std::size_t k = 0; k < Placed.size(); ++k) {
+        char* At = Text.data() + Spans[k].Begin;
+        std::memset(At, ' ', Placed[k].Spaces);
+        std::memcpy(At + Placed[k].Spaces, Placed[k].Text.data(), Placed[k].Text.size());
+    }
+    return ListingStore(std::move(Text), std::move(Spans));
+}
 
 // Passes 6, 7 and 8 in one sweep. Pass 6 drops the empty lines; pass 7 drops
 // ENDIF lines with no block open and closes every block still open before
 // each DEFINE, label and separator line and before the last line; pass 8
-// lays out each line that comes through. Words holds the block words of
-// every line that is not a label line.
-void BalanceAndIndent(ListingStore& Store, const std::vector<std::uint8_t>& Words) {
+// lays out each line that comes through.
+void BalanceAndIndent(ListingStore& Store) {
     const std::vector<Span>& Lines = Store.Lines();
     std::size_t Last = Lines.size();
     for (std::size_t i = Lines.size(); i > 0 && Last == Lines.size(); --i)
         if (Lines[i - 1].Size != 0)
             Last = i - 1;
-    ListingStore Out;
-    Out.Reserve(Lines.size() + Lines.size() / 2, Store.TextSize() + 8 * Lines.size());
-    Indenter Indent(Out);
+    std::vector<PlacedLine> Placed;
+    Placed.reserve(Lines.size() + Lines.size() / 2);
+    Indenter Indent(Placed);
     std::size_t Depth = 0;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         const std::string_view Line = Store.View(Lines[i]);
@@ -981,11 +986,11 @@ void BalanceAndIndent(ListingStore& Store, const std::vector<std::uint8_t>& Word
         }
         if (StartsSection(Line) || BeginsWith(Line, "-") || i == Last) {
             for (; Depth > 0; --Depth)
-                Indent.Take("ENDIF", HoldsEndIf);
+                Indent.Take("ENDIF");
         }
-        Indent.Take(Line, Words[i]);
+        Indent.Take(Line);
     }
-    Store = std::move(Out);
+    Store = WritePlaced(Placed);
 }
 
 void RebuildBlocks(ListingStore& Store) {
@@ -996,19 +1001,10 @@ void RebuildBlocks(ListingStore& Store) {
     List.Finish();
 }
 
-// From this many lines on, pass 5 is judged while the block words of the
-// lines are found on a second thread.
-constexpr std::size_t TwoThreadsFrom = 4096;
-
 void LayOutListing(ListingStore& Store) {
     StripPrefixes(Store);
-    LabelVerdicts Verdicts;
-    std::vector<std::uint8_t> Words;
-    RunAlongside(
-        Store.Count() >= TwoThreadsFrom, [&] { Verdicts = JudgeLabels(Store); },
-        [&] { Words = BlockWordsOfLines(Store); });
-    ApplyVerdicts(Store, Verdicts);
-    BalanceAndIndent(Store, Words);
+    ApplyVerdicts(Store, JudgeLabels(Store));
+    BalanceAndIndent(Store);
 }
 
 // Runs Step over the lines of a listing kept as strings.

@@ -1,16 +1,11 @@
 // The object file header and the listing driver, on small hand-built files.
 #include "objects/Decompile.h"
 #include "objects/ObjectFile.h"
-#include "objects/RawListing.h"
 #include "objects/TidyListing.h"
-#include "tools/DenseObject.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <limits>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -315,33 +310,6 @@ TEST(Decompile, HandsTheRawListingToTheTidyStep) {
     Listing Expected = Decompile(Data, BaseVariant, false);
     TidyListing(Expected);
     EXPECT_EQ(Decompile(Data, BaseVariant, true), Expected);
-}
-
-TEST(Decompile, ListsInTwoHalvesTheSameLinesAsInOne) {
-    // Dense files, and a file of random code whose characters' ranges
-    // overlap, start past the end or run past 0xFFFF.
-    std::mt19937 Random(5);
-    VOByteArray Noise(0x12000);
-    for (std::uint8_t& Byte : Noise)
-        Byte = static_cast<std::uint8_t>(Random());
-    for (int c = 0; c < CharacterCount; ++c) {
-        SetHandlerAddress(Noise, HandlerTable::Action, c, static_cast<std::uint16_t>(Random()));
-        SetHandlerAddress(Noise, HandlerTable::Hits, c, static_cast<std::uint16_t>(Random()));
-    }
-    const std::pair<VOByteArray, std::uint8_t> Files[] = {
-        {tools::MakeDenseObject(16 * 1024, BaseVariant), BaseVariant},
-        {tools::MakeDenseObject(64 * 1024, BaseVariant, 3), BaseVariant},
-        {tools::MakeDenseObject(64 * 1024, EVariant, 4), EVariant},
-        {Noise, BaseVariant},
-        {Noise, EVariant},
-        {ObjectBuilder().Bytes(), BaseVariant},
-    };
-    constexpr auto Never = std::numeric_limits<std::int64_t>::max();
-    for (const auto& [Data, Variant] : Files) {
-        const Listing InOne = ListObjectFile(Data, Variant, Never).ToListing();
-        EXPECT_EQ(ListObjectFile(Data, Variant, 0).ToListing(), InOne);
-        EXPECT_EQ(Decompile(Data, Variant, false), InOne);
-    }
 }
 
 } // namespace
