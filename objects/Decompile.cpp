@@ -125,8 +125,8 @@ ListingStore DecompileToStore(const VOByteArray& Data, std::uint8_t Variant, boo
     const std::uint16_t Base = LoadBase(Variant);
     ListingStore Lines;
     // Header lines, and about one statement line of some 24 characters for
-    // every four bytes of the file.
-    Lines.Reserve(1 + 32 * 24 + Data.size() / 4, 1024 + Data.size() * 6);
+    // every four bytes of the file; the tidy step adds as much again.
+    Lines.Reserve(1 + 32 * 24 + Data.size() / 4, 1024 + Data.size() * (Tidy ? 14 : 6));
     Lines.Append("Author: " + AuthorName(File));
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Lines, File, c);

@@ -885,32 +885,37 @@ bool StartsSection(std::string_view Line) {
     return BeginsWith(Line, "DEFINE") || BeginsWith(Line, "LABEL");
 }
 
-// Whether a line holds "ENDIF", and whether it holds "IF ": both found from
-// the places of "IF".
-struct IfWords {
+// The words of a line that pass 8 looks for, found in one sweep: "ENDIF" and
+// "IF " from the places of "IF", and "ELSE".
+struct BlockWords {
     bool EndIf = false;
     bool OpensIf = false;
+    bool Else = false;
 };
 
-IfWords FindIfWords(std::string_view Line) {
-    IfWords Words;
-    for (std::size_t At = Line.find("IF"); At != std::string_view::npos;
-         At = Line.find("IF", At + 1)) {
-        Words.OpensIf = Words.OpensIf || (At + 2 < Line.size() && Line[At + 2] == ' ');
-        Words.EndIf = Words.EndIf || (At >= 3 && Line.substr(At - 3, 3) == "END");
+BlockWords FindBlockWords(std::string_view Line) {
+    BlockWords Words;
+    const std::size_t Size = Line.size();
+    for (std::size_t At = 0; At + 1 < Size; ++At) {
+        if (Line[At] == 'I' && Line[At + 1] == 'F') {
+            Words.OpensIf = Words.OpensIf || (At + 2 < Size && Line[At + 2] == ' ');
+            Words.EndIf = Words.EndIf || (At >= 3 && Line.substr(At - 3, 3) == "END");
+        } else if (Line[At] == 'E' && Line.substr(At + 1, 3) == "LSE") {
+            Words.Else = true;
+        }
     }
     return Words;
 }
 
-// Pass 8, one line at a time: headings and labels at the margin after an
-// empty line, statements indented by two spaces and two more for each open
-// block.
 // A line of the laid-out listing: its text and the spaces in front.
 struct PlacedLine {
     std::string_view Text;
     std::size_t Spaces;
 };
 
+// Pass 8, one line at a time: headings and labels at the margin after an
+// empty line, statements indented by two spaces and two more for each open
+// block.
 class Indenter {
   public:
     explicit Indenter(std::vector<PlacedLine>& Out) : Out(Out) {}
@@ -921,11 +926,11 @@ class Indenter {
             BeginsWith(Line, "-")) {
             Width = 2;
         } else {
-            const IfWords Words = FindIfWords(Line);
+            const BlockWords Words = FindBlockWords(Line);
             if (Words.EndIf)
                 Width -= 2;
             if (Width > 0)
-                Spaces = static_cast<std::size_t>(Contains(Line, "ELSE") ? Width - 2 : Width);
+                Spaces = static_cast<std::size_t>(Words.Else ? Width - 2 : Width);
             if (Words.OpensIf)
                 Width += 2;
         }
