@@ -611,6 +611,60 @@ void OpenElseParts(IndexedListing& List) {
 // A state stands in for every name that ends where it does, so each state
 // reached is recorded as the longest name that ends there, if any.
 
+// The edges of the name automaton below its root: from a state on a
+// character to the next state, in an open-addressing table kept at most half
+// full.
+class EdgeTable {
+  public:
+    static std::uint64_t KeyOf(int State, unsigned char C) {
+        return (static_cast<std::uint64_t>(State) << 8) | C;
+    }
+
+    int Find(std::uint64_t Key) const {
+        for (std::size_t At = Hash(Key) & Mask;; At = (At + 1) & Mask) {
+            if (Slots[At].Key == Key)
+                return Slots[At].Next;
+            if (Slots[At].Key == Unused)
+                return 0;
+        }
+    }
+
+    void Add(std::uint64_t Key, int Next) {
+        if (2 * (Count + 1) > Slots.size())
+            Grow();
+        Put(Key, Next);
+        ++Count;
+    }
+
+  private:
+    static constexpr std::uint64_t Unused = ~std::uint64_t{0};
+    struct Slot {
+        std::uint64_t Key = Unused;
+        int Next = 0;
+    };
+    static std::size_t Hash(std::uint64_t Key) {
+        return static_cast<std::size_t>((Key * 0x9E3779B97F4A7C15ULL) >> 24);
+    }
+    void Put(std::uint64_t Key, int Next) {
+        std::size_t At = Hash(Key) & Mask;
+        while (Slots[At].Key != Unused)
+            At = (At + 1) & Mask;
+        Slots[At] = {Key, Next};
+    }
+    void Grow() {
+        std::vector<Slot> Old = std::move(Slots);
+        Slots.assign(Old.empty() ? 64 : 2 * Old.size(), Slot{});
+        Mask = Slots.size() - 1;
+        for (const Slot& Edge : Old)
+            if (Edge.Key != Unused)
+                Put(Edge.Key, Edge.Next);
+    }
+
+    std::vector<Slot> Slots = std::vector<Slot>(64);
+    std::size_t Mask = 63;
+    std::size_t Count = 0;
+};
+
 class NameSearch {
   public:
     // States are made for every name before Finish.
@@ -631,9 +685,6 @@ class NameSearch {
   private:
     int Child(int State, unsigned char C) const;
     int Step(int State, unsigned char C) const;
-    static std::uint64_t EdgeKey(int State, unsigned char C) {
-        return (static_cast<std::uint64_t>(State) << 8) | C;
-    }
     void AddCount(int Position, int Delta);
     long CountBelow(int Position) const;
 
@@ -641,7 +692,7 @@ class NameSearch {
     std::pmr::monotonic_buffer_resource Pool;
     std::vector<int> FallBack{0};
     std::pmr::vector<std::pmr::vector<std::pair<unsigned char, int>>> Children{1, &Pool};
-    std::pmr::unordered_map<std::uint64_t, int> Edges{&Pool};
+    EdgeTable Edges;
     std::vector<int> RootEdges = std::vector<int>(256, 0);
     int OnlyFirst = -1; // the first character of every name, when they share one
     std::vector<int> BreadthOrder;
@@ -670,7 +721,7 @@ int NameSearch::AddName(std::string_view Name) {
         if (State == 0)
             RootEdges[C] = Added;
         else
-            Edges.emplace(EdgeKey(State, C), Added);
+            Edges.Add(EdgeTable::KeyOf(State, C), Added);
         State = Added;
     }
     NameEnd[static_cast<std::size_t>(State)] = 1;
@@ -680,8 +731,7 @@ int NameSearch::AddName(std::string_view Name) {
 int NameSearch::Child(int State, unsigned char C) const {
     if (State == 0)
         return RootEdges[C];
-    const auto Found = Edges.find(EdgeKey(State, C));
-    return Found == Edges.end() ? 0 : Found->second;
+    return Edges.Find(EdgeTable::KeyOf(State, C));
 }
 
 int NameSearch::Step(int State, unsigned char C) const {
@@ -899,8 +949,10 @@ BlockWords FindBlockWords(std::string_view Line) {
     for (std::size_t At = 0; At + 1 < Size; ++At) {
         if (Line[At] == 'I' && Line[At + 1] == 'F') {
             Words.OpensIf = Words.OpensIf || (At + 2 < Size && Line[At + 2] == ' ');
-            Words.EndIf = Words.EndIf || (At >= 3 && Line.substr(At - 3, 3) == "END");
-        } else if (Line[At] == 'E' && Line.substr(At + 1, 3) == "LSE") {
+            Words.EndIf = Words.EndIf || (At >= 3 && Line[At - 3] == 'E' && Line[At - 2] == 'N' &&
+                                          Line[At - 1] == 'D');
+        } else if (Line[At] == 'E' && At + 3 < Size && Line[At + 1] == 'L' && Line[At + 2] == 'S' &&
+                   Line[At + 3] == 'E') {
             Words.Else = true;
         }
     }
