@@ -143,9 +143,15 @@ void NameJumpTarget(std::string& Line, const std::string& L) {
 }
 
 // The first four characters of a line (or the whole of a shorter one) packed
-// into one number with their count, so that equal keys mean equal texts.
+// into one number with their count above them, so that equal keys mean equal
+// texts.
 using LeadKey = std::uint64_t;
 LeadKey KeyOf(std::string_view Lead) {
+    if (Lead.size() == 4) {
+        std::uint32_t Four = 0;
+        std::memcpy(&Four, Lead.data(), 4);
+        return (LeadKey{4} << 32) | Four;
+    }
     LeadKey Key = Lead.size();
     for (char C : Lead)
         Key = (Key << 8) | static_cast<unsigned char>(C);
@@ -534,10 +540,15 @@ void IndexedListing::Finish() {
 
 // Turns conditional line At into the head of a block and puts the line that
 // ends the block before the first later line that begins with the target's
-// digits, or at the end of the listing.
-void CloseIfBlock(IndexedListing& List, int At) {
-    const std::string L = LabelText(List.Line(At));
-    List.Edit(At, [&L](std::string& Head) { DropJump(Head, L); });
+// digits, or at the end of the listing. Condition(Head) first states the
+// condition the block runs under.
+template <class Inverter> void CloseIfBlock(IndexedListing& List, int At, Inverter&& Condition) {
+    std::string L;
+    List.Edit(At, [&L, &Condition](std::string& Head) {
+        Condition(Head);
+        L = LabelText(Head);
+        DropJump(Head, L);
+    });
     List.InsertBefore(List.FirstLeadAfter(At, L), L + ": ENDIF");
 }
 
@@ -545,14 +556,14 @@ void CloseIfBlock(IndexedListing& List, int At) {
 // the two lines of a hit test become one condition.
 void OpenIfBlocks(IndexedListing& List) {
     for (int At = List.First(); At != IndexedListing::End; At = List.Next(At)) {
-        const bool Jumps = Contains(List.Line(At), "GOTO");
+        // Only a line that begins "IF " can open a block; look for a jump
+        // only there.
         const std::string_view Text = TextOf(List.Line(At));
+        const bool Jumps = BeginsWith(Text, "IF ") && Contains(List.Line(At), "GOTO");
         if (Jumps && BeginsWith(Text, "IF NOT")) {
-            List.Edit(At, [](std::string& Line) { ReplaceAll(Line, " NOT", ""); });
-            CloseIfBlock(List, At);
-        } else if (Jumps && BeginsWith(Text, "IF ")) {
-            List.Edit(At, [](std::string& Line) { ReplaceAll(Line, "IF ", "IF NOT "); });
-            CloseIfBlock(List, At);
+            CloseIfBlock(List, At, [](std::string& Line) { ReplaceAll(Line, " NOT", ""); });
+        } else if (Jumps) {
+            CloseIfBlock(List, At, [](std::string& Line) { ReplaceAll(Line, "IF ", "IF NOT "); });
         }
         const int Before = List.Previous(At);
         if (Before != IndexedListing::End && TextOf(List.Line(Before)) == "IF HITBY" &&
@@ -959,11 +970,16 @@ BlockWords FindBlockWords(std::string_view Line) {
     return Words;
 }
 
-// A line of the laid-out listing: its text and the spaces in front.
+// A line of the laid-out listing: a line of the store or one of the lines
+// pass 7 and 8 add, and the spaces in front.
 struct PlacedLine {
-    std::string_view Text;
+    static constexpr std::size_t AddedEndIf = ~std::size_t{0};
+    static constexpr std::size_t AddedEmpty = AddedEndIf - 1;
+    std::size_t Line;
     std::size_t Spaces;
 };
+
+constexpr std::string_view EndIf = "ENDIF";
 
 // Pass 8, one line at a time: headings and labels at the margin after an
 // empty line, statements indented by two spaces and two more for each open
@@ -972,7 +988,8 @@ class Indenter {
   public:
     explicit Indenter(std::vector<PlacedLine>& Out) : Out(Out) {}
 
-    void Take(std::string_view Line) {
+    // Takes line number Number, or an added line, whose text is Line.
+    void Take(std::size_t Number, std::string_view Line) {
         std::size_t Spaces = 0;
         if (StartsSection(Line) || BeginsWith(Line, "NAME") || BeginsWith(Line, "Author") ||
             BeginsWith(Line, "-")) {
@@ -988,8 +1005,8 @@ class Indenter {
         }
         // Spaces put in front never make a line start a section.
         if (Spaces == 0 && StartsSection(Line))
-            Out.push_back({NoText, 0});
-        Out.push_back({Line, Spaces});
+            Out.push_back({PlacedLine::AddedEmpty, 0});
+        Out.push_back({Number, Spaces});
     }
 
   private:
@@ -998,18 +1015,24 @@ class Indenter {
 };
 
 // The placed lines as the text of a new store.
-ListingStore WritePlaced(const std::vector<PlacedLine>& Placed) {
+ListingStore WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed) {
+    const auto TextOfPlaced = [&Store](const PlacedLine& Line) {
+        return Line.Line == PlacedLine::AddedEndIf   ? EndIf
+               : Line.Line == PlacedLine::AddedEmpty ? NoText
+                                                     : Store.Line(Line.Line);
+    };
     std::vector<Span> Spans(Placed.size());
     std::size_t Size = 0;
     for (std::size_t k = 0; k < Placed.size(); ++k) {
-        Spans[k] = {Size, Placed[k].Spaces + Placed[k].Text.size()};
+        Spans[k] = {Size, Placed[k].Spaces + TextOfPlaced(Placed[k]).size()};
         Size += Spans[k].Size + 1;
     }
     std::string Text(Size, '\n'); // every line feed in place already
     for (std::size_t k = 0; k < Placed.size(); ++k) {
         char* At = Text.data() + Spans[k].Begin;
+        const std::string_view Line = TextOfPlaced(Placed[k]);
         std::memset(At, ' ', Placed[k].Spaces);
-        std::memcpy(At + Placed[k].Spaces, Placed[k].Text.data(), Placed[k].Text.size());
+        std::memcpy(At + Placed[k].Spaces, Line.data(), Line.size());
     }
     return ListingStore(std::move(Text), std::move(Spans));
 }
@@ -1043,11 +1066,11 @@ void BalanceAndIndent(ListingStore& Store) {
         }
         if (StartsSection(Line) || BeginsWith(Line, "-") || i == Last) {
             for (; Depth > 0; --Depth)
-                Indent.Take("ENDIF");
+                Indent.Take(PlacedLine::AddedEndIf, EndIf);
         }
-        Indent.Take(Line);
+        Indent.Take(i, Line);
     }
-    Store = WritePlaced(Placed);
+    Store = WritePlaced(Store, Placed);
 }
 
 void RebuildBlocks(ListingStore& Store) {
