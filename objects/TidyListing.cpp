@@ -255,7 +255,6 @@ class IndexedListing {
         int Previous;
         int Next;
         std::uint64_t Order;
-        LeadKey Lead;
         int Slot; // its place in the array of first lines, or NoSlot
     };
     static constexpr int NoSlot = -1;
@@ -293,7 +292,7 @@ class IndexedListing {
     };
 
     static bool IsLabelLine(std::string_view Text) { return BeginsWith(Text, "LABEL "); }
-    void Retire(int At);
+    void Retire(int At, LeadKey Lead);
     int LiveSlot(int Slot);
     std::uint64_t OrderBetween(int Before, int After);
     void Respace(int Around);
@@ -320,25 +319,23 @@ IndexedListing::IndexedListing(ListingStore& Store)
     const std::size_t Count = Lines.size();
     Nodes.reserve(Count + Count / 2 + 16);
     const std::uint64_t Step = OrderLimit / (Count + 1);
+    // Each line's node and lead group, the groups' places, then the lines in
+    // their places.
+    std::vector<int> GroupOf(Count);
+    std::vector<LeadGroups::Group>& Groups = FirstLeads.All();
     for (std::size_t k = 0; k < Count; ++k) {
         const int At = static_cast<int>(k);
         const std::string_view Text = Store.View(Lines[k]);
-        Nodes.push_back({Lines[k], At - 1, k + 1 < Count ? At + 1 : End, Step * (k + 1),
-                         KeyOf(FirstFour(Text)), NoSlot});
+        Nodes.push_back({Lines[k], At - 1, k + 1 < Count ? At + 1 : End, Step * (k + 1), NoSlot});
         if (IsLabelLine(Text))
             LabelLines[std::string(Text)].Insert(At, *this);
+        const int Group = FirstLeads.Add(KeyOf(FirstFour(Text)));
+        GroupOf[k] = Group;
+        ++Groups[static_cast<std::size_t>(Group)].End;
     }
     if (Count > 0) {
         Head = 0;
         Tail = static_cast<int>(Count) - 1;
-    }
-    // Each line's group, the groups' places, then the lines in their places.
-    std::vector<int> GroupOf(Count);
-    std::vector<LeadGroups::Group>& Groups = FirstLeads.All();
-    for (std::size_t k = 0; k < Count; ++k) {
-        const int Group = FirstLeads.Add(Nodes[k].Lead);
-        GroupOf[k] = Group;
-        ++Groups[static_cast<std::size_t>(Group)].End;
     }
     int Place = 0;
     for (LeadGroups::Group& Group : Groups) {
@@ -370,14 +367,14 @@ int IndexedListing::LiveSlot(int Slot) {
     return Live;
 }
 
-// Takes a line out of the lead index, before its lead changes.
-void IndexedListing::Retire(int At) {
+// Takes a line out of the lead index under its lead Lead, before that changes.
+void IndexedListing::Retire(int At, LeadKey Lead) {
     Node& Line = Nodes[At];
     if (Line.Slot != NoSlot) {
         SkipTo[Line.Slot] = Line.Slot + 1;
         Line.Slot = NoSlot;
     } else {
-        Later.find(Line.Lead)->second.Erase(At);
+        Later.find(Lead)->second.Erase(At);
     }
 }
 
@@ -389,13 +386,13 @@ template <class Changer> void IndexedListing::Edit(int At, Changer&& Change) {
     Scratch.assign(Line(At));
     if (IsLabelLine(Scratch))
         LabelLines.find(Scratch)->second.Erase(At);
+    const LeadKey Before = KeyOf(FirstFour(Scratch));
     Change(Scratch);
     Node& Changed = Nodes[At];
     Changed.Text = Store.Store(Changed.Text, Scratch);
     const LeadKey Lead = KeyOf(FirstFour(Scratch));
-    if (Lead != Changed.Lead) {
-        Retire(At);
-        Changed.Lead = Lead;
+    if (Lead != Before) {
+        Retire(At, Before);
         Later[Lead].Insert(At, *this);
     }
     if (IsLabelLine(Scratch))
@@ -406,10 +403,10 @@ int IndexedListing::InsertBefore(int At, std::string_view Text) {
     const int Before = Previous(At);
     const std::uint64_t Order = OrderBetween(Before, At);
     const int Added = static_cast<int>(Nodes.size());
-    Nodes.push_back({Store.Add(Text), Before, At, Order, KeyOf(FirstFour(Text)), NoSlot});
+    Nodes.push_back({Store.Add(Text), Before, At, Order, NoSlot});
     (Before == End ? Head : Nodes[Before].Next) = Added;
     (At == End ? Tail : Nodes[At].Previous) = Added;
-    Later[Nodes[Added].Lead].Insert(Added, *this);
+    Later[KeyOf(FirstFour(Text))].Insert(Added, *this);
     if (IsLabelLine(Text))
         LabelLines[std::string(Text)].Insert(Added, *this);
     return Added;
