@@ -32,21 +32,4 @@ std::string WriteListingText(const Listing& Lines) {
     return Text;
 }
 
-void WriteListingText(std::ostream& Out, const Listing& Lines) {
-    constexpr std::size_t BlockSize = 1 << 16;
-    std::string Block;
-    Block.reserve(BlockSize);
-    const auto Flush = [&] {
-        Out.write(Block.data(), static_cast<std::streamsize>(Block.size()));
-        Block.clear();
-    };
-    for (const std::string& Line : Lines) {
-        if (Block.size() + Line.size() + 1 > BlockSize)
-            Flush();
-        Block += Line;
-        Block += '\n';
-    }
-    Flush();
-}
-
 } // namespace vo::cli

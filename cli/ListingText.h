@@ -3,7 +3,6 @@
 
 #include "common/VOTypes.h"
 
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -16,9 +15,5 @@ Listing ReadListingText(std::string_view Text);
 
 // Each line's bytes as they stand, each followed by one line feed.
 std::string WriteListingText(const Listing& Lines);
-
-// The same text written to a stream a block at a time, without holding the
-// whole of it.
-void WriteListingText(std::ostream& Out, const Listing& Lines);
 
 } // namespace vo::cli

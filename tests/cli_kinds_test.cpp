@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace vo::cli {
@@ -78,20 +77,6 @@ TEST(ListingTextTest, WritesEachLineWithOneLineFeed) {
     EXPECT_EQ(WriteListingText({"", "a b", "\xC2\xA3"}), "\na b\n\xC2\xA3\n");
     const Listing Lines{"Author: X", "", "  END"};
     EXPECT_EQ(ReadListingText(WriteListingText(Lines)), Lines);
-}
-
-TEST(ListingTextTest, StreamGetsTheSameTextAcrossBlocks) {
-    Listing Lines;
-    for (int k = 0; k < 30000; ++k)
-        Lines.push_back(
-            std::string(static_cast<std::size_t>(k % 40), static_cast<char>('a' + k % 26)));
-    Lines.push_back(std::string(100000, 'z')); // longer than a block
-    Lines.emplace_back();
-    for (const Listing& Some : {Listing{}, Listing{""}, Lines}) {
-        std::ostringstream Out;
-        WriteListingText(Out, Some);
-        EXPECT_EQ(Out.str(), WriteListingText(Some));
-    }
 }
 
 } // namespace

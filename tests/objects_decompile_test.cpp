@@ -2,6 +2,7 @@
 #include "objects/Decompile.h"
 #include "objects/ObjectFile.h"
 #include "objects/TidyListing.h"
+#include "tools/DenseObject.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -310,6 +311,27 @@ TEST(Decompile, HandsTheRawListingToTheTidyStep) {
     Listing Expected = Decompile(Data, BaseVariant, false);
     TidyListing(Expected);
     EXPECT_EQ(Decompile(Data, BaseVariant, true), Expected);
+}
+
+TEST(Decompile, GivesTheSameListingAsText) {
+    // An author name with a line feed in it stays one line of the listing.
+    const VOByteArray Files[] = {
+        {},
+        ObjectBuilder()
+            .Author("A\nB")
+            .Action(0, 240)
+            .Code({0x20, 0xCB, 0x18, 0xD0, 0x01, 0x60, 0x60})
+            .Bytes(),
+        tools::MakeDenseObject(16 * 1024, BaseVariant),
+    };
+    for (const VOByteArray& Data : Files) {
+        for (const bool Tidy : {false, true}) {
+            std::string Joined;
+            for (const std::string& Line : Decompile(Data, BaseVariant, Tidy))
+                Joined += Line + "\n";
+            EXPECT_EQ(DecompileText(Data, BaseVariant, Tidy), Joined);
+        }
+    }
 }
 
 } // namespace
