@@ -119,32 +119,37 @@ void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Bas
     }
 }
 
-// The listing of an object file in a store, tidied or not.
-ListingStore DecompileToStore(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
+// The raw listing of an object file in a store.
+ListingStore ListObject(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
     const Bytes File(Data);
     const std::uint16_t Base = LoadBase(Variant);
     ListingStore Lines;
     // Header lines, and about one statement line of some 24 characters for
-    // every four bytes of the file; the tidy step adds as much again.
-    Lines.Reserve(1 + 32 * 24 + Data.size() / 4, 1024 + Data.size() * (Tidy ? 14 : 6));
+    // every four bytes of the file; the tidy step adds half as many lines
+    // again and as much text.
+    const std::size_t Statements = Data.size() / 4;
+    Lines.Reserve(1 + 32 * 24 + (Tidy ? Statements * 3 / 2 : Statements),
+                  1024 + Data.size() * (Tidy ? 12 : 6));
     Lines.Append("Author: " + AuthorName(File));
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Lines, File, c);
         AppendHandlerCode(Lines, File, c, Base);
     }
-    if (Tidy)
-        TidyListing(Lines);
     return Lines;
 }
 
 } // namespace
 
 Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    return DecompileToStore(Data, Variant, Tidy).ToListing();
+    ListingStore Lines = ListObject(Data, Variant, Tidy);
+    if (Tidy)
+        TidyListing(Lines);
+    return Lines.ToListing();
 }
 
 std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    return DecompileToStore(Data, Variant, Tidy).TakeText();
+    ListingStore Lines = ListObject(Data, Variant, Tidy);
+    return Tidy ? TidyListingText(Lines) : std::move(Lines).TakeText();
 }
 
 } // namespace vo

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory_resource>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -970,10 +971,12 @@ BlockWords FindBlockWords(std::string_view Line) {
 // A line of the laid-out listing: a line of the store or one of the lines
 // pass 7 and 8 add, and the spaces in front.
 struct PlacedLine {
-    static constexpr std::size_t AddedEndIf = ~std::size_t{0};
-    static constexpr std::size_t AddedEmpty = AddedEndIf - 1;
-    std::size_t Line;
-    std::size_t Spaces;
+    static constexpr std::uint32_t AddedEndIf = ~std::uint32_t{0};
+    static constexpr std::uint32_t AddedEmpty = AddedEndIf - 1;
+    // Line numbers and indents stay below this.
+    static constexpr std::size_t Most = std::size_t{1} << 30;
+    std::uint32_t Line;
+    std::uint32_t Spaces;
 };
 
 constexpr std::string_view EndIf = "ENDIF";
@@ -986,7 +989,7 @@ class Indenter {
     explicit Indenter(std::vector<PlacedLine>& Out) : Out(Out) {}
 
     // Takes line number Number, or an added line, whose text is Line.
-    void Take(std::size_t Number, std::string_view Line) {
+    void Take(std::uint32_t Number, std::string_view Line) {
         std::size_t Spaces = 0;
         if (StartsSection(Line) || BeginsWith(Line, "NAME") || BeginsWith(Line, "Author") ||
             BeginsWith(Line, "-")) {
@@ -1003,7 +1006,7 @@ class Indenter {
         // Spaces put in front never make a line start a section.
         if (Spaces == 0 && StartsSection(Line))
             Out.push_back({PlacedLine::AddedEmpty, 0});
-        Out.push_back({Number, Spaces});
+        Out.push_back({Number, static_cast<std::uint32_t>(Spaces)});
     }
 
   private:
@@ -1011,35 +1014,42 @@ class Indenter {
     long Width = 2;
 };
 
-// The placed lines as the text of a new store.
-ListingStore WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed) {
+// The placed lines as text, every line ended by a line feed; where each line
+// stands in Spans too, when asked for.
+std::string WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed,
+                        std::vector<Span>* Spans) {
     const auto TextOfPlaced = [&Store](const PlacedLine& Line) {
         return Line.Line == PlacedLine::AddedEndIf   ? EndIf
                : Line.Line == PlacedLine::AddedEmpty ? NoText
                                                      : Store.Line(Line.Line);
     };
-    std::vector<Span> Spans(Placed.size());
     std::size_t Size = 0;
-    for (std::size_t k = 0; k < Placed.size(); ++k) {
-        Spans[k] = {Size, Placed[k].Spaces + TextOfPlaced(Placed[k]).size()};
-        Size += Spans[k].Size + 1;
-    }
+    for (const PlacedLine& Line : Placed)
+        Size += Line.Spaces + TextOfPlaced(Line).size() + 1;
     std::string Text(Size, '\n'); // every line feed in place already
+    if (Spans != nullptr)
+        Spans->resize(Placed.size());
+    std::size_t Begin = 0;
     for (std::size_t k = 0; k < Placed.size(); ++k) {
-        char* At = Text.data() + Spans[k].Begin;
         const std::string_view Line = TextOfPlaced(Placed[k]);
-        std::memset(At, ' ', Placed[k].Spaces);
-        std::memcpy(At + Placed[k].Spaces, Line.data(), Line.size());
+        std::memset(Text.data() + Begin, ' ', Placed[k].Spaces);
+        std::memcpy(Text.data() + Begin + Placed[k].Spaces, Line.data(), Line.size());
+        const std::size_t Length = Placed[k].Spaces + Line.size();
+        if (Spans != nullptr)
+            (*Spans)[k] = {Begin, Length};
+        Begin += Length + 1;
     }
-    return ListingStore(std::move(Text), std::move(Spans));
+    return Text;
 }
 
 // Passes 6, 7 and 8 in one sweep. Pass 6 drops the empty lines; pass 7 drops
 // ENDIF lines with no block open and closes every block still open before
 // each DEFINE, label and separator line and before the last line; pass 8
 // lays out each line that comes through.
-void BalanceAndIndent(ListingStore& Store) {
+std::vector<PlacedLine> BalanceAndIndent(const ListingStore& Store) {
     const std::vector<Span>& Lines = Store.Lines();
+    if (Lines.size() >= PlacedLine::Most)
+        throw std::length_error("The listing has too many lines to tidy");
     std::size_t Last = Lines.size();
     for (std::size_t i = Lines.size(); i > 0 && Last == Lines.size(); --i)
         if (Lines[i - 1].Size != 0)
@@ -1065,9 +1075,9 @@ void BalanceAndIndent(ListingStore& Store) {
             for (; Depth > 0; --Depth)
                 Indent.Take(PlacedLine::AddedEndIf, EndIf);
         }
-        Indent.Take(i, Line);
+        Indent.Take(static_cast<std::uint32_t>(i), Line);
     }
-    Store = WritePlaced(Store, Placed);
+    return Placed;
 }
 
 void RebuildBlocks(ListingStore& Store) {
@@ -1078,10 +1088,18 @@ void RebuildBlocks(ListingStore& Store) {
     List.Finish();
 }
 
-void LayOutListing(ListingStore& Store) {
+// Passes 4 to 8, up to the placing of the lines.
+std::vector<PlacedLine> PlaceLines(ListingStore& Store) {
     StripPrefixes(Store);
     ApplyVerdicts(Store, JudgeLabels(Store));
-    BalanceAndIndent(Store);
+    return BalanceAndIndent(Store);
+}
+
+void LayOutListing(ListingStore& Store) {
+    const std::vector<PlacedLine> Placed = PlaceLines(Store);
+    std::vector<Span> Spans;
+    std::string Text = WritePlaced(Store, Placed, &Spans);
+    Store = ListingStore(std::move(Text), std::move(Spans));
 }
 
 // Runs Step over the lines of a listing kept as strings.
@@ -1097,6 +1115,11 @@ template <class Step> void OnStrings(Listing& Lines, Step&& Run) {
 void TidyListing(ListingStore& Lines) {
     RebuildBlocks(Lines);
     LayOutListing(Lines);
+}
+
+std::string TidyListingText(ListingStore& Lines) {
+    RebuildBlocks(Lines);
+    return WritePlaced(Lines, PlaceLines(Lines), nullptr);
 }
 
 void RebuildBlocks(Listing& Lines) {

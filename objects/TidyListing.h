@@ -4,6 +4,8 @@
 
 #include "common/VOTypes.h"
 
+#include <string>
+
 namespace vo {
 
 class ListingStore;
@@ -13,6 +15,9 @@ class ListingStore;
 // passes in order.
 void TidyListing(Listing& Lines);
 void TidyListing(ListingStore& Lines);
+// The same over a listing in a store, giving the tidied listing as text,
+// every line ended by a line feed.
+std::string TidyListingText(ListingStore& Lines);
 
 // The first three tidy passes alone: conditional jumps become IF blocks with
 // their ENDIF lines, jump targets get label lines, and a jump that ends a
