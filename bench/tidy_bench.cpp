@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace {
 
@@ -25,6 +27,18 @@ void DecompileAndTidy(benchmark::State& State) {
     State.counters["lines"] = static_cast<double>(Lines);
 }
 BENCHMARK(DecompileAndTidy)->Arg(16 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMillisecond);
+
+// The same listing as one text, as vo writes it.
+void DecompileAndTidyToText(benchmark::State& State) {
+    const vo::VOByteArray Data =
+        vo::tools::MakeDenseObject(static_cast<std::size_t>(State.range(0)), vo::BaseVariant);
+    for (auto _ : State) {
+        std::string Text = vo::DecompileText(Data, vo::BaseVariant, true);
+        benchmark::DoNotOptimize(Text);
+    }
+    State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * State.range(0));
+}
+BENCHMARK(DecompileAndTidyToText)->Arg(16 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMillisecond);
 
 // The tidy step alone; each run gets a fresh copy of the raw listing, made
 // outside the timing.
