@@ -1032,8 +1032,8 @@ std::string WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>
     std::size_t Begin = 0;
     for (std::size_t k = 0; k < Placed.size(); ++k) {
         const std::string_view Line = TextOfPlaced(Placed[k]);
-        std::memset(Text.data() + Begin, ' ', Placed[k].Spaces);
-        std::memcpy(Text.data() + Begin + Placed[k].Spaces, Line.data(), Line.size());
+        std::fill_n(Text.data() + Begin, Placed[k].Spaces, ' ');
+        std::copy(Line.begin(), Line.end(), Text.data() + Begin + Placed[k].Spaces);
         const std::size_t Length = Placed[k].Spaces + Line.size();
         if (Spans != nullptr)
             (*Spans)[k] = {Begin, Length};
