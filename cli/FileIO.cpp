@@ -126,16 +126,19 @@ VOByteArray ReadWholeFile(const std::string& Path) {
     if (File.Get() < 0)
         throw OpenError(Path, errno);
 
-    VOByteArray Bytes;
+    // A regular file is read into room for all of it and one byte more, to
+    // see its end; anything else, or a file that grows, a chunk at a time.
+    constexpr std::size_t Chunk = 64 * 1024;
+    std::size_t Room = Chunk;
     struct stat Info {};
     if (::fstat(File.Get(), &Info) == 0 && S_ISREG(Info.st_mode))
-        Bytes.reserve(static_cast<std::size_t>(Info.st_size));
+        Room = static_cast<std::size_t>(Info.st_size) + 1;
 
-    constexpr std::size_t Chunk = 64 * 1024;
+    VOByteArray Bytes;
     for (;;) {
         const std::size_t Used = Bytes.size();
-        Bytes.resize(Used + Chunk);
-        const ssize_t Got = ::read(File.Get(), Bytes.data() + Used, Chunk);
+        Bytes.resize(Used + Room);
+        const ssize_t Got = ::read(File.Get(), Bytes.data() + Used, Room);
         if (Got < 0 && errno == EINTR) {
             Bytes.resize(Used);
             continue;
@@ -145,6 +148,8 @@ VOByteArray ReadWholeFile(const std::string& Path) {
         Bytes.resize(Used + static_cast<std::size_t>(Got));
         if (Got == 0)
             return Bytes;
+        // Next into the room left, or a new chunk when there is none.
+        Room = Bytes.capacity() > Bytes.size() ? Bytes.capacity() - Bytes.size() : Chunk;
     }
 }
 
