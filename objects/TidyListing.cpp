@@ -307,7 +307,7 @@ class IndexedListing {
     int Tail = End;
     std::vector<int> FirstLines; // the lines the list began with, by lead groups
     LeadGroups FirstLeads;       // the leads they began with
-    std::vector<int> SkipTo;     // from a retired slot towards the next live one
+    std::vector<int> SkipTo;     // from a retired slot towards the next live one, once one is
     // The nodes of the tables below come from one pool, freed all at once.
     std::pmr::monotonic_buffer_resource Pool;
     std::pmr::unordered_map<LeadKey, Group> Later{&Pool}; // by lead
@@ -350,13 +350,12 @@ IndexedListing::IndexedListing(ListingStore& Store)
         FirstLines[static_cast<std::size_t>(Slot)] = static_cast<int>(k);
         Nodes[k].Slot = Slot;
     }
-    SkipTo.resize(Count + 1);
-    for (std::size_t Slot = 0; Slot <= Count; ++Slot)
-        SkipTo[Slot] = static_cast<int>(Slot);
 }
 
 // The first live slot at or after Slot; retired slots point onwards.
 int IndexedListing::LiveSlot(int Slot) {
+    if (SkipTo.empty())
+        return Slot; // none has retired
     int Live = Slot;
     while (SkipTo[Live] != Live)
         Live = SkipTo[Live];
@@ -372,6 +371,11 @@ int IndexedListing::LiveSlot(int Slot) {
 void IndexedListing::Retire(int At, LeadKey Lead) {
     Node& Line = Nodes[At];
     if (Line.Slot != NoSlot) {
+        if (SkipTo.empty()) {
+            SkipTo.resize(FirstLines.size() + 1);
+            for (std::size_t Slot = 0; Slot < SkipTo.size(); ++Slot)
+                SkipTo[Slot] = static_cast<int>(Slot);
+        }
         SkipTo[Line.Slot] = Line.Slot + 1;
         Line.Slot = NoSlot;
     } else {
