@@ -18,14 +18,6 @@ ListingStore::Span ListingStore::Add(std::string_view Line) {
     return Added;
 }
 
-void ListingStore::AppendAll(const ListingStore& Other) {
-    const std::size_t Shift = Text.size();
-    Text.append(Other.Text);
-    Spans.reserve(Spans.size() + Other.Spans.size());
-    for (const Span S : Other.Spans)
-        Spans.push_back({S.Begin + Shift, S.Size});
-}
-
 ListingStore::Span ListingStore::Store(Span Old, std::string_view New) {
     if (New.size() > Old.Size)
         return Add(New);

@@ -33,8 +33,6 @@ class ListingStore {
 
     // Adds a line at the end of the listing.
     void Append(std::string_view Line) { Spans.push_back(Add(Line)); }
-    // Adds the lines of Other at the end.
-    void AppendAll(const ListingStore& Other);
     // Adds Line's text to the store, followed by a line feed, without making
     // it a line of the listing; returns where it is.
     Span Add(std::string_view Line);
