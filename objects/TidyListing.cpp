@@ -7,7 +7,8 @@
 // keeps an index from a line's first four characters (and from the whole text
 // of label lines) to the lines that have it, in list order; the label pass
 // finds label names with one multi-name search over the listing; and the
-// passes that insert or delete many lines build the list anew in one sweep.
+// last passes plan the laid-out lines in one sweep and write them as one
+// text. Line texts live in a listing store, not in strings of their own.
 // The results are the same as those of the plain scans, line for line.
 #include "objects/TidyListing.h"
 
@@ -219,8 +220,8 @@ class LeadGroups {
 // Most lines keep their first four characters through passes 1 to 3, so the
 // lead index is in two parts: an array of the lines the list began with,
 // grouped by lead and in list order within a group, from which a line retires
-// when its lead changes; and an ordered set of the lines inserted since and
-// the retired lines under their new lead.
+// when its lead changes; and, for each lead, the lines inserted since and the
+// retired lines under their new lead.
 
 class IndexedListing {
   public:
