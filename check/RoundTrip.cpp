@@ -26,15 +26,9 @@ namespace {
 using token_code::LineEnd;
 using token_code::SectionEnd;
 
-bool IsCharacter(std::uint8_t b) {
-    return b >= token_code::FirstChar && b <= token_code::LastChar;
-}
-bool IsToken(std::uint8_t b) {
-    return b >= token_code::FirstToken && b <= token_code::LastToken;
-}
-bool IsSpaceRun(std::uint8_t b) {
-    return b >= token_code::SpaceRun && b <= token_code::LongestSpaceRun;
-}
+using token_code::IsCharacter;
+using token_code::IsSpaceRun;
+using token_code::IsToken;
 
 using TextLengths = std::array<std::size_t, 256>;
 

@@ -70,43 +70,24 @@ void SetUnmatchedByteLine(std::string& Line, std::size_t Offset, std::uint8_t By
     Line += Digits[Byte & 0xF];
 }
 
-// The code a character's handlers list: from its ACTION code, or from its
-// HITS code when it has no ACTION code, to the end of its range.
-struct HandlerCode {
-    bool Listed = false;
-    bool FromAction = false;
-    std::int64_t Start = 0;
-    std::int64_t End = -1; // the last offset listed
-    std::int64_t HitsStart = 0;
-};
-
-HandlerCode CodeOf(Bytes Data, int c, std::uint16_t Base) {
+void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Base) {
     const std::uint16_t CodeStart = static_cast<std::uint16_t>(Base + ObjectHeaderSize);
     const std::uint16_t Action = HandlerAddress(Data, HandlerTable::Action, c);
     const std::uint16_t Hits = HandlerAddress(Data, HandlerTable::Hits, c);
-    HandlerCode Code;
-    Code.FromAction = Action >= CodeStart;
-    if (!Code.FromAction && Hits < CodeStart)
-        return Code;
-    Code.Listed = true;
-    Code.Start = FileOffset(Code.FromAction ? Action : Hits, Base);
-    Code.End = CutAtOtherHits(Data, c, Base, Code.Start, NextActionEnd(Data, c, Base));
-    const auto LastByte = static_cast<std::int64_t>(Data.size()) - 1;
-    if (Code.End > LastByte)
-        Code.End = LastByte;
-    Code.HitsStart = FileOffset(Hits, Base);
-    return Code;
-}
-
-void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Base) {
-    const HandlerCode Code = CodeOf(Data, c, Base);
-    if (!Code.Listed)
+    const bool FromAction = Action >= CodeStart;
+    if (!FromAction && Hits < CodeStart)
         return;
-    Lines.Append(Code.FromAction ? "DEFINE ACTION" : "DEFINE HITS");
+    Lines.Append(FromAction ? "DEFINE ACTION" : "DEFINE HITS");
+    const std::int64_t Start = FileOffset(FromAction ? Action : Hits, Base);
+    std::int64_t End = CutAtOtherHits(Data, c, Base, Start, NextActionEnd(Data, c, Base));
+    const auto LastByte = static_cast<std::int64_t>(Data.size()) - 1;
+    if (End > LastByte)
+        End = LastByte;
+    const std::int64_t HitsStart = FileOffset(Hits, Base);
     // Lines are rendered into one reused buffer and then kept in the store.
     std::string Line;
-    for (std::int64_t Offset = Code.Start; Offset <= Code.End;) {
-        if (Code.FromAction && Offset == Code.HitsStart)
+    for (std::int64_t Offset = Start; Offset <= End;) {
+        if (FromAction && Offset == HitsStart)
             Lines.Append("DEFINE HITS");
         const auto At = static_cast<std::size_t>(Offset);
         std::size_t Length = MatchFirstStatement(Data, Base, At, Line);

@@ -17,17 +17,9 @@ namespace {
 
 namespace code = token_code;
 
-bool IsCharacter(std::uint8_t Byte) {
-    return Byte >= code::FirstChar && Byte <= code::LastChar;
-}
-
-bool IsToken(std::uint8_t Byte) {
-    return Byte >= code::FirstToken && Byte <= code::LastToken;
-}
-
-bool IsSpaceRun(std::uint8_t Byte) {
-    return Byte >= code::SpaceRun && Byte <= code::LongestSpaceRun;
-}
+using code::IsCharacter;
+using code::IsSpaceRun;
+using code::IsToken;
 
 // The name in the author field: up to the first 13, within the field,
 // keeping only printable bytes.

@@ -30,6 +30,17 @@ inline constexpr std::uint8_t LastToken = FirstToken + TokenWords.size() - 1;
 inline constexpr std::uint8_t SpaceRun = 200; // plus the number of blanks
 inline constexpr std::uint8_t LongestSpaceRun = 253;
 inline constexpr std::uint8_t SectionEnd = 254;
+
+// What a body byte stands for.
+constexpr bool IsCharacter(std::uint8_t Byte) {
+    return Byte >= FirstChar && Byte <= LastChar;
+}
+constexpr bool IsToken(std::uint8_t Byte) {
+    return Byte >= FirstToken && Byte <= LastToken;
+}
+constexpr bool IsSpaceRun(std::uint8_t Byte) {
+    return Byte >= SpaceRun && Byte <= LongestSpaceRun;
+}
 } // namespace token_code
 
 // Layout of a token file around its body.
