@@ -3,6 +3,7 @@
 #include "app/FileAccess.h"
 #include "app/ListingHighlighter.h"
 #include "app/ListingText.h"
+#include "common/KitFiles.h"
 #include "convert/Convert.h"
 #include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
@@ -23,22 +24,23 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace vo::app {
 
 namespace {
 
-// File kinds, told by the start of the file-name part, case-sensitively.
-const QString TokenPrefix = QStringLiteral("T.");
-const QString ETokenPrefix = QStringLiteral("eT.");
-const QString ObjectPrefix = QStringLiteral("O.");
-const QString EObjectPrefix = QStringLiteral("eO.");
-
 constexpr int PanelHeight = 50;
 constexpr int LabelWidth = 192;
 
-qsizetype AfterLastSeparator(const QString& Path) {
-    return std::max(Path.lastIndexOf(QLatin1Char('/')), Path.lastIndexOf(QLatin1Char('\\'))) + 1;
+std::string ToBytes(const QString& Text) {
+    return Text.toStdString();
+}
+
+QString FromBytes(std::string_view Text) {
+    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
 QPushButton* MakeButton(QWidget* Panel, const char* Name, const char* Text, const char* Hint,
@@ -75,11 +77,11 @@ QStringList DroppedFiles(const QMimeData* Data) {
 } // namespace
 
 QString FileNamePart(const QString& Path) {
-    return Path.mid(AfterLastSeparator(Path));
+    return FromBytes(vo::FileNamePart(ToBytes(Path)));
 }
 
 QString FolderPart(const QString& Path) {
-    return Path.left(AfterLastSeparator(Path));
+    return FromBytes(vo::FolderPart(ToBytes(Path)));
 }
 
 TVOMainForm::TVOMainForm(QWidget* Parent)
@@ -194,13 +196,14 @@ void TVOMainForm::FormDropFiles(const QStringList& FileNames) {
     lblFileName->setText(QStringLiteral("Current file: ") + Name);
     lblFileName->resize(std::max(LabelWidth, lblFileName->sizeHint().width()), 16);
 
-    const bool Tidy = cbTidyCode->isChecked();
-    if (Name.startsWith(TokenPrefix) || Name.startsWith(ETokenPrefix))
+    const std::optional<FileKind> Kind = KindFromName(ToBytes(Name));
+    if (!Kind)
+        return;
+    if (IsTokenFile(*Kind))
         SetDisplayLines(Detokenise(LoadedData));
-    if (Name.startsWith(ObjectPrefix))
-        SetDisplayLines(Decompile(LoadedData, BaseVariant, Tidy));
-    if (Name.startsWith(EObjectPrefix))
-        SetDisplayLines(Decompile(LoadedData, EVariant, Tidy));
+    else
+        SetDisplayLines(
+            Decompile(LoadedData, VariantNumber(VariantOf(*Kind)), cbTidyCode->isChecked()));
 }
 
 void TVOMainForm::btnLoadFileClick() {
@@ -213,8 +216,9 @@ void TVOMainForm::btnSaveAsTextClick() {
     const Listing Lines = DisplayLines();
     if (Lines.empty())
         return;
-    const QString Path = SaveDialog->Run(this, FolderPart(LoadedFileName),
-                                         FileNamePart(LoadedFileName) + QStringLiteral(".txt"));
+    const QString Path =
+        SaveDialog->Run(this, FolderPart(LoadedFileName),
+                        FromBytes(ProposedTextName(ToBytes(FileNamePart(LoadedFileName)))));
     if (!Path.isEmpty())
         WriteTextFile(Path, Lines);
 }
@@ -223,11 +227,7 @@ void TVOMainForm::btnSaveAsTokenClick() {
     const Listing Lines = DisplayLines();
     if (Lines.empty())
         return;
-    QString Name = FileNamePart(LoadedFileName);
-    if (Name.startsWith(ObjectPrefix))
-        Name = QStringLiteral("T") + Name.mid(1);
-    if (Name.startsWith(EObjectPrefix))
-        Name = QStringLiteral("eT") + Name.mid(2);
+    const QString Name = FromBytes(ProposedTokenName(ToBytes(FileNamePart(LoadedFileName))));
     const QString Path = SaveDialog->Run(this, FolderPart(LoadedFileName), Name);
     if (Path.isEmpty())
         return;
@@ -238,14 +238,14 @@ void TVOMainForm::btnSaveAsTokenClick() {
 
 void TVOMainForm::btnConvertClick() {
     VOByteArray Output;
-    const QString Name = FileNamePart(LoadedFileName);
-    const bool Base = Name.startsWith(ObjectPrefix);
-    if (!Base && !Name.startsWith(EObjectPrefix))
+    const std::string Name = ToBytes(FileNamePart(LoadedFileName));
+    const std::optional<FileKind> Kind = KindFromName(Name);
+    if (!Kind || !IsObjectFile(*Kind))
         return;
-    Convert(Output, LoadedData, Base ? BaseVariant : EVariant);
+    Convert(Output, LoadedData, VariantNumber(VariantOf(*Kind)));
     if (Output.empty())
         return;
-    const QString Proposed = Base ? QStringLiteral("e") + Name : Name.mid(1);
+    const QString Proposed = FromBytes(ProposedConvertedName(Name).value_or(Name));
     const QString Path = SaveDialog->Run(this, FolderPart(LoadedFileName), Proposed);
     if (!Path.isEmpty())
         WriteWholeFile(Path, Output);

@@ -7,10 +7,11 @@
 
 #include "check/RoundTrip.h"
 #include "cli/FileIO.h"
-#include "cli/FileKind.h"
 #include "cli/ListingText.h"
 #include "cli/WorkingMemory.h"
+#include "common/KitFiles.h"
 #include "disk/Catalogue.h"
+#include "disk/ImageRef.h"
 #include "disk/InfFile.h"
 #include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
@@ -49,10 +50,6 @@ std::string Hex(std::uint32_t Value, int Digits) {
     return Text;
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // ---------------------------------------------------------------------------
 // Disc images
 
@@ -63,20 +60,6 @@ struct DiscImage {
     disk::Catalogue Catalogue;
 };
 
-// Disc images are told by their extension, .ssd or .dsd in any case.
-std::optional<disk::ImageLayout> ImageLayoutOf(std::string_view Path) {
-    if (Path.size() < 4)
-        return std::nullopt;
-    std::string Extension;
-    for (const char c : Path.substr(Path.size() - 4))
-        Extension += Lower(c);
-    if (Extension == ".ssd")
-        return disk::ImageLayout::SingleSided;
-    if (Extension == ".dsd")
-        return disk::ImageLayout::DoubleSided;
-    return std::nullopt;
-}
-
 std::shared_ptr<const DiscImage> LoadImage(const std::string& Path, disk::ImageLayout Layout) {
     auto Image = std::make_shared<DiscImage>();
     Image->Path = Path;
@@ -86,38 +69,12 @@ std::shared_ptr<const DiscImage> LoadImage(const std::string& Path, disk::ImageL
     return Image;
 }
 
-// IMAGE:NAME or IMAGE:SIDE:NAME, where IMAGE ends in .ssd or .dsd.
-struct ImageRef {
-    std::string Image;
-    int Side = -1;
-    std::string Name;
-};
-
-std::optional<ImageRef> SplitImageRef(const std::string& Arg) {
+// IMAGE:NAME or IMAGE:SIDE:NAME, unless Arg names a host file.
+std::optional<disk::ImageRef> SplitImageRef(const std::string& Arg) {
     std::error_code Error;
     if (fs::exists(Arg, Error))
         return std::nullopt;
-    std::string Folded;
-    for (const char c : Arg)
-        Folded += Lower(c);
-    const std::size_t Ssd = Folded.rfind(".ssd:");
-    const std::size_t Dsd = Folded.rfind(".dsd:");
-    std::size_t Split = std::string::npos;
-    if (Ssd != std::string::npos)
-        Split = Ssd;
-    if (Dsd != std::string::npos && (Split == std::string::npos || Dsd > Split))
-        Split = Dsd;
-    if (Split == std::string::npos)
-        return std::nullopt;
-    ImageRef Ref;
-    Ref.Image = Arg.substr(0, Split + 4);
-    std::string_view Rest = std::string_view(Arg).substr(Split + 5);
-    if (Rest.size() > 2 && (Rest[0] == '0' || Rest[0] == '1') && Rest[1] == ':') {
-        Ref.Side = Rest[0] - '0';
-        Rest.remove_prefix(2);
-    }
-    Ref.Name = std::string(Rest);
-    return Ref;
+    return disk::ParseImageRef(Arg);
 }
 
 // A message line for each catalogue problem, naming the image.
@@ -199,9 +156,7 @@ Item EntryItem(const std::shared_ptr<const DiscImage>& Image, const disk::Catalo
     It.Image = Image;
     It.Entry = Entry;
     It.Named = Named;
-    const std::string Side =
-        Image->Layout == disk::ImageLayout::DoubleSided ? std::to_string(Entry.Side) + ":" : "";
-    It.Shown = Image->Path + ":" + Side + Entry.FullName();
+    It.Shown = disk::ShowImageFile(Image->Path, Image->Layout, Entry);
     It.KindName = disk::KindName(Entry.Directory, Entry.Name);
     It.OutputName = SafeFileName(It.KindName);
     return It;
@@ -244,8 +199,8 @@ void AddImage(const std::string& Path, disk::ImageLayout Layout, Gathered& G, st
             G.Items.push_back(EntryItem(Image, Entry, false));
 }
 
-void AddImageEntry(const ImageRef& Ref, Gathered& G, std::ostream& Err) {
-    const auto Layout = ImageLayoutOf(Ref.Image);
+void AddImageEntry(const disk::ImageRef& Ref, Gathered& G, std::ostream& Err) {
+    const auto Layout = disk::ImageLayoutOf(Ref.Image);
     const auto Image = LoadImage(Ref.Image, *Layout);
     const disk::CatalogueEntry* Entry = disk::FindEntry(Image->Catalogue, Ref.Name, Ref.Side);
     if (!Entry) {
@@ -282,7 +237,7 @@ void AddOperand(const std::string& Arg, const Options& Opts, bool Whole, Gathere
         AddFolder(Arg, Opts, G, Err);
         return;
     }
-    if (const auto Layout = ImageLayoutOf(Arg)) {
+    if (const auto Layout = disk::ImageLayoutOf(Arg)) {
         if (!Whole)
             throw UsageError(Quoted(Arg) + " is a disc image: see its files with vo ls " + Arg +
                              ", list one with " + Arg + ":NAME, or all with --out-dir DIR");
@@ -381,7 +336,7 @@ std::size_t WorkingMemoryFor(std::size_t Size, FileKind Kind, bool Raw) {
 // The listing of a file as text, every line ended by a line feed.
 std::string DecodeText(const VOByteArray& Data, FileKind Kind, bool Raw) {
     return IsTokenFile(Kind) ? WriteListingText(Detokenise(Data))
-                             : DecompileText(Data, VariantOf(Kind), !Raw);
+                             : DecompileText(Data, VariantNumber(VariantOf(Kind)), !Raw);
 }
 
 std::span<const std::uint8_t> AsBytes(std::string_view Text) {
@@ -450,12 +405,12 @@ std::string DescribeRun(const check::Difference& D) {
 
 bool ReportVerdict(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
     const bool Token = IsTokenFile(Kind);
-    const check::Verdict V =
-        Token ? check::CheckTokenFile(Data) : check::CheckObjectFile(Data, VariantOf(Kind));
+    const check::Verdict V = Token ? check::CheckTokenFile(Data)
+                                   : check::CheckObjectFile(Data, VariantNumber(VariantOf(Kind)));
     const std::string Trip =
         Token ? "written back from its listing"
               : std::string("converted to the ") +
-                    (VariantOf(Kind) == BaseVariant ? "e variant" : "base variant") + " and back";
+                    (VariantOf(Kind) == Variant::Base ? "e variant" : "base variant") + " and back";
     if (V.Survives) {
         Out << It.Shown << ": survives being " << Trip << "\n";
         return true;
@@ -481,7 +436,7 @@ int RunListFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Out, st
 
 int RunListCatalogue(const ParsedArgs& Args, std::istream&, std::ostream& Out, std::ostream& Err) {
     const std::string& Path = Args.Operands.at(0);
-    const auto Layout = ImageLayoutOf(Path);
+    const auto Layout = disk::ImageLayoutOf(Path);
     if (!Layout)
         throw UsageError(Quoted(Path) +
                          " is not a disc image: its name ends in neither .ssd nor .dsd");

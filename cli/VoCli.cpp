@@ -5,8 +5,8 @@
 #include "cli/Collections.h"
 #include "cli/CommandLine.h"
 #include "cli/FileIO.h"
-#include "cli/FileKind.h"
 #include "cli/ListingText.h"
+#include "common/KitFiles.h"
 #include "convert/Convert.h"
 #include "tokens/TokenFile.h"
 
@@ -102,7 +102,7 @@ int RunConvert(const ParsedArgs& Args, Streams& Io) {
                          "; only object files (\"O.\" or \"eO.\", --as O or eO) can be converted");
     const VOByteArray Data = ReadWholeFile(Path);
     VOByteArray Output;
-    Convert(Output, Data, VariantOf(Kind));
+    Convert(Output, Data, VariantNumber(VariantOf(Kind)));
     WriteOutput(Args.Value("-o"), Output, Io);
     return 0;
 }

@@ -1,13 +1,17 @@
-// File kinds by name and --as, and listing text read into lines.
-#include "cli/FileKind.h"
+// The kit's file-name rules, disc image names, and listing text read into
+// lines.
 #include "cli/ListingText.h"
+#include "common/KitFiles.h"
+#include "disk/ImageRef.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace vo::cli {
+namespace vo {
+namespace cli {
+
 namespace {
 
 TEST(FileKindTest, TakesThePrefixOfTheFileNamePart) {
@@ -43,12 +47,54 @@ TEST(FileKindTest, AsNamesAndVariants) {
     for (const char* Bad : {"", "t", "o", "T.", "EO", "eo", "object"})
         EXPECT_EQ(KindFromAsName(Bad), std::nullopt) << Bad;
 
-    EXPECT_EQ(VariantOf(FileKind::Object), 0);
-    EXPECT_EQ(VariantOf(FileKind::EObject), 1);
+    EXPECT_EQ(VariantOf(FileKind::Object), Variant::Base);
+    EXPECT_EQ(VariantOf(FileKind::EObject), Variant::E);
+    EXPECT_EQ(VariantNumber(VariantOf(FileKind::EToken)), 1);
     EXPECT_TRUE(IsTokenFile(FileKind::Token));
     EXPECT_TRUE(IsTokenFile(FileKind::EToken));
     EXPECT_FALSE(IsTokenFile(FileKind::Object));
     EXPECT_FALSE(IsTokenFile(FileKind::EObject));
+}
+
+TEST(FileKindTest, ProposedNames) {
+    EXPECT_EQ(ProposedTextName("O.GAME"), "O.GAME.txt");
+    EXPECT_EQ(ProposedTextName(""), ".txt");
+    const struct {
+        const char* Loaded;
+        const char* Token;
+        std::optional<std::string> Converted;
+    } Cases[] = {
+        {"O.GAME", "T.GAME", "eO.GAME"},    {"eO.GAME", "eT.GAME", "O.GAME"},
+        {"T.GAME", "T.GAME", std::nullopt}, {"eT.GAME", "eT.GAME", std::nullopt},
+        {"GAME", "GAME", std::nullopt},     {"", "", std::nullopt},
+        {"o.GAME", "o.GAME", std::nullopt},
+    };
+    for (const auto& Case : Cases) {
+        EXPECT_EQ(ProposedTokenName(Case.Loaded), Case.Token) << Case.Loaded;
+        EXPECT_EQ(ProposedConvertedName(Case.Loaded), Case.Converted) << Case.Loaded;
+    }
+    EXPECT_EQ(FolderPart("/home/u/O.GAME"), "/home/u/");
+    EXPECT_EQ(FolderPart("C:\\g\\O.GAME"), "C:\\g\\");
+    EXPECT_EQ(FolderPart("O.GAME"), "");
+}
+
+TEST(ImageRefTest, SplitsAfterTheLastImageName) {
+    using disk::ImageLayout;
+    EXPECT_EQ(disk::ImageLayoutOf("a/GAMES.SSD"), ImageLayout::SingleSided);
+    EXPECT_EQ(disk::ImageLayoutOf("x.dsd"), ImageLayout::DoubleSided);
+    EXPECT_EQ(disk::ImageLayoutOf("x.ssd.txt"), std::nullopt);
+    EXPECT_EQ(disk::ImageLayoutOf("ssd"), std::nullopt);
+    const auto Ref = disk::ParseImageRef("d/G.dsd:1:T.GAME");
+    ASSERT_TRUE(Ref);
+    EXPECT_EQ(Ref->Image, "d/G.dsd");
+    EXPECT_EQ(Ref->Side, 1);
+    EXPECT_EQ(Ref->Name, "T.GAME");
+    const auto Slashed = disk::ParseImageRef("a.ssd/b.SSD:T.LEVEL/1");
+    ASSERT_TRUE(Slashed);
+    EXPECT_EQ(Slashed->Image, "a.ssd/b.SSD");
+    EXPECT_EQ(Slashed->Side, -1);
+    EXPECT_EQ(Slashed->Name, "T.LEVEL/1");
+    EXPECT_EQ(disk::ParseImageRef("T.GAME"), std::nullopt);
 }
 
 TEST(ListingTextTest, SplitsAtLineFeeds) {
@@ -80,4 +126,5 @@ TEST(ListingTextTest, WritesEachLineWithOneLineFeed) {
 }
 
 } // namespace
-} // namespace vo::cli
+} // namespace cli
+} // namespace vo

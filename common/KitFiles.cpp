@@ -1,0 +1,97 @@
+#include "common/KitFiles.h"
+
+namespace vo {
+
+namespace {
+
+const FileKindRule* RuleOf(FileKind Kind) {
+    for (const FileKindRule& Rule : FileKindRules)
+        if (Rule.Kind == Kind)
+            return &Rule;
+    return nullptr;
+}
+
+std::size_t AfterLastSeparator(std::string_view Path) {
+    const std::size_t Separator = Path.find_last_of("/\\");
+    return Separator == std::string_view::npos ? 0 : Separator + 1;
+}
+
+} // namespace
+
+std::string_view FileNamePart(std::string_view Path) {
+    return Path.substr(AfterLastSeparator(Path));
+}
+
+std::string_view FolderPart(std::string_view Path) {
+    return Path.substr(0, AfterLastSeparator(Path));
+}
+
+std::optional<FileKind> KindFromName(std::string_view Path) {
+    const std::string_view Name = FileNamePart(Path);
+    for (const FileKindRule& Rule : FileKindRules)
+        if (Name.starts_with(Rule.Prefix))
+            return Rule.Kind;
+    return std::nullopt;
+}
+
+std::optional<FileKind> KindFromAsName(std::string_view AsName) {
+    for (const FileKindRule& Rule : FileKindRules)
+        if (AsName == Rule.AsName)
+            return Rule.Kind;
+    return std::nullopt;
+}
+
+bool IsTokenFile(FileKind Kind) {
+    return Kind == FileKind::Token || Kind == FileKind::EToken;
+}
+
+bool IsObjectFile(FileKind Kind) {
+    return !IsTokenFile(Kind);
+}
+
+Variant VariantOf(FileKind Kind) {
+    return Kind == FileKind::EToken || Kind == FileKind::EObject ? Variant::E : Variant::Base;
+}
+
+std::string_view AsNameOf(FileKind Kind) {
+    const FileKindRule* Rule = RuleOf(Kind);
+    return Rule ? Rule->AsName : std::string_view();
+}
+
+std::string_view Describe(FileKind Kind) {
+    const FileKindRule* Rule = RuleOf(Kind);
+    return Rule ? Rule->Description : std::string_view();
+}
+
+std::string ProposedTextName(std::string_view Name) {
+    return std::string(Name) + ".txt";
+}
+
+namespace {
+
+// Lead followed by Name from its character From on.
+std::string Joined(std::string_view Lead, std::string_view Name, std::size_t From) {
+    std::string Out(Lead);
+    Out.append(Name.substr(From));
+    return Out;
+}
+
+} // namespace
+
+std::string ProposedTokenName(std::string_view Name) {
+    if (Name.starts_with("O."))
+        return Joined("T", Name, 1);
+    if (Name.starts_with("eO."))
+        return Joined("eT", Name, 2);
+    return std::string(Name);
+}
+
+std::optional<std::string> ProposedConvertedName(std::string_view Name) {
+    if (Name.starts_with("O."))
+        return Joined("e", Name, 0);
+    if (Name.starts_with("eO."))
+        return Joined("", Name, 1);
+    return std::nullopt;
+}
+
+} // namespace vo

@@ -1,0 +1,74 @@
+// The kit's file-name rules, in one place for every front end: the kind of a
+// file is told by the start of its file-name part, and each command proposes
+// the name of the file it writes from the name of the file loaded.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vo {
+
+// The two machine variants. The decoders take them as numbers (0 and 1).
+enum class Variant : std::uint8_t { Base = 0, E = 1 };
+
+constexpr std::uint8_t VariantNumber(Variant V) {
+    return static_cast<std::uint8_t>(V);
+}
+
+// The variant the other side of a conversion belongs to.
+constexpr Variant OtherVariant(Variant V) {
+    return V == Variant::Base ? Variant::E : Variant::Base;
+}
+
+enum class FileKind { Token, EToken, Object, EObject };
+
+struct FileKindRule {
+    std::string_view Prefix; // of the file-name part, case-sensitive
+    std::string_view AsName; // the short name of the kind, as in "--as eO"
+    FileKind Kind;
+    std::string_view Description;
+};
+
+// In the order the prefixes are tried.
+inline constexpr std::array<FileKindRule, 4> FileKindRules{{
+    {"T.", "T", FileKind::Token, "token file"},
+    {"eT.", "eT", FileKind::EToken, "token file (e variant)"},
+    {"O.", "O", FileKind::Object, "object file (base variant)"},
+    {"eO.", "eO", FileKind::EObject, "object file (e variant)"},
+}};
+
+// For messages: the prefixes and the short names of the kinds.
+inline constexpr std::string_view AcceptedPrefixes = "\"T.\", \"eT.\", \"O.\" or \"eO.\"";
+inline constexpr std::string_view AcceptedAsNames = "T, eT, O or eO";
+
+// The text after the last slash or backslash of a path; both separate.
+std::string_view FileNamePart(std::string_view Path);
+// The path up to and including its last slash or backslash.
+std::string_view FolderPart(std::string_view Path);
+
+// The kind told by the prefix of the path's file-name part, if any.
+std::optional<FileKind> KindFromName(std::string_view Path);
+// The kind a short name ("T", "eT", "O", "eO") names, if any.
+std::optional<FileKind> KindFromAsName(std::string_view AsName);
+
+bool IsTokenFile(FileKind Kind);
+bool IsObjectFile(FileKind Kind);
+Variant VariantOf(FileKind Kind);
+std::string_view AsNameOf(FileKind Kind);
+std::string_view Describe(FileKind Kind);
+
+// The name proposed for the listing of a file saved as text: Name + ".txt".
+std::string ProposedTextName(std::string_view Name);
+// The name proposed for a listing saved as a token file: an object file's
+// name with its "O." made "T." and its "eO." made "eT."; any other name as
+// it is.
+std::string ProposedTokenName(std::string_view Name);
+// The name proposed for an object file converted to the other variant:
+// "O.GAME" gives "eO.GAME" and "eO.GAME" gives "O.GAME"; nothing for a name
+// that tells no object file.
+std::optional<std::string> ProposedConvertedName(std::string_view Name);
+
+} // namespace vo

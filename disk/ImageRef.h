@@ -1,0 +1,35 @@
+// Naming disc images and the files in them: an image is told by its
+// extension, and one file of an image is addressed as IMAGE:NAME or
+// IMAGE:SIDE:NAME.
+#pragma once
+
+#include "disk/Catalogue.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vo::disk {
+
+// The layout of a disc image told by its extension, .ssd or .dsd in any
+// letter case; nothing for any other name.
+std::optional<ImageLayout> ImageLayoutOf(std::string_view Path);
+
+// One file of a disc image: IMAGE:NAME, or IMAGE:SIDE:NAME with SIDE 0 or 1.
+struct ImageRef {
+    std::string Image;
+    int Side = -1; // -1: any side, side 0 first
+    std::string Name;
+};
+
+// Splits Text after its last ".ssd:" or ".dsd:" (in any letter case); the
+// rest is the catalogue name, taken whole. Nothing when Text holds neither.
+// A path that names an existing host file is that file, not a reference:
+// the caller asks this only of text that names none.
+std::optional<ImageRef> ParseImageRef(std::string_view Text);
+
+// How a file of an image is shown: IMAGE:D.NAME, with the side for a
+// double-sided image (IMAGE:1:D.NAME).
+std::string ShowImageFile(std::string_view Image, ImageLayout Layout, const CatalogueEntry& Entry);
+
+} // namespace vo::disk
