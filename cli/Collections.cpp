@@ -7,7 +7,7 @@
 
 #include "check/RoundTrip.h"
 #include "cli/FileIO.h"
-#include "cli/ListingText.h"
+#include "common/ListingText.h"
 #include "cli/WorkingMemory.h"
 #include "common/KitFiles.h"
 #include "disk/Catalogue.h"

@@ -5,7 +5,7 @@
 #include "cli/Collections.h"
 #include "cli/CommandLine.h"
 #include "cli/FileIO.h"
-#include "cli/ListingText.h"
+#include "common/ListingText.h"
 #include "common/KitFiles.h"
 #include "convert/Convert.h"
 #include "tokens/TokenFile.h"
@@ -170,8 +170,8 @@ The kind of FILE is told by the start of its name, the part after the last
 slash or backslash, case-sensitively: "T." and "eT." token files, "O." base
 variant object files, "eO." e-variant object files.
 
-A listing text file holds one line for each line feed; a carriage return
-before a line feed is dropped.
+A listing text file's lines end in a line feed, a carriage return and line
+feed, or a carriage return alone (as the 8-bit machine writes text).
 
 Exit status: 0 done, 1 a file could not be read or written (or, with several
 files, any of them failed; a disc catalogue is damaged; check: a file does not

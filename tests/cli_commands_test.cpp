@@ -1,6 +1,6 @@
 // The vo commands run in-process on files in a temporary folder.
-#include "cli/ListingText.h"
 #include "cli/VoCli.h"
+#include "common/ListingText.h"
 #include "convert/Convert.h"
 #include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
@@ -179,6 +179,13 @@ TEST_F(VoCommandTest, TokeniseWritesTheTokenFile) {
     EXPECT_EQ(Contents(PathOf("T.OUT")), Expected);
 
     Result = Run({"tokenise", "-o", "-", Crlf});
+    EXPECT_EQ(Result.Code, 0);
+    EXPECT_EQ(Result.Out, Expected);
+
+    // The 8-bit machine's own text files end their lines with a lone CR.
+    const std::string Cr =
+        Put("cr.txt", "Author: JO\r" + Sep + "\rNAME X\rDEFINE ACTION\r  GOTO 1\r" + Sep + "\r");
+    Result = Run({"tokenise", "-o", "-", Cr});
     EXPECT_EQ(Result.Code, 0);
     EXPECT_EQ(Result.Out, Expected);
 

@@ -1,7 +1,8 @@
 // The kit's file-name rules, disc image names, and listing text read into
 // lines.
-#include "cli/ListingText.h"
 #include "common/KitFiles.h"
+#include "common/ListingText.h"
+#include "common/ReadLimit.h"
 #include "disk/ImageRef.h"
 
 #include <gtest/gtest.h>
@@ -109,13 +110,54 @@ TEST(ListingTextTest, SplitsAtLineFeeds) {
         {"a\n\n", {"a", ""}},
         {"a\nb", {"a", "b"}},
         {"a\r\nb\r\n", {"a", "b"}},
-        {"a\r\r\n", {"a\r"}},
-        {"a\rb\n", {"a\rb"}},
-        {"a\r", {"a\r"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\r\r\n", {"a", ""}},
+        {"a\rb\n", {"a", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r", {"a"}},
+        {"\r\r", {"", ""}},
         {std::string_view("x\0y\n", 4), {std::string("x\0y", 3)}},
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(ReadListingText(Case.Text), Case.Lines) << ::testing::PrintToString(Case.Text);
+}
+
+TEST(ReadLimitTest, SizesAndTheVariable) {
+    const struct {
+        const char* Text;
+        std::optional<std::uint64_t> Bytes;
+    } Cases[] = {
+        {"16M", 16u << 20},
+        {"300k", 300u << 10},
+        {"2G", std::uint64_t{2} << 30},
+        {"1048576", 1u << 20},
+        {"1", 1},
+        {"", std::nullopt},
+        {"M", std::nullopt},
+        {"0", std::nullopt},
+        {"-5", std::nullopt},
+        {"5MB", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"8589934592G", std::nullopt},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(ParseByteSize(Case.Text), Case.Bytes) << Case.Text;
+    EXPECT_EQ(ReadLimitFrom(nullptr), DefaultReadLimit);
+    EXPECT_EQ(ReadLimitFrom("junk"), DefaultReadLimit);
+    EXPECT_EQ(ReadLimitFrom("64M"), 64u << 20);
+    EXPECT_EQ(ShowByteSize(16u << 20), "16 MiB");
+    EXPECT_EQ(ShowByteSize(1536), "1536 bytes");
+    EXPECT_EQ(ShowByteSize(1), "1 byte");
+}
+
+TEST(ListingTextTest, TellsTextFromBinary) {
+    const auto Bytes = [](std::string_view Text) { return VOByteArray(Text.begin(), Text.end()); };
+    EXPECT_TRUE(LooksLikeText(Bytes("")));
+    EXPECT_TRUE(LooksLikeText(Bytes("Author: X\r\n\tFLASH(\xC2\xA3)\f")));
+    EXPECT_FALSE(LooksLikeText(Bytes(std::string_view("NAME\0", 5))));
+    EXPECT_FALSE(LooksLikeText(Bytes("\x80 X\x0D\xFE"))); // a token file's body
+    EXPECT_FALSE(LooksLikeText(Bytes("\xCA\x56")));       // a run of blanks, then V
+    EXPECT_FALSE(LooksLikeText(Bytes("\xC2")));           // cut short
 }
 
 TEST(ListingTextTest, WritesEachLineWithOneLineFeed) {

@@ -1,0 +1,28 @@
+// Listings as plain text files.
+#pragma once
+
+#include "common/VOTypes.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vo {
+
+// Splits text into lines. A line ends at a line feed, at a carriage return
+// and line feed together, or at a carriage return alone (the 8-bit machine's
+// own text files and old editors end lines that way). A final line end adds
+// no empty line; empty text has no lines.
+Listing ReadListingText(std::string_view Text);
+
+// Each line's bytes as they stand, each followed by one line feed.
+std::string WriteListingText(const Listing& Lines);
+
+// Whether bytes read as a listing text: valid UTF-8 (object listings hold
+// the pound sign as C2 A3) with no control byte but the tab, line feed, form
+// feed and carriage return. Token and object files fail it: their keyword
+// and code bytes from 128 up stand alone.
+bool LooksLikeText(std::span<const std::uint8_t> Bytes);
+
+} // namespace vo
