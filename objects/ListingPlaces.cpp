@@ -61,22 +61,23 @@ std::optional<std::size_t> LabelLine(const Listing& Lines, std::uint32_t Offset)
     return std::nullopt;
 }
 
-// The statement line at Offset, or else the last one before it.
+// The statement line at Offset, or else the one whose bytes hold it: a
+// statement line followed by one that starts past Offset.
 std::optional<std::size_t> StatementLine(const Listing& Lines, std::uint32_t Offset) {
-    std::optional<std::size_t> Before;
-    std::uint32_t BeforeOffset = 0;
+    std::optional<std::size_t> Holding;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         const std::optional<std::uint32_t> At = StatementOffset(Lines[i]);
         if (!At || *At > Offset)
             continue;
         if (*At == Offset)
             return i;
-        if (!Before || *At >= BeforeOffset) {
-            Before = i;
-            BeforeOffset = *At;
-        }
+        if (Holding || i + 1 == Lines.size())
+            continue;
+        const std::optional<std::uint32_t> Next = StatementOffset(Lines[i + 1]);
+        if (Next && *Next > Offset)
+            Holding = i;
     }
-    return Before;
+    return Holding;
 }
 
 } // namespace

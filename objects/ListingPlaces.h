@@ -23,9 +23,9 @@ std::optional<std::uint32_t> PlaceOffset(std::string_view Target);
 
 // The index of the line a go-to target leads to: the line placing its label
 // ("LABEL Label0123", after any indent; a tidied listing), else the statement
-// line at its offset (a raw listing), else the statement line before it
-// that holds the offset. Nothing when the target names no offset or the
-// listing has no such place.
+// line at its offset (a raw listing), else the statement line whose bytes
+// hold the offset (the next line is a statement that starts past it).
+// Nothing when the target names no offset or the listing has no such place.
 std::optional<std::size_t> FindPlace(const Listing& Lines, std::string_view Target);
 
 } // namespace vo

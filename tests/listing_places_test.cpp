@@ -52,7 +52,10 @@ TEST(ListingPlacesTest, FindsLabelLinesThenStatementLines) {
     EXPECT_EQ(FindPlace(Raw, "010B"), 3u);
     EXPECT_EQ(FindPlace(Raw, "Label0105"), 2u);
     EXPECT_EQ(FindPlace(Raw, "0x0107"), 2u) << "the statement that holds the offset";
-    EXPECT_EQ(FindPlace(Raw, "0300"), 5u);
+    EXPECT_EQ(FindPlace(Raw, "0101"), 1u);
+    // Past the last statement of a handler nothing tells where it ends.
+    EXPECT_EQ(FindPlace(Raw, "0x010C"), std::nullopt);
+    EXPECT_EQ(FindPlace(Raw, "0300"), std::nullopt);
     EXPECT_EQ(FindPlace(Raw, "00FF"), std::nullopt);
 }
 
