@@ -86,6 +86,9 @@ void ImageList::ShowCatalogue(const QString& ImageName, const disk::Catalogue& C
             auto* Heading = new QListWidgetItem(SideHeading(Catalogue, Side), lstImageFiles);
             Heading->setFlags(Qt::ItemIsEnabled);
             Heading->setData(EntryRole, -1);
+            QFont Bold = Heading->font();
+            Bold.setBold(true);
+            Heading->setFont(Bold);
         }
         auto* Item = new QListWidgetItem(ShowDiscName(Entry.FullName()), lstImageFiles);
         Item->setData(EntryRole, static_cast<int>(i));
