@@ -427,11 +427,9 @@ void TVOMainForm::OpenImageFile(const QString& Path, const disk::ImageRef* Wante
 void TVOMainForm::PickImageEntry(int Index) {
     if (!Image || Index < 0 || static_cast<std::size_t>(Index) >= Image->Catalogue.Entries.size())
         return;
-    const bool MayGo = [&] {
-        const QString Name = ShowDiscName(Image->Catalogue.Entries[Index].FullName());
-        return ConfirmEditsMayGo(QStringLiteral("load \"%1\"").arg(Name));
-    }();
-    if (MayGo)
+    const QString Name =
+        ShowDiscName(Image->Catalogue.Entries[static_cast<std::size_t>(Index)].FullName());
+    if (ConfirmEditsMayGo(QStringLiteral("load \"%1\"").arg(Name)))
         LoadImageEntry(Index);
     else
         ImagePane->MarkLoaded(ImagePane->LoadedEntry());
