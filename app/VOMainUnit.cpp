@@ -328,12 +328,6 @@ void TVOMainForm::SetDisplayLines(const Listing& Lines) {
     UpdateStatus();
 }
 
-void TVOMainForm::ClearDisplay() {
-    const QScopedValueRollback Quiet(Replacing, true);
-    OutputDisplay->clear();
-    OutputDisplay->document()->setModified(false);
-}
-
 bool TVOMainForm::HasUnsavedEdits() const {
     const QTextDocument* Document = OutputDisplay->document();
     return Document->isModified() && !Document->isEmpty();
@@ -384,9 +378,9 @@ void TVOMainForm::LoadHostFile(const QString& Path) {
     const std::optional<DocumentKind> Kind = ChooseKind(Source, Bytes);
     if (!Kind)
         return;
+    SetDocument(std::move(Bytes), Source, *Kind);
     CloseImage();
     Remember(Path);
-    SetDocument(std::move(Bytes), Source, *Kind);
 }
 
 void TVOMainForm::OpenImageFile(const QString& Path, const disk::ImageRef* Wanted) {
@@ -452,8 +446,8 @@ void TVOMainForm::LoadImageEntry(int Index) {
         return;
     }
     const std::size_t Missing = Entry.Length - std::min<std::size_t>(Entry.Length, Bytes.size());
-    ImagePane->MarkLoaded(Index);
     SetDocument(std::move(Bytes), Source, *Kind);
+    ImagePane->MarkLoaded(Index);
     if (Missing > 0)
         ShowMessage(QStringLiteral("The image ends %1 bytes before the end of \"%2\"; what it "
                                    "holds is shown")
@@ -483,33 +477,40 @@ std::optional<DocumentKind> TVOMainForm::ChooseKind(const DocumentSource& Source
     return Questions->AskKind(this, Source.Shown);
 }
 
+// Decodes first: bytes that give no listing the window can show leave the
+// document and the display as they were.
 void TVOMainForm::SetDocument(VOByteArray Bytes, const DocumentSource& Source, DocumentKind Kind) {
+    const Listing Lines = Decode(Bytes, Kind, Source.Shown);
     LoadedData = std::move(Bytes);
-    ClearDisplay();
     LoadedFileName = Source.Path;
     LoadedKind = Kind;
     LoadedSource = Source;
     lblFileName->setText(QStringLiteral("Current file: ") + Source.Shown);
     lblFileName->resize(std::max(LabelWidth, lblFileName->sizeHint().width()), 16);
+    SetDisplayLines(Lines);
     UpdateTitle();
-    UpdateStatus();
-    DecodeDocument();
 }
 
-// Fills the display from the loaded bytes by the document's kind.
-void TVOMainForm::DecodeDocument() {
-    if (LoadedKind == DocumentKind::Listing) {
-        SetDisplayLines(ReadListingText(AsText(LoadedData)));
-        return;
-    }
-    const std::optional<FileKind> Kit = KitKindOf(LoadedKind);
-    if (!Kit)
-        return;
-    if (IsTokenFile(*Kit))
-        SetDisplayLines(Detokenise(LoadedData));
-    else
-        SetDisplayLines(
-            Decompile(LoadedData, VariantNumber(VariantOf(*Kit)), cbTidyCode->isChecked()));
+// The listing of bytes read as Kind: none for a disc image or nothing.
+// Refuses one longer than the display shows in reasonable time.
+Listing TVOMainForm::Decode(const VOByteArray& Bytes, DocumentKind Kind,
+                            const QString& Shown) const {
+    Listing Lines;
+    const std::optional<FileKind> Kit = KitKindOf(Kind);
+    if (Kind == DocumentKind::Listing)
+        Lines = ReadListingText(AsText(Bytes));
+    else if (Kit && IsTokenFile(*Kit))
+        Lines = Detokenise(Bytes);
+    else if (Kit)
+        Lines = Decompile(Bytes, VariantNumber(VariantOf(*Kit)), cbTidyCode->isChecked());
+    if (Lines.size() > DisplayLineLimit)
+        throw FileError(QStringLiteral("\"%1\" gives a listing of %2 lines, more than the %3 the "
+                                       "window shows; vo list prints it whole")
+                            .arg(Shown)
+                            .arg(Lines.size())
+                            .arg(DisplayLineLimit)
+                            .toStdString());
+    return Lines;
 }
 
 void TVOMainForm::Remember(const QString& Path) {
@@ -630,8 +631,7 @@ void TVOMainForm::cbTidyCodeClick() {
     }
     if (!ConfirmEditsMayGo(QStringLiteral("decode \"%1\" again").arg(LoadedSource.Shown)))
         return;
-    ClearDisplay();
-    DecodeDocument();
+    SetDisplayLines(Decode(LoadedData, LoadedKind, LoadedSource.Shown));
 }
 
 void TVOMainForm::GoToClick() {

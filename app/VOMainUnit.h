@@ -87,6 +87,10 @@ class TVOMainForm : public QWidget {
     std::unique_ptr<QSettings> Settings;
     // Files larger than this are refused before they are read.
     std::uint64_t ReadLimit;
+    // A listing longer than this is not shown: the display would take many
+    // seconds and gigabytes for it (no kit file comes near it; the densest
+    // 64 KiB object file gives some 20,000 lines).
+    std::size_t DisplayLineLimit = 200000;
 
     // The top-level error report: every error a handler meets ends the
     // command and is shown here. By default a message box.
@@ -149,9 +153,7 @@ class TVOMainForm : public QWidget {
     void CloseImage();
     std::optional<DocumentKind> ChooseKind(const DocumentSource& Source, const VOByteArray& Bytes);
     void SetDocument(VOByteArray Bytes, const DocumentSource& Source, DocumentKind Kind);
-    void DecodeDocument();
-    // Empties the display, leaving no edits.
-    void ClearDisplay();
+    Listing Decode(const VOByteArray& Bytes, DocumentKind Kind, const QString& Shown) const;
     void Remember(const QString& Path);
     void FillRecentMenu();
 

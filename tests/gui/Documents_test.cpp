@@ -421,6 +421,33 @@ class DocumentsTest : public QObject {
         QCOMPARE(Form.OutputDisplay->toPlainText(), QStringLiteral("kept"));
     }
 
+    // A listing too long for the display is refused after decoding and
+    // before anything changes; one within the limit loads.
+    void listingLongerThanTheDisplayShowsIsRefused() {
+        VOByteArray Many = SampleTokenFile();
+        Many.insert(Many.end() - 1, 100, 13);
+        const QString Path = PlaceFile(Dir, "long/T.LONG", Many);
+        const QString Good = PlaceFile(Dir, "long/T.GOOD", SampleTokenFile());
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Form.DisplayLineLimit = 100;
+        DropFiles(&Form, {Good});
+        Form.OutputDisplay->setPlainText("kept");
+        DropFiles(&Form, {Path});
+        QCOMPARE(Driven.Errors.size(), 1);
+        const QString Lines = QString::number(Detokenise(Many).size());
+        QCOMPARE(Driven.Errors[0], "\"T.LONG\" gives a listing of " + Lines +
+                                       " lines, more than the 100 the window shows; vo list "
+                                       "prints it whole");
+        QCOMPARE(Form.LoadedFileName, Good);
+        QCOMPARE(Form.OutputDisplay->toPlainText(), QStringLiteral("kept"));
+
+        Form.DisplayLineLimit = Detokenise(Many).size();
+        DropFiles(&Form, {Path});
+        QCOMPARE(Driven.Errors.size(), 1);
+        QCOMPARE(Form.LoadedFileName, Path);
+    }
+
     // The limit is the one vo uses, raised or lowered by the same variable.
     void readLimitFollowsTheVariable() {
         const QString Path = PlaceFile(Dir, "limit/T.TWOK", VOByteArray(2048, 32));
