@@ -58,7 +58,7 @@ void CheckReadable(const QString& Path, const struct stat& Info, std::uint64_t L
 
 class Descriptor {
   public:
-    explicit Descriptor(int Fd) : Fd(Fd) {}
+    explicit Descriptor(int Opened) : Fd(Opened) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {

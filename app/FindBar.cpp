@@ -24,7 +24,7 @@ QToolButton* MakeToolButton(QWidget* Parent, const char* Name, const QString& Te
 
 } // namespace
 
-FindBar::FindBar(QPlainTextEdit* Editor, QWidget* Parent) : QWidget(Parent), Editor(Editor) {
+FindBar::FindBar(QPlainTextEdit* Target, QWidget* Parent) : QWidget(Parent), Editor(Target) {
     setObjectName(QStringLiteral("FindBar"));
     auto* Caption = new QLabel(QStringLiteral("Find:"), this);
     findEdit = new QLineEdit(this);

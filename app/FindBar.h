@@ -14,7 +14,7 @@ namespace vo::app {
 class FindBar : public QWidget {
     Q_OBJECT
   public:
-    explicit FindBar(QPlainTextEdit* Editor, QWidget* Parent = nullptr);
+    explicit FindBar(QPlainTextEdit* Target, QWidget* Parent = nullptr);
 
     QLineEdit* findEdit;
     QToolButton* btnFindNext;

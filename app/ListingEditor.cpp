@@ -13,7 +13,7 @@ constexpr int MarginPadding = 4;
 
 class LineNumberMargin : public QWidget {
   public:
-    explicit LineNumberMargin(ListingEditor* Editor) : QWidget(Editor), Editor(Editor) {
+    explicit LineNumberMargin(ListingEditor* Owner) : QWidget(Owner), Editor(Owner) {
         setObjectName(QStringLiteral("LineNumbers"));
     }
     QSize sizeHint() const override { return {Editor->LineNumberAreaWidth(), 0}; }
