@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <istream>
+#include <iterator>
+#include <ostream>
 #include <string_view>
 #include <utility>
 
@@ -13,28 +16,24 @@
 namespace vo::cli {
 namespace {
 
-std::string Quoted(std::string_view Path) {
-    return "\"" + std::string(Path) + "\"";
-}
-
-std::string Reason(int Error) {
-    return std::strerror(Error);
+std::string Reason(std::string_view Failed, int Error) {
+    return std::string(Failed) + ": " + std::strerror(Error);
 }
 
 FileError OpenError(const std::string& Path, int Error) {
-    return FileError("Unable to open file " + Quoted(Path) + ": " + Reason(Error));
+    return FileError(Path, Reason("cannot open", Error));
 }
 
 FileError ReadError(const std::string& Path, int Error) {
-    return FileError("Stream read error on " + Quoted(Path) + ": " + Reason(Error));
+    return FileError(Path, Reason("cannot read", Error));
 }
 
 FileError CreateError(const std::string& Path, int Error) {
-    return FileError("Unable to create file " + Quoted(Path) + ": " + Reason(Error));
+    return FileError(Path, Reason("cannot create", Error));
 }
 
 FileError WriteError(const std::string& Path, int Error) {
-    return FileError("Stream write error on " + Quoted(Path) + ": " + Reason(Error));
+    return FileError(Path, Reason("cannot write", Error));
 }
 
 // Closes a descriptor once, when it goes out of scope unless closed before.
@@ -121,6 +120,9 @@ std::string FolderPart(const std::string& Path) {
 
 } // namespace
 
+FileError::FileError(std::string_view File, std::string_view Reason)
+    : std::runtime_error(std::string(File) + ": " + std::string(Reason)) {}
+
 VOByteArray ReadWholeFile(const std::string& Path) {
     FileDescriptor File(::open(Path.c_str(), O_RDONLY | O_CLOEXEC));
     if (File.Get() < 0)
@@ -173,6 +175,28 @@ void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> 
     if (::rename(Temporary.Name().c_str(), Target.c_str()) != 0)
         throw CreateError(Path, errno);
     Temporary.Keep();
+}
+
+VOByteArray ReadInput(const std::string& Path, std::istream& In) {
+    if (Path != "-")
+        return ReadWholeFile(Path);
+    VOByteArray Bytes{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    if (In.bad())
+        throw FileError(StandardInputName, "cannot read");
+    return Bytes;
+}
+
+void WriteOutput(const std::string& Target, std::span<const std::uint8_t> Bytes,
+                 std::ostream& Out) {
+    if (Target != "-") {
+        WriteFileAtomically(Target, Bytes);
+        return;
+    }
+    Out.write(reinterpret_cast<const char*>(Bytes.data()),
+              static_cast<std::streamsize>(Bytes.size()));
+    Out.flush();
+    if (!Out)
+        throw FileError(StandardOutputName, "cannot write");
 }
 
 } // namespace vo::cli

@@ -53,6 +53,14 @@ Variant VariantOf(FileKind Kind) {
     return Kind == FileKind::EToken || Kind == FileKind::EObject ? Variant::E : Variant::Base;
 }
 
+FileKind ObjectKindOf(Variant V) {
+    return V == Variant::Base ? FileKind::Object : FileKind::EObject;
+}
+
+FileKind ConvertedKind(FileKind ObjectKind) {
+    return ObjectKindOf(OtherVariant(VariantOf(ObjectKind)));
+}
+
 std::string_view AsNameOf(FileKind Kind) {
     const FileKindRule* Rule = RuleOf(Kind);
     return Rule ? Rule->AsName : std::string_view();

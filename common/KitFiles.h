@@ -57,6 +57,11 @@ std::optional<FileKind> KindFromAsName(std::string_view AsName);
 bool IsTokenFile(FileKind Kind);
 bool IsObjectFile(FileKind Kind);
 Variant VariantOf(FileKind Kind);
+// The kind of an object file of the variant: O or eO.
+FileKind ObjectKindOf(Variant V);
+// The kind of an object file converted to the other variant: O gives eO and
+// eO gives O.
+FileKind ConvertedKind(FileKind ObjectKind);
 std::string_view AsNameOf(FileKind Kind);
 std::string_view Describe(FileKind Kind);
 

@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 const std::string Sep(40, '-');
@@ -159,7 +160,7 @@ TEST_F(VoCommandTest, AFailedWriteToStandardOutputIsAnError) {
     std::ostream Broken(nullptr);
     std::ostringstream Err;
     EXPECT_EQ(RunVo({"list", Path}, In, Broken, Err), 1);
-    EXPECT_THAT(Err.str(), HasSubstr("Stream write error on standard output"));
+    EXPECT_EQ(Err.str(), "vo: standard output: cannot write\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +223,7 @@ TEST_F(VoCommandTest, TokeniseRefusesAnEmptyListing) {
     const std::string Path = Put("empty.txt", "");
     const RunResult Result = Run({"tokenise", Path, "-o", PathOf("T.OUT")});
     EXPECT_EQ(Result.Code, 1);
-    EXPECT_THAT(Result.Err, HasSubstr("\"" + Path + "\" holds no lines"));
+    EXPECT_EQ(Result.Err, "vo: " + Path + ": holds no lines: there is nothing to tokenise\n");
     EXPECT_FALSE(fs::exists(PathOf("T.OUT")));
 }
 
@@ -288,17 +289,17 @@ TEST_F(VoCommandTest, FileErrorsNameTheFileAndTheReason) {
         std::string Message;
     } Cases[] = {
         {{"list", PathOf("T.MISSING")},
-         "Unable to open file \"" + PathOf("T.MISSING") + "\": No such file or directory"},
+         PathOf("T.MISSING") + ": cannot open: No such file or directory"},
         {{"tokenise", PathOf("missing.txt"), "-o", "-"},
-         "Unable to open file \"" + PathOf("missing.txt") + "\": No such file or directory"},
+         PathOf("missing.txt") + ": cannot open: No such file or directory"},
         {{"list", PathOf("folder"), "--as", "T"},
-         "Stream read error on \"" + PathOf("folder") + "\": Is a directory"},
+         PathOf("folder") + ": cannot read: Is a directory"},
         {{"tokenise", Listing, "-o", Plain + "/T.OUT"},
-         "Unable to create file \"" + Plain + "/T.OUT\": Not a directory"},
+         Plain + "/T.OUT: cannot create: Not a directory"},
         {{"tokenise", Listing, "-o", PathOf("nowhere/T.OUT")},
-         "Unable to create file \"" + PathOf("nowhere/T.OUT") + "\": No such file or directory"},
+         PathOf("nowhere/T.OUT") + ": cannot create: No such file or directory"},
         {{"tokenise", Listing, "-o", PathOf("folder")},
-         "Unable to create file \"" + PathOf("folder") + "\": Is a directory"},
+         PathOf("folder") + ": cannot create: Is a directory"},
     };
     for (const auto& Case : Cases) {
         const RunResult Result = Run(Case.Args);
@@ -340,7 +341,7 @@ TEST_F(VoCommandTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
         Result = Run({"tokenise", Listing, "-o", Target});
     }
     EXPECT_EQ(Result.Code, 1);
-    EXPECT_EQ(Result.Err, "vo: Stream write error on \"" + Target + "\": File too large\n");
+    EXPECT_EQ(Result.Err, "vo: " + Target + ": cannot write: File too large\n");
     EXPECT_EQ(Contents(Target), "old contents");
     EXPECT_EQ(Entries(), (std::set<std::string>{"l.txt", "T.OUT"}));
 }
@@ -379,19 +380,46 @@ TEST_F(VoCommandTest, UsageErrorsExitWithTwo) {
     EXPECT_EQ(Entries(), (std::set<std::string>{"T.GAME"}));
 }
 
-TEST_F(VoCommandTest, HelpAndVersion) {
-    for (const std::vector<std::string>& Args :
-         {std::vector<std::string>{"--help"}, {"-h"}, {"list", "--help"}}) {
-        const RunResult Result = Run(Args);
-        EXPECT_EQ(Result.Code, 0);
-        EXPECT_EQ(Result.Err, "");
-        EXPECT_THAT(Result.Out, HasSubstr("vo list FILE [--raw] [--as T|eT|O|eO]"));
-        EXPECT_THAT(Result.Out, HasSubstr("vo tokenise LISTING -o OUT"));
-        EXPECT_THAT(Result.Out, HasSubstr("vo convert FILE -o OUT [--as O|eO]"));
-    }
+TEST_F(VoCommandTest, HelpForAllAndForEachCommand) {
+    const RunResult All = Run({"--help"});
+    EXPECT_EQ(All.Code, 0);
+    EXPECT_EQ(All.Err, "");
+    for (const char* Synopsis :
+         {"vo list FILE [-o OUT] [--raw] [--as KIND] [--inf]\n",
+          "vo list --out-dir DIR FILE... [--raw] [--as KIND] [--inf]\n",
+          "vo tokenise LISTING -o OUT\n", "vo convert FILE -o OUT [--as O|eO] [--force]\n",
+          "vo ls IMAGE [--as ssd|dsd]\n", "vo check FILE... [--as KIND] [--inf]\n",
+          "vo help [COMMAND]\n"})
+        EXPECT_THAT(All.Out, HasSubstr(Synopsis));
+    EXPECT_EQ(Run({"-h"}).Out, All.Out);
+    EXPECT_EQ(Run({"help"}).Out, All.Out);
+
+    // A command's own help, however it is asked for.
+    const RunResult List = Run({"help", "list"});
+    EXPECT_EQ(List.Code, 0);
+    EXPECT_THAT(List.Out, StartsWith("usage: vo list FILE [-o OUT] [--raw] [--as KIND] [--inf]\n"
+                                     "       vo list --out-dir DIR FILE..."));
+    EXPECT_THAT(List.Out, HasSubstr("\n  --out-dir DIR   write the listing of each file into DIR"));
+    EXPECT_THAT(List.Out, Not(HasSubstr("tokenise")));
+    EXPECT_EQ(Run({"list", "--help"}).Out, List.Out);
+    EXPECT_EQ(Run({"list", "T.NOWHERE", "-h"}).Out, List.Out);
+    EXPECT_THAT(Run({"convert", "--help"}).Out, HasSubstr("  --force   "));
+
+    const RunResult Unknown = Run({"help", "frobnicate"});
+    EXPECT_EQ(Unknown.Code, 2);
+    EXPECT_THAT(Unknown.Err, StartsWith("vo: unknown command \"frobnicate\"\n"));
+
     const RunResult Version = Run({"--version"});
     EXPECT_EQ(Version.Code, 0);
     EXPECT_THAT(Version.Out, StartsWith("vo "));
+}
+
+TEST_F(VoCommandTest, AUsageErrorShowsTheCommandsSynopsesAndWhereItsHelpIs) {
+    const RunResult Result = Run({"list"});
+    EXPECT_EQ(Result.Err, "vo: missing FILE\n"
+                          "usage: vo list FILE [-o OUT] [--raw] [--as KIND] [--inf]\n"
+                          "       vo list --out-dir DIR FILE... [--raw] [--as KIND] [--inf]\n"
+                          "Try 'vo help list' for more information.\n");
 }
 
 TEST_F(VoCommandTest, ADoubleDashEndsTheOptions) {
