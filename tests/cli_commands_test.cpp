@@ -4,6 +4,7 @@
 #include "convert/Convert.h"
 #include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
+#include "tools/DiscImage.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -66,8 +67,8 @@ class VoCommandTest : public ::testing::Test {
         return Names;
     }
 
-    static RunResult Run(const std::vector<std::string>& Args) {
-        std::istringstream In;
+    static RunResult Run(const std::vector<std::string>& Args, const std::string& Input = "") {
+        std::istringstream In(Input);
         std::ostringstream Out, Err;
         const int Code = RunVo(Args, In, Out, Err);
         return {Code, Out.str(), Err.str()};
@@ -161,6 +162,61 @@ TEST_F(VoCommandTest, AFailedWriteToStandardOutputIsAnError) {
     std::ostringstream Err;
     EXPECT_EQ(RunVo({"list", Path}, In, Broken, Err), 1);
     EXPECT_EQ(Err.str(), "vo: standard output: cannot write\n");
+}
+
+TEST_F(VoCommandTest, ListWritesToAFileWithMinusO) {
+    const VOByteArray File = TokenFile({"Author: JO", Sep, "NAME X"});
+    const std::string Path = Put("T.GAME", File);
+    const std::string Expected = Run({"list", Path}).Out;
+    const RunResult Written = Run({"list", Path, "-o", PathOf("T.GAME.txt")});
+    EXPECT_EQ(Written.Code, 0);
+    EXPECT_EQ(Written.Out + Written.Err, "");
+    EXPECT_EQ(Contents(PathOf("T.GAME.txt")), Expected);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"T.GAME", "T.GAME.txt"})); // no temporary left
+    EXPECT_EQ(Run({"list", Path, "-o", "-"}).Out, Expected);
+    EXPECT_EQ(Run({"list", Path, "-o", PathOf("x"), "--out-dir", PathOf("d")}).Code, 2);
+}
+
+TEST_F(VoCommandTest, MinusReadsStandardInputForEveryCommand) {
+    const VOByteArray Token = TokenFile({"Author: JO", Sep, "NAME X"});
+    const VOByteArray Object = SomeObjectBytes();
+    const std::string Text = WriteListingText({"Author: JO", Sep, "NAME X"});
+    const VOByteArray Image = tools::MakeDiscImage({{'T', "GAME", 0, 0, Token, 0, false}}, {});
+    VOByteArray Converted;
+    Convert(Converted, Object, 0);
+    const struct {
+        std::vector<std::string> Args;
+        std::string Input;
+        int Code;
+        std::string Out; // or, for a usage error, the start of the message
+    } Cases[] = {
+        {{"list", "-", "--as", "T"}, Bytes(Token), 0, "Author: JO\n" + Sep + "\nNAME X\n"},
+        {{"list", "-", "--as", "O", "--raw"},
+         Bytes(Object),
+         0,
+         WriteListingText(Decompile(Object, 0, false))},
+        {{"tokenise", "-", "-o", "-"}, Text, 0, Bytes(Token)},
+        {{"convert", "-", "--as", "O", "-o", "-"}, Bytes(Object), 0, Bytes(Converted)},
+        {{"check", "-", "--as", "O"},
+         Bytes(VOByteArray(240, 0)),
+         0,
+         "standard input: survives being converted to the e variant and back\n"},
+        {{"ls", "-", "--as", "ssd"}, Bytes(Image), 0, "Side 0: \"\", 400 sectors, boot option 0\n"},
+        {{"list", "-"}, Bytes(Token), 2, "vo: reading standard input (\"-\") needs --as"},
+        {{"convert", "-", "-o", "-"},
+         Bytes(Object),
+         2,
+         "vo: reading standard input (\"-\") needs --as"},
+        {{"ls", "-"}, Bytes(Image), 2, "vo: reading standard input (\"-\") needs --as ssd or dsd"},
+    };
+    for (const auto& Case : Cases) {
+        const RunResult Result = Run(Case.Args, Case.Input);
+        EXPECT_EQ(Result.Code, Case.Code) << Case.Args[0] << Result.Err;
+        if (Case.Code == 0)
+            EXPECT_THAT(Result.Out, StartsWith(Case.Out)) << Case.Args[0];
+        else
+            EXPECT_THAT(Result.Err, StartsWith(Case.Out)) << Case.Args[0];
+    }
 }
 
 // ---------------------------------------------------------------------------
