@@ -7,8 +7,7 @@
 
 #include "check/RoundTrip.h"
 #include "cli/FileIO.h"
-#include "common/ListingText.h"
-#include "cli/WorkingMemory.h"
+#include "cli/TerminalText.h"
 #include "common/KitFiles.h"
 #include "disk/Catalogue.h"
 #include "disk/ImageRef.h"
@@ -19,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <iterator>
 #include <map>
@@ -53,6 +53,9 @@ std::string Hex(std::uint32_t Value, int Digits) {
 // ---------------------------------------------------------------------------
 // Disc images
 
+// A disc image as far as it is read: its catalogue, and with the files'
+// data the part of the image any catalogue can reach (about 1 MiB at most,
+// whatever the image's size).
 struct DiscImage {
     std::string Path;
     disk::ImageLayout Layout;
@@ -60,13 +63,28 @@ struct DiscImage {
     disk::Catalogue Catalogue;
 };
 
-std::shared_ptr<const DiscImage> LoadImage(const std::string& Path, disk::ImageLayout Layout) {
+enum class ImageRead { CatalogueOnly, WithFiles };
+
+std::shared_ptr<const DiscImage> LoadImage(const std::string& Path, disk::ImageLayout Layout,
+                                           ImageRead Read = ImageRead::WithFiles) {
+    std::vector<FilePart> Parts;
+    if (Read == ImageRead::CatalogueOnly)
+        for (const disk::ImagePart& Part : disk::CatalogueParts(Layout))
+            Parts.push_back({Part.Offset, Part.Size});
+    else
+        Parts.push_back({0, static_cast<std::size_t>(disk::ReachableSize(Layout))});
+    FileStart Start = ReadFileParts(Path, Parts);
     auto Image = std::make_shared<DiscImage>();
     Image->Path = Path;
     Image->Layout = Layout;
-    Image->Bytes = ReadWholeFile(Path);
-    Image->Catalogue = disk::ReadCatalogue(Image->Bytes, Layout);
+    Image->Catalogue = disk::ReadCatalogue(Start.Bytes, Layout, Start.Size);
+    Image->Bytes = std::move(Start.Bytes);
     return Image;
+}
+
+// A failure on standard error, its names escaped.
+void ReportFailure(std::ostream& Err, std::string_view Message) {
+    Err << "vo: " << Escaped(Message) << "\n";
 }
 
 // IMAGE:NAME or IMAGE:SIDE:NAME, unless Arg names a host file.
@@ -83,7 +101,7 @@ int ReportProblems(const DiscImage& Image, std::ostream& Err, int Side = -1, int
     for (const disk::CatalogueProblem& Problem : Image.Catalogue.Problems) {
         if (Side >= 0 && (Problem.Side != Side || (Problem.Entry != -1 && Problem.Entry != Entry)))
             continue;
-        Err << "vo: " << Image.Path << ": " << Problem.Text << "\n";
+        ReportFailure(Err, Image.Path + ": " + Problem.Text);
         ++Count;
     }
     return Count;
@@ -95,6 +113,7 @@ int ReportProblems(const DiscImage& Image, std::ostream& Err, int Side = -1, int
 struct Item {
     std::string Shown;      // in messages: the path, "-", or IMAGE:D.NAME
     std::string KindName;   // the name whose prefix tells the kind
+    bool WholeName = false; // KindName is a disc name: "/" and "\\" do not split it
     std::string OutputName; // DIR/OutputName.txt
     bool Named = false;     // named on the command line: --as applies
     std::string Path;       // a host file, or "-"
@@ -122,9 +141,16 @@ std::string SafeFileName(std::string_view Name) {
     return Safe.empty() ? "_" : Safe;
 }
 
-// The kind name of a host file: its file-name part, or with --inf the name
-// in its sidecar PATH.inf when there is one.
-std::string HostKindName(const std::string& Path, const Options& Opts) {
+// The kind told by the item's name alone.
+std::optional<FileKind> NameKind(const Item& It) {
+    return It.WholeName ? KindFromFileName(It.KindName) : KindFromName(It.KindName);
+}
+
+// The kind name of a host file: its path (the kind is told by its file-name
+// part), or with --inf the disc name in its sidecar PATH.inf when there is
+// one. Sets WholeName for a disc name.
+std::string HostKindName(const std::string& Path, const Options& Opts, bool& WholeName) {
+    WholeName = false;
     if (Opts.Inf) {
         const std::string Sidecar = Path + ".inf";
         std::error_code Error;
@@ -134,10 +160,11 @@ std::string HostKindName(const std::string& Path, const Options& Opts) {
                 std::string_view(reinterpret_cast<const char*>(Text.data()), Text.size()));
             if (!Record)
                 throw FileError("the sidecar " + Quoted(Sidecar) + " holds no file name");
+            WholeName = true;
             return disk::InfKindName(*Record);
         }
     }
-    return std::string(FileNamePart(Path));
+    return Path;
 }
 
 Item HostItem(const std::string& Path, const Options& Opts, bool Named) {
@@ -145,7 +172,7 @@ Item HostItem(const std::string& Path, const Options& Opts, bool Named) {
     It.Shown = Path;
     It.Path = Path;
     It.Named = Named;
-    It.KindName = HostKindName(Path, Opts);
+    It.KindName = HostKindName(Path, Opts, It.WholeName);
     It.OutputName = SafeFileName(FileNamePart(Path));
     return It;
 }
@@ -158,23 +185,45 @@ Item EntryItem(const std::shared_ptr<const DiscImage>& Image, const disk::Catalo
     It.Named = Named;
     It.Shown = disk::ShowImageFile(Image->Path, Image->Layout, Entry);
     It.KindName = disk::KindName(Entry.Directory, Entry.Name);
+    It.WholeName = true;
     It.OutputName = SafeFileName(It.KindName);
     return It;
 }
 
+// The regular files below Folder (and links to them; linked folders are not
+// entered). Each folder or entry that cannot be read is named with its
+// reason and counted as a failure; the walk goes on with the rest.
+void WalkFolder(const fs::path& Folder, std::vector<std::string>& Paths, Gathered& G,
+                std::ostream& Err) {
+    const auto Unreadable = [&](const fs::path& Path, const std::error_code& Error) {
+        ReportFailure(Err, Path.string() + ": cannot read the folder: " + Error.message());
+        ++G.Failures;
+    };
+    std::error_code Error;
+    fs::directory_iterator Entries(Folder, Error);
+    for (; !Error && Entries != fs::directory_iterator(); Entries.increment(Error)) {
+        const fs::directory_entry& Entry = *Entries;
+        std::error_code TypeError;
+        if (Entry.is_directory(TypeError) && !Entry.is_symlink(TypeError)) {
+            WalkFolder(Entry.path(), Paths, G, Err);
+            continue;
+        }
+        const fs::file_status Status = Entry.status(TypeError);
+        if (TypeError && Status.type() != fs::file_type::not_found) {
+            ReportFailure(Err, Entry.path().string() +
+                                   ": cannot read the entry: " + TypeError.message());
+            ++G.Failures;
+        } else if (fs::is_regular_file(Status)) {
+            Paths.push_back(Entry.path().string());
+        }
+    }
+    if (Error)
+        Unreadable(Folder, Error);
+}
+
 void AddFolder(const std::string& Folder, const Options& Opts, Gathered& G, std::ostream& Err) {
     std::vector<std::string> Paths;
-    std::error_code Error;
-    fs::recursive_directory_iterator Walk(Folder, Error);
-    for (; !Error && Walk != fs::recursive_directory_iterator(); Walk.increment(Error)) {
-        std::error_code TypeError;
-        if (Walk->is_regular_file(TypeError))
-            Paths.push_back(Walk->path().string());
-    }
-    if (Error) {
-        Err << "vo: cannot walk the folder " << Quoted(Folder) << ": " << Error.message() << "\n";
-        ++G.Failures;
-    }
+    WalkFolder(Folder, Paths, G, Err);
     std::sort(Paths.begin(), Paths.end());
     for (const std::string& Path : Paths) {
         // Sidecars and listings (ours among them: T.GAME.txt) are no kit files.
@@ -182,10 +231,10 @@ void AddFolder(const std::string& Folder, const Options& Opts, Gathered& G, std:
             continue;
         try {
             Item It = HostItem(Path, Opts, false);
-            if (KindFromName(It.KindName))
+            if (NameKind(It))
                 G.Items.push_back(std::move(It));
         } catch (const FileError& Failure) {
-            Err << "vo: " << Failure.what() << "\n";
+            ReportFailure(Err, Failure.what());
             ++G.Failures;
         }
     }
@@ -195,7 +244,7 @@ void AddImage(const std::string& Path, disk::ImageLayout Layout, Gathered& G, st
     const auto Image = LoadImage(Path, Layout);
     G.Failures += ReportProblems(*Image, Err) > 0 ? 1 : 0;
     for (const disk::CatalogueEntry& Entry : Image->Catalogue.Entries)
-        if (KindFromName(disk::KindName(Entry.Directory, Entry.Name)))
+        if (KindFromFileName(disk::KindName(Entry.Directory, Entry.Name)))
             G.Items.push_back(EntryItem(Image, Entry, false));
 }
 
@@ -274,7 +323,7 @@ Gathered Gather(const ParsedArgs& Args, const Options& Opts, std::ostream& Err) 
         try {
             AddOperand(Arg, Opts, true, G, Err);
         } catch (const FileError& Failure) {
-            Err << "vo: " << Failure.what() << "\n";
+            ReportFailure(Err, Failure.what());
             ++G.Failures;
         }
     }
@@ -284,18 +333,11 @@ Gathered Gather(const ParsedArgs& Args, const Options& Opts, std::ostream& Err) 
 // ---------------------------------------------------------------------------
 // Reading, telling and decoding one file
 
-VOByteArray ReadStream(std::istream& In) {
-    VOByteArray Bytes{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-    if (In.bad())
-        throw FileError("Stream read error on standard input");
-    return Bytes;
-}
-
 VOByteArray Load(const Item& It, std::istream& In) {
     if (It.Image)
         return disk::ReadEntryData(It.Image->Bytes, It.Image->Layout, It.Entry);
     if (It.Path == "-")
-        return ReadStream(In);
+        return ReadWholeStream(In, "standard input");
     return ReadWholeFile(It.Path);
 }
 
@@ -303,7 +345,7 @@ VOByteArray Load(const Item& It, std::istream& In) {
 std::optional<FileKind> KindOf(const Item& It, const Options& Opts, std::string& Why) {
     if (It.Named && Opts.As)
         return Opts.As;
-    if (const auto Kind = KindFromName(It.KindName))
+    if (const auto Kind = NameKind(It))
         return Kind;
     Why = "cannot tell the kind of " + Quoted(It.Shown) + ": its name " + Quoted(It.KindName) +
           " begins with none of " + std::string(AcceptedPrefixes) + "; give the kind with --as " +
@@ -327,20 +369,15 @@ KnownFile LoadKnown(const Item& It, const Options& Opts, std::istream& In) {
     return {std::move(Data), *Kind};
 }
 
-// About the most heap that decoding a file of Size bytes takes: a tidied
-// object listing needs some 45 bytes for every byte of the file.
-std::size_t WorkingMemoryFor(std::size_t Size, FileKind Kind, bool Raw) {
-    return Size * (IsTokenFile(Kind) ? 16 : Raw ? 24 : 48);
-}
+using TextSink = std::function<void(std::string_view)>;
 
-// The listing of a file as text, every line ended by a line feed.
-std::string DecodeText(const VOByteArray& Data, FileKind Kind, bool Raw) {
-    return IsTokenFile(Kind) ? WriteListingText(Detokenise(Data))
-                             : DecompileText(Data, VariantNumber(VariantOf(Kind)), !Raw);
-}
-
-std::span<const std::uint8_t> AsBytes(std::string_view Text) {
-    return {reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()};
+// The listing of a file as text, every line ended by a line feed, handed to
+// Write a piece at a time.
+void DecodeText(const VOByteArray& Data, FileKind Kind, bool Raw, const TextSink& Write) {
+    if (IsTokenFile(Kind))
+        DetokeniseText(Data, Write);
+    else
+        Write(DecompileText(Data, VariantNumber(VariantOf(Kind)), !Raw));
 }
 
 int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::ostream& Out,
@@ -353,9 +390,11 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     if (!Kind)
         throw UsageError(Why);
     const VOByteArray Data = Load(It, In);
-    PrepareWorkingMemory(WorkingMemoryFor(Data.size(), *Kind, Opts.Raw));
-    const std::string Text = DecodeText(Data, *Kind, Opts.Raw);
-    Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+    DecodeText(Data, *Kind, Opts.Raw, [&](std::string_view Text) {
+        Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+        if (!Out)
+            throw FileError("Stream write error on standard output");
+    });
     Out.flush();
     if (!Out)
         throw FileError("Stream write error on standard output");
@@ -364,26 +403,23 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
 
 int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In,
                    std::ostream& Err) {
-    const fs::path Folder = Args.Value("--out-dir");
-    std::error_code Error;
-    fs::create_directories(Folder, Error);
-    if (Error || !fs::is_directory(Folder))
-        throw FileError("Unable to create folder " + Quoted(Folder.string()) + ": " +
-                        (Error ? Error.message() : "not a folder"));
+    const OutputFolder Folder(Args.Value("--out-dir"));
     Gathered G = Gather(Args, Opts, Err);
     std::map<std::string, std::string> Written; // output file, from what
     for (const Item& It : G.Items) {
         try {
             const auto [Data, Kind] = LoadKnown(It, Opts, In);
-            const std::string Target = (Folder / (It.OutputName + ".txt")).string();
-            if (const auto Before = Written.find(Target); Before != Written.end())
+            const std::string Name = It.OutputName + ".txt";
+            const std::string Target = (fs::path(Folder.Path()) / Name).string();
+            if (const auto Before = Written.find(Name); Before != Written.end())
                 throw FileError(Quoted(It.Shown) + " is not written: " + Quoted(Before->second) +
                                 " was already written as " + Quoted(Target));
-            const std::string Text = DecodeText(Data, Kind, Opts.Raw);
-            WriteFileAtomically(Target, AsBytes(Text));
-            Written.emplace(Target, It.Shown);
+            OutputFile File = OutputFile::OpenIn(Folder, Name);
+            DecodeText(Data, Kind, Opts.Raw, [&](std::string_view Text) { File.Write(Text); });
+            File.Commit();
+            Written.emplace(Name, It.Shown);
         } catch (const FileError& Failure) {
-            Err << "vo: " << Failure.what() << "\n";
+            ReportFailure(Err, Failure.what());
             ++G.Failures;
         }
     }
@@ -412,10 +448,10 @@ bool ReportVerdict(const Item& It, FileKind Kind, const VOByteArray& Data, std::
               : std::string("converted to the ") +
                     (VariantOf(Kind) == Variant::Base ? "e variant" : "base variant") + " and back";
     if (V.Survives) {
-        Out << It.Shown << ": survives being " << Trip << "\n";
+        Out << Escaped(It.Shown) << ": survives being " << Trip << "\n";
         return true;
     }
-    Out << It.Shown << ": changes when " << Trip << " (" << Data.size() << " bytes, "
+    Out << Escaped(It.Shown) << ": changes when " << Trip << " (" << Data.size() << " bytes, "
         << V.RewrittenSize << " after)\n";
     for (const check::Difference& D : V.Differences)
         Out << "  " << DescribeRun(D) << ": " << check::Describe(D.Why) << "\n";
@@ -440,22 +476,18 @@ int RunListCatalogue(const ParsedArgs& Args, std::istream&, std::ostream& Out, s
     if (!Layout)
         throw UsageError(Quoted(Path) +
                          " is not a disc image: its name ends in neither .ssd nor .dsd");
-    const auto Image = LoadImage(Path, *Layout);
+    const auto Image = LoadImage(Path, *Layout, ImageRead::CatalogueOnly);
     const disk::Catalogue& Cat = Image->Catalogue;
     for (std::size_t Side = 0; Side < Cat.Sides.size(); ++Side) {
         const disk::SideCatalogue& Header = Cat.Sides[Side];
-        std::string Title;
-        for (const char c : Header.Title)
-            Title += c >= 32 && c <= 126 ? c : '?';
+        const std::string Title = Escaped(Header.Title);
         Out << (Side > 0 ? "\n" : "") << "Side " << Side << ": \"" << Title << "\", "
             << Header.DiscSectors << " sectors, boot option " << int(Header.BootOption) << "\n";
         Out << "Name        Length  Load    Exec    Sector\n";
         for (const disk::CatalogueEntry& Entry : Cat.Entries) {
             if (Entry.Side != static_cast<int>(Side))
                 continue;
-            std::string Name;
-            for (const char c : Entry.FullName())
-                Name += c >= 32 && c <= 126 ? c : '?';
+            std::string Name = Escaped(Entry.FullName());
             Name.resize(std::max<std::size_t>(Name.size(), 10), ' ');
             Out << Name << "  " << Hex(Entry.Length, 6) << "  " << Hex(Entry.Load, 6) << "  "
                 << Hex(Entry.Exec, 6) << "  " << Hex(Entry.StartSector, 3)
@@ -479,7 +511,7 @@ int RunCheck(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::o
             const auto [Data, Kind] = LoadKnown(It, Opts, In);
             AllSurvive = ReportVerdict(It, Kind, Data, Out) && AllSurvive;
         } catch (const FileError& Failure) {
-            Err << "vo: " << Failure.what() << "\n";
+            ReportFailure(Err, Failure.what());
             AllSurvive = false;
         }
     }

@@ -5,8 +5,9 @@
 #include "cli/Collections.h"
 #include "cli/CommandLine.h"
 #include "cli/FileIO.h"
-#include "common/ListingText.h"
+#include "cli/TerminalText.h"
 #include "common/KitFiles.h"
+#include "common/ListingText.h"
 #include "convert/Convert.h"
 #include "tokens/TokenFile.h"
 
@@ -72,7 +73,8 @@ void WriteToStream(std::ostream& Out, std::span<const std::uint8_t> Bytes) {
         throw FileError("Stream write error on standard output");
 }
 
-// Target "-" is standard output; anything else a file written atomically.
+// Target "-" is standard output; anything else an output file: a regular
+// file replaced whole, or a FIFO or device written directly.
 void WriteOutput(const std::string& Target, std::span<const std::uint8_t> Bytes, Streams& Io) {
     if (Target == "-")
         WriteToStream(Io.Out, Bytes);
@@ -200,7 +202,7 @@ void PrintHelp(std::ostream& Out) {
 }
 
 int ReportUsageError(const UsageError& Error, const Command* Current, std::ostream& Err) {
-    Err << "vo: " << Error.what() << "\n";
+    Err << "vo: " << Escaped(Error.what()) << "\n";
     if (Current)
         Err << "usage: vo " << Current->Synopsis << "\n";
     else
@@ -250,7 +252,7 @@ int RunVo(const std::vector<std::string>& Args, std::istream& In, std::ostream& 
     } catch (const UsageError& Error) {
         return ReportUsageError(Error, Current, Err);
     } catch (const FileError& Error) {
-        Err << "vo: " << Error.what() << "\n";
+        Err << "vo: " << Escaped(Error.what()) << "\n";
         return 1;
     } catch (const std::bad_alloc&) {
         Err << "vo: out of memory\n";

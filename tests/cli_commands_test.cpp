@@ -298,7 +298,7 @@ TEST_F(VoCommandTest, FileErrorsNameTheFileAndTheReason) {
         {{"tokenise", Listing, "-o", PathOf("nowhere/T.OUT")},
          "Unable to create file \"" + PathOf("nowhere/T.OUT") + "\": No such file or directory"},
         {{"tokenise", Listing, "-o", PathOf("folder")},
-         "Unable to create file \"" + PathOf("folder") + "\": Is a directory"},
+         PathOf("folder") + ": is a folder; give the name of a file to write"},
     };
     for (const auto& Case : Cases) {
         const RunResult Result = Run(Case.Args);
