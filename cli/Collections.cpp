@@ -8,8 +8,8 @@
 
 #include "check/RoundTrip.h"
 #include "cli/FileIO.h"
+#include "cli/TerminalText.h"
 #include "cli/Warnings.h"
-#include "cli/WorkingMemory.h"
 #include "common/KitFiles.h"
 #include "common/ListingText.h"
 #include "disk/Catalogue.h"
@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -52,9 +53,14 @@ std::string Hex(std::uint32_t Value, int Digits) {
     return Text;
 }
 
+// A message on standard error, its names escaped.
+void ReportFailure(std::ostream& Err, std::string_view Message) {
+    Err << "vo: " << Escaped(Message) << "\n";
+}
+
 // "vo: FILE: REASON" for a failure that the command goes on past.
 void Report(std::string_view File, std::string_view Reason, std::ostream& Err) {
-    Err << "vo: " << File << ": " << Reason << "\n";
+    ReportFailure(Err, std::string(File) + ": " + std::string(Reason));
 }
 
 void Skipped(std::string_view File, std::string_view Why, std::ostream& Err) {
@@ -64,6 +70,9 @@ void Skipped(std::string_view File, std::string_view Why, std::ostream& Err) {
 // ---------------------------------------------------------------------------
 // Disc images
 
+// A disc image as far as it is read: its catalogue, and with the files'
+// data the part of the image any catalogue can reach (about 1 MiB at most,
+// whatever the image's size).
 struct DiscImage {
     std::string Path;
     disk::ImageLayout Layout;
@@ -71,13 +80,30 @@ struct DiscImage {
     disk::Catalogue Catalogue;
 };
 
+enum class ImageRead { CatalogueOnly, WithFiles };
+
+// Path "-" is standard input, read whole.
 std::shared_ptr<const DiscImage> LoadImage(const std::string& Path, disk::ImageLayout Layout,
-                                           std::istream& In) {
+                                           std::istream& In,
+                                           ImageRead Read = ImageRead::WithFiles) {
+    FileStart Start;
+    if (Path == "-") {
+        Start.Bytes = ReadWholeStream(In, StandardInputName);
+        Start.Size = Start.Bytes.size();
+    } else {
+        std::vector<FilePart> Parts;
+        if (Read == ImageRead::CatalogueOnly)
+            for (const disk::ImagePart& Part : disk::CatalogueParts(Layout))
+                Parts.push_back({Part.Offset, Part.Size});
+        else
+            Parts.push_back({0, static_cast<std::size_t>(disk::ReachableSize(Layout))});
+        Start = ReadFileParts(Path, Parts);
+    }
     auto Image = std::make_shared<DiscImage>();
     Image->Path = Path == "-" ? std::string(StandardInputName) : Path;
     Image->Layout = Layout;
-    Image->Bytes = ReadInput(Path, In);
-    Image->Catalogue = disk::ReadCatalogue(Image->Bytes, Layout);
+    Image->Catalogue = disk::ReadCatalogue(Start.Bytes, Layout, Start.Size);
+    Image->Bytes = std::move(Start.Bytes);
     return Image;
 }
 
@@ -105,11 +131,12 @@ int ReportProblems(const DiscImage& Image, std::ostream& Err, int Side = -1, int
 // The files an operand stands for
 
 struct Item {
-    std::string Shown;    // in messages: the path, "standard input", or IMAGE:D.NAME
-    std::string KindName; // the name whose prefix tells the kind
-    fs::path Mirror;      // where its listing goes under --out-dir, without ".txt"
-    bool Named = false;   // named on the command line: --as applies
-    std::string Path;     // a host file, or "-"
+    std::string Shown;      // in messages: the path, "standard input", or IMAGE:D.NAME
+    std::string KindName;   // the name whose prefix tells the kind
+    bool WholeName = false; // KindName is a disc name: "/" and "\\" do not split it
+    fs::path Mirror;        // where its listing goes under --out-dir, without ".txt"
+    bool Named = false;     // named on the command line: --as applies
+    std::string Path;       // a host file, or "-"
     std::shared_ptr<const DiscImage> Image;
     disk::CatalogueEntry Entry;
 };
@@ -150,9 +177,16 @@ fs::path OperandName(const std::string& Arg) {
     return Name.empty() ? fs::path() : fs::path(SafeFileName(Name));
 }
 
-// The kind name of a host file: its file-name part, or with --inf the name
-// in its sidecar PATH.inf when there is one.
-std::string HostKindName(const std::string& Path, const Options& Opts) {
+// The kind told by the item's name alone.
+std::optional<FileKind> NameKind(const Item& It) {
+    return It.WholeName ? KindFromFileName(It.KindName) : KindFromName(It.KindName);
+}
+
+// The kind name of a host file: its path (the kind is told by its file-name
+// part), or with --inf the disc name in its sidecar PATH.inf when there is
+// one. Sets WholeName for a disc name.
+std::string HostKindName(const std::string& Path, const Options& Opts, bool& WholeName) {
+    WholeName = false;
     if (Opts.Inf) {
         const std::string Sidecar = Path + ".inf";
         std::error_code Error;
@@ -162,10 +196,11 @@ std::string HostKindName(const std::string& Path, const Options& Opts) {
                 std::string_view(reinterpret_cast<const char*>(Text.data()), Text.size()));
             if (!Record)
                 throw FileError(Sidecar, "holds no file name");
+            WholeName = true;
             return disk::InfKindName(*Record);
         }
     }
-    return std::string(FileNamePart(Path));
+    return Path;
 }
 
 Item HostItem(const std::string& Path, const Options& Opts, bool Named, fs::path Mirror) {
@@ -173,7 +208,7 @@ Item HostItem(const std::string& Path, const Options& Opts, bool Named, fs::path
     It.Shown = Path;
     It.Path = Path;
     It.Named = Named;
-    It.KindName = HostKindName(Path, Opts);
+    It.KindName = HostKindName(Path, Opts, It.WholeName);
     It.Mirror = std::move(Mirror);
     return It;
 }
@@ -186,6 +221,7 @@ Item EntryItem(const std::shared_ptr<const DiscImage>& Image, const disk::Catalo
     It.Named = Named;
     It.Shown = disk::ShowImageFile(Image->Path, Image->Layout, Entry);
     It.KindName = disk::KindName(Entry.Directory, Entry.Name);
+    It.WholeName = true;
     It.Mirror = Mirror / SafeFileName(It.KindName);
     return It;
 }
@@ -199,7 +235,7 @@ void AddImage(const std::shared_ptr<const DiscImage>& Image, const fs::path& Mir
     for (const disk::CatalogueEntry& Entry : Image->Catalogue.Entries) {
         const fs::path Under = Sides ? Mirror / std::to_string(Entry.Side) : Mirror;
         Item It = EntryItem(Image, Entry, false, Under);
-        if (KindFromName(It.KindName))
+        if (NameKind(It))
             G.Items.push_back(std::move(It));
         else
             Skipped(It.Shown, "its name tells no kit kind", Err);
@@ -209,7 +245,7 @@ void AddImage(const std::shared_ptr<const DiscImage>& Image, const fs::path& Mir
 // Why a file met in a folder is not taken, or nothing when it is a kit file.
 std::optional<std::string> WhyNotTaken(const std::string& Path, const Item& It,
                                        const Options& Opts) {
-    if (KindFromName(It.KindName))
+    if (NameKind(It))
         return std::nullopt;
     std::error_code Error;
     if (!Opts.Inf && fs::is_regular_file(Path + ".inf", Error))
@@ -244,25 +280,50 @@ void AddFolderFile(const fs::path& File, const fs::path& Mirror, const Options& 
     G.Items.push_back(std::move(It));
 }
 
+// The regular files below Folder (and links to them). Linked folders are not
+// entered, and other entries (pipes, sockets, devices) not read: each is
+// named with the reason. Each folder or entry that cannot be read is named
+// with its reason and counted as a failure; the walk goes on with the rest.
+void WalkFolder(const fs::path& Folder, std::vector<fs::path>& Files, Gathered& G,
+                std::ostream& Err) {
+    std::error_code Error;
+    fs::directory_iterator Entries(Folder, Error);
+    for (; !Error && Entries != fs::directory_iterator(); Entries.increment(Error)) {
+        const fs::directory_entry& Entry = *Entries;
+        std::error_code TypeError;
+        const bool Link = Entry.is_symlink(TypeError);
+        if (Entry.is_directory(TypeError) && !Link) {
+            WalkFolder(Entry.path(), Files, G, Err);
+            continue;
+        }
+        const fs::file_status Status = Entry.status(TypeError);
+        if (TypeError && Status.type() != fs::file_type::not_found) {
+            Report(Entry.path().string(), "cannot read the entry: " + TypeError.message(), Err);
+            ++G.Failures;
+        } else if (fs::is_regular_file(Status)) {
+            Files.push_back(Entry.path());
+        } else if (fs::is_directory(Status)) {
+            Skipped(Entry.path().string(), "a link to a folder, not followed", Err);
+        } else {
+            Skipped(Entry.path().string(),
+                    Status.type() == fs::file_type::not_found ? "a link to nothing"
+                                                              : "not a regular file",
+                    Err);
+        }
+    }
+    if (Error) {
+        Report(Folder.string(), "cannot read the folder: " + Error.message(), Err);
+        ++G.Failures;
+    }
+}
+
 // Every kit file below the folder and in the disc images there, in order of
 // their paths; each listing's place below Mirror is the file's path below
 // the folder.
 void AddFolder(const std::string& Folder, const fs::path& Mirror, const Options& Opts, Gathered& G,
                std::istream& In, std::ostream& Err) {
     std::vector<fs::path> Files;
-    std::error_code Error;
-    fs::recursive_directory_iterator Walk(Folder, Error);
-    for (; !Error && Walk != fs::recursive_directory_iterator(); Walk.increment(Error)) {
-        std::error_code TypeError;
-        if (Walk->is_regular_file(TypeError))
-            Files.push_back(Walk->path());
-        else if (!Walk->is_directory(TypeError))
-            Skipped(Walk->path().string(), "not a regular file", Err);
-    }
-    if (Error) {
-        Report(Folder, "cannot read the folder: " + Error.message(), Err);
-        ++G.Failures;
-    }
+    WalkFolder(Folder, Files, G, Err);
     std::sort(Files.begin(), Files.end());
     for (const fs::path& File : Files) {
         fs::path Under = Mirror;
@@ -272,7 +333,7 @@ void AddFolder(const std::string& Folder, const fs::path& Mirror, const Options&
         try {
             AddFolderFile(File, Under, Opts, G, In, Err);
         } catch (const FileError& Failure) {
-            Err << "vo: " << Failure.what() << "\n";
+            ReportFailure(Err, Failure.what());
             ++G.Failures;
         }
     }
@@ -361,7 +422,7 @@ Gathered Gather(const ParsedArgs& Args, const Options& Opts, std::istream& In, s
         try {
             AddOperand(Arg, Opts, true, G, In, Err);
         } catch (const FileError& Failure) {
-            Err << "vo: " << Failure.what() << "\n";
+            ReportFailure(Err, Failure.what());
             ++G.Failures;
         }
         if (G.Items.size() == ItemsBefore && G.Failures == FailuresBefore) {
@@ -382,7 +443,8 @@ VOByteArray Load(const Item& It, std::istream& In) {
 }
 
 std::string CannotTell(const Item& It) {
-    return "cannot tell its kind: its name " + Quoted(It.KindName) + " begins with none of " +
+    const std::string_view Name = It.WholeName ? It.KindName : FileNamePart(It.KindName);
+    return "cannot tell its kind: its name " + Quoted(Name) + " begins with none of " +
            std::string(AcceptedPrefixes) + "; give the kind with --as " +
            std::string(AcceptedAsNames);
 }
@@ -391,7 +453,7 @@ std::string CannotTell(const Item& It) {
 std::optional<FileKind> KindOf(const Item& It, const Options& Opts) {
     if (It.Named && Opts.As)
         return Opts.As;
-    return KindFromName(It.KindName);
+    return NameKind(It);
 }
 
 struct KnownFile {
@@ -432,20 +494,49 @@ std::optional<FileKind> KindFromHandlers(const Item& It, const VOByteArray& Data
     return Kind;
 }
 
-// About the most heap that decoding a file of Size bytes takes: a tidied
-// object listing needs some 45 bytes for every byte of the file.
-std::size_t WorkingMemoryFor(std::size_t Size, FileKind Kind, bool Raw) {
-    return Size * (IsTokenFile(Kind) ? 16 : Raw ? 24 : 48);
-}
+using TextSink = std::function<void(std::string_view)>;
 
-// The listing of a file as text, every line ended by a line feed.
-std::string DecodeText(const VOByteArray& Data, FileKind Kind, bool Raw) {
-    return IsTokenFile(Kind) ? WriteListingText(Detokenise(Data))
-                             : DecompileText(Data, VariantNumber(VariantOf(Kind)), !Raw);
+// The listing of a file as text, every line ended by a line feed, handed to
+// Write a piece at a time.
+void DecodeText(const VOByteArray& Data, FileKind Kind, bool Raw, const TextSink& Write) {
+    if (IsTokenFile(Kind))
+        DetokeniseText(Data, Write);
+    else
+        Write(DecompileText(Data, VariantNumber(VariantOf(Kind)), !Raw));
 }
 
 std::span<const std::uint8_t> AsBytes(std::string_view Text) {
     return {reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()};
+}
+
+// Where the listing of vo list goes: standard output, or with -o a file
+// written whole or not at all.
+void WriteListing(const VOByteArray& Data, FileKind Kind, bool Raw, const std::string& Target,
+                  std::ostream& Out) {
+    if (Target != "-") {
+        OutputFile File = OutputFile::Open(Target);
+        DecodeText(Data, Kind, Raw, [&](std::string_view Text) { File.Write(Text); });
+        File.Commit();
+        return;
+    }
+    DecodeText(Data, Kind, Raw, [&](std::string_view Text) {
+        Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+        if (!Out)
+            throw FileError(StandardOutputName, "cannot write");
+    });
+    Out.flush();
+    if (!Out)
+        throw FileError(StandardOutputName, "cannot write");
+}
+
+// The folder a listing goes to under --out-dir: each part of Mirror but the
+// last a folder inside the one before, created when missing and never
+// followed when a link.
+std::unique_ptr<OutputFolder> FolderFor(const OutputFolder& Top, const fs::path& Mirror) {
+    std::unique_ptr<OutputFolder> Folder;
+    for (const fs::path& Part : Mirror.parent_path())
+        Folder = std::make_unique<OutputFolder>(Folder ? *Folder : Top, Part.string());
+    return Folder;
 }
 
 int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::ostream& Out,
@@ -460,39 +551,32 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     if (!Kind)
         throw UsageError(It.Shown + ": " + CannotTell(It));
     WarnIfUnlikeKind(It.Shown, Data, *Kind, Err);
-    PrepareWorkingMemory(WorkingMemoryFor(Data.size(), *Kind, Opts.Raw));
-    const std::string Text = DecodeText(Data, *Kind, Opts.Raw);
-    WriteOutput(Args.Value("-o", "-"), AsBytes(Text), Out);
+    WriteListing(Data, *Kind, Opts.Raw, Args.Value("-o", "-"), Out);
     return G.Failures > 0 ? 1 : 0;
 }
 
 int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In,
                    std::ostream& Err) {
-    const fs::path Folder = Args.Value("--out-dir");
-    std::error_code Error;
-    fs::create_directories(Folder, Error);
-    if (Error || !fs::is_directory(Folder))
-        throw FileError(Folder.string(),
-                        "cannot create the folder: " + (Error ? Error.message() : "not a folder"));
+    const OutputFolder Top(Args.Value("--out-dir"));
     Gathered G = Gather(Args, Opts, In, Err);
     std::map<std::string, std::string> Written; // output file, from what
     for (const Item& It : G.Items) {
         try {
             const auto [Data, Kind] = LoadKnown(It, Opts, In, Err);
-            fs::path Target = Folder / It.Mirror;
-            Target += ".txt";
-            if (const auto Before = Written.find(Target.string()); Before != Written.end())
-                throw FileError(It.Shown, "not written: " + Target.string() +
-                                              " was already written from " + Before->second);
-            const std::string Text = DecodeText(Data, Kind, Opts.Raw);
-            fs::create_directories(Target.parent_path(), Error);
-            if (Error)
-                throw FileError(Target.parent_path().string(),
-                                "cannot create the folder: " + Error.message());
-            WriteFileAtomically(Target.string(), AsBytes(Text));
-            Written.emplace(Target.string(), It.Shown);
+            fs::path Mirror = It.Mirror;
+            Mirror += ".txt";
+            const std::string Target = (fs::path(Top.Path()) / Mirror).string();
+            if (const auto Before = Written.find(Target); Before != Written.end())
+                throw FileError(It.Shown, "not written: " + Target + " was already written from " +
+                                              Before->second);
+            const auto Folder = FolderFor(Top, Mirror);
+            OutputFile File =
+                OutputFile::OpenIn(Folder ? *Folder : Top, Mirror.filename().string());
+            DecodeText(Data, Kind, Opts.Raw, [&](std::string_view Text) { File.Write(Text); });
+            File.Commit();
+            Written.emplace(Target, It.Shown);
         } catch (const FileError& Failure) {
-            Err << "vo: " << Failure.what() << "\n";
+            ReportFailure(Err, Failure.what());
             ++G.Failures;
         }
     }
@@ -523,10 +607,10 @@ bool ReportVerdict(const Item& It, FileKind Kind, const VOByteArray& Data, std::
               : std::string("converted to the ") +
                     (VariantOf(Kind) == Variant::Base ? "e variant" : "base variant") + " and back";
     if (V.Survives) {
-        Out << It.Shown << ": survives being " << Trip << "\n";
+        Out << Escaped(It.Shown) << ": survives being " << Trip << "\n";
         return true;
     }
-    Out << It.Shown << ": changes when " << Trip << " (" << Data.size() << " bytes, "
+    Out << Escaped(It.Shown) << ": changes when " << Trip << " (" << Data.size() << " bytes, "
         << V.RewrittenSize << " after)\n";
     for (const check::Difference& D : V.Differences)
         Out << "  " << DescribeRun(D) << ": " << check::Describe(D.Why) << "\n";
@@ -569,14 +653,12 @@ int RunListFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Out, st
 int RunListCatalogue(const ParsedArgs& Args, std::istream& In, std::ostream& Out,
                      std::ostream& Err) {
     const std::string& Path = Args.Operands.at(0);
-    const auto Image = LoadImage(Path, LayoutOf(Path, Args), In);
+    const auto Image = LoadImage(Path, LayoutOf(Path, Args), In, ImageRead::CatalogueOnly);
     const disk::Catalogue& Cat = Image->Catalogue;
     std::string Text;
     for (std::size_t Side = 0; Side < Cat.Sides.size(); ++Side) {
         const disk::SideCatalogue& Header = Cat.Sides[Side];
-        std::string Title;
-        for (const char c : Header.Title)
-            Title += c >= 32 && c <= 126 ? c : '?';
+        const std::string Title = Escaped(Header.Title);
         Text += (Side > 0 ? "\n" : "") + std::string("Side ") + std::to_string(Side) + ": \"" +
                 Title + "\", " + std::to_string(Header.DiscSectors) + " sectors, boot option " +
                 std::to_string(Header.BootOption) + "\n";
@@ -584,9 +666,7 @@ int RunListCatalogue(const ParsedArgs& Args, std::istream& In, std::ostream& Out
         for (const disk::CatalogueEntry& Entry : Cat.Entries) {
             if (Entry.Side != static_cast<int>(Side))
                 continue;
-            std::string Name;
-            for (const char c : Entry.FullName())
-                Name += c >= 32 && c <= 126 ? c : '?';
+            std::string Name = Escaped(Entry.FullName());
             Name.resize(std::max<std::size_t>(Name.size(), 10), ' ');
             Text += Name + "  " + Hex(Entry.Length, 6) + "  " + Hex(Entry.Load, 6) + "  " +
                     Hex(Entry.Exec, 6) + "  " + Hex(Entry.StartSector, 3) +
@@ -606,7 +686,7 @@ int RunCheck(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::o
             const auto [Data, Kind] = LoadKnown(It, Opts, In, Err);
             AllSurvive = ReportVerdict(It, Kind, Data, Out) && AllSurvive;
         } catch (const FileError& Failure) {
-            Err << "vo: " << Failure.what() << "\n";
+            ReportFailure(Err, Failure.what());
             AllSurvive = false;
         }
     }

@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/FileIO.h"
 #include "cli/Help.h"
+#include "cli/TerminalText.h"
 #include "cli/Warnings.h"
 #include "common/KitFiles.h"
 #include "common/ListingText.h"
@@ -196,11 +197,11 @@ int RunVo(const std::vector<std::string>& Args, std::istream& In, std::ostream& 
     try {
         return Dispatch(Args, Io, Current);
     } catch (const UsageError& Error) {
-        Err << "vo: " << Error.what() << "\n";
+        Err << "vo: " << Escaped(Error.what()) << "\n";
         PrintUsage(Current, Err);
         return 2;
     } catch (const FileError& Error) {
-        Err << "vo: " << Error.what() << "\n";
+        Err << "vo: " << Escaped(Error.what()) << "\n";
         return 1;
     } catch (const std::bad_alloc&) {
         Err << "vo: out of memory\n";

@@ -27,7 +27,10 @@ std::string_view FolderPart(std::string_view Path) {
 }
 
 std::optional<FileKind> KindFromName(std::string_view Path) {
-    const std::string_view Name = FileNamePart(Path);
+    return KindFromFileName(FileNamePart(Path));
+}
+
+std::optional<FileKind> KindFromFileName(std::string_view Name) {
     for (const FileKindRule& Rule : FileKindRules)
         if (Name.starts_with(Rule.Prefix))
             return Rule.Kind;

@@ -51,6 +51,10 @@ std::string_view FolderPart(std::string_view Path);
 
 // The kind told by the prefix of the path's file-name part, if any.
 std::optional<FileKind> KindFromName(std::string_view Path);
+// The kind told by the prefix of a name taken whole, never split: a name
+// from a disc catalogue or a sidecar, where "/" and "\" are characters of
+// the name ("T.LEVEL/1" is a token file).
+std::optional<FileKind> KindFromFileName(std::string_view Name);
 // The kind a short name ("T", "eT", "O", "eO") names, if any.
 std::optional<FileKind> KindFromAsName(std::string_view AsName);
 

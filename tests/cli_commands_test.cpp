@@ -355,7 +355,7 @@ TEST_F(VoCommandTest, FileErrorsNameTheFileAndTheReason) {
         {{"tokenise", Listing, "-o", PathOf("nowhere/T.OUT")},
          PathOf("nowhere/T.OUT") + ": cannot create: No such file or directory"},
         {{"tokenise", Listing, "-o", PathOf("folder")},
-         PathOf("folder") + ": cannot create: Is a directory"},
+         PathOf("folder") + ": is a folder; give the name of a file to write"},
     };
     for (const auto& Case : Cases) {
         const RunResult Result = Run(Case.Args);
