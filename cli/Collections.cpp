@@ -596,9 +596,10 @@ std::string DescribeRun(const check::Difference& D) {
     return Range + " (" + std::to_string(D.Length) + (D.Length == 1 ? " byte" : " bytes") + ")";
 }
 
-// The report of one file: a first line "FILE: verdict", then a line for each
-// run of bytes that changes. Returns whether the file survives.
-bool ReportVerdict(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
+// The round trip's part of a file's report: a first line "FILE: verdict",
+// then a line for each run of bytes that changes. Returns whether the file
+// survives.
+bool ReportRoundTrip(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
     const bool Token = IsTokenFile(Kind);
     const check::Verdict V = Token ? check::CheckTokenFile(Data)
                                    : check::CheckObjectFile(Data, VariantNumber(VariantOf(Kind)));
@@ -615,6 +616,21 @@ bool ReportVerdict(const Item& It, FileKind Kind, const VOByteArray& Data, std::
     for (const check::Difference& D : V.Differences)
         Out << "  " << DescribeRun(D) << ": " << check::Describe(D.Why) << "\n";
     return false;
+}
+
+// One check of vo check: writes its lines of a file's report and returns
+// whether the file passes. A file's report is the lines of every check in
+// turn; a new check is one more row here.
+using FileCheck = bool (*)(const Item& It, FileKind Kind, const VOByteArray& Data,
+                           std::ostream& Out);
+constexpr FileCheck FileChecks[] = {ReportRoundTrip};
+
+// Runs every check on the file; whether it passes them all.
+bool ReportChecks(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
+    bool Passes = true;
+    for (const FileCheck Check : FileChecks)
+        Passes = Check(It, Kind, Data, Out) && Passes;
+    return Passes;
 }
 
 disk::ImageLayout LayoutOf(const std::string& Path, const ParsedArgs& Args) {
@@ -684,7 +700,7 @@ int RunCheck(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::o
     for (const Item& It : G.Items) {
         try {
             const auto [Data, Kind] = LoadKnown(It, Opts, In, Err);
-            AllSurvive = ReportVerdict(It, Kind, Data, Out) && AllSurvive;
+            AllSurvive = ReportChecks(It, Kind, Data, Out) && AllSurvive;
         } catch (const FileError& Failure) {
             ReportFailure(Err, Failure.what());
             AllSurvive = false;

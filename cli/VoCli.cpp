@@ -62,7 +62,7 @@ FileKind KindOf(const std::string& Path, const ParsedArgs& Args) {
         throw UsageError("--as takes " + std::string(AcceptedAsNames) + ", not " + Quoted(AsName));
     }
     if (Path == "-")
-        throw UsageError("reading standard input (\"-\") needs --as");
+        throw UsageError("reading standard input (\"-\") needs --as O or eO");
     if (const auto Kind = KindFromName(Path))
         return *Kind;
     throw UsageError(Path + ": cannot tell its kind: its name begins with none of " +
