@@ -1,4 +1,5 @@
 // The vo commands run in-process on files in a temporary folder.
+#include "CliTestSupport.h"
 #include "cli/VoCli.h"
 #include "common/ListingText.h"
 #include "convert/Convert.h"
@@ -30,52 +31,7 @@ using ::testing::StartsWith;
 
 const std::string Sep(40, '-');
 
-struct RunResult {
-    int Code;
-    std::string Out;
-    std::string Err;
-};
-
-class VoCommandTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string Template = (fs::temp_directory_path() / "vo-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(Template.data()), nullptr);
-        Dir = Template;
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    std::string PathOf(const std::string& Name) const { return Dir + "/" + Name; }
-
-    std::string Put(const std::string& Name, std::string_view Bytes) const {
-        std::ofstream(PathOf(Name), std::ios::binary).write(Bytes.data(), Bytes.size());
-        return PathOf(Name);
-    }
-    std::string Put(const std::string& Name, const VOByteArray& Bytes) const {
-        return Put(Name, std::string(Bytes.begin(), Bytes.end()));
-    }
-
-    static std::string Contents(const std::string& Path) {
-        std::ifstream In(Path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-    }
-
-    std::set<std::string> Entries() const {
-        std::set<std::string> Names;
-        for (const auto& Entry : fs::directory_iterator(Dir))
-            Names.insert(Entry.path().filename().string());
-        return Names;
-    }
-
-    static RunResult Run(const std::vector<std::string>& Args, const std::string& Input = "") {
-        std::istringstream In(Input);
-        std::ostringstream Out, Err;
-        const int Code = RunVo(Args, In, Out, Err);
-        return {Code, Out.str(), Err.str()};
-    }
-
-    std::string Dir;
-};
+using VoCommandTest = ScratchFolderTest;
 
 std::string Bytes(const VOByteArray& Data) {
     return {Data.begin(), Data.end()};

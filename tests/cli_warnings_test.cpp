@@ -2,6 +2,7 @@
 // variant told from the handler addresses, and vo convert's refusal of an
 // output name that tells the wrong kind. Run in-process on files in a
 // temporary folder.
+#include "CliTestSupport.h"
 #include "cli/VoCli.h"
 #include "convert/Convert.h"
 #include "objects/Decompile.h"
@@ -23,17 +24,8 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-struct RunResult {
-    int Code;
-    std::string Out;
-    std::string Err;
-};
-
 RunResult Vo(const std::vector<std::string>& Args) {
-    std::istringstream In;
-    std::ostringstream Out, Err;
-    const int Code = RunVo(Args, In, Out, Err);
-    return {Code, Out.str(), Err.str()};
+    return RunCommand(Args);
 }
 
 // An object file of 400 bytes whose characters 0 and 3 have handlers at the
@@ -48,29 +40,7 @@ VOByteArray ObjectFile(std::uint8_t Variant, std::size_t Size = 400) {
     return Data;
 }
 
-class CliWarnings : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string Template = (fs::temp_directory_path() / "vo-warn-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(Template.data()), nullptr);
-        Dir = Template;
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    std::string PathOf(const std::string& Name) const { return Dir + "/" + Name; }
-    std::string Put(const std::string& Name, const VOByteArray& Bytes) const {
-        std::ofstream(PathOf(Name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(Bytes.data()),
-                   static_cast<std::streamsize>(Bytes.size()));
-        return PathOf(Name);
-    }
-    static std::string Contents(const std::string& Path) {
-        std::ifstream In(Path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-    }
-
-    std::string Dir;
-};
+using CliWarnings = ScratchFolderTest;
 
 std::string Listed(const VOByteArray& Data, std::uint8_t Variant) {
     return DecompileText(Data, Variant, true);
