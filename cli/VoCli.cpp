@@ -87,11 +87,21 @@ void WriteOutput(const std::string& Target, std::span<const std::uint8_t> Bytes,
 
 int RunTokenise(const ParsedArgs& Args, Streams& Io) {
     const std::string& Path = Args.Operands[0];
-    const Listing Lines = ReadListingText(AsText(ReadWholeFile(Path)));
-    if (Lines.empty())
-        throw FileError(Quoted(Path) + " holds no lines: there is nothing to tokenise");
+    const VOByteArray Text = ReadWholeFile(Path);
+    // Line by line, so that no string is made for each line of the listing.
     VOByteArray Output;
-    Tokenise(Output, Lines);
+    Output.reserve(Text.size() + AuthorFieldSize + 64);
+    std::size_t Count = 0;
+    ForEachListingLine(AsText(Text), [&](std::string_view Line) {
+        if (Count == 0)
+            AppendAuthorField(Output, Line);
+        else if (Count > 1)
+            AppendListingLine(Output, Line);
+        ++Count;
+    });
+    if (Count == 0)
+        throw FileError(Quoted(Path) + " holds no lines: there is nothing to tokenise");
+    AppendTrailer(Output);
     WriteOutput(Args.Value("-o"), Output, Io);
     return 0;
 }
