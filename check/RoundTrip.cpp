@@ -45,17 +45,25 @@ struct LineBytes {
     std::size_t MovedCount = 0;         // leading positions that stood before a section end
 };
 
-// The bytes found changed, as runs of one cause, and the bytes inserted.
-// Bytes are marked in the order of their offsets.
+// The bytes found changed, as runs of one cause (the first MaxListedRuns of
+// them, and a count of the others), and the bytes inserted. Bytes are marked
+// in the order of their offsets.
 struct Marks {
     std::vector<Difference> Runs;
+    std::size_t RunsLeftOut = 0;
+    Difference LastLeftOut;
     std::vector<Difference> Insertions;
+
     void Mark(std::size_t Offset, Cause Why) {
-        if (!Runs.empty() && Runs.back().Why == Why &&
-            Runs.back().Offset + Runs.back().Length == Offset)
-            ++Runs.back().Length;
-        else
+        Difference* Last = RunsLeftOut > 0 ? &LastLeftOut : Runs.empty() ? nullptr : &Runs.back();
+        if (Last && Last->Why == Why && Last->Offset + Last->Length == Offset) {
+            ++Last->Length;
+        } else if (Runs.size() < MaxListedRuns) {
             Runs.push_back({Offset, 1, Why});
+        } else {
+            ++RunsLeftOut;
+            LastLeftOut = {Offset, 1, Why};
+        }
     }
 };
 
@@ -299,6 +307,7 @@ Verdict CheckTokenFile(const VOByteArray& Data) {
         return V;
     V.Survives = false;
     CompareTail(Data, End, Piece, M);
+    V.RunsLeftOut = M.RunsLeftOut;
     V.Differences = Collect(M);
     if (V.Differences.empty())
         V.Differences.push_back(Rewritten.First());
@@ -324,6 +333,7 @@ Verdict CheckObjectFile(const VOByteArray& Data, std::uint8_t Variant) {
             M.Mark(k, Cause::VariantRoundTrip);
     for (std::size_t k = Common; k < Data.size(); ++k)
         M.Mark(k, Cause::Other);
+    V.RunsLeftOut = M.RunsLeftOut;
     V.Differences = Collect(M);
     return V;
 }

@@ -615,6 +615,8 @@ bool ReportRoundTrip(const Item& It, FileKind Kind, const VOByteArray& Data, std
         << V.RewrittenSize << " after)\n";
     for (const check::Difference& D : V.Differences)
         Out << "  " << DescribeRun(D) << ": " << check::Describe(D.Why) << "\n";
+    if (V.RunsLeftOut > 0)
+        Out << "  and " << V.RunsLeftOut << " more runs of changed bytes\n";
     return false;
 }
 

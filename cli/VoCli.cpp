@@ -77,11 +77,20 @@ int RunTokenise(const ParsedArgs& Args, Streams& Io) {
     const std::string& Path = Args.Operands[0];
     const VOByteArray Text = ReadInput(Path, Io.In);
     WarnIfNotText(Shown(Path), Text, Io.Err);
-    const Listing Lines = ReadListingText(AsText(Text));
-    if (Lines.empty())
-        throw FileError(Shown(Path), "holds no lines: there is nothing to tokenise");
+    // Line by line, so that no string is made for each line of the listing.
     VOByteArray Output;
-    Tokenise(Output, Lines);
+    Output.reserve(Text.size() + AuthorFieldSize + 64);
+    std::size_t Count = 0;
+    ForEachListingLine(AsText(Text), [&](std::string_view Line) {
+        if (Count == 0)
+            AppendAuthorField(Output, Line);
+        else if (Count > 1)
+            AppendListingLine(Output, Line);
+        ++Count;
+    });
+    if (Count == 0)
+        throw FileError(Shown(Path), "holds no lines: there is nothing to tokenise");
+    AppendTrailer(Output);
     WriteOutput(Args.Value("-o"), Output, Io.Out);
     return 0;
 }
