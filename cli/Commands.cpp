@@ -130,7 +130,7 @@ vo COMMAND --help does.)",
 };
 
 constexpr HelpSection Sections[] = {
-    {"Files",
+    {"File operands",
      R"(A FILE may be:
 - a kit file, whose kind the start of its name tells;
 - "-", standard input, with --as giving its kind;
