@@ -161,7 +161,9 @@ constexpr std::string_view HelpDetails =
   --as KIND  the kind of FILE when its name does not tell it:
              T or eT token file, O base object file, eO e-variant object file
   --raw      list an object file as decompiled, without the tidy step
-  -o OUT     the file to write (replaced atomically); "-" writes to standard output
+  -o OUT     the file to write: a regular file is replaced whole, through a
+             temporary file; a FIFO or device is written directly; "-" is
+             standard output
   --out-dir DIR
              write each listing to DIR/NAME.txt, NAME the file's name; go on
              past a file that fails, report it, and exit with 1 at the end
@@ -177,6 +179,8 @@ IMAGE:1:NAME looks on side 1 of a .dsd only, IMAGE:NAME on side 0 first.
 A disc file's kind is told by its directory and name together, D.NAME, but
 for the root directory "$" by the name alone: T.GAME (directory T, name
 GAME) is a token file, and so is $.eT.GAME (directory $, name eT.GAME).
+A disc name is never split at "/" or "\": IMAGE:T.LEVEL/1 is the file
+T.LEVEL/1, written by --out-dir as T.LEVEL_1.txt.
 
 The kind of FILE is told by the start of its name, the part after the last
 slash or backslash, case-sensitively: "T." and "eT." token files, "O." base
@@ -185,9 +189,15 @@ variant object files, "eO." e-variant object files.
 A listing text file's lines end in a line feed, a carriage return and line
 feed, or a carriage return alone (as the 8-bit machine writes text).
 
+vo reads at most 16 MiB from one file and refuses larger files; the
+environment variable VO_MAX_FILE_SIZE sets another limit (bytes, or with K, M
+or G: VO_MAX_FILE_SIZE=64M). With --out-dir, an entry of DIR that has an
+output file's name is replaced, a symbolic link as a link, never followed.
+
 Exit status: 0 done, 1 a file could not be read or written (or, with several
 files, any of them failed; a disc catalogue is damaged; check: a file does not
-survive), 2 the command line is wrong.
+survive), 2 the command line is wrong. Interrupted (SIGINT, SIGTERM, SIGHUP),
+vo removes the file it was writing and ends by the signal (status 128 + N).
 )";
 
 const Command* FindCommand(std::string_view Name) {
