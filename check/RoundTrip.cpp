@@ -106,8 +106,10 @@ struct Span {
 using ByteMarks = std::vector<std::pair<std::size_t, Cause>>; // offset, cause
 
 // One listing line: the original's bytes against the rewritten piece.
+// New is room for the rewritten codes laid over the text, kept from line to
+// line.
 void CompareLine(const VOByteArray& Data, const LineBytes& Line,
-                 std::span<const std::uint8_t> Rewritten, ByteMarks& M) {
+                 std::span<const std::uint8_t> Rewritten, std::vector<Span>& New, ByteMarks& M) {
     const auto& Lengths = TextLengths;
     const std::size_t Count = Line.Positions.size(); // the last is the 13
     if (Rewritten.size() == 1 && Rewritten[0] == SectionEnd) {
@@ -116,7 +118,7 @@ void CompareLine(const VOByteArray& Data, const LineBytes& Line,
             M.emplace_back(k, Cause::Other);
         return;
     }
-    std::vector<Span> New;
+    New.clear();
     std::size_t Text = 0;
     for (std::size_t i = 0; i + 1 < Rewritten.size(); ++i) {
         const std::size_t Length = Lengths[Rewritten[i]];
@@ -233,12 +235,13 @@ class RewrittenFile {
     std::size_t FirstDifference = 0;
 };
 
-// A listing line's bytes: From..To without the section ends among them, and
-// the 13 at To. MovedCount counts the bytes before the last section end that
+// A listing line's bytes into Line: From..To without the section ends among
+// them, and the 13 at To. MovedCount counts the bytes before the last section end that
 // had text before it; Moved gets those section ends.
-LineBytes CollectLine(const VOByteArray& Data, std::size_t From, std::size_t To,
-                      std::vector<std::size_t>& Moved) {
-    LineBytes Line;
+void CollectLine(const VOByteArray& Data, std::size_t From, std::size_t To, LineBytes& Line,
+                 std::vector<std::size_t>& Moved) {
+    Line.Positions.clear();
+    Line.MovedCount = 0;
     bool HasText = false;
     for (std::size_t k = From; k < To; ++k) {
         if (Data[k] == SectionEnd) {
@@ -252,7 +255,6 @@ LineBytes CollectLine(const VOByteArray& Data, std::size_t From, std::size_t To,
         Line.Positions.push_back(k);
     }
     Line.Positions.push_back(To);
-    return Line;
 }
 
 } // namespace
@@ -270,6 +272,8 @@ Verdict CheckTokenFile(const VOByteArray& Data) {
     std::string Text;
     ByteMarks LineMarks;
     std::vector<std::size_t> Moved;
+    LineBytes Line;
+    std::vector<Span> Spans;
     const BodyEnd End = WalkTokenBody(
         Data, [&](std::size_t) { Rewritten.Add(SectionPiece); },
         [&](std::size_t From, std::size_t To) {
@@ -287,9 +291,9 @@ Verdict CheckTokenFile(const VOByteArray& Data) {
             // The line's marks in the order of their offsets, section ends
             // within it among them.
             Moved.clear();
-            const LineBytes Line = CollectLine(Data, From, To, Moved);
+            CollectLine(Data, From, To, Line, Moved);
             LineMarks.clear();
-            CompareLine(Data, Line, Piece, LineMarks);
+            CompareLine(Data, Line, Piece, Spans, LineMarks);
             for (const std::size_t k : Moved)
                 LineMarks.emplace_back(k, Cause::TextBeforeSectionEnd);
             std::sort(LineMarks.begin(), LineMarks.end());

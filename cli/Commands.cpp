@@ -26,8 +26,8 @@ constexpr OptionInfo Inf{"--inf", "", false,
 
 constexpr OptionInfo ListOptions[] = {
     {"-o", "OUT", false,
-     "write the listing to OUT (replaced atomically) instead of standard output; \"-\" is "
-     "standard output"},
+     "write the listing to OUT instead of standard output (see Reading and writing in vo "
+     "--help); \"-\" is standard output"},
     {"--raw", "", false,
      "list an object file as decompiled, without the tidy step: one statement line with its "
      "file offset for each statement"},
@@ -37,10 +37,14 @@ constexpr OptionInfo ListOptions[] = {
      "write the listing of each file into DIR, mirroring where it came from (see above)"},
 };
 constexpr OptionInfo TokeniseOptions[] = {
-    {"-o", "OUT", true, "the token file to write (replaced atomically); \"-\" is standard output"},
+    {"-o", "OUT", true,
+     "the token file to write (see Reading and writing in vo --help); \"-\" is standard "
+     "output"},
 };
 constexpr OptionInfo ConvertOptions[] = {
-    {"-o", "OUT", true, "the object file to write (replaced atomically); \"-\" is standard output"},
+    {"-o", "OUT", true,
+     "the object file to write (see Reading and writing in vo --help); \"-\" is standard "
+     "output"},
     {"--as", "KIND", false,
      "the variant of FILE when its name does not tell it: O the base variant, eO the e variant",
      ObjectKinds},
@@ -140,7 +144,9 @@ sidecars (*.inf) go with their files;
 - a disc image IMAGE.ssd or IMAGE.dsd: every kit file in its catalogue (vo
 list only with --out-dir);
 - IMAGE:NAME, one file of a disc image, NAME its catalogue name D.NAME;
-IMAGE:1:NAME looks on side 1 of a .dsd only, IMAGE:NAME on side 0 first.)"},
+IMAGE:1:NAME looks on side 1 of a .dsd only, IMAGE:NAME on side 0 first. A
+disc name is never split at "/" or "\": IMAGE:T.LEVEL/1 is the file
+T.LEVEL/1, whose listing --out-dir writes as T.LEVEL_1.txt.)"},
     {"Kinds",
      R"(The kind of FILE is told by the start of its name, the part after the last
 slash or backslash, case-sensitively: "T." and "eT." token files, "O."
@@ -148,6 +154,17 @@ base-variant object files, "eO." e-variant object files. A disc file's kind
 is told by its directory and name together, D.NAME, but for the root
 directory "$" by the name alone: T.GAME (directory T, name GAME) is a token
 file, and so is $.eT.GAME (directory $, name eT.GAME).)"},
+    {"Reading and writing",
+     R"(An output file OUT is written whole or not at all: a regular file through a
+temporary file beside it, renamed over it when complete (a symbolic link is
+written through); a FIFO or device directly. With --out-dir, an entry of DIR
+that has an output file's name is replaced, a symbolic link as a link, never
+followed. Interrupted (SIGINT, SIGTERM, SIGHUP), vo removes the file it was
+writing and ends by the signal (status 128 + N).
+
+vo reads at most 16 MiB from one file and refuses larger files; the
+environment variable VO_MAX_FILE_SIZE sets another limit (bytes, or with K, M
+or G: VO_MAX_FILE_SIZE=64M).)"},
     {"Messages",
      R"(Errors and warnings go to standard error as "vo: FILE: reason". A warning
 ("vo: FILE: warning: ...") says that a file does not look like the kind it

@@ -174,10 +174,10 @@ void PrintCommandHelp(const CommandInfo& Command, std::ostream& Out) {
         Out << Fill(Option.Help, Label, std::string(Column, ' '), 79);
     }
     if (!Command.Operands.empty() && Command.Operands.front().starts_with("FILE"))
-        Out << "\nRun 'vo --help' for the forms of FILE, how kinds are told, and the exit "
-               "status.\n";
+        Out << "\nRun 'vo --help' for the forms of FILE, how kinds are told, how files are "
+               "written, and the exit status.\n";
     else if (!Command.Operands.empty())
-        Out << "\nRun 'vo --help' for the exit status.\n";
+        Out << "\nRun 'vo --help' for how files are written and the exit status.\n";
 }
 
 void PrintUsage(const CommandInfo* Command, std::ostream& Out) {

@@ -13,12 +13,15 @@ trap 'rm -rf "$work"' EXIT
 ln -s "$build_dir" "$work/build"
 ln -s "$source_dir/samples" "$work/samples"
 
-# Splits the README into one script and one expected output per block.
+# Splits the README into one script and one expected output per block. A
+# block may be indented (inside a list item): its lines lose that indent.
 blocks=0
 in_block=0
+indent=""
 while IFS= read -r line; do
     if [ $in_block = 0 ]; then
-        if [ "$line" = '```console' ]; then
+        if [[ $line =~ ^( *)'```console'$ ]]; then
+            indent=${BASH_REMATCH[1]}
             in_block=1
             blocks=$((blocks + 1))
             : >"$work/block$blocks.sh"
@@ -26,10 +29,11 @@ while IFS= read -r line; do
         fi
         continue
     fi
-    if [ "$line" = '```' ]; then
+    if [ "$line" = "$indent"'```' ]; then
         in_block=0
         continue
     fi
+    line=${line#"$indent"}
     printf '%s\n' "$line" >>"$work/block$blocks.expected"
     if [[ $line == '$ '* ]]; then
         command=${line#\$ }
