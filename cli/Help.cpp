@@ -173,11 +173,14 @@ void PrintCommandHelp(const CommandInfo& Command, std::ostream& Out) {
             Label.resize(Column, ' ');
         Out << Fill(Option.Help, Label, std::string(Column, ' '), 79);
     }
-    if (!Command.Operands.empty() && Command.Operands.front().starts_with("FILE"))
-        Out << "\nRun 'vo --help' for the forms of FILE, how kinds are told, how files are "
-               "written, and the exit status.\n";
-    else if (!Command.Operands.empty())
-        Out << "\nRun 'vo --help' for how files are written and the exit status.\n";
+    if (Command.Operands.empty())
+        return;
+    const bool Files = Command.Operands.front().starts_with("FILE");
+    Out << "\n"
+        << Fill(std::string("Run 'vo --help' for ") +
+                    (Files ? "the forms of FILE, how kinds are told, " : "") +
+                    "how files are written, and the exit status.",
+                "", "", 79);
 }
 
 void PrintUsage(const CommandInfo* Command, std::ostream& Out) {
