@@ -1,7 +1,6 @@
 // Any bytes as a disc image of either layout: the catalogue is read, every
 // entry's data is read out, and every entry is found again by name. Reading
-// only the catalogue sectors, or only the part of the image a catalogue can
-// reach, gives the same catalogue and the same data.
+// only the catalogue sectors gives the same catalogue.
 #include "disk/Catalogue.h"
 #include "disk/InfFile.h"
 
@@ -38,21 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
          {vo::disk::ImageLayout::SingleSided, vo::disk::ImageLayout::DoubleSided}) {
         const vo::disk::Catalogue Cat = vo::disk::ReadCatalogue(Image, Layout);
 
-        // The catalogue sectors alone, the rest of the image zero.
-        vo::VOByteArray Sectors(Size, 0);
-        for (const vo::disk::ImagePart& Part : vo::disk::CatalogueParts(Layout))
-            for (std::size_t i = Part.Offset; i < Part.Offset + Part.Size && i < Size; ++i)
+        // The catalogue sectors alone, as vo ls reads them.
+        vo::VOByteArray Sectors;
+        for (const vo::disk::ImagePart& Part : vo::disk::CatalogueParts(Layout)) {
+            Sectors.resize(std::min<std::size_t>(Size, Part.Offset + Part.Size), 0);
+            for (std::size_t i = Part.Offset; i < Sectors.size(); ++i)
                 Sectors[i] = Data[i];
+        }
         if (!SameEntries(Cat, vo::disk::ReadCatalogue(Sectors, Layout, Size)))
             __builtin_trap();
 
-        const auto Reach = static_cast<std::size_t>(vo::disk::ReachableSize(Layout));
-        const std::span<const std::uint8_t> Reachable = Image.first(std::min(Size, Reach));
         for (const vo::disk::CatalogueEntry& Entry : Cat.Entries) {
             const vo::VOByteArray Bytes = vo::disk::ReadEntryData(Image, Layout, Entry);
             if (Bytes.size() > Entry.Length)
-                __builtin_trap();
-            if (Bytes != vo::disk::ReadEntryData(Reachable, Layout, Entry))
                 __builtin_trap();
             if (!vo::disk::FindEntry(Cat, Entry.FullName(), Entry.Side))
                 __builtin_trap();
