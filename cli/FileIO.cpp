@@ -324,8 +324,8 @@ OutputFile OutputFile::Open(const std::string& Path) {
         throw CreateError(Path, errno);
     }
     const auto [Folder, Name] = SplitFolder(ResolvedLink(Path));
-    if (Name.empty())
-        throw IsAFolder(Path);
+    if (Name.empty()) // "" or a missing folder's name ending in a slash
+        throw CreateError(Path, Path.empty() ? ENOENT : EISDIR);
     OutputFile File;
     File.Shown = Path;
     File.FolderFd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
