@@ -154,13 +154,13 @@ int CreateTemporary(int FolderFd, std::string& Name) {
         Name = ".vo-";
         for (int i = 0; i < 6; ++i)
             Name += Letters[Random() % (sizeof Letters - 1)];
-        // Armed before it exists: an interrupt in between removes nothing.
-        ArmTemporaryFile(FolderFd, Name.c_str());
+        const InterruptsHeld Held;
         const int Fd = ::openat(FolderFd, Name.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (Fd >= 0)
+        if (Fd >= 0) {
+            ArmTemporaryFile(FolderFd, Name.c_str());
             return Fd;
-        DisarmTemporaryFile();
+        }
         if (errno != EEXIST)
             return -1;
     }
@@ -312,6 +312,7 @@ void OutputFile::Discard() {
         ::close(Fd);
     Fd = -1;
     if (!Temporary.empty()) {
+        const InterruptsHeld Held;
         ::unlinkat(FolderFd, Temporary.c_str(), 0);
         DisarmTemporaryFile();
         Temporary.clear();
@@ -343,8 +344,8 @@ OutputFile OutputFile::Open(const std::string& Path) {
         throw CreateError(Path, errno);
     }
     const auto [Folder, Name] = SplitFolder(ResolvedLink(Path));
-    if (Name.empty())
-        throw IsAFolder(Path);
+    if (Name.empty()) // "" or a missing folder's name ending in a slash
+        throw CreateError(Path, Path.empty() ? ENOENT : EISDIR);
     OutputFile File;
     File.Shown = Path;
     File.FolderFd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -410,12 +411,18 @@ void OutputFile::Commit() {
         throw WriteError(Shown, errno);
     if (::close(std::exchange(Fd, -1)) != 0)
         throw WriteError(Shown, errno);
-    if (::renameat(FolderFd, Temporary.c_str(), FolderFd, Target.c_str()) != 0) {
-        const int Error = errno;
-        throw Error == EISDIR ? IsAFolder(Shown) : CreateError(Shown, Error);
+    int Error = 0;
+    {
+        const InterruptsHeld Held;
+        if (::renameat(FolderFd, Temporary.c_str(), FolderFd, Target.c_str()) == 0) {
+            DisarmTemporaryFile();
+            Temporary.clear();
+        } else {
+            Error = errno;
+        }
     }
-    DisarmTemporaryFile();
-    Temporary.clear();
+    if (Error != 0)
+        throw Error == EISDIR ? IsAFolder(Shown) : CreateError(Shown, Error);
 }
 
 void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Bytes) {

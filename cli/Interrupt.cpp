@@ -64,4 +64,16 @@ void DisarmTemporaryFile() {
     ArmedFolder.store(-1);
 }
 
+InterruptsHeld::InterruptsHeld() {
+    sigset_t Held;
+    sigemptyset(&Held);
+    for (const int Signal : InterruptSignals)
+        sigaddset(&Held, Signal);
+    sigprocmask(SIG_BLOCK, &Held, &Saved);
+}
+
+InterruptsHeld::~InterruptsHeld() {
+    sigprocmask(SIG_SETMASK, &Saved, nullptr);
+}
+
 } // namespace vo::cli

@@ -4,6 +4,8 @@
 // the run as the signal would have (a shell shows 128 + the signal number).
 #pragma once
 
+#include <signal.h>
+
 namespace vo::cli {
 
 // Installs the handlers, for every signal of the three that is not ignored
@@ -15,5 +17,19 @@ void RemoveTemporaryFileOnInterrupt();
 // Name is copied; it is at most a few dozen bytes.
 void ArmTemporaryFile(int FolderFd, const char* Name);
 void DisarmTemporaryFile();
+
+// Holds the three signals back for one scope, so that creating, renaming or
+// removing the temporary file and arming or disarming it happen as one step
+// before the handler can run.
+class InterruptsHeld {
+  public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+  private:
+    sigset_t Saved;
+};
 
 } // namespace vo::cli

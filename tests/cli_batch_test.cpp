@@ -1,5 +1,6 @@
 // vo over collections: batch listing into a folder, disc images, sidecars
 // and round-trip checks, run in-process on files in a scratch folder.
+#include "CliRun.h"
 #include "cli/VoCli.h"
 #include "tokens/TokenFile.h"
 #include "tools/DiscImage.h"
@@ -19,18 +20,8 @@ using namespace vo;
 using testing::HasSubstr;
 using testing::Not;
 
-struct Result {
-    int Code;
-    std::string Out;
-    std::string Err;
-};
-
-Result Vo(std::vector<std::string> Args, const std::string& Input = "") {
-    std::istringstream In(Input);
-    std::ostringstream Out, Err;
-    const int Code = cli::RunVo(Args, In, Out, Err);
-    return {Code, Out.str(), Err.str()};
-}
+using test::Result;
+using test::Vo;
 
 class CliBatch : public testing::Test {
   protected:

@@ -2,6 +2,7 @@
 // FIFOs, terminals and devices as targets, interrupted writes, disc names
 // holding path separators and control bytes, unreadable folders, and input
 // past the read limit. Special files are made in a private scratch folder.
+#include "CliRun.h"
 #include "cli/TerminalText.h"
 #include "cli/VoCli.h"
 #include "common/ListingText.h"
@@ -43,18 +44,8 @@ using namespace vo;
 using testing::HasSubstr;
 using testing::Not;
 
-struct Result {
-    int Code;
-    std::string Out;
-    std::string Err;
-};
-
-Result Vo(const std::vector<std::string>& Args, const std::string& Input = "") {
-    std::istringstream In(Input);
-    std::ostringstream Out, Err;
-    const int Code = cli::RunVo(Args, In, Out, Err);
-    return {Code, Out.str(), Err.str()};
-}
+using test::Result;
+using test::Vo;
 
 // Sets an environment variable for one scope.
 class ScopedVariable {
@@ -306,14 +297,11 @@ TEST_F(Hostile, ASocketTargetIsRefused) {
 // ---------------------------------------------------------------------------
 // Interrupted writes, in a vo process of its own
 
-// Runs build/vo with Args and VO_MAX_FILE_SIZE raised; when a temporary file
-// appears in Folder, sends Signal. Returns the wait status, or nothing when
-// vo finished before the signal could be sent.
-std::optional<int> InterruptWrite(const std::vector<std::string>& Args, const std::string& Folder,
-                                  int Signal) {
-    const int Watch = ::inotify_init1(IN_CLOEXEC);
-    if (Watch < 0 || ::inotify_add_watch(Watch, Folder.c_str(), IN_CREATE) < 0)
-        return std::nullopt;
+enum class Output { Kept, Discarded };
+
+// Starts build/vo with Args and VO_MAX_FILE_SIZE raised to 1 GiB, its
+// standard output kept or discarded. Returns its process id.
+pid_t StartVo(const std::vector<std::string>& Args, Output Stdout) {
     std::vector<std::string> Argv{VO_BINARY};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
     const pid_t Child = ::fork();
@@ -322,10 +310,24 @@ std::optional<int> InterruptWrite(const std::vector<std::string>& Args, const st
         for (std::string& Arg : Argv)
             Pointers.push_back(Arg.data());
         Pointers.push_back(nullptr);
+        if (Stdout == Output::Discarded)
+            ::dup2(::open("/dev/null", O_WRONLY), 1);
         ::setenv("VO_MAX_FILE_SIZE", "1G", 1);
         ::execv(VO_BINARY, Pointers.data());
         ::_exit(127);
     }
+    return Child;
+}
+
+// Runs build/vo with Args; when a temporary file
+// appears in Folder, sends Signal. Returns the wait status, or nothing when
+// vo finished before the signal could be sent.
+std::optional<int> InterruptWrite(const std::vector<std::string>& Args, const std::string& Folder,
+                                  int Signal) {
+    const int Watch = ::inotify_init1(IN_CLOEXEC);
+    if (Watch < 0 || ::inotify_add_watch(Watch, Folder.c_str(), IN_CREATE) < 0)
+        return std::nullopt;
+    const pid_t Child = StartVo(Args, Output::Kept);
     bool Sent = false;
     alignas(inotify_event) char Buffer[4096];
     while (!Sent) {
@@ -566,20 +568,7 @@ TEST_F(Hostile, DiscImagesAreReadOnlyAsFarAsACatalogueReaches) {
 // The peak resident memory of build/vo running Args, in bytes; nothing when
 // it failed.
 std::optional<std::size_t> PeakMemory(const std::vector<std::string>& Args) {
-    std::vector<std::string> Argv{VO_BINARY};
-    Argv.insert(Argv.end(), Args.begin(), Args.end());
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        std::vector<char*> Pointers;
-        for (std::string& Arg : Argv)
-            Pointers.push_back(Arg.data());
-        Pointers.push_back(nullptr);
-        const int Null = ::open("/dev/null", O_WRONLY);
-        ::dup2(Null, 1);
-        ::setenv("VO_MAX_FILE_SIZE", "1G", 1);
-        ::execv(VO_BINARY, Pointers.data());
-        ::_exit(127);
-    }
+    const pid_t Child = StartVo(Args, Output::Discarded);
     int Status = 0;
     rusage Usage{};
     ::wait4(Child, &Status, 0, &Usage);
