@@ -1,8 +1,8 @@
-// What the vo command tests share: running vo in-process, and a scratch
-// folder of their own for each test.
+// What the vo command tests share: a scratch folder of their own for each
+// test, and vo run in-process (CliRun.h).
 #pragma once
 
-#include "cli/VoCli.h"
+#include "CliRun.h"
 #include "common/VOTypes.h"
 
 #include <gtest/gtest.h>
@@ -12,26 +12,13 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vo::cli {
 
-struct RunResult {
-    int Code;
-    std::string Out;
-    std::string Err;
-};
-
-// Runs vo with Args, Input as its standard input.
-inline RunResult RunCommand(const std::vector<std::string>& Args, const std::string& Input = "") {
-    std::istringstream In(Input);
-    std::ostringstream Out, Err;
-    const int Code = RunVo(Args, In, Out, Err);
-    return {Code, Out.str(), Err.str()};
-}
+using RunResult = test::Result;
 
 // A test with a fresh temporary folder, removed after it.
 class ScratchFolderTest : public ::testing::Test {
@@ -68,7 +55,7 @@ class ScratchFolderTest : public ::testing::Test {
     }
 
     static RunResult Run(const std::vector<std::string>& Args, const std::string& Input = "") {
-        return RunCommand(Args, Input);
+        return test::Vo(Args, Input);
     }
 
     std::string Dir;

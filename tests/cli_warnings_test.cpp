@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-RunResult Vo(const std::vector<std::string>& Args) {
-    return RunCommand(Args);
-}
+using test::Vo;
 
 // An object file of 400 bytes whose characters 0 and 3 have handlers at the
 // given offsets, addressed for the variant (0 base, 1 e).
