@@ -1,21 +1,22 @@
-// Round-trip checks. For a token file one walk over the original bytes, in
-// the order the detokeniser reads them, sorts every byte into the author
-// field, a listing line, a section end or the tail after reading stops. The
-// rewritten file is cut into the same pieces (each listing line is one run
-// of codes ending in 13, each section end one 254, then the trailer), and
-// each piece is compared with its own: within a line both sides are laid
+// Round-trip checks. A token file is rewritten a piece at a time, as the
+// tokeniser writes it from the detokenised listing: the author field, one
+// piece for each listing line (a run of codes ending in 13) and each section
+// end (one 254), then the trailer. Each piece is compared with the bytes of
+// the original that it stands for, and joined up with the pieces before it
+// compared with the original byte for byte, so that neither the listing nor
+// the rewritten file is ever held whole. Within a line both sides are laid
 // over the line's text, so a byte counts as kept when the rewritten piece
 // holds the same byte for the same stretch of text.
 #include "check/RoundTrip.h"
 
 #include "convert/Convert.h"
+#include "tokens/TokenBody.h"
 #include "tokens/TokenFile.h"
 #include "tokens/TokenWords.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -30,99 +31,57 @@ using token_code::IsCharacter;
 using token_code::IsSpaceRun;
 using token_code::IsToken;
 
-using TextLengths = std::array<std::size_t, 256>;
-
-// How much listing text each body code stands for, taken from the
-// detokeniser itself: one line per code.
-TextLengths MeasureTextLengths() {
-    VOByteArray Probe(AuthorFieldSize, 0);
-    Probe[0] = LineEnd;
-    for (int b = 0; b < 256; ++b) {
-        if (b == LineEnd || b == SectionEnd)
-            continue;
-        Probe.push_back(static_cast<std::uint8_t>(b));
-        Probe.push_back(LineEnd);
-    }
-    const Listing Lines = Detokenise(Probe);
-    TextLengths Lengths{};
-    std::size_t Line = 2;
-    for (int b = 0; b < 256; ++b) {
-        if (b == LineEnd || b == SectionEnd)
-            continue;
-        Lengths[static_cast<std::size_t>(b)] = Line < Lines.size() ? Lines[Line].size() : 0;
-        ++Line;
-    }
+// How much listing text each body code stands for.
+constexpr auto TextLengths = [] {
+    std::array<std::size_t, 256> Lengths{};
+    for (std::size_t b = 0; b < Lengths.size(); ++b)
+        Lengths[b] = token_code::CodeText(static_cast<std::uint8_t>(b)).size();
     return Lengths;
-}
+}();
 
-// A listing line or a section end as the original file holds it.
-struct Piece {
-    bool IsSection = false;
-    std::vector<std::size_t> Positions; // a line: its bytes, the closing 13 last
-    std::size_t MovedCount = 0;         // a line: leading positions that stood before a section end
-    bool Moved = false;                 // a section end: line text stood before it
+// A listing line as the original file holds it.
+struct LineBytes {
+    std::vector<std::size_t> Positions; // its bytes, the closing 13 last
+    std::size_t MovedCount = 0;         // leading positions that stood before a section end
 };
 
-struct Walk {
-    std::vector<Piece> Pieces;
-    std::vector<std::size_t> Unended; // text that no 13 closed
-    std::size_t Sections = 0;
-    std::size_t TailStart = 0; // first byte not read
-};
+// The bytes found changed, as runs of one cause (the first MaxListedRuns of
+// them, and a count of the others), and the bytes inserted. Bytes are marked
+// in the order of their offsets.
+struct Marks {
+    std::vector<Difference> Runs;
+    std::size_t RunsLeftOut = 0;
+    Difference LastLeftOut;
+    std::vector<Difference> Insertions;
 
-Walk WalkBody(const VOByteArray& Data, const TextLengths& Lengths) {
-    Walk W;
-    std::vector<std::size_t> Pending;
-    std::vector<std::size_t> SectionsInLine; // pieces of section ends with pending text before them
-    std::size_t MovedCount = 0;
-    std::size_t p = AuthorFieldSize;
-    for (; p < Data.size() && W.Sections < MaxSections; ++p) {
-        const std::uint8_t b = Data[p];
-        if (b == LineEnd) {
-            Pending.push_back(p);
-            W.Pieces.push_back({false, std::move(Pending), MovedCount, false});
-            for (const std::size_t k : SectionsInLine)
-                W.Pieces[k].Moved = true;
-            Pending.clear();
-            SectionsInLine.clear();
-            MovedCount = 0;
-        } else if (b == SectionEnd) {
-            const bool HasText = std::any_of(Pending.begin(), Pending.end(),
-                                             [&](std::size_t k) { return Lengths[Data[k]] > 0; });
-            if (HasText) {
-                SectionsInLine.push_back(W.Pieces.size());
-                MovedCount = Pending.size();
-            }
-            W.Pieces.push_back({true, {p}, 0, false});
-            ++W.Sections;
+    void Mark(std::size_t Offset, Cause Why) {
+        Difference* Last = RunsLeftOut > 0 ? &LastLeftOut : Runs.empty() ? nullptr : &Runs.back();
+        if (Last && Last->Why == Why && Last->Offset + Last->Length == Offset) {
+            ++Last->Length;
+        } else if (Runs.size() < MaxListedRuns) {
+            Runs.push_back({Offset, 1, Why});
         } else {
-            Pending.push_back(p);
+            ++RunsLeftOut;
+            LastLeftOut = {Offset, 1, Why};
         }
     }
-    W.Unended = std::move(Pending);
-    W.TailStart = p;
-    return W;
-}
-
-struct Marks {
-    std::vector<std::pair<std::size_t, Cause>> Bytes; // offset, cause
-    std::vector<Difference> Insertions;
-    void Mark(std::size_t Offset, Cause Why) { Bytes.emplace_back(Offset, Why); }
 };
 
 // The author field: the name's characters, the ignored bytes among them, the
 // 13 and the fill. The name counts as kept when the rewritten field holds it.
-void CompareAuthor(const VOByteArray& Data, const VOByteArray& Rewritten, Marks& M) {
-    const auto FieldEnd = [](const VOByteArray& Bytes) {
+void CompareAuthor(const VOByteArray& Data, std::span<const std::uint8_t> Rewritten, Marks& M) {
+    const auto FieldEnd = [](std::span<const std::uint8_t> Bytes) {
         return Bytes.begin() + static_cast<std::ptrdiff_t>(std::min(AuthorFieldSize, Bytes.size()));
     };
-    const auto Close = std::find(Data.begin(), FieldEnd(Data), LineEnd);
+    const std::span<const std::uint8_t> Original(Data);
+    const auto Close = std::find(Original.begin(), FieldEnd(Original), LineEnd);
     std::string Name;
-    std::copy_if(Data.begin(), Close, std::back_inserter(Name), IsCharacter);
+    std::copy_if(Original.begin(), Close, std::back_inserter(Name), IsCharacter);
     const std::string Written(Rewritten.begin(),
                               std::find(Rewritten.begin(), FieldEnd(Rewritten), LineEnd));
-    const std::size_t CloseAt = static_cast<std::size_t>(Close - Data.begin());
-    for (std::size_t i = 0; i < static_cast<std::size_t>(FieldEnd(Data) - Data.begin()); ++i) {
+    const std::size_t CloseAt = static_cast<std::size_t>(Close - Original.begin());
+    for (std::size_t i = 0; i < static_cast<std::size_t>(FieldEnd(Original) - Original.begin());
+         ++i) {
         const std::uint8_t b = Data[i];
         if (i < CloseAt) {
             if (!IsCharacter(b))
@@ -144,17 +103,22 @@ struct Span {
     std::uint8_t Byte;
 };
 
+using ByteMarks = std::vector<std::pair<std::size_t, Cause>>; // offset, cause
+
 // One listing line: the original's bytes against the rewritten piece.
-void CompareLine(const VOByteArray& Data, const Piece& Line,
-                 std::span<const std::uint8_t> Rewritten, const TextLengths& Lengths, Marks& M) {
+// New is room for the rewritten codes laid over the text, kept from line to
+// line.
+void CompareLine(const VOByteArray& Data, const LineBytes& Line,
+                 std::span<const std::uint8_t> Rewritten, std::vector<Span>& New, ByteMarks& M) {
+    const auto& Lengths = TextLengths;
     const std::size_t Count = Line.Positions.size(); // the last is the 13
     if (Rewritten.size() == 1 && Rewritten[0] == SectionEnd) {
         // A text line of exactly 40 hyphens is written back as a section end.
         for (const std::size_t k : Line.Positions)
-            M.Mark(k, Cause::Other);
+            M.emplace_back(k, Cause::Other);
         return;
     }
-    std::vector<Span> New;
+    New.clear();
     std::size_t Text = 0;
     for (std::size_t i = 0; i + 1 < Rewritten.size(); ++i) {
         const std::size_t Length = Lengths[Rewritten[i]];
@@ -178,84 +142,55 @@ void CompareLine(const VOByteArray& Data, const Piece& Line,
         const bool Kept = Length > 0 && Cover && Cover->Start == Text && Cover->Length == Length &&
                           Cover->Byte == b;
         if (Length == 0) {
-            M.Mark(Offset, Cause::IgnoredByte);
+            M.emplace_back(Offset, Cause::IgnoredByte);
         } else if (!Kept) {
             if (IsSpaceRun(b))
-                M.Mark(Offset, SeenText ? Cause::SpaceRunInLine : Cause::LeadingBlanks);
+                M.emplace_back(Offset, SeenText ? Cause::SpaceRunInLine : Cause::LeadingBlanks);
             else if (Cover && IsSpaceRun(Cover->Byte))
-                M.Mark(Offset, Cause::LeadingBlanks);
+                M.emplace_back(Offset, Cause::LeadingBlanks);
             else if (Cover && IsToken(Cover->Byte) && IsCharacter(b))
-                M.Mark(Offset, Cause::PlainKeyword);
+                M.emplace_back(Offset, Cause::PlainKeyword);
             else
-                M.Mark(Offset, Cause::Other);
+                M.emplace_back(Offset, Cause::Other);
         } else if (i < Line.MovedCount) {
-            M.Mark(Offset, Cause::TextBeforeSectionEnd);
+            M.emplace_back(Offset, Cause::TextBeforeSectionEnd);
         }
         Text += Length;
         SeenText = SeenText || (Length > 0 && b != ' ' && !IsSpaceRun(b));
     }
     if (Rewritten.empty() || Rewritten.back() != LineEnd)
-        M.Mark(Line.Positions.back(), Cause::Other);
+        M.emplace_back(Line.Positions.back(), Cause::Other);
 }
 
-void CompareTail(const VOByteArray& Data, const Walk& W, std::span<const std::uint8_t> Trailer,
+void CompareTail(const VOByteArray& Data, const BodyEnd& End, std::span<const std::uint8_t> Trailer,
                  Marks& M) {
-    for (const std::size_t k : W.Unended)
-        M.Mark(k, Cause::UnendedLine);
-    if (W.Sections < MaxSections) {
+    for (std::size_t k = End.LineStart; k < End.TailStart; ++k)
+        if (Data[k] != SectionEnd)
+            M.Mark(k, Cause::UnendedLine);
+    if (End.Sections < MaxSections) {
         if (!Trailer.empty())
             M.Insertions.push_back({Data.size(), Trailer.size(), Cause::TrailerAdded});
         return;
     }
-    const std::span<const std::uint8_t> Tail(Data.data() + W.TailStart, Data.size() - W.TailStart);
+    const std::span<const std::uint8_t> Tail(Data.data() + End.TailStart,
+                                             Data.size() - End.TailStart);
     if (std::equal(Tail.begin(), Tail.end(), Trailer.begin(), Trailer.end()))
         return;
     if (Tail.size() < Trailer.size() && std::equal(Tail.begin(), Tail.end(), Trailer.begin())) {
         M.Insertions.push_back({Data.size(), Trailer.size() - Tail.size(), Cause::TrailerMissing});
         return;
     }
-    std::size_t Extra = W.TailStart;
+    std::size_t Extra = End.TailStart;
     if (Tail.size() > Trailer.size() && std::equal(Trailer.begin(), Trailer.end(), Tail.begin()))
         Extra += Trailer.size();
     else
-        M.Insertions.push_back({W.TailStart, Trailer.size(), Cause::TrailerMissing});
+        M.Insertions.push_back({End.TailStart, Trailer.size(), Cause::TrailerMissing});
     for (std::size_t k = Extra; k < Data.size(); ++k)
         M.Mark(k, Cause::AfterLastSection);
 }
 
-// Cuts the rewritten body into one piece per listing line or section end.
-// Returns nothing when it is not laid out that way.
-std::optional<std::vector<std::span<const std::uint8_t>>>
-CutRewritten(const VOByteArray& Rewritten, const std::vector<Piece>& Pieces, std::size_t& End) {
-    std::vector<std::span<const std::uint8_t>> Cut;
-    std::size_t r = AuthorFieldSize;
-    for (const Piece& P : Pieces) {
-        if (r >= Rewritten.size())
-            return std::nullopt;
-        std::size_t Next = r + 1;
-        if (Rewritten[r] != SectionEnd) {
-            while (Next <= Rewritten.size() && Rewritten[Next - 1] != LineEnd)
-                ++Next;
-            if (Next > Rewritten.size() || P.IsSection)
-                return std::nullopt;
-        }
-        Cut.emplace_back(Rewritten.data() + r, Next - r);
-        r = Next;
-    }
-    End = r;
-    return Cut;
-}
-
 std::vector<Difference> Collect(Marks& M) {
-    std::sort(M.Bytes.begin(), M.Bytes.end());
-    std::vector<Difference> Runs;
-    for (const auto& [Offset, Why] : M.Bytes) {
-        if (!Runs.empty() && Runs.back().Why == Why &&
-            Runs.back().Offset + Runs.back().Length == Offset)
-            ++Runs.back().Length;
-        else if (Runs.empty() || Runs.back().Offset + Runs.back().Length <= Offset)
-            Runs.push_back({Offset, 1, Why});
-    }
+    std::vector<Difference> Runs = std::move(M.Runs);
     Runs.insert(Runs.end(), M.Insertions.begin(), M.Insertions.end());
     std::stable_sort(Runs.begin(), Runs.end(), [](const Difference& A, const Difference& B) {
         // Bytes inserted at an offset come before the byte there.
@@ -265,46 +200,121 @@ std::vector<Difference> Collect(Marks& M) {
     return Runs;
 }
 
-std::size_t FirstDifference(const VOByteArray& A, const VOByteArray& B) {
-    return static_cast<std::size_t>(std::mismatch(A.begin(), A.end(), B.begin(), B.end()).first -
-                                    A.begin());
+// The rewritten file joined up piece by piece and compared with the original
+// at the same offsets.
+class RewrittenFile {
+  public:
+    explicit RewrittenFile(const VOByteArray& Data) : Data(Data) {}
+    void Add(std::span<const std::uint8_t> Piece) {
+        if (!Differs) {
+            const std::size_t Common =
+                Size < Data.size() ? std::min(Piece.size(), Data.size() - Size) : 0;
+            const auto Mismatch = std::mismatch(
+                Piece.begin(), Piece.begin() + static_cast<std::ptrdiff_t>(Common),
+                Data.begin() + static_cast<std::ptrdiff_t>(std::min(Size, Data.size())));
+            const std::size_t Same = static_cast<std::size_t>(Mismatch.first - Piece.begin());
+            if (Same < Piece.size()) {
+                Differs = true;
+                FirstDifference = Size + Same;
+            }
+        }
+        Size += Piece.size();
+    }
+    std::size_t Bytes() const { return Size; }
+    bool SameAsOriginal() const { return !Differs && Size == Data.size(); }
+    // Where the two first differ, as a run of the original.
+    Difference First() const {
+        const std::size_t At = Differs ? FirstDifference : std::min(Size, Data.size());
+        return {At, At < Data.size() ? 1u : 0u, Cause::Other};
+    }
+
+  private:
+    const VOByteArray& Data;
+    std::size_t Size = 0;
+    bool Differs = false;
+    std::size_t FirstDifference = 0;
+};
+
+// A listing line's bytes into Line: From..To without the section ends among
+// them, and the 13 at To. MovedCount counts the bytes before the last section end that
+// had text before it; Moved gets those section ends.
+void CollectLine(const VOByteArray& Data, std::size_t From, std::size_t To, LineBytes& Line,
+                 std::vector<std::size_t>& Moved) {
+    Line.Positions.clear();
+    Line.MovedCount = 0;
+    bool HasText = false;
+    for (std::size_t k = From; k < To; ++k) {
+        if (Data[k] == SectionEnd) {
+            if (HasText) {
+                Moved.push_back(k);
+                Line.MovedCount = Line.Positions.size();
+            }
+            continue;
+        }
+        HasText = HasText || TextLengths[Data[k]] > 0;
+        Line.Positions.push_back(k);
+    }
+    Line.Positions.push_back(To);
 }
 
 } // namespace
 
 Verdict CheckTokenFile(const VOByteArray& Data) {
+    RewrittenFile Rewritten(Data);
+    Marks M;
+    VOByteArray Piece;
+
+    AppendAuthorField(Piece, AuthorLine(Data));
+    Rewritten.Add(Piece);
+    CompareAuthor(Data, Piece, M);
+
+    const std::uint8_t SectionPiece[] = {SectionEnd};
+    std::string Text;
+    ByteMarks LineMarks;
+    std::vector<std::size_t> Moved;
+    LineBytes Line;
+    std::vector<Span> Spans;
+    const BodyEnd End = WalkTokenBody(
+        Data, [&](std::size_t) { Rewritten.Add(SectionPiece); },
+        [&](std::size_t From, std::size_t To) {
+            Text.clear();
+            for (std::size_t k = From; k < To; ++k)
+                Text += token_code::CodeText(Data[k]);
+            Piece.clear();
+            AppendListingLine(Piece, Text);
+            Rewritten.Add(Piece);
+            const bool Same = Piece.size() == To + 1 - From &&
+                              std::equal(Piece.begin(), Piece.end(),
+                                         Data.begin() + static_cast<std::ptrdiff_t>(From));
+            if (Same)
+                return;
+            // The line's marks in the order of their offsets, section ends
+            // within it among them.
+            Moved.clear();
+            CollectLine(Data, From, To, Line, Moved);
+            LineMarks.clear();
+            CompareLine(Data, Line, Piece, Spans, LineMarks);
+            for (const std::size_t k : Moved)
+                LineMarks.emplace_back(k, Cause::TextBeforeSectionEnd);
+            std::sort(LineMarks.begin(), LineMarks.end());
+            for (const auto& [Offset, Why] : LineMarks)
+                M.Mark(Offset, Why);
+        });
+
+    Piece.clear();
+    AppendTrailer(Piece);
+    Rewritten.Add(Piece);
+
     Verdict V;
-    const Listing Lines = Detokenise(Data);
-    VOByteArray Rewritten;
-    Tokenise(Rewritten, Lines);
-    V.RewrittenSize = Rewritten.size();
-    if (Rewritten == Data)
+    V.RewrittenSize = Rewritten.Bytes();
+    if (Rewritten.SameAsOriginal())
         return V;
     V.Survives = false;
-
-    const TextLengths Lengths = MeasureTextLengths();
-    const Walk W = WalkBody(Data, Lengths);
-    Marks M;
-    std::size_t TrailerStart = 0;
-    const auto Cut = CutRewritten(Rewritten, W.Pieces, TrailerStart);
-    if (Cut && Lines.size() == W.Pieces.size() + 2) {
-        CompareAuthor(Data, Rewritten, M);
-        for (std::size_t i = 0; i < W.Pieces.size(); ++i) {
-            const Piece& P = W.Pieces[i];
-            if (!P.IsSection)
-                CompareLine(Data, P, (*Cut)[i], Lengths, M);
-            else if (P.Moved)
-                M.Mark(P.Positions[0], Cause::TextBeforeSectionEnd);
-        }
-        const std::span<const std::uint8_t> Trailer(Rewritten.data() + TrailerStart,
-                                                    Rewritten.size() - TrailerStart);
-        CompareTail(Data, W, Trailer, M);
-    }
+    CompareTail(Data, End, Piece, M);
+    V.RunsLeftOut = M.RunsLeftOut;
     V.Differences = Collect(M);
-    if (V.Differences.empty()) {
-        const std::size_t At = FirstDifference(Data, Rewritten);
-        V.Differences.push_back({At, At < Data.size() ? 1u : 0u, Cause::Other});
-    }
+    if (V.Differences.empty())
+        V.Differences.push_back(Rewritten.First());
     return V;
 }
 
@@ -327,6 +337,7 @@ Verdict CheckObjectFile(const VOByteArray& Data, std::uint8_t Variant) {
             M.Mark(k, Cause::VariantRoundTrip);
     for (std::size_t k = Common; k < Data.size(); ++k)
         M.Mark(k, Cause::Other);
+    V.RunsLeftOut = M.RunsLeftOut;
     V.Differences = Collect(M);
     return V;
 }

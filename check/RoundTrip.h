@@ -36,10 +36,15 @@ struct Difference {
     Cause Why = Cause::Other;
 };
 
+// A file that changes everywhere would list a run for every few bytes: only
+// the first runs of changed bytes are listed, and the others counted.
+inline constexpr std::size_t MaxListedRuns = 1000;
+
 struct Verdict {
     bool Survives = true;
     std::size_t RewrittenSize = 0;       // the size of the rewritten file
     std::vector<Difference> Differences; // in order of offset
+    std::size_t RunsLeftOut = 0;         // runs of changed bytes after the first MaxListedRuns
 };
 
 // Whether Tokenise(Detokenise(Data)) gives Data back, and if not why.

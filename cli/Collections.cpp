@@ -1,26 +1,29 @@
 // Commands over whole collections. Every FILE operand is first expanded into
-// the kit files it stands for (a folder into the kit files below it, a disc
-// image into the kit files in its catalogue); each of those is then read,
-// told by its name and decoded or checked on its own, so that one bad file
-// never stops the others.
+// the kit files it stands for (a folder into the kit files below it and in
+// the disc images there, a disc image into the kit files in its catalogue);
+// each of those is then read, told by its name and decoded or checked on its
+// own, so that one bad file never stops the others. Whatever an operand
+// holds that is not taken is named on standard error with the reason.
 #include "cli/Collections.h"
 
 #include "check/RoundTrip.h"
 #include "cli/FileIO.h"
-#include "common/ListingText.h"
-#include "cli/WorkingMemory.h"
+#include "cli/TerminalText.h"
+#include "cli/Warnings.h"
 #include "common/KitFiles.h"
+#include "common/ListingText.h"
 #include "disk/Catalogue.h"
 #include "disk/ImageRef.h"
 #include "disk/InfFile.h"
 #include "objects/Decompile.h"
+#include "objects/HeaderCheck.h"
 #include "tokens/TokenFile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <istream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,9 +53,26 @@ std::string Hex(std::uint32_t Value, int Digits) {
     return Text;
 }
 
+// A message on standard error, its names escaped.
+void ReportFailure(std::ostream& Err, std::string_view Message) {
+    Err << "vo: " << Escaped(Message) << "\n";
+}
+
+// "vo: FILE: REASON" for a failure that the command goes on past.
+void Report(std::string_view File, std::string_view Reason, std::ostream& Err) {
+    ReportFailure(Err, std::string(File) + ": " + std::string(Reason));
+}
+
+void Skipped(std::string_view File, std::string_view Why, std::ostream& Err) {
+    Report(File, "skipped: " + std::string(Why), Err);
+}
+
 // ---------------------------------------------------------------------------
 // Disc images
 
+// A disc image as far as it is read: its catalogue, and with the files'
+// data the part of the image any catalogue can reach (about 1 MiB at most,
+// whatever the image's size).
 struct DiscImage {
     std::string Path;
     disk::ImageLayout Layout;
@@ -60,12 +80,30 @@ struct DiscImage {
     disk::Catalogue Catalogue;
 };
 
-std::shared_ptr<const DiscImage> LoadImage(const std::string& Path, disk::ImageLayout Layout) {
+enum class ImageRead { CatalogueOnly, WithFiles };
+
+// Path "-" is standard input, read whole.
+std::shared_ptr<const DiscImage> LoadImage(const std::string& Path, disk::ImageLayout Layout,
+                                           std::istream& In,
+                                           ImageRead Read = ImageRead::WithFiles) {
+    FileStart Start;
+    if (Path == "-") {
+        Start.Bytes = ReadWholeStream(In, StandardInputName);
+        Start.Size = Start.Bytes.size();
+    } else {
+        std::vector<FilePart> Parts;
+        if (Read == ImageRead::CatalogueOnly)
+            for (const disk::ImagePart& Part : disk::CatalogueParts(Layout))
+                Parts.push_back({Part.Offset, Part.Size});
+        else
+            Parts.push_back({0, static_cast<std::size_t>(disk::ReachableSize(Layout))});
+        Start = ReadFileParts(Path, Parts);
+    }
     auto Image = std::make_shared<DiscImage>();
-    Image->Path = Path;
+    Image->Path = Path == "-" ? std::string(StandardInputName) : Path;
     Image->Layout = Layout;
-    Image->Bytes = ReadWholeFile(Path);
-    Image->Catalogue = disk::ReadCatalogue(Image->Bytes, Layout);
+    Image->Catalogue = disk::ReadCatalogue(Start.Bytes, Layout, Start.Size);
+    Image->Bytes = std::move(Start.Bytes);
     return Image;
 }
 
@@ -83,7 +121,7 @@ int ReportProblems(const DiscImage& Image, std::ostream& Err, int Side = -1, int
     for (const disk::CatalogueProblem& Problem : Image.Catalogue.Problems) {
         if (Side >= 0 && (Problem.Side != Side || (Problem.Entry != -1 && Problem.Entry != Entry)))
             continue;
-        Err << "vo: " << Image.Path << ": " << Problem.Text << "\n";
+        Report(Image.Path, Problem.Text, Err);
         ++Count;
     }
     return Count;
@@ -93,9 +131,10 @@ int ReportProblems(const DiscImage& Image, std::ostream& Err, int Side = -1, int
 // The files an operand stands for
 
 struct Item {
-    std::string Shown;      // in messages: the path, "-", or IMAGE:D.NAME
+    std::string Shown;      // in messages: the path, "standard input", or IMAGE:D.NAME
     std::string KindName;   // the name whose prefix tells the kind
-    std::string OutputName; // DIR/OutputName.txt
+    bool WholeName = false; // KindName is a disc name: "/" and "\\" do not split it
+    fs::path Mirror;        // where its listing goes under --out-dir, without ".txt"
     bool Named = false;     // named on the command line: --as applies
     std::string Path;       // a host file, or "-"
     std::shared_ptr<const DiscImage> Image;
@@ -119,12 +158,35 @@ std::string SafeFileName(std::string_view Name) {
         const auto Byte = static_cast<unsigned char>(c);
         Safe += Byte < 32 || Byte > 126 || c == '/' || c == '\\' ? '_' : c;
     }
-    return Safe.empty() ? "_" : Safe;
+    return Safe.empty() || Safe == "." || Safe == ".." ? "_" + Safe : Safe;
 }
 
-// The kind name of a host file: its file-name part, or with --inf the name
-// in its sidecar PATH.inf when there is one.
-std::string HostKindName(const std::string& Path, const Options& Opts) {
+// The name an operand keeps under --out-dir: its last part, as cp -r keeps
+// it ("games/" and "games/." give "games").
+fs::path OperandName(const std::string& Arg) {
+    fs::path Path = fs::path(Arg).lexically_normal();
+    if (!Path.has_filename())
+        Path = Path.parent_path();
+    if (Path.filename() == "." || Path.filename() == ".." || Path.filename().empty()) {
+        std::error_code Error;
+        const fs::path Absolute = fs::weakly_canonical(Arg, Error);
+        if (!Error)
+            Path = Absolute;
+    }
+    const std::string Name = Path.filename().string();
+    return Name.empty() ? fs::path() : fs::path(SafeFileName(Name));
+}
+
+// The kind told by the item's name alone.
+std::optional<FileKind> NameKind(const Item& It) {
+    return It.WholeName ? KindFromFileName(It.KindName) : KindFromName(It.KindName);
+}
+
+// The kind name of a host file: its path (the kind is told by its file-name
+// part), or with --inf the disc name in its sidecar PATH.inf when there is
+// one. Sets WholeName for a disc name.
+std::string HostKindName(const std::string& Path, const Options& Opts, bool& WholeName) {
+    WholeName = false;
     if (Opts.Inf) {
         const std::string Sidecar = Path + ".inf";
         std::error_code Error;
@@ -133,84 +195,163 @@ std::string HostKindName(const std::string& Path, const Options& Opts) {
             const auto Record = disk::ParseInf(
                 std::string_view(reinterpret_cast<const char*>(Text.data()), Text.size()));
             if (!Record)
-                throw FileError("the sidecar " + Quoted(Sidecar) + " holds no file name");
+                throw FileError(Sidecar, "holds no file name");
+            WholeName = true;
             return disk::InfKindName(*Record);
         }
     }
-    return std::string(FileNamePart(Path));
+    return Path;
 }
 
-Item HostItem(const std::string& Path, const Options& Opts, bool Named) {
+Item HostItem(const std::string& Path, const Options& Opts, bool Named, fs::path Mirror) {
     Item It;
     It.Shown = Path;
     It.Path = Path;
     It.Named = Named;
-    It.KindName = HostKindName(Path, Opts);
-    It.OutputName = SafeFileName(FileNamePart(Path));
+    It.KindName = HostKindName(Path, Opts, It.WholeName);
+    It.Mirror = std::move(Mirror);
     return It;
 }
 
 Item EntryItem(const std::shared_ptr<const DiscImage>& Image, const disk::CatalogueEntry& Entry,
-               bool Named) {
+               bool Named, const fs::path& Mirror) {
     Item It;
     It.Image = Image;
     It.Entry = Entry;
     It.Named = Named;
     It.Shown = disk::ShowImageFile(Image->Path, Image->Layout, Entry);
     It.KindName = disk::KindName(Entry.Directory, Entry.Name);
-    It.OutputName = SafeFileName(It.KindName);
+    It.WholeName = true;
+    It.Mirror = Mirror / SafeFileName(It.KindName);
     return It;
 }
 
-void AddFolder(const std::string& Folder, const Options& Opts, Gathered& G, std::ostream& Err) {
-    std::vector<std::string> Paths;
+// Every kit file of an image; its listings go below Mirror, a folder for each
+// side of a double-sided image.
+void AddImage(const std::shared_ptr<const DiscImage>& Image, const fs::path& Mirror, Gathered& G,
+              std::ostream& Err) {
+    G.Failures += ReportProblems(*Image, Err) > 0 ? 1 : 0;
+    const bool Sides = Image->Layout == disk::ImageLayout::DoubleSided;
+    for (const disk::CatalogueEntry& Entry : Image->Catalogue.Entries) {
+        const fs::path Under = Sides ? Mirror / std::to_string(Entry.Side) : Mirror;
+        Item It = EntryItem(Image, Entry, false, Under);
+        if (NameKind(It))
+            G.Items.push_back(std::move(It));
+        else
+            Skipped(It.Shown, "its name tells no kit kind", Err);
+    }
+}
+
+// Why a file met in a folder is not taken, or nothing when it is a kit file.
+std::optional<std::string> WhyNotTaken(const std::string& Path, const Item& It,
+                                       const Options& Opts) {
+    if (NameKind(It))
+        return std::nullopt;
     std::error_code Error;
-    fs::recursive_directory_iterator Walk(Folder, Error);
-    for (; !Error && Walk != fs::recursive_directory_iterator(); Walk.increment(Error)) {
+    if (!Opts.Inf && fs::is_regular_file(Path + ".inf", Error))
+        return "its name tells no kit kind (its sidecar " + Quoted(Path + ".inf") +
+               " may: try --inf)";
+    return std::string("its name tells no kit kind");
+}
+
+// A sidecar goes with the file beside it; alone it is skipped.
+bool IsSidecarOfAFile(const std::string& Path) {
+    std::error_code Error;
+    return Path.ends_with(".inf") && fs::is_regular_file(Path.substr(0, Path.size() - 4), Error);
+}
+
+void AddFolderFile(const fs::path& File, const fs::path& Mirror, const Options& Opts, Gathered& G,
+                   std::istream& In, std::ostream& Err) {
+    const std::string Path = File.string();
+    if (const auto Layout = disk::ImageLayoutOf(Path)) {
+        AddImage(LoadImage(Path, *Layout, In), Mirror, G, Err);
+        return;
+    }
+    if (IsSidecarOfAFile(Path))
+        return;
+    if (Path.ends_with(".inf"))
+        return Skipped(Path, "a sidecar with no file beside it", Err);
+    // Listings (ours among them: T.GAME.txt) are no kit files.
+    if (Path.ends_with(".txt"))
+        return Skipped(Path, "a listing (.txt), not a kit file", Err);
+    Item It = HostItem(Path, Opts, false, Mirror);
+    if (const auto Why = WhyNotTaken(Path, It, Opts))
+        return Skipped(Path, *Why, Err);
+    G.Items.push_back(std::move(It));
+}
+
+// The regular files below Folder (and links to them). Linked folders are not
+// entered, and other entries (pipes, sockets, devices) not read: each is
+// named with the reason. Each folder or entry that cannot be read is named
+// with its reason and counted as a failure; the walk goes on with the rest.
+void WalkFolder(const fs::path& Folder, std::vector<fs::path>& Files, Gathered& G,
+                std::ostream& Err) {
+    std::error_code Error;
+    fs::directory_iterator Entries(Folder, Error);
+    for (; !Error && Entries != fs::directory_iterator(); Entries.increment(Error)) {
+        const fs::directory_entry& Entry = *Entries;
         std::error_code TypeError;
-        if (Walk->is_regular_file(TypeError))
-            Paths.push_back(Walk->path().string());
+        const bool Link = Entry.is_symlink(TypeError);
+        if (Entry.is_directory(TypeError) && !Link) {
+            WalkFolder(Entry.path(), Files, G, Err);
+            continue;
+        }
+        const fs::file_status Status = Entry.status(TypeError);
+        if (TypeError && Status.type() != fs::file_type::not_found) {
+            Report(Entry.path().string(), "cannot read the entry: " + TypeError.message(), Err);
+            ++G.Failures;
+        } else if (fs::is_regular_file(Status)) {
+            Files.push_back(Entry.path());
+        } else if (fs::is_directory(Status)) {
+            Skipped(Entry.path().string(), "a link to a folder, not followed", Err);
+        } else {
+            Skipped(Entry.path().string(),
+                    Status.type() == fs::file_type::not_found ? "a link to nothing"
+                                                              : "not a regular file",
+                    Err);
+        }
     }
     if (Error) {
-        Err << "vo: cannot walk the folder " << Quoted(Folder) << ": " << Error.message() << "\n";
+        Report(Folder.string(), "cannot read the folder: " + Error.message(), Err);
         ++G.Failures;
     }
-    std::sort(Paths.begin(), Paths.end());
-    for (const std::string& Path : Paths) {
-        // Sidecars and listings (ours among them: T.GAME.txt) are no kit files.
-        if (Path.ends_with(".inf") || Path.ends_with(".txt"))
-            continue;
+}
+
+// Every kit file below the folder and in the disc images there, in order of
+// their paths; each listing's place below Mirror is the file's path below
+// the folder.
+void AddFolder(const std::string& Folder, const fs::path& Mirror, const Options& Opts, Gathered& G,
+               std::istream& In, std::ostream& Err) {
+    std::vector<fs::path> Files;
+    WalkFolder(Folder, Files, G, Err);
+    std::sort(Files.begin(), Files.end());
+    for (const fs::path& File : Files) {
+        fs::path Under = Mirror;
+        for (const fs::path& Part : File.lexically_relative(Folder))
+            if (Part != ".")
+                Under /= SafeFileName(Part.string());
         try {
-            Item It = HostItem(Path, Opts, false);
-            if (KindFromName(It.KindName))
-                G.Items.push_back(std::move(It));
+            AddFolderFile(File, Under, Opts, G, In, Err);
         } catch (const FileError& Failure) {
-            Err << "vo: " << Failure.what() << "\n";
+            ReportFailure(Err, Failure.what());
             ++G.Failures;
         }
     }
 }
 
-void AddImage(const std::string& Path, disk::ImageLayout Layout, Gathered& G, std::ostream& Err) {
-    const auto Image = LoadImage(Path, Layout);
-    G.Failures += ReportProblems(*Image, Err) > 0 ? 1 : 0;
-    for (const disk::CatalogueEntry& Entry : Image->Catalogue.Entries)
-        if (KindFromName(disk::KindName(Entry.Directory, Entry.Name)))
-            G.Items.push_back(EntryItem(Image, Entry, false));
-}
-
-void AddImageEntry(const disk::ImageRef& Ref, Gathered& G, std::ostream& Err) {
+void AddImageEntry(const disk::ImageRef& Ref, Gathered& G, std::istream& In, std::ostream& Err) {
     const auto Layout = disk::ImageLayoutOf(Ref.Image);
-    const auto Image = LoadImage(Ref.Image, *Layout);
+    const auto Image = LoadImage(Ref.Image, *Layout, In);
     const disk::CatalogueEntry* Entry = disk::FindEntry(Image->Catalogue, Ref.Name, Ref.Side);
     if (!Entry) {
         ReportProblems(*Image, Err);
-        throw FileError(Ref.Image + ": no file " + Quoted(Ref.Name) +
-                        (Ref.Side >= 0 ? " on side " + std::to_string(Ref.Side) : "") +
-                        " in the catalogue");
+        throw FileError(Ref.Image, "no file " + Quoted(Ref.Name) +
+                                       (Ref.Side >= 0 ? " on side " + std::to_string(Ref.Side)
+                                                      : std::string()) +
+                                       " in the catalogue");
     }
     G.Failures += ReportProblems(*Image, Err, Entry->Side, Entry->Index) > 0 ? 1 : 0;
-    G.Items.push_back(EntryItem(Image, *Entry, true));
+    G.Items.push_back(EntryItem(Image, *Entry, true, {}));
 }
 
 // Expands one operand. Whole: folders and disc images stand for the files in
@@ -218,63 +359,74 @@ void AddImageEntry(const disk::ImageRef& Ref, Gathered& G, std::ostream& Err) {
 // a whole disc image is a usage error. Throws FileError when it cannot be
 // read at all.
 void AddOperand(const std::string& Arg, const Options& Opts, bool Whole, Gathered& G,
-                std::ostream& Err) {
+                std::istream& In, std::ostream& Err) {
     if (Arg == "-") {
         Item It;
-        It.Shown = "-";
+        It.Shown = StandardInputName;
         It.Path = "-";
         It.Named = true;
-        It.OutputName = "stdin";
+        It.Mirror = "stdin";
         G.Items.push_back(std::move(It));
         return;
     }
     if (const auto Ref = SplitImageRef(Arg)) {
-        AddImageEntry(*Ref, G, Err);
+        AddImageEntry(*Ref, G, In, Err);
         return;
     }
     std::error_code Error;
     if (Whole && fs::is_directory(Arg, Error)) {
-        AddFolder(Arg, Opts, G, Err);
+        AddFolder(Arg, OperandName(Arg), Opts, G, In, Err);
         return;
     }
     if (const auto Layout = disk::ImageLayoutOf(Arg)) {
         if (!Whole)
-            throw UsageError(Quoted(Arg) + " is a disc image: see its files with vo ls " + Arg +
+            throw UsageError(Arg + ": a disc image: see its files with vo ls " + Arg +
                              ", list one with " + Arg + ":NAME, or all with --out-dir DIR");
-        AddImage(Arg, *Layout, G, Err);
+        AddImage(LoadImage(Arg, *Layout, In), OperandName(Arg), G, Err);
         return;
     }
-    G.Items.push_back(HostItem(Arg, Opts, true));
+    G.Items.push_back(HostItem(Arg, Opts, true, OperandName(Arg)));
+}
+
+std::optional<FileKind> AsOption(const ParsedArgs& Args) {
+    if (!Args.Has("--as"))
+        return std::nullopt;
+    const std::string AsName = Args.Value("--as");
+    if (const auto Kind = KindFromAsName(AsName))
+        return Kind;
+    throw UsageError("--as takes " + std::string(AcceptedAsNames) + ", not " + Quoted(AsName));
 }
 
 Options ReadOptions(const ParsedArgs& Args) {
     Options Opts;
     Opts.Inf = Args.Has("--inf");
     Opts.Raw = Args.Has("--raw");
-    if (Args.Has("--as")) {
-        const std::string AsName = Args.Value("--as");
-        Opts.As = KindFromAsName(AsName);
-        if (!Opts.As)
-            throw UsageError("--as takes " + std::string(AcceptedAsNames) + ", not " +
-                             Quoted(AsName));
-    }
-    if (std::count(Args.Operands.begin(), Args.Operands.end(), "-") > 1)
+    Opts.As = AsOption(Args);
+    const auto Dashes = std::count(Args.Operands.begin(), Args.Operands.end(), "-");
+    if (Dashes > 1)
         throw UsageError("standard input (\"-\") can be read only once");
-    if (!Opts.As &&
-        std::find(Args.Operands.begin(), Args.Operands.end(), "-") != Args.Operands.end())
+    if (Dashes > 0 && !Opts.As)
         throw UsageError("reading standard input (\"-\") needs --as " +
                          std::string(AcceptedAsNames));
     return Opts;
 }
 
-// Expands every operand; a failure is reported and the rest go on.
-Gathered Gather(const ParsedArgs& Args, const Options& Opts, std::ostream& Err) {
+// Expands every operand; a failure is reported and the rest go on. An
+// operand that stands for no kit file at all counts as a failure: a run over
+// nothing must not look like a run that went well.
+Gathered Gather(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::ostream& Err) {
     Gathered G;
     for (const std::string& Arg : Args.Operands) {
+        const std::size_t ItemsBefore = G.Items.size();
+        const int FailuresBefore = G.Failures;
         try {
-            AddOperand(Arg, Opts, true, G, Err);
+            AddOperand(Arg, Opts, true, G, In, Err);
         } catch (const FileError& Failure) {
-            Err << "vo: " << Failure.what() << "\n";
+            ReportFailure(Err, Failure.what());
+            ++G.Failures;
+        }
+        if (G.Items.size() == ItemsBefore && G.Failures == FailuresBefore) {
+            Report(Arg, "holds no kit file: nothing to do", Err);
             ++G.Failures;
         }
     }
@@ -284,31 +436,24 @@ Gathered Gather(const ParsedArgs& Args, const Options& Opts, std::ostream& Err) 
 // ---------------------------------------------------------------------------
 // Reading, telling and decoding one file
 
-VOByteArray ReadStream(std::istream& In) {
-    VOByteArray Bytes{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-    if (In.bad())
-        throw FileError("Stream read error on standard input");
-    return Bytes;
-}
-
 VOByteArray Load(const Item& It, std::istream& In) {
     if (It.Image)
         return disk::ReadEntryData(It.Image->Bytes, It.Image->Layout, It.Entry);
-    if (It.Path == "-")
-        return ReadStream(In);
-    return ReadWholeFile(It.Path);
+    return ReadInput(It.Path, In);
 }
 
-// The kind, or nothing with the reason in Why.
-std::optional<FileKind> KindOf(const Item& It, const Options& Opts, std::string& Why) {
+std::string CannotTell(const Item& It) {
+    const std::string_view Name = It.WholeName ? It.KindName : FileNamePart(It.KindName);
+    return "cannot tell its kind: its name " + Quoted(Name) + " begins with none of " +
+           std::string(AcceptedPrefixes) + "; give the kind with --as " +
+           std::string(AcceptedAsNames);
+}
+
+// The kind, or nothing when the name does not tell it.
+std::optional<FileKind> KindOf(const Item& It, const Options& Opts) {
     if (It.Named && Opts.As)
         return Opts.As;
-    if (const auto Kind = KindFromName(It.KindName))
-        return Kind;
-    Why = "cannot tell the kind of " + Quoted(It.Shown) + ": its name " + Quoted(It.KindName) +
-          " begins with none of " + std::string(AcceptedPrefixes) + "; give the kind with --as " +
-          std::string(AcceptedAsNames);
-    return std::nullopt;
+    return NameKind(It);
 }
 
 struct KnownFile {
@@ -318,72 +463,120 @@ struct KnownFile {
 
 // A file of a collection with its kind; a file whose kind cannot be told
 // fails like one that cannot be read.
-KnownFile LoadKnown(const Item& It, const Options& Opts, std::istream& In) {
-    VOByteArray Data = Load(It, In);
-    std::string Why;
-    const auto Kind = KindOf(It, Opts, Why);
+KnownFile LoadKnown(const Item& It, const Options& Opts, std::istream& In, std::ostream& Err) {
+    const auto Kind = KindOf(It, Opts);
     if (!Kind)
-        throw FileError(Why);
+        throw FileError(It.Shown, CannotTell(It));
+    VOByteArray Data = Load(It, In);
+    WarnIfUnlikeKind(It.Shown, Data, *Kind, Err);
     return {std::move(Data), *Kind};
 }
 
-// About the most heap that decoding a file of Size bytes takes: a tidied
-// object listing needs some 45 bytes for every byte of the file.
-std::size_t WorkingMemoryFor(std::size_t Size, FileKind Kind, bool Raw) {
-    return Size * (IsTokenFile(Kind) ? 16 : Raw ? 24 : 48);
+// The object file variant told by the handler addresses of a file whose name
+// tells no kind, said on Err; nothing when they do not tell it.
+std::optional<FileKind> KindFromHandlers(const Item& It, const VOByteArray& Data,
+                                         std::ostream& Err) {
+    if (Data.size() < ObjectHeaderSize)
+        return std::nullopt;
+    const auto Fits = VariantFromHandlers(Data);
+    if (!Fits)
+        return std::nullopt;
+    const FileKind Kind = ObjectKindOf(*Fits);
+    const int Handlers = CheckHeader(Data, *Fits).Handlers;
+    Report(It.Shown,
+           "its name tells no kind; read as an " + std::string(Describe(Kind)) + ", since " +
+               (Handlers == 1 ? std::string("its one handler points")
+                              : "all its " + std::to_string(Handlers) + " handlers point") +
+               " into its code only when it is loaded at 0x" +
+               Hex(LoadBase(VariantNumber(*Fits)), 4) + " (--as " + std::string(AsNameOf(Kind)) +
+               " says so)",
+           Err);
+    return Kind;
 }
 
-// The listing of a file as text, every line ended by a line feed.
-std::string DecodeText(const VOByteArray& Data, FileKind Kind, bool Raw) {
-    return IsTokenFile(Kind) ? WriteListingText(Detokenise(Data))
-                             : DecompileText(Data, VariantNumber(VariantOf(Kind)), !Raw);
+using TextSink = std::function<void(std::string_view)>;
+
+// The listing of a file as text, every line ended by a line feed, handed to
+// Write a piece at a time.
+void DecodeText(const VOByteArray& Data, FileKind Kind, bool Raw, const TextSink& Write) {
+    if (IsTokenFile(Kind))
+        DetokeniseText(Data, Write);
+    else
+        Write(DecompileText(Data, VariantNumber(VariantOf(Kind)), !Raw));
 }
 
 std::span<const std::uint8_t> AsBytes(std::string_view Text) {
     return {reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()};
 }
 
+// Where the listing of vo list goes: standard output, or with -o a file
+// written whole or not at all.
+void WriteListing(const VOByteArray& Data, FileKind Kind, bool Raw, const std::string& Target,
+                  std::ostream& Out) {
+    if (Target != "-") {
+        OutputFile File = OutputFile::Open(Target);
+        DecodeText(Data, Kind, Raw, [&](std::string_view Text) { File.Write(Text); });
+        File.Commit();
+        return;
+    }
+    DecodeText(Data, Kind, Raw, [&](std::string_view Text) {
+        Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+        if (!Out)
+            throw FileError(StandardOutputName, "cannot write");
+    });
+    Out.flush();
+    if (!Out)
+        throw FileError(StandardOutputName, "cannot write");
+}
+
+// The folder a listing goes to under --out-dir: each part of Mirror but the
+// last a folder inside the one before, created when missing and never
+// followed when a link.
+std::unique_ptr<OutputFolder> FolderFor(const OutputFolder& Top, const fs::path& Mirror) {
+    std::unique_ptr<OutputFolder> Folder;
+    for (const fs::path& Part : Mirror.parent_path())
+        Folder = std::make_unique<OutputFolder>(Folder ? *Folder : Top, Part.string());
+    return Folder;
+}
+
 int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::ostream& Out,
             std::ostream& Err) {
     Gathered G;
-    AddOperand(Args.Operands[0], Opts, false, G, Err);
+    AddOperand(Args.Operands[0], Opts, false, G, In, Err);
     const Item& It = G.Items.at(0);
-    std::string Why;
-    const auto Kind = KindOf(It, Opts, Why);
-    if (!Kind)
-        throw UsageError(Why);
+    auto Kind = KindOf(It, Opts);
     const VOByteArray Data = Load(It, In);
-    PrepareWorkingMemory(WorkingMemoryFor(Data.size(), *Kind, Opts.Raw));
-    const std::string Text = DecodeText(Data, *Kind, Opts.Raw);
-    Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
-    Out.flush();
-    if (!Out)
-        throw FileError("Stream write error on standard output");
+    if (!Kind)
+        Kind = KindFromHandlers(It, Data, Err);
+    if (!Kind)
+        throw UsageError(It.Shown + ": " + CannotTell(It));
+    WarnIfUnlikeKind(It.Shown, Data, *Kind, Err);
+    WriteListing(Data, *Kind, Opts.Raw, Args.Value("-o", "-"), Out);
     return G.Failures > 0 ? 1 : 0;
 }
 
 int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In,
                    std::ostream& Err) {
-    const fs::path Folder = Args.Value("--out-dir");
-    std::error_code Error;
-    fs::create_directories(Folder, Error);
-    if (Error || !fs::is_directory(Folder))
-        throw FileError("Unable to create folder " + Quoted(Folder.string()) + ": " +
-                        (Error ? Error.message() : "not a folder"));
-    Gathered G = Gather(Args, Opts, Err);
+    const OutputFolder Top(Args.Value("--out-dir"));
+    Gathered G = Gather(Args, Opts, In, Err);
     std::map<std::string, std::string> Written; // output file, from what
     for (const Item& It : G.Items) {
         try {
-            const auto [Data, Kind] = LoadKnown(It, Opts, In);
-            const std::string Target = (Folder / (It.OutputName + ".txt")).string();
+            const auto [Data, Kind] = LoadKnown(It, Opts, In, Err);
+            fs::path Mirror = It.Mirror;
+            Mirror += ".txt";
+            const std::string Target = (fs::path(Top.Path()) / Mirror).string();
             if (const auto Before = Written.find(Target); Before != Written.end())
-                throw FileError(Quoted(It.Shown) + " is not written: " + Quoted(Before->second) +
-                                " was already written as " + Quoted(Target));
-            const std::string Text = DecodeText(Data, Kind, Opts.Raw);
-            WriteFileAtomically(Target, AsBytes(Text));
+                throw FileError(It.Shown, "not written: " + Target + " was already written from " +
+                                              Before->second);
+            const auto Folder = FolderFor(Top, Mirror);
+            OutputFile File =
+                OutputFile::OpenIn(Folder ? *Folder : Top, Mirror.filename().string());
+            DecodeText(Data, Kind, Opts.Raw, [&](std::string_view Text) { File.Write(Text); });
+            File.Commit();
             Written.emplace(Target, It.Shown);
         } catch (const FileError& Failure) {
-            Err << "vo: " << Failure.what() << "\n";
+            ReportFailure(Err, Failure.what());
             ++G.Failures;
         }
     }
@@ -403,7 +596,10 @@ std::string DescribeRun(const check::Difference& D) {
     return Range + " (" + std::to_string(D.Length) + (D.Length == 1 ? " byte" : " bytes") + ")";
 }
 
-bool ReportVerdict(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
+// The round trip's part of a file's report: a first line "FILE: verdict",
+// then a line for each run of bytes that changes. Returns whether the file
+// survives.
+bool ReportRoundTrip(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
     const bool Token = IsTokenFile(Kind);
     const check::Verdict V = Token ? check::CheckTokenFile(Data)
                                    : check::CheckObjectFile(Data, VariantNumber(VariantOf(Kind)));
@@ -412,74 +608,103 @@ bool ReportVerdict(const Item& It, FileKind Kind, const VOByteArray& Data, std::
               : std::string("converted to the ") +
                     (VariantOf(Kind) == Variant::Base ? "e variant" : "base variant") + " and back";
     if (V.Survives) {
-        Out << It.Shown << ": survives being " << Trip << "\n";
+        Out << Escaped(It.Shown) << ": survives being " << Trip << "\n";
         return true;
     }
-    Out << It.Shown << ": changes when " << Trip << " (" << Data.size() << " bytes, "
+    Out << Escaped(It.Shown) << ": changes when " << Trip << " (" << Data.size() << " bytes, "
         << V.RewrittenSize << " after)\n";
     for (const check::Difference& D : V.Differences)
         Out << "  " << DescribeRun(D) << ": " << check::Describe(D.Why) << "\n";
+    if (V.RunsLeftOut > 0)
+        Out << "  and " << V.RunsLeftOut << " more runs of changed bytes\n";
     return false;
+}
+
+// One check of vo check: writes its lines of a file's report and returns
+// whether the file passes. A file's report is the lines of every check in
+// turn; a new check is one more row here.
+using FileCheck = bool (*)(const Item& It, FileKind Kind, const VOByteArray& Data,
+                           std::ostream& Out);
+constexpr FileCheck FileChecks[] = {ReportRoundTrip};
+
+// Runs every check on the file; whether it passes them all.
+bool ReportChecks(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
+    bool Passes = true;
+    for (const FileCheck Check : FileChecks)
+        Passes = Check(It, Kind, Data, Out) && Passes;
+    return Passes;
+}
+
+disk::ImageLayout LayoutOf(const std::string& Path, const ParsedArgs& Args) {
+    if (Args.Has("--as")) {
+        const std::string Name = Args.Value("--as");
+        if (Name == "ssd")
+            return disk::ImageLayout::SingleSided;
+        if (Name == "dsd")
+            return disk::ImageLayout::DoubleSided;
+        throw UsageError("--as takes ssd or dsd, not " + Quoted(Name));
+    }
+    if (const auto Layout = disk::ImageLayoutOf(Path))
+        return *Layout;
+    throw UsageError(Path == "-"
+                         ? std::string("reading standard input (\"-\") needs --as ssd or dsd")
+                         : Path + ": not a disc image: its name ends in neither .ssd nor "
+                                  ".dsd; give the layout with --as ssd or dsd");
 }
 
 } // namespace
 
 int RunListFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ostream& Err) {
     const Options Opts = ReadOptions(Args);
-    if (Args.Has("--out-dir"))
+    if (Args.Has("--out-dir")) {
+        if (Args.Has("-o"))
+            throw UsageError("-o and --out-dir do not go together: --out-dir names the folder "
+                             "every listing is written to");
         return ListIntoFolder(Args, Opts, In, Err);
+    }
     if (Args.Operands.size() != 1)
         throw UsageError("unexpected argument " + Quoted(Args.Operands[1]) +
                          ": several files are listed with --out-dir DIR");
     return ListOne(Args, Opts, In, Out, Err);
 }
 
-int RunListCatalogue(const ParsedArgs& Args, std::istream&, std::ostream& Out, std::ostream& Err) {
+int RunListCatalogue(const ParsedArgs& Args, std::istream& In, std::ostream& Out,
+                     std::ostream& Err) {
     const std::string& Path = Args.Operands.at(0);
-    const auto Layout = disk::ImageLayoutOf(Path);
-    if (!Layout)
-        throw UsageError(Quoted(Path) +
-                         " is not a disc image: its name ends in neither .ssd nor .dsd");
-    const auto Image = LoadImage(Path, *Layout);
+    const auto Image = LoadImage(Path, LayoutOf(Path, Args), In, ImageRead::CatalogueOnly);
     const disk::Catalogue& Cat = Image->Catalogue;
+    std::string Text;
     for (std::size_t Side = 0; Side < Cat.Sides.size(); ++Side) {
         const disk::SideCatalogue& Header = Cat.Sides[Side];
-        std::string Title;
-        for (const char c : Header.Title)
-            Title += c >= 32 && c <= 126 ? c : '?';
-        Out << (Side > 0 ? "\n" : "") << "Side " << Side << ": \"" << Title << "\", "
-            << Header.DiscSectors << " sectors, boot option " << int(Header.BootOption) << "\n";
-        Out << "Name        Length  Load    Exec    Sector\n";
+        const std::string Title = Escaped(Header.Title);
+        Text += (Side > 0 ? "\n" : "") + std::string("Side ") + std::to_string(Side) + ": \"" +
+                Title + "\", " + std::to_string(Header.DiscSectors) + " sectors, boot option " +
+                std::to_string(Header.BootOption) + "\n";
+        Text += "Name        Length  Load    Exec    Sector\n";
         for (const disk::CatalogueEntry& Entry : Cat.Entries) {
             if (Entry.Side != static_cast<int>(Side))
                 continue;
-            std::string Name;
-            for (const char c : Entry.FullName())
-                Name += c >= 32 && c <= 126 ? c : '?';
+            std::string Name = Escaped(Entry.FullName());
             Name.resize(std::max<std::size_t>(Name.size(), 10), ' ');
-            Out << Name << "  " << Hex(Entry.Length, 6) << "  " << Hex(Entry.Load, 6) << "  "
-                << Hex(Entry.Exec, 6) << "  " << Hex(Entry.StartSector, 3)
-                << (Entry.Locked ? "  locked" : "") << "\n";
+            Text += Name + "  " + Hex(Entry.Length, 6) + "  " + Hex(Entry.Load, 6) + "  " +
+                    Hex(Entry.Exec, 6) + "  " + Hex(Entry.StartSector, 3) +
+                    (Entry.Locked ? "  locked" : "") + "\n";
         }
     }
-    Out.flush();
-    if (!Out)
-        throw FileError("Stream write error on standard output");
+    WriteOutput("-", AsBytes(Text), Out);
     return ReportProblems(*Image, Err) > 0 ? 1 : 0;
 }
 
 int RunCheck(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ostream& Err) {
-    if (Args.Operands.empty())
-        throw UsageError("missing FILE");
     const Options Opts = ReadOptions(Args);
-    Gathered G = Gather(Args, Opts, Err);
+    Gathered G = Gather(Args, Opts, In, Err);
     bool AllSurvive = G.Failures == 0;
     for (const Item& It : G.Items) {
         try {
-            const auto [Data, Kind] = LoadKnown(It, Opts, In);
-            AllSurvive = ReportVerdict(It, Kind, Data, Out) && AllSurvive;
+            const auto [Data, Kind] = LoadKnown(It, Opts, In, Err);
+            AllSurvive = ReportChecks(It, Kind, Data, Out) && AllSurvive;
         } catch (const FileError& Failure) {
-            Err << "vo: " << Failure.what() << "\n";
+            ReportFailure(Err, Failure.what());
             AllSurvive = false;
         }
     }

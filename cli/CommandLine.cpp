@@ -47,7 +47,7 @@ ParsedArgs ParseArgs(std::span<const std::string> Args, std::span<const OptionIn
         const OptionInfo* Info = FindOption(Options, Name);
         if (!Info)
             throw UsageError("unknown option " + std::string(Name));
-        if (!Info->TakesValue) {
+        if (!Info->TakesValue()) {
             if (Inline)
                 throw UsageError("option " + std::string(Name) + " takes no value");
             Parsed.Options[std::string(Name)] = "";
@@ -62,8 +62,12 @@ ParsedArgs ParseArgs(std::span<const std::string> Args, std::span<const OptionIn
     // A last operand name ending in "..." takes one or more operands.
     const std::size_t Count = OperandNames.size();
     const bool Repeated = Count > 0 && OperandNames.back().ends_with("...");
-    if (Parsed.Operands.size() < Count)
-        throw UsageError("missing " + std::string(OperandNames[Parsed.Operands.size()]));
+    if (Parsed.Operands.size() < Count) {
+        std::string_view Missing = OperandNames[Parsed.Operands.size()];
+        if (Missing.ends_with("..."))
+            Missing.remove_suffix(3);
+        throw UsageError("missing " + std::string(Missing));
+    }
     if (Parsed.Operands.size() > Count && !Repeated)
         throw UsageError("unexpected argument \"" + Parsed.Operands[Count] + "\"");
     for (const OptionInfo& Info : Options)

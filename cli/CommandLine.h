@@ -17,10 +17,16 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An option of a command, with what its help says of it.
 struct OptionInfo {
-    std::string_view Name; // "--raw", "-o"
-    bool TakesValue;
-    bool Required;
+    std::string_view Name;  // "--raw", "-o"
+    std::string_view Value; // the value's name in help ("OUT"), empty for a flag
+    bool Required = false;
+    std::string_view Help = {};
+    // The values a shell may complete (for --as); empty: any value.
+    std::span<const std::string_view> Choices = {};
+
+    bool TakesValue() const { return !Value.empty(); }
 };
 
 struct ParsedArgs {

@@ -1,17 +1,21 @@
-// The `vo` command line: a table of commands, each a short function that
-// reads its file, calls a decoder and writes the result.
+// The `vo` command line: each command a short function that reads its file,
+// calls a decoder and writes the result; what the commands are and what
+// their help says is the table in Commands.cpp.
 #include "cli/VoCli.h"
 
 #include "cli/Collections.h"
 #include "cli/CommandLine.h"
+#include "cli/Commands.h"
 #include "cli/FileIO.h"
-#include "common/ListingText.h"
+#include "cli/Help.h"
+#include "cli/TerminalText.h"
+#include "cli/Warnings.h"
 #include "common/KitFiles.h"
+#include "common/ListingText.h"
 #include "convert/Convert.h"
 #include "tokens/TokenFile.h"
 
 #include <algorithm>
-#include <array>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -29,24 +33,24 @@ struct Streams {
 
 using CommandFunction = int (*)(const ParsedArgs& Args, Streams& Io);
 
-struct Command {
-    std::string_view Name;
-    std::string_view Synopsis; // after "vo "
-    std::string_view Summary;
-    std::span<const std::string_view> Operands;
-    std::span<const OptionInfo> Options;
-    CommandFunction Run;
-};
-
-// ---------------------------------------------------------------------------
-// Shared steps of the commands
-
 std::string Quoted(std::string_view Text) {
     return "\"" + std::string(Text) + "\"";
 }
 
 std::string_view AsText(const VOByteArray& Bytes) {
     return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()};
+}
+
+// "a token file", "an object file (base variant)".
+std::string WithArticle(std::string_view Description) {
+    const bool Vowel = !Description.empty() &&
+                       std::string_view("aeiou").find(Description[0]) != std::string_view::npos;
+    return (Vowel ? "an " : "a ") + std::string(Description);
+}
+
+// The name FILE goes by in messages.
+std::string_view Shown(const std::string& Path) {
+    return Path == "-" ? StandardInputName : std::string_view(Path);
 }
 
 // The file's kind from --as when given, otherwise from its name.
@@ -57,27 +61,13 @@ FileKind KindOf(const std::string& Path, const ParsedArgs& Args) {
             return *Kind;
         throw UsageError("--as takes " + std::string(AcceptedAsNames) + ", not " + Quoted(AsName));
     }
+    if (Path == "-")
+        throw UsageError("reading standard input (\"-\") needs --as O or eO");
     if (const auto Kind = KindFromName(Path))
         return *Kind;
-    throw UsageError("cannot tell the kind of " + Quoted(Path) + ": its name begins with none of " +
+    throw UsageError(Path + ": cannot tell its kind: its name begins with none of " +
                      std::string(AcceptedPrefixes) + "; give the kind with --as " +
                      std::string(AcceptedAsNames));
-}
-
-void WriteToStream(std::ostream& Out, std::span<const std::uint8_t> Bytes) {
-    Out.write(reinterpret_cast<const char*>(Bytes.data()),
-              static_cast<std::streamsize>(Bytes.size()));
-    Out.flush();
-    if (!Out)
-        throw FileError("Stream write error on standard output");
-}
-
-// Target "-" is standard output; anything else a file written atomically.
-void WriteOutput(const std::string& Target, std::span<const std::uint8_t> Bytes, Streams& Io) {
-    if (Target == "-")
-        WriteToStream(Io.Out, Bytes);
-    else
-        WriteFileAtomically(Target, Bytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -85,129 +75,79 @@ void WriteOutput(const std::string& Target, std::span<const std::uint8_t> Bytes,
 
 int RunTokenise(const ParsedArgs& Args, Streams& Io) {
     const std::string& Path = Args.Operands[0];
-    const Listing Lines = ReadListingText(AsText(ReadWholeFile(Path)));
-    if (Lines.empty())
-        throw FileError(Quoted(Path) + " holds no lines: there is nothing to tokenise");
+    const VOByteArray Text = ReadInput(Path, Io.In);
+    WarnIfNotText(Shown(Path), Text, Io.Err);
+    // Line by line, so that no string is made for each line of the listing.
     VOByteArray Output;
-    Tokenise(Output, Lines);
-    WriteOutput(Args.Value("-o"), Output, Io);
+    Output.reserve(Text.size() + AuthorFieldSize + 64);
+    std::size_t Count = 0;
+    ForEachListingLine(AsText(Text), [&](std::string_view Line) {
+        if (Count == 0)
+            AppendAuthorField(Output, Line);
+        else if (Count > 1)
+            AppendListingLine(Output, Line);
+        ++Count;
+    });
+    if (Count == 0)
+        throw FileError(Shown(Path), "holds no lines: there is nothing to tokenise");
+    AppendTrailer(Output);
+    WriteOutput(Args.Value("-o"), Output, Io.Out);
     return 0;
+}
+
+// Refuses an output name that tells another kind than the converted file's:
+// the name would say the wrong variant, or a token file.
+void CheckConvertedName(const std::string& Target, FileKind Converted, const ParsedArgs& Args) {
+    if (Target == "-" || Args.Has("--force"))
+        return;
+    const auto Named = KindFromName(Target);
+    if (!Named || *Named == Converted)
+        return;
+    throw UsageError(Target + ": its name tells " + WithArticle(Describe(*Named)) +
+                     ", but the converted file is " + WithArticle(Describe(Converted)) +
+                     "; name it with \"" + std::string(AsNameOf(Converted)) +
+                     ".\", or give --force to write it under this name");
 }
 
 int RunConvert(const ParsedArgs& Args, Streams& Io) {
     const std::string& Path = Args.Operands[0];
     const FileKind Kind = KindOf(Path, Args);
     if (IsTokenFile(Kind))
-        throw UsageError(Quoted(Path) + " is taken as a " + std::string(Describe(Kind)) +
+        throw UsageError(std::string(Shown(Path)) + ": read as " + WithArticle(Describe(Kind)) +
                          "; only object files (\"O.\" or \"eO.\", --as O or eO) can be converted");
-    const VOByteArray Data = ReadWholeFile(Path);
+    const std::string Target = Args.Value("-o");
+    CheckConvertedName(Target, ConvertedKind(Kind), Args);
+    const VOByteArray Data = ReadInput(Path, Io.In);
+    WarnIfUnlikeKind(Shown(Path), Data, Kind, Io.Err);
     VOByteArray Output;
     Convert(Output, Data, VariantNumber(VariantOf(Kind)));
-    WriteOutput(Args.Value("-o"), Output, Io);
+    WriteOutput(Target, Output, Io.Out);
     return 0;
 }
 
-constexpr std::string_view FileOperand[] = {"FILE"};
-constexpr std::string_view FilesOperand[] = {"FILE..."};
-constexpr std::string_view ImageOperand[] = {"IMAGE"};
-constexpr std::string_view ListingOperand[] = {"LISTING"};
-
-constexpr OptionInfo ListOptions[] = {{"--raw", false, false},
-                                      {"--as", true, false},
-                                      {"--out-dir", true, false},
-                                      {"--inf", false, false}};
-constexpr OptionInfo CheckOptions[] = {{"--as", true, false}, {"--inf", false, false}};
-constexpr OptionInfo TokeniseOptions[] = {{"-o", true, true}};
-constexpr OptionInfo ConvertOptions[] = {{"-o", true, true}, {"--as", true, false}};
-
-constexpr Command Commands[] = {
-    {"list", "list FILE [--raw] [--as T|eT|O|eO] [--inf] [--out-dir DIR FILE...]",
-     "Print the listing of a token or object file; with --out-dir, one listing per file in DIR.",
-     FilesOperand, ListOptions,
+constexpr struct {
+    std::string_view Name;
+    CommandFunction Run;
+} Runners[] = {
+    {"list",
      [](const ParsedArgs& Args, Streams& Io) { return RunListFiles(Args, Io.In, Io.Out, Io.Err); }},
-    {"tokenise", "tokenise LISTING -o OUT", "Write a listing text file as a token file.",
-     ListingOperand, TokeniseOptions, RunTokenise},
-    {"convert", "convert FILE -o OUT [--as O|eO]",
-     "Rewrite an object file for the other machine variant (O. to eO., eO. to O.).", FileOperand,
-     ConvertOptions, RunConvert},
-    {"ls",
-     "ls IMAGE",
-     "List the catalogue of a disc image (.ssd or .dsd).",
-     ImageOperand,
-     {},
-     [](const ParsedArgs& Args, Streams& Io) {
-         return RunListCatalogue(Args, Io.In, Io.Out, Io.Err);
-     }},
-    {"check", "check FILE... [--as T|eT|O|eO] [--inf]",
-     "Tell whether each file survives being written back, or converted there and back.",
-     FilesOperand, CheckOptions,
+    {"tokenise", RunTokenise},
+    {"convert", RunConvert},
+    {"ls", [](const ParsedArgs& Args,
+              Streams& Io) { return RunListCatalogue(Args, Io.In, Io.Out, Io.Err); }},
+    {"check",
      [](const ParsedArgs& Args, Streams& Io) { return RunCheck(Args, Io.In, Io.Out, Io.Err); }},
 };
 
-constexpr std::string_view HelpDetails =
-    R"(Options:
-  --as KIND  the kind of FILE when its name does not tell it:
-             T or eT token file, O base object file, eO e-variant object file
-  --raw      list an object file as decompiled, without the tidy step
-  -o OUT     the file to write (replaced atomically); "-" writes to standard output
-  --out-dir DIR
-             write each listing to DIR/NAME.txt, NAME the file's name; go on
-             past a file that fails, report it, and exit with 1 at the end
-  --inf      tell the kind of a file FILE by the name in its sidecar FILE.inf
-             ("NAME LOAD EXEC LENGTH", as archives of the machine's files keep)
-
-A FILE may be "-" (standard input, with --as), a folder (every file below it
-whose name begins with a kit prefix, but for listings *.txt and sidecars
-*.inf), a disc image IMAGE.ssd or IMAGE.dsd
-(every kit file in its catalogue; with list only together with --out-dir),
-or IMAGE:NAME, one file of a disc image. NAME is the catalogue name D.NAME;
-IMAGE:1:NAME looks on side 1 of a .dsd only, IMAGE:NAME on side 0 first.
-A disc file's kind is told by its directory and name together, D.NAME, but
-for the root directory "$" by the name alone: T.GAME (directory T, name
-GAME) is a token file, and so is $.eT.GAME (directory $, name eT.GAME).
-
-The kind of FILE is told by the start of its name, the part after the last
-slash or backslash, case-sensitively: "T." and "eT." token files, "O." base
-variant object files, "eO." e-variant object files.
-
-A listing text file's lines end in a line feed, a carriage return and line
-feed, or a carriage return alone (as the 8-bit machine writes text).
-
-Exit status: 0 done, 1 a file could not be read or written (or, with several
-files, any of them failed; a disc catalogue is damaged; check: a file does not
-survive), 2 the command line is wrong.
-)";
-
-const Command* FindCommand(std::string_view Name) {
-    const auto Found = std::find_if(std::begin(Commands), std::end(Commands),
-                                    [Name](const Command& C) { return C.Name == Name; });
-    return Found == std::end(Commands) ? nullptr : &*Found;
+CommandFunction RunnerOf(std::string_view Name) {
+    for (const auto& Runner : Runners)
+        if (Runner.Name == Name)
+            return Runner.Run;
+    return nullptr;
 }
 
-void PrintSynopses(std::ostream& Out) {
-    Out << "usage:";
-    for (const Command& C : Commands)
-        Out << " vo " << C.Synopsis << "\n      ";
-    Out << " vo --help | --version\n";
-}
-
-void PrintHelp(std::ostream& Out) {
-    Out << "vo: decodes the files of the Vardek Olmarine game construction kit\n\n"
-           "Commands:\n";
-    for (const Command& C : Commands)
-        Out << "  vo " << C.Synopsis << "\n      " << C.Summary << "\n";
-    Out << "  vo --help | --version\n\n" << HelpDetails;
-}
-
-int ReportUsageError(const UsageError& Error, const Command* Current, std::ostream& Err) {
-    Err << "vo: " << Error.what() << "\n";
-    if (Current)
-        Err << "usage: vo " << Current->Synopsis << "\n";
-    else
-        PrintSynopses(Err);
-    Err << "Try 'vo --help' for more information.\n";
-    return 2;
-}
+// ---------------------------------------------------------------------------
+// Dispatch
 
 bool AsksForHelp(std::span<const std::string> Args) {
     for (const std::string& Arg : Args) {
@@ -219,24 +159,42 @@ bool AsksForHelp(std::span<const std::string> Args) {
     return false;
 }
 
-int Dispatch(const std::vector<std::string>& Args, Streams& Io, const Command*& Current) {
+const CommandInfo& KnownCommand(const std::string& Name) {
+    if (const CommandInfo* Command = FindCommand(Name))
+        return *Command;
+    throw UsageError((Name.starts_with("-") ? "unknown option " : "unknown command ") +
+                     Quoted(Name));
+}
+
+int RunHelp(std::span<const std::string> Rest, Streams& Io) {
+    if (Rest.size() > 1)
+        throw UsageError("unexpected argument " + Quoted(Rest[1]));
+    if (Rest.empty())
+        PrintHelp(Io.Out);
+    else
+        PrintCommandHelp(KnownCommand(Rest[0]), Io.Out);
+    return 0;
+}
+
+int Dispatch(const std::vector<std::string>& Args, Streams& Io, const CommandInfo*& Current) {
     if (Args.empty())
         throw UsageError("missing command");
     const std::string& First = Args[0];
-    if (AsksForHelp(Args)) {
-        PrintHelp(Io.Out);
-        return 0;
-    }
+    const std::span<const std::string> Rest(Args.begin() + 1, Args.end());
+    if (First == "--help" || First == "-h")
+        return RunHelp({}, Io);
     if (First == "--version") {
         Io.Out << "vo " << VO_VERSION << "\n";
         return 0;
     }
-    Current = FindCommand(First);
-    if (!Current)
-        throw UsageError((First.starts_with("-") ? "unknown option " : "unknown command ") +
-                         Quoted(First));
-    const std::span<const std::string> Rest(Args.begin() + 1, Args.end());
-    return Current->Run(ParseArgs(Rest, Current->Options, Current->Operands), Io);
+    Current = &KnownCommand(First);
+    if (Current->Name == "help")
+        return RunHelp(Rest, Io);
+    if (AsksForHelp(Rest)) {
+        PrintCommandHelp(*Current, Io.Out);
+        return 0;
+    }
+    return RunnerOf(Current->Name)(ParseArgs(Rest, Current->Options, Current->Operands), Io);
 }
 
 } // namespace
@@ -244,13 +202,15 @@ int Dispatch(const std::vector<std::string>& Args, Streams& Io, const Command*& 
 int RunVo(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
           std::ostream& Err) {
     Streams Io{In, Out, Err};
-    const Command* Current = nullptr;
+    const CommandInfo* Current = nullptr;
     try {
         return Dispatch(Args, Io, Current);
     } catch (const UsageError& Error) {
-        return ReportUsageError(Error, Current, Err);
+        Err << "vo: " << Escaped(Error.what()) << "\n";
+        PrintUsage(Current, Err);
+        return 2;
     } catch (const FileError& Error) {
-        Err << "vo: " << Error.what() << "\n";
+        Err << "vo: " << Escaped(Error.what()) << "\n";
         return 1;
     } catch (const std::bad_alloc&) {
         Err << "vo: out of memory\n";

@@ -1,3 +1,4 @@
+#include "cli/Interrupt.h"
 #include "cli/VoCli.h"
 
 #include <iostream>
@@ -8,9 +9,9 @@
 
 namespace {
 
-// A run is short and builds its listings anew pass by pass: keep freed memory
-// for the next pass instead of handing it back to the system and taking fresh
-// pages again.
+// A run is short and builds its listings anew pass by pass and line by line:
+// keep freed memory for the next pass instead of handing it back to the
+// system and taking fresh pages again.
 void KeepFreedMemory() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
@@ -22,6 +23,7 @@ void KeepFreedMemory() {
 
 int main(int argc, char** argv) {
     KeepFreedMemory();
+    vo::cli::RemoveTemporaryFileOnInterrupt();
     std::ios::sync_with_stdio(false);
     std::vector<std::string> Args(argv + 1, argv + argc);
     const int Code = vo::cli::RunVo(Args, std::cin, std::cout, std::cerr);

@@ -29,7 +29,10 @@ std::string_view FolderPart(std::string_view Path) {
 }
 
 std::optional<FileKind> KindFromName(std::string_view Path) {
-    const std::string_view Name = FileNamePart(Path);
+    return KindFromFileName(FileNamePart(Path));
+}
+
+std::optional<FileKind> KindFromFileName(std::string_view Name) {
     for (const FileKindRule& Rule : FileKindRules)
         if (Name.starts_with(Rule.Prefix))
             return Rule.Kind;
@@ -53,6 +56,14 @@ bool IsObjectFile(FileKind Kind) {
 
 Variant VariantOf(FileKind Kind) {
     return Kind == FileKind::EToken || Kind == FileKind::EObject ? Variant::E : Variant::Base;
+}
+
+FileKind ObjectKindOf(Variant V) {
+    return V == Variant::Base ? FileKind::Object : FileKind::EObject;
+}
+
+FileKind ConvertedKind(FileKind ObjectKind) {
+    return ObjectKindOf(OtherVariant(VariantOf(ObjectKind)));
 }
 
 std::string_view AsNameOf(FileKind Kind) {

@@ -54,12 +54,21 @@ std::string_view FolderPart(std::string_view Path);
 
 // The kind told by the prefix of the path's file-name part, if any.
 std::optional<FileKind> KindFromName(std::string_view Path);
+// The kind told by the prefix of a name taken whole, never split: a name
+// from a disc catalogue or a sidecar, where "/" and "\" are characters of
+// the name ("T.LEVEL/1" is a token file).
+std::optional<FileKind> KindFromFileName(std::string_view Name);
 // The kind a short name ("T", "eT", "O", "eO") names, if any.
 std::optional<FileKind> KindFromAsName(std::string_view AsName);
 
 bool IsTokenFile(FileKind Kind);
 bool IsObjectFile(FileKind Kind);
 Variant VariantOf(FileKind Kind);
+// The kind of an object file of the variant: O or eO.
+FileKind ObjectKindOf(Variant V);
+// The kind of an object file converted to the other variant: O gives eO and
+// eO gives O.
+FileKind ConvertedKind(FileKind ObjectKind);
 std::string_view AsNameOf(FileKind Kind);
 std::string_view Describe(FileKind Kind);
 

@@ -4,15 +4,19 @@ namespace vo {
 
 Listing ReadListingText(std::string_view Text) {
     Listing Lines;
+    ForEachListingLine(Text, [&](std::string_view Line) { Lines.emplace_back(Line); });
+    return Lines;
+}
+
+void ForEachListingLine(std::string_view Text, const std::function<void(std::string_view)>& Line) {
     while (!Text.empty()) {
         const std::size_t End = Text.find_first_of("\r\n");
-        Lines.emplace_back(Text.substr(0, End));
+        Line(Text.substr(0, End));
         if (End == std::string_view::npos)
             break;
         const bool Pair = Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n';
         Text.remove_prefix(End + (Pair ? 2 : 1));
     }
-    return Lines;
 }
 
 std::string WriteListingText(const Listing& Lines) {

@@ -4,6 +4,7 @@
 #include "common/VOTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace vo {
 // own text files and old editors end lines that way). A final line end adds
 // no empty line; empty text has no lines.
 Listing ReadListingText(std::string_view Text);
+
+// The same lines handed to Line one at a time, in order, as views into Text.
+void ForEachListingLine(std::string_view Text, const std::function<void(std::string_view)>& Line);
 
 // Each line's bytes as they stand, each followed by one line feed.
 std::string WriteListingText(const Listing& Lines);

@@ -57,10 +57,23 @@ std::string ShowByteSize(std::uint64_t Bytes) {
     return std::to_string(Bytes) + (Bytes == 1 ? " byte" : " bytes");
 }
 
+namespace {
+
+// What the limit is and how to raise it.
+std::string LimitAndHowToRaiseIt(std::uint64_t Limit) {
+    return "the " + ShowByteSize(Limit) + " read at most (no kit file comes near it); set " +
+           std::string(ReadLimitVariable) + " to read larger files, e.g. " +
+           std::string(ReadLimitVariable) + "=64M";
+}
+
+} // namespace
+
 std::string TooLargeReason(std::uint64_t Size, std::uint64_t Limit) {
-    return "the file is " + ShowByteSize(Size) + ", more than the " + ShowByteSize(Limit) +
-           " read at most (no kit file comes near it); set " + std::string(ReadLimitVariable) +
-           " to read larger files, e.g. " + std::string(ReadLimitVariable) + "=64M";
+    return "the file is " + ShowByteSize(Size) + ", more than " + LimitAndHowToRaiseIt(Limit);
+}
+
+std::string TooLongReason(std::uint64_t Limit) {
+    return "the file goes on past " + LimitAndHowToRaiseIt(Limit);
 }
 
 } // namespace vo

@@ -31,4 +31,8 @@ std::string ShowByteSize(std::uint64_t Bytes);
 // limit and how to raise it.
 std::string TooLargeReason(std::uint64_t Size, std::uint64_t Limit);
 
+// The same for input whose size is not known before it is read (a pipe, a
+// device), which went on past the limit.
+std::string TooLongReason(std::uint64_t Limit);
+
 } // namespace vo

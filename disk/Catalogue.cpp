@@ -13,6 +13,10 @@ constexpr std::size_t NameBytes = 7;
 constexpr std::size_t EntryBytes = 8;
 constexpr std::size_t CatalogueSectors = 2;
 
+int SideCount(ImageLayout Layout) {
+    return Layout == ImageLayout::DoubleSided ? 2 : 1;
+}
+
 bool IsPrintable(std::uint8_t Byte) {
     return Byte >= 32 && Byte <= 126;
 }
@@ -33,9 +37,8 @@ std::uint8_t ByteAt(std::span<const std::uint8_t> Image, ImageLayout Layout, int
     return At < Image.size() ? Image[At] : 0;
 }
 
-bool HoldsByte(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
-               std::size_t SideOffset) {
-    return ImageOffset(Layout, Side, SideOffset) < Image.size();
+bool HoldsByte(std::uint64_t ImageSize, ImageLayout Layout, int Side, std::size_t SideOffset) {
+    return ImageOffset(Layout, Side, SideOffset) < ImageSize;
 }
 
 // Text without trailing spaces or zero bytes.
@@ -69,7 +72,8 @@ std::size_t SectorsUsed(const CatalogueEntry& Entry) {
     return (Entry.Length + SectorSize - 1) / SectorSize;
 }
 
-void ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side, Catalogue& Cat) {
+void ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, std::uint64_t ImageSize,
+              int Side, Catalogue& Cat) {
     auto Byte = [&](std::size_t SideOffset) { return ByteAt(Image, Layout, Side, SideOffset); };
     auto Problem = [&](int Entry, std::string Text) {
         Cat.Problems.push_back({Side, Entry, std::move(Text)});
@@ -137,7 +141,7 @@ void ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
             Problem(Entry.Index, SideName + " " + EntryLabel(Entry) + ": starts at sector " +
                                      std::to_string(Start) + ", inside the catalogue");
         const std::size_t LastByte = Start * SectorSize + Entry.Length - 1;
-        if (!HoldsByte(Image, Layout, Side, LastByte))
+        if (!HoldsByte(ImageSize, Layout, Side, LastByte))
             Problem(Entry.Index, SideName + " " + EntryLabel(Entry) + ": data (sectors " +
                                      std::to_string(Start) + " to " + std::to_string(End - 1) +
                                      ") runs past the image end");
@@ -169,18 +173,39 @@ std::string CatalogueEntry::FullName() const {
 }
 
 Catalogue ReadCatalogue(std::span<const std::uint8_t> Image, ImageLayout Layout) {
+    return ReadCatalogue(Image, Layout, Image.size());
+}
+
+Catalogue ReadCatalogue(std::span<const std::uint8_t> Start, ImageLayout Layout,
+                        std::uint64_t ImageSize) {
+    // Only what both the image and Start hold is read.
+    const std::span<const std::uint8_t> Image =
+        Start.first(static_cast<std::size_t>(std::min<std::uint64_t>(Start.size(), ImageSize)));
     Catalogue Cat;
-    const int SideCount = Layout == ImageLayout::DoubleSided ? 2 : 1;
-    for (int Side = 0; Side < SideCount; ++Side) {
-        if (!HoldsByte(Image, Layout, Side, CatalogueSectors * SectorSize - 1)) {
+    for (int Side = 0; Side < SideCount(Layout); ++Side) {
+        if (!HoldsByte(ImageSize, Layout, Side, CatalogueSectors * SectorSize - 1)) {
             Cat.Problems.push_back({Side, -1,
                                     "side " + std::to_string(Side) +
                                         ": the image ends before the catalogue's two sectors"});
             break;
         }
-        ReadSide(Image, Layout, Side, Cat);
+        ReadSide(Image, Layout, ImageSize, Side, Cat);
     }
     return Cat;
+}
+
+std::vector<ImagePart> CatalogueParts(ImageLayout Layout) {
+    std::vector<ImagePart> Parts;
+    for (int Side = 0; Side < SideCount(Layout); ++Side)
+        Parts.push_back({ImageOffset(Layout, Side, 0), CatalogueSectors * SectorSize});
+    return Parts;
+}
+
+std::uint64_t ReachableSize(ImageLayout Layout) {
+    constexpr std::size_t LastSector = 1023;
+    constexpr std::size_t LongestFile = (1u << 18) - 1;
+    constexpr std::size_t LastByte = LastSector * SectorSize + LongestFile - 1;
+    return ImageOffset(Layout, SideCount(Layout) - 1, LastByte) + 1;
 }
 
 VOByteArray ReadEntryData(std::span<const std::uint8_t> Image, ImageLayout Layout,

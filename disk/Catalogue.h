@@ -62,6 +62,26 @@ struct Catalogue {
 // Reads the catalogue of one side (or both) from the image's bytes.
 Catalogue ReadCatalogue(std::span<const std::uint8_t> Image, ImageLayout Layout);
 
+// The same from the start of an image of ImageSize bytes, of which Start
+// holds at least the catalogue sectors (CatalogueParts); other bytes of
+// Start are not looked at. Tells which entries run past the image's end
+// without the image's bytes.
+Catalogue ReadCatalogue(std::span<const std::uint8_t> Start, ImageLayout Layout,
+                        std::uint64_t ImageSize);
+
+// Where the catalogue sectors of each side lie in an image: offset and size
+// in bytes, side 0 first.
+struct ImagePart {
+    std::uint64_t Offset = 0;
+    std::size_t Size = 0;
+};
+std::vector<ImagePart> CatalogueParts(ImageLayout Layout);
+
+// How much of an image any catalogue can reach: a file starts at sector 1023
+// at most and is less than 256 KiB long, so no byte past this size is ever
+// read (about 512 KiB for .ssd, 1 MiB for .dsd).
+std::uint64_t ReachableSize(ImageLayout Layout);
+
 // The entry's bytes as far as the image holds them (shorter than Length when
 // the image ends early).
 VOByteArray ReadEntryData(std::span<const std::uint8_t> Image, ImageLayout Layout,

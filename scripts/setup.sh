@@ -5,18 +5,26 @@
 VO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VO_JOBS=$(nproc 2>/dev/null || echo 2)
 
-VO_PACKAGES=(
-    cmake make g++ git pkg-config
-    clang libclang-rt-14-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+# What building and running the window and vo take (xvfb-run for a machine
+# without a display).
+VO_RUN_PACKAGES=(
+    cmake make g++ pkg-config
     qt6-base-dev libgl-dev
     xvfb xauth
 )
+# What the tests, fuzz targets and benchmarks take on top.
+VO_TEST_PACKAGES=(
+    git
+    clang libclang-rt-14-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    groff-base man-db desktop-file-utils
+)
 
+# vo_install_packages PACKAGE...
 vo_install_packages() {
     local missing=()
     local pkg
-    for pkg in "${VO_PACKAGES[@]}"; do
+    for pkg in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$pkg")
         fi

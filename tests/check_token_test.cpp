@@ -187,3 +187,23 @@ TEST(CheckToken, CausesInOneFileDoNotShiftOneAnother) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CheckToken, ListsTheFirstRunsAndCountsTheRest) {
+    // Every line holds an ignored byte: one run of changed bytes a line.
+    VOByteArray F = Author("JO");
+    const std::size_t Lines = vo::check::MaxListedRuns + 500;
+    for (std::size_t i = 0; i < Lines; ++i)
+        Append(F, {'A', 0, LineEnd});
+    AppendSections(F, 32);
+    AppendTrailer(F);
+    const Verdict V = CheckTokenFile(F);
+    EXPECT_FALSE(V.Survives);
+    ASSERT_EQ(V.Differences.size(), vo::check::MaxListedRuns);
+    EXPECT_EQ(V.Differences.back(),
+              (Difference{16 + 3 * (MaxListedRuns - 1) + 1, 1, Cause::IgnoredByte}));
+    EXPECT_EQ(V.RunsLeftOut, 500u);
+}
+
+} // namespace

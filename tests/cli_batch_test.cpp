@@ -1,5 +1,6 @@
 // vo over collections: batch listing into a folder, disc images, sidecars
 // and round-trip checks, run in-process on files in a scratch folder.
+#include "CliRun.h"
 #include "cli/VoCli.h"
 #include "tokens/TokenFile.h"
 #include "tools/DiscImage.h"
@@ -19,18 +20,8 @@ using namespace vo;
 using testing::HasSubstr;
 using testing::Not;
 
-struct Result {
-    int Code;
-    std::string Out;
-    std::string Err;
-};
-
-Result Vo(std::vector<std::string> Args, const std::string& Input = "") {
-    std::istringstream In(Input);
-    std::ostringstream Out, Err;
-    const int Code = cli::RunVo(Args, In, Out, Err);
-    return {Code, Out.str(), Err.str()};
-}
+using test::Result;
+using test::Vo;
 
 class CliBatch : public testing::Test {
   protected:
@@ -68,33 +59,143 @@ class CliBatch : public testing::Test {
     fs::path Root;
 };
 
-TEST_F(CliBatch, ListsEachFileAndReportsEachFailure) {
+// The files below a folder, relative to it, in order.
+std::vector<std::string> FilesBelow(const fs::path& Folder) {
+    std::vector<std::string> Names;
+    for (const auto& Entry : fs::recursive_directory_iterator(Folder))
+        if (Entry.is_regular_file())
+            Names.push_back(Entry.path().lexically_relative(Folder).string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+TEST_F(CliBatch, ListsEachFileAndReportsEachFailureAndSkip) {
     const std::string Good = Write("in/T.ONE", TokenFile("ONE"));
     Write("in/deep/er/eT.TWO", TokenFile("TWO"));
-    Write("in/README", {'x'});    // not a kit file: skipped in a folder
-    Write("in/T.ONE.txt", {'x'}); // a listing: skipped too
+    const std::string Readme = Write("in/README", {'x'});     // no kit file
+    const std::string Listing = Write("in/T.ONE.txt", {'x'}); // a listing
     const std::string Unknown = Write("GAME", TokenFile("X"));
     const std::string Missing = Path("T.MISSING");
     const std::string Out = Path("out");
 
     const Result R = Vo({"list", "--out-dir", Out, Missing, Good, Unknown, Path("in")});
     EXPECT_EQ(R.Code, 1);
-    EXPECT_THAT(R.Err, HasSubstr("Unable to open file \"" + Missing + "\""));
-    EXPECT_THAT(R.Err, HasSubstr("cannot tell the kind of \"" + Unknown + "\""));
-    EXPECT_THAT(R.Err, HasSubstr(Path("in/T.ONE") + "\" is not written: \"" + Good +
-                                 "\" was already written as \"" + Out + "/T.ONE.txt\""));
-    EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 3);
+    // What the operands stand for is gathered first, then each file read.
+    EXPECT_EQ(R.Err, "vo: " + Readme +
+                         ": skipped: its name tells no kit kind\n"
+                         "vo: " +
+                         Listing +
+                         ": skipped: a listing (.txt), not a kit file\n"
+                         "vo: " +
+                         Missing +
+                         ": cannot open: No such file or directory\n"
+                         "vo: " +
+                         Unknown +
+                         ": cannot tell its kind: its name \"GAME\" begins with "
+                         "none of \"T.\", \"eT.\", \"O.\" or \"eO.\"; give the kind with --as T, "
+                         "eT, O or eO\n");
 
+    // A file named on its own goes to OUT/NAME.txt, a folder's files below
+    // OUT/FOLDER as they are below the folder.
+    EXPECT_EQ(FilesBelow(Out),
+              (std::vector<std::string>{"T.ONE.txt", "in/T.ONE.txt", "in/deep/er/eT.TWO.txt"}));
     EXPECT_EQ(Read(Out + "/T.ONE.txt"), Vo({"list", Good}).Out);
-    EXPECT_THAT(Read(Out + "/eT.TWO.txt"), HasSubstr("NAME TWO\n"));
-    std::vector<std::string> Written;
-    for (const auto& Entry : fs::directory_iterator(Out))
-        Written.push_back(Entry.path().filename().string());
-    std::sort(Written.begin(), Written.end());
-    EXPECT_EQ(Written, (std::vector<std::string>{"T.ONE.txt", "eT.TWO.txt"}));
+    EXPECT_EQ(Read(Out + "/in/T.ONE.txt"), Vo({"list", Good}).Out);
+    EXPECT_THAT(Read(Out + "/in/deep/er/eT.TWO.txt"), HasSubstr("NAME TWO\n"));
 
-    // Every file fine: exit 0.
-    EXPECT_EQ(Vo({"list", "--out-dir", Path("out2"), Good}).Code, 0);
+    // Every file fine: exit 0, and nothing said.
+    const Result Fine = Vo({"list", "--out-dir", Path("out2"), Good});
+    EXPECT_EQ(Fine.Code, 0);
+    EXPECT_EQ(Fine.Err, "");
+}
+
+TEST_F(CliBatch, SameNamedFilesFromTwoFoldersOrImagesKeepTheirOwnPlaces) {
+    Write("games/disc1/O.GAME", VOByteArray(240, 1));
+    Write("games/disc2/O.GAME", VOByteArray(240, 2));
+    Write("games/GAMES.ssd",
+          tools::MakeDiscImage({{'T', "GAME", 0, 0, TokenFile("SSD"), 0, false}}, {}));
+    Write("games/disc2/T.GAME", TokenFile("DISC2"));
+
+    const Result R = Vo({"list", "--out-dir", Path("out"), Path("games")});
+    EXPECT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(FilesBelow(Path("out")),
+              (std::vector<std::string>{"games/GAMES.ssd/T.GAME.txt", "games/disc1/O.GAME.txt",
+                                        "games/disc2/O.GAME.txt", "games/disc2/T.GAME.txt"}));
+    EXPECT_THAT(Read(Path("out/games/GAMES.ssd/T.GAME.txt")), HasSubstr("NAME SSD\n"));
+    EXPECT_THAT(Read(Path("out/games/disc2/T.GAME.txt")), HasSubstr("NAME DISC2\n"));
+    EXPECT_NE(Read(Path("out/games/disc1/O.GAME.txt")), Read(Path("out/games/disc2/O.GAME.txt")));
+
+    // The folders as two operands: each keeps its own name, as with cp -r,
+    // however the path is written.
+    const Result Two =
+        Vo({"list", "--out-dir", Path("two"), Path("games/disc1/"), Path("games/./disc2/.")});
+    EXPECT_EQ(Two.Code, 0) << Two.Err;
+    EXPECT_EQ(
+        FilesBelow(Path("two")),
+        (std::vector<std::string>{"disc1/O.GAME.txt", "disc2/O.GAME.txt", "disc2/T.GAME.txt"}));
+
+    // Two operands of one name still meet: the second is not written over the first.
+    Write("other/disc1/O.GAME", VOByteArray(240, 3));
+    const Result Clash =
+        Vo({"list", "--out-dir", Path("clash"), Path("games/disc1"), Path("other/disc1")});
+    EXPECT_EQ(Clash.Code, 1);
+    EXPECT_EQ(Clash.Err, "vo: " + Path("other/disc1/O.GAME") +
+                             ": not written: " + Path("clash/disc1/O.GAME.txt") +
+                             " was already written from " + Path("games/disc1/O.GAME") + "\n");
+}
+
+TEST_F(CliBatch, AFolderOfOnlyDiscImagesIsListedAndChecked) {
+    Write("discs/A.ssd", tools::MakeDiscImage({{'T', "GAME", 0, 0, TokenFile("A"), 0, false},
+                                               {'$', "README", 0, 0, {'h', 'i'}, 0, false}},
+                                              {}));
+    Write("discs/B.dsd", tools::MakeDiscImage({{'T', "GAME", 0, 0, TokenFile("B0"), 0, false},
+                                               {'T', "GAME", 0, 0, TokenFile("B1"), 1, false}},
+                                              {.DoubleSided = true, .Title = "B"}));
+
+    const Result R = Vo({"list", "--out-dir", Path("out"), Path("discs")});
+    EXPECT_EQ(R.Code, 0);
+    EXPECT_EQ(R.Err, "vo: " + Path("discs/A.ssd") +
+                         ":$.README: skipped: its name tells no kit "
+                         "kind\n");
+    EXPECT_EQ(FilesBelow(Path("out")),
+              (std::vector<std::string>{"discs/A.ssd/T.GAME.txt", "discs/B.dsd/0/T.GAME.txt",
+                                        "discs/B.dsd/1/T.GAME.txt"}));
+    EXPECT_THAT(Read(Path("out/discs/B.dsd/1/T.GAME.txt")), HasSubstr("NAME B1\n"));
+
+    const Result Checked = Vo({"check", Path("discs")});
+    EXPECT_THAT(Checked.Out, HasSubstr(Path("discs/A.ssd") + ":T.GAME: "));
+    EXPECT_THAT(Checked.Out, HasSubstr(Path("discs/B.dsd") + ":0:T.GAME: "));
+    EXPECT_THAT(Checked.Out, HasSubstr(Path("discs/B.dsd") + ":1:T.GAME: "));
+    std::istringstream Lines(Checked.Out);
+    int Verdicts = 0;
+    for (std::string Line; std::getline(Lines, Line);)
+        Verdicts += Line.starts_with(Path("discs")) ? 1 : 0;
+    EXPECT_EQ(Verdicts, 3);
+}
+
+TEST_F(CliBatch, ARunThatFindsNothingToDoFails) {
+    fs::create_directories(Path("empty"));
+    Write("notes/README", {'x'});
+    Write("blank.ssd", tools::MakeDiscImage({}, {}));
+    for (const std::string Command : {"list", "check"}) {
+        std::vector<std::string> Args{Command, Path("empty"), Path("notes"), Path("blank.ssd")};
+        if (Command == "list")
+            Args.insert(Args.begin() + 1, {"--out-dir", Path("out")});
+        const Result R = Vo(Args);
+        EXPECT_EQ(R.Code, 1) << Command;
+        EXPECT_EQ(R.Out, "") << Command;
+        EXPECT_EQ(R.Err, "vo: " + Path("empty") +
+                             ": holds no kit file: nothing to do\n"
+                             "vo: " +
+                             Path("notes/README") +
+                             ": skipped: its name tells no kit kind\n"
+                             "vo: " +
+                             Path("notes") +
+                             ": holds no kit file: nothing to do\n"
+                             "vo: " +
+                             Path("blank.ssd") + ": holds no kit file: nothing to do\n")
+            << Command;
+    }
 }
 
 TEST_F(CliBatch, StandardInputNeedsItsKind) {
@@ -138,9 +239,11 @@ TEST_F(CliBatch, DiscImagesListDecodeAndWriteOut) {
 
     const Result All = Vo({"list", "--out-dir", Path("out"), Dsd});
     EXPECT_EQ(All.Code, 0) << All.Err;
-    EXPECT_THAT(Read(Path("out/T.GAME.txt")), HasSubstr("NAME T\n"));
-    EXPECT_THAT(Read(Path("out/eT.GAME.txt")), HasSubstr("NAME ET\n"));
-    EXPECT_FALSE(fs::exists(Path("out/README.txt")));
+    EXPECT_EQ(All.Err, "vo: " + Dsd + ":0:$.README: skipped: its name tells no kit kind\n");
+    EXPECT_EQ(FilesBelow(Path("out")),
+              (std::vector<std::string>{"GAMES.dsd/0/T.GAME.txt", "GAMES.dsd/1/eT.GAME.txt"}));
+    EXPECT_THAT(Read(Path("out/GAMES.dsd/0/T.GAME.txt")), HasSubstr("NAME T\n"));
+    EXPECT_THAT(Read(Path("out/GAMES.dsd/1/eT.GAME.txt")), HasSubstr("NAME ET\n"));
 }
 
 TEST_F(CliBatch, DamagedImageNamesImageAndEntryAndGoesOn) {
@@ -160,7 +263,7 @@ TEST_F(CliBatch, DamagedImageNamesImageAndEntryAndGoesOn) {
     const Result All = Vo({"list", "--out-dir", Path("out"), Ssd});
     EXPECT_EQ(All.Code, 1);
     EXPECT_THAT(All.Err, HasSubstr("\"T.TWO\""));
-    EXPECT_THAT(Read(Path("out/T.ONE.txt")), HasSubstr("NAME ONE\n"));
+    EXPECT_THAT(Read(Path("out/BAD.ssd/T.ONE.txt")), HasSubstr("NAME ONE\n"));
 
     // Not an image at all, and an image too short for its catalogue.
     EXPECT_EQ(Vo({"ls", Write("T.GAME", {1})}).Code, 2);
@@ -178,8 +281,8 @@ TEST_F(CliBatch, SidecarGivesTheKindWithInf) {
 
     // In a folder the sidecar brings the file in, and is not taken for a file itself.
     EXPECT_EQ(Vo({"list", "--out-dir", Path("out"), Root.string(), "--inf"}).Code, 0);
-    EXPECT_TRUE(fs::exists(Path("out/GAME.txt")));
-    EXPECT_FALSE(fs::exists(Path("out/GAME.inf.txt")));
+    EXPECT_EQ(FilesBelow(Path("out")),
+              std::vector<std::string>{Root.filename().string() + "/GAME.txt"});
 }
 
 TEST_F(CliBatch, CheckTellsWhatSurvives) {

@@ -1,9 +1,11 @@
 // The vo commands run in-process on files in a temporary folder.
+#include "CliTestSupport.h"
 #include "cli/VoCli.h"
 #include "common/ListingText.h"
 #include "convert/Convert.h"
 #include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
+#include "tools/DiscImage.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,56 +26,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 const std::string Sep(40, '-');
 
-struct RunResult {
-    int Code;
-    std::string Out;
-    std::string Err;
-};
-
-class VoCommandTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string Template = (fs::temp_directory_path() / "vo-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(Template.data()), nullptr);
-        Dir = Template;
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    std::string PathOf(const std::string& Name) const { return Dir + "/" + Name; }
-
-    std::string Put(const std::string& Name, std::string_view Bytes) const {
-        std::ofstream(PathOf(Name), std::ios::binary).write(Bytes.data(), Bytes.size());
-        return PathOf(Name);
-    }
-    std::string Put(const std::string& Name, const VOByteArray& Bytes) const {
-        return Put(Name, std::string(Bytes.begin(), Bytes.end()));
-    }
-
-    static std::string Contents(const std::string& Path) {
-        std::ifstream In(Path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-    }
-
-    std::set<std::string> Entries() const {
-        std::set<std::string> Names;
-        for (const auto& Entry : fs::directory_iterator(Dir))
-            Names.insert(Entry.path().filename().string());
-        return Names;
-    }
-
-    static RunResult Run(const std::vector<std::string>& Args) {
-        std::istringstream In;
-        std::ostringstream Out, Err;
-        const int Code = RunVo(Args, In, Out, Err);
-        return {Code, Out.str(), Err.str()};
-    }
-
-    std::string Dir;
-};
+using VoCommandTest = ScratchFolderTest;
 
 std::string Bytes(const VOByteArray& Data) {
     return {Data.begin(), Data.end()};
@@ -159,7 +117,62 @@ TEST_F(VoCommandTest, AFailedWriteToStandardOutputIsAnError) {
     std::ostream Broken(nullptr);
     std::ostringstream Err;
     EXPECT_EQ(RunVo({"list", Path}, In, Broken, Err), 1);
-    EXPECT_THAT(Err.str(), HasSubstr("Stream write error on standard output"));
+    EXPECT_EQ(Err.str(), "vo: standard output: cannot write\n");
+}
+
+TEST_F(VoCommandTest, ListWritesToAFileWithMinusO) {
+    const VOByteArray File = TokenFile({"Author: JO", Sep, "NAME X"});
+    const std::string Path = Put("T.GAME", File);
+    const std::string Expected = Run({"list", Path}).Out;
+    const RunResult Written = Run({"list", Path, "-o", PathOf("T.GAME.txt")});
+    EXPECT_EQ(Written.Code, 0);
+    EXPECT_EQ(Written.Out + Written.Err, "");
+    EXPECT_EQ(Contents(PathOf("T.GAME.txt")), Expected);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"T.GAME", "T.GAME.txt"})); // no temporary left
+    EXPECT_EQ(Run({"list", Path, "-o", "-"}).Out, Expected);
+    EXPECT_EQ(Run({"list", Path, "-o", PathOf("x"), "--out-dir", PathOf("d")}).Code, 2);
+}
+
+TEST_F(VoCommandTest, MinusReadsStandardInputForEveryCommand) {
+    const VOByteArray Token = TokenFile({"Author: JO", Sep, "NAME X"});
+    const VOByteArray Object = SomeObjectBytes();
+    const std::string Text = WriteListingText({"Author: JO", Sep, "NAME X"});
+    const VOByteArray Image = tools::MakeDiscImage({{'T', "GAME", 0, 0, Token, 0, false}}, {});
+    VOByteArray Converted;
+    Convert(Converted, Object, 0);
+    const struct {
+        std::vector<std::string> Args;
+        std::string Input;
+        int Code;
+        std::string Out; // or, for a usage error, the start of the message
+    } Cases[] = {
+        {{"list", "-", "--as", "T"}, Bytes(Token), 0, "Author: JO\n" + Sep + "\nNAME X\n"},
+        {{"list", "-", "--as", "O", "--raw"},
+         Bytes(Object),
+         0,
+         WriteListingText(Decompile(Object, 0, false))},
+        {{"tokenise", "-", "-o", "-"}, Text, 0, Bytes(Token)},
+        {{"convert", "-", "--as", "O", "-o", "-"}, Bytes(Object), 0, Bytes(Converted)},
+        {{"check", "-", "--as", "O"},
+         Bytes(VOByteArray(240, 0)),
+         0,
+         "standard input: survives being converted to the e variant and back\n"},
+        {{"ls", "-", "--as", "ssd"}, Bytes(Image), 0, "Side 0: \"\", 400 sectors, boot option 0\n"},
+        {{"list", "-"}, Bytes(Token), 2, "vo: reading standard input (\"-\") needs --as"},
+        {{"convert", "-", "-o", "-"},
+         Bytes(Object),
+         2,
+         "vo: reading standard input (\"-\") needs --as"},
+        {{"ls", "-"}, Bytes(Image), 2, "vo: reading standard input (\"-\") needs --as ssd or dsd"},
+    };
+    for (const auto& Case : Cases) {
+        const RunResult Result = Run(Case.Args, Case.Input);
+        EXPECT_EQ(Result.Code, Case.Code) << Case.Args[0] << Result.Err;
+        if (Case.Code == 0)
+            EXPECT_THAT(Result.Out, StartsWith(Case.Out)) << Case.Args[0];
+        else
+            EXPECT_THAT(Result.Err, StartsWith(Case.Out)) << Case.Args[0];
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +235,7 @@ TEST_F(VoCommandTest, TokeniseRefusesAnEmptyListing) {
     const std::string Path = Put("empty.txt", "");
     const RunResult Result = Run({"tokenise", Path, "-o", PathOf("T.OUT")});
     EXPECT_EQ(Result.Code, 1);
-    EXPECT_THAT(Result.Err, HasSubstr("\"" + Path + "\" holds no lines"));
+    EXPECT_EQ(Result.Err, "vo: " + Path + ": holds no lines: there is nothing to tokenise\n");
     EXPECT_FALSE(fs::exists(PathOf("T.OUT")));
 }
 
@@ -288,17 +301,17 @@ TEST_F(VoCommandTest, FileErrorsNameTheFileAndTheReason) {
         std::string Message;
     } Cases[] = {
         {{"list", PathOf("T.MISSING")},
-         "Unable to open file \"" + PathOf("T.MISSING") + "\": No such file or directory"},
+         PathOf("T.MISSING") + ": cannot open: No such file or directory"},
         {{"tokenise", PathOf("missing.txt"), "-o", "-"},
-         "Unable to open file \"" + PathOf("missing.txt") + "\": No such file or directory"},
+         PathOf("missing.txt") + ": cannot open: No such file or directory"},
         {{"list", PathOf("folder"), "--as", "T"},
-         "Stream read error on \"" + PathOf("folder") + "\": Is a directory"},
+         PathOf("folder") + ": cannot read: Is a directory"},
         {{"tokenise", Listing, "-o", Plain + "/T.OUT"},
-         "Unable to create file \"" + Plain + "/T.OUT\": Not a directory"},
+         Plain + "/T.OUT: cannot create: Not a directory"},
         {{"tokenise", Listing, "-o", PathOf("nowhere/T.OUT")},
-         "Unable to create file \"" + PathOf("nowhere/T.OUT") + "\": No such file or directory"},
+         PathOf("nowhere/T.OUT") + ": cannot create: No such file or directory"},
         {{"tokenise", Listing, "-o", PathOf("folder")},
-         "Unable to create file \"" + PathOf("folder") + "\": Is a directory"},
+         PathOf("folder") + ": is a folder; give the name of a file to write"},
     };
     for (const auto& Case : Cases) {
         const RunResult Result = Run(Case.Args);
@@ -340,7 +353,7 @@ TEST_F(VoCommandTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
         Result = Run({"tokenise", Listing, "-o", Target});
     }
     EXPECT_EQ(Result.Code, 1);
-    EXPECT_EQ(Result.Err, "vo: Stream write error on \"" + Target + "\": File too large\n");
+    EXPECT_EQ(Result.Err, "vo: " + Target + ": cannot write: File too large\n");
     EXPECT_EQ(Contents(Target), "old contents");
     EXPECT_EQ(Entries(), (std::set<std::string>{"l.txt", "T.OUT"}));
 }
@@ -379,19 +392,46 @@ TEST_F(VoCommandTest, UsageErrorsExitWithTwo) {
     EXPECT_EQ(Entries(), (std::set<std::string>{"T.GAME"}));
 }
 
-TEST_F(VoCommandTest, HelpAndVersion) {
-    for (const std::vector<std::string>& Args :
-         {std::vector<std::string>{"--help"}, {"-h"}, {"list", "--help"}}) {
-        const RunResult Result = Run(Args);
-        EXPECT_EQ(Result.Code, 0);
-        EXPECT_EQ(Result.Err, "");
-        EXPECT_THAT(Result.Out, HasSubstr("vo list FILE [--raw] [--as T|eT|O|eO]"));
-        EXPECT_THAT(Result.Out, HasSubstr("vo tokenise LISTING -o OUT"));
-        EXPECT_THAT(Result.Out, HasSubstr("vo convert FILE -o OUT [--as O|eO]"));
-    }
+TEST_F(VoCommandTest, HelpForAllAndForEachCommand) {
+    const RunResult All = Run({"--help"});
+    EXPECT_EQ(All.Code, 0);
+    EXPECT_EQ(All.Err, "");
+    for (const char* Synopsis :
+         {"vo list FILE [-o OUT] [--raw] [--as KIND] [--inf]\n",
+          "vo list --out-dir DIR FILE... [--raw] [--as KIND] [--inf]\n",
+          "vo tokenise LISTING -o OUT\n", "vo convert FILE -o OUT [--as O|eO] [--force]\n",
+          "vo ls IMAGE [--as ssd|dsd]\n", "vo check FILE... [--as KIND] [--inf]\n",
+          "vo help [COMMAND]\n"})
+        EXPECT_THAT(All.Out, HasSubstr(Synopsis));
+    EXPECT_EQ(Run({"-h"}).Out, All.Out);
+    EXPECT_EQ(Run({"help"}).Out, All.Out);
+
+    // A command's own help, however it is asked for.
+    const RunResult List = Run({"help", "list"});
+    EXPECT_EQ(List.Code, 0);
+    EXPECT_THAT(List.Out, StartsWith("usage: vo list FILE [-o OUT] [--raw] [--as KIND] [--inf]\n"
+                                     "       vo list --out-dir DIR FILE..."));
+    EXPECT_THAT(List.Out, HasSubstr("\n  --out-dir DIR   write the listing of each file into DIR"));
+    EXPECT_THAT(List.Out, Not(HasSubstr("tokenise")));
+    EXPECT_EQ(Run({"list", "--help"}).Out, List.Out);
+    EXPECT_EQ(Run({"list", "T.NOWHERE", "-h"}).Out, List.Out);
+    EXPECT_THAT(Run({"convert", "--help"}).Out, HasSubstr("  --force   "));
+
+    const RunResult Unknown = Run({"help", "frobnicate"});
+    EXPECT_EQ(Unknown.Code, 2);
+    EXPECT_THAT(Unknown.Err, StartsWith("vo: unknown command \"frobnicate\"\n"));
+
     const RunResult Version = Run({"--version"});
     EXPECT_EQ(Version.Code, 0);
     EXPECT_THAT(Version.Out, StartsWith("vo "));
+}
+
+TEST_F(VoCommandTest, AUsageErrorShowsTheCommandsSynopsesAndWhereItsHelpIs) {
+    const RunResult Result = Run({"list"});
+    EXPECT_EQ(Result.Err, "vo: missing FILE\n"
+                          "usage: vo list FILE [-o OUT] [--raw] [--as KIND] [--inf]\n"
+                          "       vo list --out-dir DIR FILE... [--raw] [--as KIND] [--inf]\n"
+                          "Try 'vo help list' for more information.\n");
 }
 
 TEST_F(VoCommandTest, ADoubleDashEndsTheOptions) {

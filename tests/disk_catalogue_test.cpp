@@ -191,3 +191,66 @@ TEST(DiskInf, ParsesNameAddressesAndLock) {
 }
 
 } // namespace
+
+namespace {
+
+// An image past the reachable part, whose last side's catalogue names one
+// file from sector 1023 on, as long as a catalogue entry can make it: the
+// farthest byte any catalogue can reach. Every other byte counts up.
+VOByteArray FarthestFileImage(ImageLayout Layout) {
+    VOByteArray Image = Counting(static_cast<std::size_t>(ReachableSize(Layout)) + 4096, 1);
+    const std::vector<ImagePart> Parts = CatalogueParts(Layout);
+    for (const ImagePart& Part : Parts)
+        std::fill_n(Image.begin() + static_cast<std::ptrdiff_t>(Part.Offset), Part.Size, 0);
+    const auto Sector = [&](std::size_t Index) {
+        return Image.begin() + static_cast<std::ptrdiff_t>(Parts.back().Offset + Index * 256);
+    };
+    std::copy_n("FAR    O", 8, Sector(0) + 8);  // name and directory
+    Sector(1)[5] = 8;                           // one entry
+    Sector(1)[8 + 4] = Sector(1)[8 + 5] = 0xFF; // length 0x3FFFF
+    Sector(1)[8 + 6] = 0x33;                    // length and start, high bits
+    Sector(1)[8 + 7] = 0xFF;                    // start sector 0x3FF
+    return Image;
+}
+
+TEST(DiskCatalogue, ReadingTheCatalogueSectorsOrTheReachablePartIsEnough) {
+    for (const ImageLayout Layout : {ImageLayout::SingleSided, ImageLayout::DoubleSided}) {
+        SCOPED_TRACE(Layout == ImageLayout::SingleSided ? "ssd" : "dsd");
+        const VOByteArray Image = FarthestFileImage(Layout);
+        const Catalogue Whole = ReadCatalogue(Image, Layout);
+        const CatalogueEntry* Far = FindEntry(Whole, "O.FAR");
+        ASSERT_NE(Far, nullptr);
+        EXPECT_EQ(Far->StartSector, 1023u);
+        const VOByteArray Data = ReadEntryData(Image, Layout, *Far);
+        EXPECT_EQ(Data.size(), 0x3FFFFu);
+
+        // The reachable part holds all of it, and not a byte more is needed.
+        const auto Reach = static_cast<std::size_t>(ReachableSize(Layout));
+        const std::span<const std::uint8_t> Bytes(Image);
+        EXPECT_EQ(ReadEntryData(Bytes.first(Reach), Layout, *Far), Data);
+        EXPECT_EQ(ReadEntryData(Bytes.first(Reach - 1), Layout, *Far).size(), 0x3FFFEu);
+
+        // The catalogue sectors alone, with the image's size, give the same
+        // catalogue; so does a cut image told its size.
+        VOByteArray Sectors(Image.size(), 0xEE);
+        for (const ImagePart& Part : CatalogueParts(Layout))
+            std::copy_n(Image.begin() + static_cast<std::ptrdiff_t>(Part.Offset), Part.Size,
+                        Sectors.begin() + static_cast<std::ptrdiff_t>(Part.Offset));
+        const std::size_t CatalogueEnd = CatalogueParts(Layout).back().Offset + 512;
+        for (const auto Start : {std::span<const std::uint8_t>(Sectors),
+                                 std::span<const std::uint8_t>(Sectors).first(CatalogueEnd)}) {
+            const Catalogue Read = ReadCatalogue(Start, Layout, Image.size());
+            ASSERT_EQ(Read.Entries.size(), Whole.Entries.size());
+            for (std::size_t i = 0; i < Read.Entries.size(); ++i)
+                EXPECT_EQ(Read.Entries[i].FullName(), Whole.Entries[i].FullName());
+            ASSERT_EQ(Read.Problems.size(), Whole.Problems.size());
+            for (std::size_t i = 0; i < Read.Problems.size(); ++i)
+                EXPECT_EQ(Read.Problems[i].Text, Whole.Problems[i].Text);
+        }
+        // Told a smaller image, the file runs past its end.
+        EXPECT_THAT(ReadCatalogue(Sectors, Layout, Reach - 1).Problems.back().Text,
+                    HasSubstr("\"O.FAR\": data (sectors 1023 to 2046) runs past the image end"));
+    }
+}
+
+} // namespace

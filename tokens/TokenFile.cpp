@@ -2,6 +2,7 @@
 // lines, the tokeniser packs a listing back into codes.
 #include "tokens/TokenFile.h"
 
+#include "tokens/TokenBody.h"
 #include "tokens/TokenWords.h"
 
 #include <algorithm>
@@ -18,8 +19,6 @@ namespace {
 namespace code = token_code;
 
 using code::IsCharacter;
-using code::IsSpaceRun;
-using code::IsToken;
 
 // The name in the author field: up to the first 13, within the field,
 // keeping only printable bytes.
@@ -143,37 +142,71 @@ std::size_t SizeBound(const Listing& Lines) {
 
 Listing Detokenise(const VOByteArray& Data) {
     Listing Result;
-    Result.push_back(std::string(AuthorLead) + ReadAuthorName(Data));
+    Result.push_back(AuthorLine(Data));
     Result.emplace_back(SeparatorLine);
-
-    // Text before a section end is kept pending and opens the next line.
-    std::string Pending;
-    std::size_t Sections = 0;
-    for (std::size_t i = AuthorFieldSize; i < Data.size() && Sections < MaxSections; ++i) {
-        const std::uint8_t Byte = Data[i];
-        if (Byte == code::LineEnd) {
-            Result.push_back(std::move(Pending));
-            Pending.clear();
-        } else if (IsCharacter(Byte)) {
-            Pending.push_back(static_cast<char>(Byte));
-        } else if (IsToken(Byte)) {
-            Pending.append(TokenWords[Byte - code::FirstToken]);
-        } else if (IsSpaceRun(Byte)) {
-            Pending.append(Byte - code::SpaceRun, ' ');
-        } else if (Byte == code::SectionEnd) {
-            Result.emplace_back(SeparatorLine);
-            ++Sections;
-        }
-    }
+    WalkTokenBody(
+        Data, [&](std::size_t) { Result.emplace_back(SeparatorLine); },
+        [&](std::size_t From, std::size_t To) {
+            std::string Line;
+            for (std::size_t i = From; i < To; ++i)
+                Line += code::CodeText(Data[i]);
+            Result.push_back(std::move(Line));
+        });
     return Result;
+}
+
+void DetokeniseText(const VOByteArray& Data, const std::function<void(std::string_view)>& Write) {
+    constexpr std::size_t Piece = 64 * 1024;
+    std::string Text;
+    Text.reserve(Piece + code::Blanks.size());
+    const auto Put = [&](std::string_view More) {
+        Text += More;
+        if (Text.size() >= Piece) {
+            Write(Text);
+            Text.clear();
+        }
+    };
+    Put(AuthorLine(Data));
+    Put("\n");
+    Put(SeparatorLine);
+    Put("\n");
+    WalkTokenBody(
+        Data,
+        [&](std::size_t) {
+            Put(SeparatorLine);
+            Put("\n");
+        },
+        [&](std::size_t From, std::size_t To) {
+            for (std::size_t i = From; i < To; ++i)
+                Put(code::CodeText(Data[i]));
+            Put("\n");
+        });
+    if (!Text.empty())
+        Write(Text);
+}
+
+std::string AuthorLine(const VOByteArray& Data) {
+    return std::string(AuthorLead) + ReadAuthorName(Data);
 }
 
 void Tokenise(VOByteArray& Output, const Listing& Lines) {
     Output.clear();
     Output.reserve(SizeBound(Lines));
-    WriteAuthorField(Output, Lines.empty() ? std::string_view{} : TakeAuthorName(Lines[0]));
+    AppendAuthorField(Output, Lines.empty() ? std::string_view{} : Lines[0]);
     for (std::size_t i = 2; i < Lines.size(); ++i)
-        WriteLine(Output, Lines[i]);
+        AppendListingLine(Output, Lines[i]);
+    AppendTrailer(Output);
+}
+
+void AppendAuthorField(VOByteArray& Output, std::string_view FirstLine) {
+    WriteAuthorField(Output, TakeAuthorName(FirstLine));
+}
+
+void AppendListingLine(VOByteArray& Output, std::string_view Line) {
+    WriteLine(Output, Line);
+}
+
+void AppendTrailer(VOByteArray& Output) {
     for (std::size_t i = 0; i < TrailerPairs; ++i) {
         AppendByte(Output, code::LineEnd);
         AppendByte(Output, code::SectionEnd);

@@ -41,6 +41,32 @@ constexpr bool IsToken(std::uint8_t Byte) {
 constexpr bool IsSpaceRun(std::uint8_t Byte) {
     return Byte >= SpaceRun && Byte <= LongestSpaceRun;
 }
+
+// The printable characters in code order, and the blanks of the longest run.
+inline constexpr auto Characters = [] {
+    std::array<char, LastChar - FirstChar + 1> Text{};
+    for (std::size_t i = 0; i < Text.size(); ++i)
+        Text[i] = static_cast<char>(FirstChar + i);
+    return Text;
+}();
+inline constexpr auto Blanks = [] {
+    std::array<char, LongestSpaceRun - SpaceRun> Text{};
+    Text.fill(' ');
+    return Text;
+}();
+
+// The listing text a body byte stands for: a character itself, a keyword or
+// a run of blanks; nothing for a line end, a section end or a byte that is
+// ignored.
+constexpr std::string_view CodeText(std::uint8_t Byte) {
+    if (IsCharacter(Byte))
+        return {&Characters[Byte - FirstChar], 1};
+    if (IsToken(Byte))
+        return TokenWords[Byte - FirstToken];
+    if (IsSpaceRun(Byte))
+        return {Blanks.data(), static_cast<std::size_t>(Byte - SpaceRun)};
+    return {};
+}
 } // namespace token_code
 
 // Layout of a token file around its body.

@@ -1,0 +1,196 @@
+#include "cli/Commands.h"
+
+#include <algorithm>
+
+namespace vo::cli {
+namespace {
+
+constexpr std::string_view KitKinds[] = {"T", "eT", "O", "eO"};
+constexpr std::string_view ObjectKinds[] = {"O", "eO"};
+constexpr std::string_view ImageKinds[] = {"ssd", "dsd"};
+
+constexpr std::string_view FileOperand[] = {"FILE"};
+constexpr std::string_view FilesOperand[] = {"FILE..."};
+constexpr std::string_view ImageOperand[] = {"IMAGE"};
+constexpr std::string_view ListingOperand[] = {"LISTING"};
+
+constexpr OptionInfo AsKitKind{"--as", "KIND", false,
+                               "the kind of FILE when its name does not tell it: T or eT a "
+                               "token file, O a base-variant object file, eO an e-variant "
+                               "object file",
+                               KitKinds};
+constexpr OptionInfo Inf{"--inf", "", false,
+                         "tell the kind of a host file FILE by the name in its sidecar "
+                         "FILE.inf (\"NAME LOAD EXEC LENGTH\", as archives of the machine's "
+                         "files keep them)"};
+
+constexpr OptionInfo ListOptions[] = {
+    {"-o", "OUT", false,
+     "write the listing to OUT instead of standard output (see Reading and writing in vo "
+     "--help); \"-\" is standard output"},
+    {"--raw", "", false,
+     "list an object file as decompiled, without the tidy step: one statement line with its "
+     "file offset for each statement"},
+    AsKitKind,
+    Inf,
+    {"--out-dir", "DIR", false,
+     "write the listing of each file into DIR, mirroring where it came from (see above)"},
+};
+constexpr OptionInfo TokeniseOptions[] = {
+    {"-o", "OUT", true,
+     "the token file to write (see Reading and writing in vo --help); \"-\" is standard "
+     "output"},
+};
+constexpr OptionInfo ConvertOptions[] = {
+    {"-o", "OUT", true,
+     "the object file to write (see Reading and writing in vo --help); \"-\" is standard "
+     "output"},
+    {"--as", "KIND", false,
+     "the variant of FILE when its name does not tell it: O the base variant, eO the e variant",
+     ObjectKinds},
+    {"--force", "", false, "write OUT even when its name tells another kind of file"},
+};
+constexpr OptionInfo LsOptions[] = {
+    {"--as", "LAYOUT", false,
+     "the layout of IMAGE when its name does not end in .ssd or .dsd (standard input): ssd "
+     "single-sided, dsd double-sided",
+     ImageKinds},
+};
+constexpr OptionInfo CheckOptions[] = {AsKitKind, Inf};
+
+constexpr std::string_view ListSynopses[] = {
+    "list FILE [-o OUT] [--raw] [--as KIND] [--inf]",
+    "list --out-dir DIR FILE... [--raw] [--as KIND] [--inf]",
+};
+constexpr std::string_view TokeniseSynopses[] = {"tokenise LISTING -o OUT"};
+constexpr std::string_view ConvertSynopses[] = {"convert FILE -o OUT [--as O|eO] [--force]"};
+constexpr std::string_view LsSynopses[] = {"ls IMAGE [--as ssd|dsd]"};
+constexpr std::string_view CheckSynopses[] = {"check FILE... [--as KIND] [--inf]"};
+constexpr std::string_view HelpSynopses[] = {"help [COMMAND]"};
+
+constexpr CommandInfo Commands[] = {
+    {"list", ListSynopses,
+     "Print the listing of a token or object file, or write one listing per file into DIR.",
+     R"(Prints the listing of FILE, each line followed by a line feed: a token
+file's source listing, or an object file decompiled statement by statement
+and tidied into IF / ELSE / ENDIF blocks with labels.
+
+With --out-dir, writes the listing of every FILE, and of every kit file in
+the folders and disc images among them, into DIR, mirroring where each came
+from. Each operand keeps its own name under DIR, as with cp -r: FILE gives
+DIR/FILE.txt, the folder disc1 gives DIR/disc1/O.GAME.txt for its file
+O.GAME, the image GAMES.ssd gives DIR/GAMES.ssd/O.GAME.txt, and a
+double-sided image a folder for each side (DIR/GAMES.dsd/1/eO.GAME.txt).
+The command goes on past a file that fails, names each failure and each
+file it skips on standard error, and exits with 1 at the end if any failed
+or if there was nothing to list.
+
+An object file is not told its variant by its bytes, only by its name. When
+FILE's name tells no kind and --as is not given, vo list reads it as the
+variant that all its handler addresses fit, when they fit only one, and
+says so on standard error.)",
+     FilesOperand, ListOptions},
+    {"tokenise", TokeniseSynopses, "Write a listing text file as a token file.",
+     R"(Reads the listing text LISTING and writes it as a token file. Lines end
+in a line feed, a carriage return and line feed, or a carriage return alone
+(as the 8-bit machine writes text). A LISTING that does not look like text,
+such as a token or object file given by mistake, is tokenised all the same
+after a warning on standard error.)",
+     ListingOperand, TokeniseOptions},
+    {"convert", ConvertSynopses,
+     "Rewrite an object file for the other machine variant (O. to eO., eO. to O.).",
+     R"(Rewrites the object file FILE for the other machine variant: a base-variant
+file ("O.") becomes an e-variant file ("eO.") and the other way round. The
+file keeps its length; jumps, calls and handler addresses move to the other
+variant's addresses.
+
+OUT's name should tell the kind of the converted file: vo convert O.GAME -o
+eO.GAME. When OUT's name tells another kind (the variant FILE already has, or
+a token file), the command refuses and writes nothing, unless --force is
+given.)",
+     FileOperand, ConvertOptions},
+    {"ls", LsSynopses, "List the catalogue of a disc image (.ssd or .dsd).",
+     R"(Lists the catalogue of the disc image IMAGE: for each side its title,
+sector count and boot option, and for each file its name D.NAME, length,
+load and execution addresses and start sector in hexadecimal, and whether it
+is locked. A damaged catalogue is reported entry by entry on standard error,
+and what can still be read is listed.)",
+     ImageOperand, LsOptions},
+    {"check", CheckSynopses,
+     "Tell whether each file survives being written back, or converted there and back.",
+     R"(Tells for each token file whether writing its listing back gives the same
+bytes, and if not which offsets differ and why; for each object file,
+whether converting it to the other variant and back gives the same bytes.
+Folders and disc images among the FILEs are searched for kit files as with
+vo list --out-dir. Exits with 0 only when every file survives.)",
+     FilesOperand, CheckOptions},
+    {"help",
+     HelpSynopses,
+     "Print this help, or the help of one command.",
+     R"(Prints the help of vo, or with COMMAND the help of that command, as
+vo COMMAND --help does.)",
+     {},
+     {}},
+};
+
+constexpr HelpSection Sections[] = {
+    {"File operands",
+     R"(A FILE may be:
+- a kit file, whose kind the start of its name tells;
+- "-", standard input, with --as giving its kind;
+- a folder: every kit file and every disc image below it; files of no
+kit kind and listings (*.txt) are skipped with a line on standard error, and
+sidecars (*.inf) go with their files;
+- a disc image IMAGE.ssd or IMAGE.dsd: every kit file in its catalogue (vo
+list only with --out-dir);
+- IMAGE:NAME, one file of a disc image, NAME its catalogue name D.NAME;
+IMAGE:1:NAME looks on side 1 of a .dsd only, IMAGE:NAME on side 0 first. A
+disc name is never split at "/" or "\": IMAGE:T.LEVEL/1 is the file
+T.LEVEL/1, whose listing --out-dir writes as T.LEVEL_1.txt.)"},
+    {"Kinds",
+     R"(The kind of FILE is told by the start of its name, the part after the last
+slash or backslash, case-sensitively: "T." and "eT." token files, "O."
+base-variant object files, "eO." e-variant object files. A disc file's kind
+is told by its directory and name together, D.NAME, but for the root
+directory "$" by the name alone: T.GAME (directory T, name GAME) is a token
+file, and so is $.eT.GAME (directory $, name eT.GAME).)"},
+    {"Reading and writing",
+     R"(An output file OUT is written whole or not at all: a regular file through a
+temporary file beside it, renamed over it when complete (a symbolic link is
+written through); a FIFO or device directly. With --out-dir, an entry of DIR
+that has an output file's name is replaced, a symbolic link as a link, never
+followed. Interrupted (SIGINT, SIGTERM, SIGHUP), vo removes the file it was
+writing and ends by the signal (status 128 + N).
+
+vo reads at most 16 MiB from one file and refuses larger files; the
+environment variable VO_MAX_FILE_SIZE sets another limit (bytes, or with K, M
+or G: VO_MAX_FILE_SIZE=64M).)"},
+    {"Messages",
+     R"(Errors and warnings go to standard error as "vo: FILE: reason". A warning
+("vo: FILE: warning: ...") says that a file does not look like the kind it
+is read as, such as an object file whose handler addresses fit the other
+variant or point past its end; the command goes on, and its exit status is
+not changed.)"},
+    {"Exit status",
+     R"(0 done; 1 a file could not be read or written, or with several files any
+of them failed, a disc catalogue is damaged, there was nothing to do, or
+(check) a file does not survive; 2 the command line is wrong.)"},
+};
+
+} // namespace
+
+std::span<const CommandInfo> CommandTable() {
+    return Commands;
+}
+
+const CommandInfo* FindCommand(std::string_view Name) {
+    const auto Found = std::find_if(std::begin(Commands), std::end(Commands),
+                                    [Name](const CommandInfo& C) { return C.Name == Name; });
+    return Found == std::end(Commands) ? nullptr : &*Found;
+}
+
+std::span<const HelpSection> GeneralSections() {
+    return Sections;
+}
+
+} // namespace vo::cli

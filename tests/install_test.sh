@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# cmake --install puts vo with its man page and bash completion, and the
+# window with its desktop entry, below the prefix; the man page renders and
+# the completion completes.
+# Usage: install_test.sh BUILD_DIR WITH_WINDOW(0|1)
+set -euo pipefail
+build=$1
+with_window=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+expected=(bin/vo share/man/man1/vo.1 share/bash-completion/completions/vo)
+if [ "$with_window" = 1 ]; then
+    expected+=(bin/vodecoder share/applications/vodecoder.desktop)
+fi
+for file in "${expected[@]}"; do
+    [ -f "$prefix/$file" ] || fail "cmake --install did not write $file"
+done
+[ -x "$prefix/bin/vo" ] || fail "bin/vo is not executable"
+"$prefix/bin/vo" --version | grep -q '^vo ' || fail "the installed vo does not run"
+
+# The man page renders without a warning, with every command in it.
+man_page=$prefix/share/man/man1/vo.1
+warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1)
+[ -z "$warnings" ] || fail "groff warns about vo.1: $warnings"
+rendered=$(MANWIDTH=100 man -l "$man_page" 2>&1)
+for command in list tokenise convert ls check help; do
+    grep -q "vo $command" <<<"$rendered" || fail "the man page does not show vo $command"
+done
+
+if [ "$with_window" = 1 ]; then
+    desktop=$prefix/share/applications/vodecoder.desktop
+    grep -qx 'Exec=vodecoder %f' "$desktop" || fail "the desktop entry does not start vodecoder"
+    if command -v desktop-file-validate >/dev/null; then
+        desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+    fi
+fi
+
+# Completion: COMP_WORDS as bash fills them, and what _vo offers.
+complete_words() {
+    local cword=$1
+    shift
+    bash -c 'source "$0"; COMP_WORDS=("${@:2}"); COMP_CWORD=$1; _vo; echo "${COMPREPLY[*]}"' \
+        "$prefix/share/bash-completion/completions/vo" "$cword" "$@"
+}
+check_completion() {
+    local expected=$1
+    shift
+    local got
+    got=$(complete_words "$@")
+    [ "$got" = "$expected" ] || fail "completing '$*' gave '$got', not '$expected'"
+}
+check_completion "list ls" 1 vo l
+check_completion "T eT O eO" 3 vo list --as ""
+check_completion "ssd dsd" 3 vo ls --as ""
+check_completion "--as --force --help" 2 vo convert --
+check_completion "tokenise" 2 vo help to
+echo "install: all files in place; the man page renders; completion completes"
