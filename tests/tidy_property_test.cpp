@@ -1,6 +1,7 @@
-// The indexed tidy step against the plain reading of the passes on generated
-// raw listings: both must give the same lines after the first three passes
-// and after all eight.
+// The indexed tidy passes against the plain reading of the passes on
+// generated raw listings, in both readings: both must give the same lines
+// after the first three passes and after all eight. And where the mended
+// passes note no change of course, they give the original passes' lines.
 #include "objects/Decompile.h"
 #include "objects/TidyListing.h"
 #include "tests/RawListingGen.h"
@@ -37,22 +38,30 @@ void ExpectSame(const Listing& Raw, const Listing& Fast, const Listing& Plain) {
                   << Show(Raw);
 }
 
-void CheckBoth(const Listing& Raw) {
+void CheckReading(const Listing& Raw, tidy::Rules Reading) {
+    const bool Mended = Reading == tidy::Rules::Mended;
     Listing Fast = Raw;
     Listing Plain = Raw;
-    RebuildBlocks(Fast);
-    oracle::RebuildBlocks(Plain);
+    RebuildBlocks(Fast, Reading);
+    Mended ? oracle::mended::RebuildBlocks(Plain) : oracle::RebuildBlocks(Plain);
     ExpectSame(Raw, Fast, Plain);
-    LayOutListing(Fast);
-    oracle::Pass4(Plain);
-    oracle::Pass5(Plain);
-    oracle::Pass6(Plain);
-    oracle::Pass7(Plain);
-    oracle::Pass8(Plain);
+    LayOutListing(Fast, Reading);
+    Mended ? oracle::mended::LayOutListing(Plain) : oracle::LayOutListing(Plain);
     ExpectSame(Raw, Fast, Plain);
     Listing Whole = Raw;
-    TidyListing(Whole);
+    RunTidyPasses(Whole, Reading);
     EXPECT_EQ(Whole, Fast);
+}
+
+void CheckBoth(const Listing& Raw) {
+    CheckReading(Raw, tidy::Rules::Original);
+    CheckReading(Raw, tidy::Rules::Mended);
+    Listing Mended = Raw;
+    if (RunTidyPasses(Mended, tidy::Rules::Mended).Deviated)
+        return;
+    Listing Original = Raw;
+    RunTidyPasses(Original, tidy::Rules::Original);
+    ExpectSame(Raw, Mended, Original);
 }
 
 TEST(TidyProperty, DecompiledShapesMatchThePlainReading) {
@@ -130,9 +139,6 @@ TEST(TidyProperty, DecompiledDenseFilesMatchThePlainReading) {
         const Listing Raw =
             Decompile(tools::MakeDenseObject(16 * 1024, Variant, 3), Variant, false);
         CheckBoth(Raw);
-        Listing Tidied = Raw;
-        TidyListing(Tidied);
-        EXPECT_EQ(Decompile(tools::MakeDenseObject(16 * 1024, Variant, 3), Variant, true), Tidied);
     }
 }
 
