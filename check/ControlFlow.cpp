@@ -3,6 +3,9 @@
 // two are compared pair by pair.
 #include "check/ControlFlow.h"
 
+#include "objects/Decompile.h"
+#include "objects/TidyListing.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -658,6 +661,15 @@ FlowVerdict CheckControlFlow(const Listing& Raw, const Listing& Tidied) {
     const std::vector<std::string_view> RawViews = Views(Raw);
     const std::vector<std::string_view> TidiedViews = Views(Tidied);
     return CheckControlFlow(RawViews, TidiedViews);
+}
+
+ObjectFlow CheckObjectFlow(const VOByteArray& Data, std::uint8_t Variant) {
+    TidyReport Report;
+    const Listing Tidied = DecompileTidied(Data, Variant, Report);
+    ObjectFlow Flow;
+    Flow.Verdict = CheckControlFlow(Decompile(Data, Variant, false), Tidied);
+    Flow.Explicit = std::move(Report.Explicit);
+    return Flow;
 }
 
 std::string Describe(const FlowParting& Parting) {

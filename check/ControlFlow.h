@@ -76,4 +76,14 @@ FlowVerdict CheckControlFlow(const Listing& Raw, const Listing& Tidied);
 // "Character3 ACTION: at statement 5 (0104: IF NOT KEY GOTO 0x0110): ..."
 std::string Describe(const FlowParting& Parting);
 
+// The control flow of an object file's tidied listing: the check of the
+// listing the tidy step gives against the raw listing, and the handlers that
+// the tidy step wrote with explicit jumps because their blocks would have
+// parted from the code.
+struct ObjectFlow {
+    FlowVerdict Verdict;
+    std::vector<FlowParting> Explicit;
+};
+ObjectFlow CheckObjectFlow(const VOByteArray& Data, std::uint8_t Variant);
+
 } // namespace vo::check

@@ -5,6 +5,7 @@
 // never stops the others.
 #include "cli/Collections.h"
 
+#include "check/ControlFlow.h"
 #include "check/RoundTrip.h"
 #include "cli/FileIO.h"
 #include "common/ListingText.h"
@@ -403,8 +404,33 @@ std::string DescribeRun(const check::Difference& D) {
     return Range + " (" + std::to_string(D.Length) + (D.Length == 1 ? " byte" : " bytes") + ")";
 }
 
+// Whether the tidied listing of an object file keeps the control flow of its
+// code, and which handlers needed explicit jumps for it.
+bool ReportFlow(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
+    const check::ObjectFlow Flow = check::CheckObjectFlow(Data, VariantNumber(VariantOf(Kind)));
+    if (!Flow.Verdict.Kept()) {
+        Out << It.Shown << ": its tidied listing does not keep the control flow of the code\n";
+        for (const check::FlowParting& P : Flow.Verdict.Partings)
+            Out << "  " << check::Describe(P) << "\n";
+        return false;
+    }
+    Out << It.Shown << ": its tidied listing keeps the control flow of the code";
+    if (Flow.Explicit.empty()) {
+        Out << "\n";
+        return true;
+    }
+    const std::size_t Count = Flow.Explicit.size();
+    Out << ", with explicit jumps in " << Count << " of " << Flow.Verdict.Handlers
+        << (Flow.Verdict.Handlers == 1 ? " handler" : " handlers")
+        << " whose blocks would have parted from it:\n";
+    for (const check::FlowParting& P : Flow.Explicit)
+        Out << "  " << check::Describe(P) << "\n";
+    return true;
+}
+
 bool ReportVerdict(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
     const bool Token = IsTokenFile(Kind);
+    const bool FlowKept = Token || ReportFlow(It, Kind, Data, Out);
     const check::Verdict V = Token ? check::CheckTokenFile(Data)
                                    : check::CheckObjectFile(Data, VariantNumber(VariantOf(Kind)));
     const std::string Trip =
@@ -413,7 +439,7 @@ bool ReportVerdict(const Item& It, FileKind Kind, const VOByteArray& Data, std::
                     (VariantOf(Kind) == Variant::Base ? "e variant" : "base variant") + " and back";
     if (V.Survives) {
         Out << It.Shown << ": survives being " << Trip << "\n";
-        return true;
+        return FlowKept;
     }
     Out << It.Shown << ": changes when " << Trip << " (" << Data.size() << " bytes, "
         << V.RewrittenSize << " after)\n";

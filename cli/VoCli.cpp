@@ -139,7 +139,8 @@ constexpr Command Commands[] = {
          return RunListCatalogue(Args, Io.In, Io.Out, Io.Err);
      }},
     {"check", "check FILE... [--as T|eT|O|eO] [--inf]",
-     "Tell whether each file survives being written back, or converted there and back.",
+     "Tell whether each file survives being written back, or converted there and back, and "
+     "whether an object file's tidied listing keeps the control flow of its code.",
      FilesOperand, CheckOptions,
      [](const ParsedArgs& Args, Streams& Io) { return RunCheck(Args, Io.In, Io.Out, Io.Err); }},
 };
@@ -175,7 +176,8 @@ feed, or a carriage return alone (as the 8-bit machine writes text).
 
 Exit status: 0 done, 1 a file could not be read or written (or, with several
 files, any of them failed; a disc catalogue is damaged; check: a file does not
-survive), 2 the command line is wrong.
+survive, or a tidied listing does not keep the control flow), 2 the command
+line is wrong.
 )";
 
 const Command* FindCommand(std::string_view Name) {
