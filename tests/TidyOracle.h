@@ -283,10 +283,9 @@ struct Rebuild {
     }
 
     // A conditional jump to a statement ahead in its own handler opens a
-    // block; any other keeps its jump, as does one with no target digits. The hit-test join leaves the IF HITBY
-    // line's offset in place (a line that is nothing but the offset and a
-    // colon, which pass 4 empties), so that a jump to the hit test lands
-    // before the joined condition.
+    // block; any other keeps its jump, as does one with no target digits. The hit-test join leaves
+    // the IF HITBY line's offset in place (a line that is nothing but the offset and a colon, which
+    // pass 4 empties), so that a jump to the hit test lands before the joined condition.
     void Pass1() {
         for (std::size_t i = 0; i < Lines.size(); ++i) {
             const bool Jumps = Contains(Lines[i], "GOTO");

@@ -215,7 +215,8 @@ TEST_F(CliBatch, CheckTellsWhetherTheTidiedListingKeepsTheControlFlow) {
     const std::string Game = Write("O.GAME", tools::MakeSampleGame(BaseVariant));
     Result R = Vo({"check", Game});
     EXPECT_EQ(R.Code, 0);
-    EXPECT_THAT(R.Out, HasSubstr(Game + ": its tidied listing keeps the control flow of the code\n"));
+    EXPECT_THAT(R.Out,
+                HasSubstr(Game + ": its tidied listing keeps the control flow of the code\n"));
 
     // Two conditional jumps whose blocks cross: 0xF0 over to 0xFB, 0xF5 over
     // to 0xFD.

@@ -25,7 +25,7 @@ struct Case {
     const char* Name;
     Listing Raw;
     Listing Tidied;
-    std::optional<std::size_t> Statement; // where they part; none when the flow is kept
+    std::optional<std::size_t> Statement = {}; // where they part; none when the flow is kept
     const char* Why = "";
 };
 
@@ -119,32 +119,36 @@ TEST(ControlFlow, KeepsOrPartsWhereExpected) {
         const FlowParting& P = Verdict.Partings[0];
         EXPECT_EQ(P.Name, "Character0 ACTION");
         EXPECT_THAT(P.Why, HasSubstr(C.Why)) << Describe(P);
-        if (!P.Line.empty())
+        if (!P.Line.empty()) {
             EXPECT_EQ(P.Statement, *C.Statement) << Describe(P);
+        }
     }
 }
 
 // Each handler is checked on its own and reported by name; a handler count
 // that differs parts at the first handler without a counterpart.
 TEST(ControlFlow, ReportsEachHandlerThatParts) {
-    const Listing Raw{"Author: X",   Separator,   "NAME Character0", "DEFINE TYPE",
-                      "DEFINE ACTION", "0100: FLIP", "0106: END",       "DEFINE HITS",
-                      "0107: FLIP",  "010D: END", Separator,         "NAME Character1",
-                      "DEFINE TYPE", "DEFINE HITS", "0200: IF NOT KEY GOTO 0x0206", "0205: END",
-                      "0206: END"};
-    Listing Tidied{"Author: X",   Separator,  "NAME Character0", "",      "DEFINE TYPE", "",
-                   "DEFINE ACTION", "  FLIP",   "  END",           "",      "DEFINE HITS", "  END",
-                   "  FLIP",      Separator,  "NAME Character1", "",      "DEFINE TYPE", "",
-                   "DEFINE HITS", "  IF NOT KEY", "    END",       "  ENDIF", "  END"};
+    const Listing Raw{"Author: X",   Separator,       "NAME Character0",
+                      "DEFINE TYPE", "DEFINE ACTION", "0100: FLIP",
+                      "0106: END",   "DEFINE HITS",   "0107: FLIP",
+                      "010D: END",   Separator,       "NAME Character1",
+                      "DEFINE TYPE", "DEFINE HITS",   "0200: IF NOT KEY GOTO 0x0206",
+                      "0205: END",   "0206: END"};
+    Listing Tidied{
+        "Author: X",     Separator,      "NAME Character0", "",        "DEFINE TYPE", "",
+        "DEFINE ACTION", "  FLIP",       "  END",           "",        "DEFINE HITS", "  END",
+        "  FLIP",        Separator,      "NAME Character1", "",        "DEFINE TYPE", "",
+        "DEFINE HITS",   "  IF NOT KEY", "    END",         "  ENDIF", "  END"};
     FlowVerdict Verdict = CheckControlFlow(Raw, Tidied);
     EXPECT_EQ(Verdict.Handlers, 3u);
     ASSERT_EQ(Verdict.Partings.size(), 2u);
     EXPECT_EQ(Verdict.Partings[0].Name, "Character0 HITS");
     EXPECT_EQ(Verdict.Partings[1].Name, "Character1 HITS");
-    EXPECT_EQ(Describe(Verdict.Partings[1]),
-              "Character1 HITS: at statement 0 (0200: IF NOT KEY GOTO 0x0206): when the condition "
-              "holds the code goes on at statement 1 (0205: END), the tidied listing at statement 2 "
-              "(0206: END)");
+    EXPECT_EQ(
+        Describe(Verdict.Partings[1]),
+        "Character1 HITS: at statement 0 (0200: IF NOT KEY GOTO 0x0206): when the condition "
+        "holds the code goes on at statement 1 (0205: END), the tidied listing at statement 2 "
+        "(0206: END)");
 
     Tidied.resize(13);
     Verdict = CheckControlFlow(Raw, Tidied);

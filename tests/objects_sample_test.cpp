@@ -64,8 +64,7 @@ TEST(SampleGame, TidiedListingMatchesTheGoldenListing) {
     ASSERT_FALSE(Golden.empty());
     ExpectSameListing(Decompile(ReadBytes(SourceDir + "/samples/O.GAME"), BaseVariant, true),
                       Golden);
-    ExpectSameListing(Decompile(ReadBytes(SourceDir + "/samples/eO.GAME"), EVariant, true),
-                      Golden);
+    ExpectSameListing(Decompile(ReadBytes(SourceDir + "/samples/eO.GAME"), EVariant, true), Golden);
 }
 
 // The two sample files are one game compiled for each variant, so converting

@@ -19,8 +19,8 @@ namespace {
 struct Case {
     const char* Name;
     Listing Raw;
-    Listing Expected; // by the original passes
-    Listing Mended;   // by the mended passes, where they differ
+    Listing Expected;    // by the original passes
+    Listing Mended = {}; // by the mended passes, where they differ
 };
 
 const std::string Separator(40, '-');
@@ -168,9 +168,9 @@ std::vector<Case> LayoutCases() {
                     "DEFINE TYPE", "DEFINE ACTION", "0106: FLIP", "010C: END"}),
          Join(Tidy, {"  IF KEY", "    END", "  ENDIF", Separator, "NAME Character1", "",
                      "DEFINE TYPE", "", "DEFINE ACTION", "  FLIP", "  END"}),
-         Join(Tidy, {"  IF NOT KEY GOTO Label0180", "  END", Separator, "NAME Character1", "",
-                     "DEFINE TYPE", "", "DEFINE ACTION", "  FLIP", "  END", "",
-                     "LABEL Label0180"})},
+         Join(Tidy,
+              {"  IF NOT KEY GOTO Label0180", "  END", Separator, "NAME Character1", "",
+               "DEFINE TYPE", "", "DEFINE ACTION", "  FLIP", "  END", "", "LABEL Label0180"})},
         {"block open at the end of the listing",
          Join(Raw, {"0100: IF HITBY", "0102: FLIP", "0108: END"}),
          Join(Tidy, {"  IF HITBY", "    FLIP", "  ENDIF", "  END"}),
@@ -178,8 +178,8 @@ std::vector<Case> LayoutCases() {
         {"loop back by a conditional jump",
          Join(Raw, {"0100: LOOK(F)", "0103: IF CHANCE(12.5%) GOTO 0x0100", "0110: END"}),
          Join(Tidy, {"  LOOK(F)", "  IF NOT CHANCE(12.5%)", "    END", "  ENDIF"}),
-         Join(Tidy, {"", "LABEL Label0100", "  LOOK(F)", "  IF CHANCE(12.5%) GOTO Label0100",
-                     "  END"})},
+         Join(Tidy,
+              {"", "LABEL Label0100", "  LOOK(F)", "  IF CHANCE(12.5%) GOTO Label0100", "  END"})},
         {"loop top inside an IF block",
          Join(Raw, {"0100: IF NOT KEY GOTO 0x0111", "0105: LOOK(F)", "0108: FLIP",
                     "010E: GOTO 0x0105", "0111: END"}),

@@ -59,9 +59,9 @@ VOByteArray RandomObject(gen::Dice& Roll) {
     for (int c = 0; c < CharacterCount; ++c) {
         for (const HandlerTable Table : {HandlerTable::Action, HandlerTable::Hits}) {
             const std::size_t Offset = ObjectHeaderSize + Roll.Below(Size - ObjectHeaderSize);
-            SetHandlerAddress(Data, Table, c,
-                              Roll.OneIn(3) ? 0
-                                            : static_cast<std::uint16_t>(LoadBase(Variant) + Offset));
+            SetHandlerAddress(
+                Data, Table, c,
+                Roll.OneIn(3) ? 0 : static_cast<std::uint16_t>(LoadBase(Variant) + Offset));
         }
     }
     Data.push_back(Variant); // the variant rides along at the end
