@@ -4,13 +4,12 @@
 #include "check/ControlFlow.h"
 
 #include "objects/Decompile.h"
+#include "objects/RawLine.h"
 #include "objects/TidyListing.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace vo::check {
@@ -23,14 +22,44 @@ bool EndsHandler(std::string_view Line) {
     return Line.starts_with("DEFINE") || Line.starts_with("-");
 }
 
-bool IsHexDigit(char C) {
-    return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F');
-}
-
 std::string_view WithoutLeadingBlanks(std::string_view Line) {
     const std::size_t First = Line.find_first_not_of(' ');
     return First == std::string_view::npos ? std::string_view() : Line.substr(First);
 }
+
+// The first line of each key among a handler's lines (an offset, or a
+// label's target), found by a binary search.
+class FirstIndex {
+  public:
+    static constexpr std::size_t None = ~std::size_t{0};
+
+    void Clear() {
+        Entries.clear();
+        Sorted = true;
+    }
+    void Add(std::string_view Key, std::size_t Line) {
+        if (!Entries.empty() && Key <= Entries.back().first)
+            Sorted = false;
+        Entries.emplace_back(Key, Line);
+    }
+    std::size_t Find(std::string_view Key) {
+        if (!Sorted) {
+            // Lines were added in order, so the first of equal keys stays
+            // first.
+            std::stable_sort(Entries.begin(), Entries.end(),
+                             [](const auto& A, const auto& B) { return A.first < B.first; });
+            Sorted = true;
+        }
+        const auto Found = std::lower_bound(Entries.begin(), Entries.end(), Key,
+                                            [](const std::pair<std::string_view, std::size_t>& E,
+                                               std::string_view K) { return E.first < K; });
+        return Found != Entries.end() && Found->first == Key ? Found->second : None;
+    }
+
+  private:
+    std::vector<std::pair<std::string_view, std::size_t>> Entries;
+    bool Sorted = true;
+};
 
 // What a line of either listing does.
 enum class Role : std::uint8_t {
@@ -108,25 +137,13 @@ struct Handler {
 // ---------------------------------------------------------------------------
 // The raw side
 
-// "0104: IF NOT KEY GOTO 0x0110": the offset digits and the text.
-bool SplitStatementLine(std::string_view Line, std::string_view& Offset, std::string_view& Text) {
-    std::size_t Digits = 0;
-    while (Digits < Line.size() && IsHexDigit(Line[Digits]))
-        ++Digits;
-    if (Digits < 4 || Line.substr(Digits, 2) != ": ")
-        return false;
-    Offset = Line.substr(0, Digits);
-    Text = Line.substr(Digits + 2);
-    return true;
-}
-
 class RawHandler {
   public:
     void Read(Lines Listing, const HandlerLines& Where) {
         Begin = Where.Begin;
         const std::size_t Count = Where.End - Where.Begin;
         Side.Reset(Count);
-        Offsets.clear();
+        Offsets.Clear();
         for (std::size_t i = 0; i < Count; ++i)
             ReadOne(Listing[Begin + i], i);
         for (std::size_t i = 0; i < Count; ++i)
@@ -135,36 +152,34 @@ class RawHandler {
 
     const std::vector<Item>& Items() const { return Side.Items; }
     Way Entry() { return Resolve(0); }
-    std::size_t LineOf(std::string_view Offset) const {
-        const auto Found = Offsets.find(Offset);
-        return Found == Offsets.end() ? NoLine : Found->second;
-    }
+    std::size_t LineOf(std::string_view Offset) { return Offsets.Find(Offset); }
     Way At(std::size_t Line) { return Resolve(Line); }
     std::size_t ListingLine(std::size_t Item) const { return Begin + Side.Items[Item].Line; }
 
-    static constexpr std::size_t NoLine = ~std::size_t{0};
+    static constexpr std::size_t NoLine = FirstIndex::None;
 
   private:
     void ReadOne(std::string_view Line, std::size_t i) {
         ReadLine& Read = Side.Lines[i];
-        std::string_view Offset;
-        std::string_view Text = Line;
-        if (SplitStatementLine(Line, Offset, Text))
-            Offsets.emplace(Offset, i); // the first line of an offset counts
-        Read.Text = Text;
-        if (Text == "UNKNOWN COMMAND") {
+        const RawLine Raw = ReadRawLine(Line);
+        if (!Raw.Offset.empty())
+            Offsets.Add(Raw.Offset, i); // the first line of an offset counts
+        Read.Text = Raw.Text;
+        Read.Target = Raw.Target;
+        switch (Raw.What) {
+        case RawLine::Kind::Skipped:
             Read.What = Role::Pass;
-        } else if (Text.starts_with("GOTO 0x") && Text.size() > 7) {
+            break;
+        case RawLine::Kind::Jump:
             Read.What = Role::Jump;
-            Read.Target = Text.substr(7);
-        } else if (const std::size_t Jump = Text.rfind(" GOTO 0x");
-                   Text.starts_with("IF ") && Jump != std::string_view::npos &&
-                   Jump + 8 < Text.size()) {
+            break;
+        case RawLine::Kind::Conditional:
             Read.What = Role::Test;
-            Read.Target = Text.substr(Jump + 8);
-            const bool Not = Text.starts_with("IF NOT ");
-            Read.JumpWhenHolds = !Not;
-            Read.Text = Text.substr(Not ? 7 : 3, Jump - (Not ? 7 : 3));
+            Read.JumpWhenHolds = Raw.JumpWhenHolds;
+            Read.Text = Raw.Condition;
+            break;
+        case RawLine::Kind::Statement:
+            break;
         }
         if (Read.What == Role::Statement || Read.What == Role::Test) {
             Read.FirstItem = Side.Items.size();
@@ -240,7 +255,7 @@ class RawHandler {
 
     std::size_t Begin = 0;
     Handler Side;
-    std::unordered_map<std::string_view, std::size_t> Offsets;
+    FirstIndex Offsets;
     std::vector<std::size_t> Scratch;
 };
 
@@ -255,7 +270,7 @@ class TidiedHandler {
         const std::size_t Count = Where.End - Where.Begin;
         Side.Reset(Count);
         Labels.clear();
-        FirstLabel.clear();
+        FirstLabel.Clear();
         std::vector<std::size_t> Open;
         for (std::size_t i = 0; i < Count; ++i) {
             ReadOne(WithoutLeadingBlanks(Listing[Where.Begin + i]), i);
@@ -335,7 +350,7 @@ class TidiedHandler {
             Read.What = Role::Label;
             Read.Target = TargetOfName(Line.substr(6));
             Labels.emplace_back(i, Line.substr(6));
-            FirstLabel.emplace(Read.Target, i);
+            FirstLabel.Add(Read.Target, i);
         } else if (Line == "ENDIF") {
             Read.What = Role::EndIf;
         } else if (Line == "ELSE") {
@@ -389,10 +404,7 @@ class TidiedHandler {
 
     // The line after the first label line of Target in this handler, when
     // Target is one of the handler's statements; any other target is left.
-    std::size_t LabelLineOf(std::string_view Target) const {
-        const auto Found = FirstLabel.find(Target);
-        return Found == FirstLabel.end() ? RawHandler::NoLine : Found->second;
-    }
+    std::size_t LabelLineOf(std::string_view Target) { return FirstLabel.Find(Target); }
 
     Way JumpTo(std::string_view Target) {
         const std::size_t Label =
@@ -452,7 +464,7 @@ class TidiedHandler {
     Handler Side;
     RawHandler* Code = nullptr;
     std::vector<std::pair<std::size_t, std::string_view>> Labels; // line, name
-    std::unordered_map<std::string_view, std::size_t> FirstLabel; // by target
+    FirstIndex FirstLabel;                                        // by target
     std::vector<std::size_t> Scratch;
 };
 
@@ -483,7 +495,7 @@ class Comparer {
         : Raw(Raw), Tidied(Tidied), FirstOnly(FirstOnly) {}
 
     FlowVerdict Run() {
-        const std::vector<HandlerLines> RawHandlers = FindHandlers(Raw);
+        RawHandlers = FindHandlers(Raw);
         const std::vector<HandlerLines> TidiedHandlers = FindHandlers(Tidied);
         FlowVerdict Verdict;
         Verdict.Handlers = RawHandlers.size();
@@ -505,6 +517,7 @@ class Comparer {
                                                        : TidiedHandlers[Common].Name;
             Parting.Why = "the tidied listing has " + std::to_string(TidiedHandlers.size()) +
                           " handlers, the code " + std::to_string(RawHandlers.size());
+            Parting.Global = true;
             Verdict.Partings.push_back(std::move(Parting));
         }
         CheckLabelsOutsideHandlers(TidiedHandlers, Verdict);
@@ -579,15 +592,13 @@ class Comparer {
     bool ListedAnywhere(std::string_view Offset) {
         if (!Everywhere) {
             Everywhere.emplace();
-            for (const HandlerLines& H : FindHandlers(Raw)) {
-                for (std::size_t i = H.Begin; i < H.End; ++i) {
-                    std::string_view At, Text;
-                    if (SplitStatementLine(Raw[i], At, Text))
-                        Everywhere->insert(At);
-                }
+            for (const HandlerLines& H : RawHandlers) {
+                for (std::size_t i = H.Begin; i < H.End; ++i)
+                    if (const std::string_view At = ReadRawLine(Raw[i]).Offset; !At.empty())
+                        Everywhere->Add(At, i);
             }
         }
-        return Everywhere->contains(Offset);
+        return Everywhere->Find(Offset) != FirstIndex::None;
     }
 
     // A label line outside every handler names an offset no handler lists.
@@ -612,6 +623,7 @@ class Comparer {
             Parting.Line = std::string(Line);
             Parting.Why = "the label stands outside every handler, but 0x" + std::string(Target) +
                           " is a statement of one";
+            Parting.Global = true;
             Verdict.Partings.push_back(std::move(Parting));
             return;
         }
@@ -622,7 +634,8 @@ class Comparer {
     bool FirstOnly;
     RawHandler Code;
     TidiedHandler Tidy;
-    std::optional<std::unordered_set<std::string_view>> Everywhere;
+    std::vector<HandlerLines> RawHandlers;
+    std::optional<FirstIndex> Everywhere; // every offset that a handler lists
 };
 
 std::vector<std::string_view> Views(const Listing& Lines) {

@@ -57,6 +57,9 @@ struct FlowParting {
     std::size_t Statement = 0; // the statement or test, from 0, in code order
     std::string Line;          // its raw line ("0104: IF NOT KEY GOTO 0x0110"), if any
     std::string Why;           // how the two part
+    // Not one handler's parting: the listings hold different numbers of
+    // handlers, or a label line outside every handler names a statement.
+    bool Global = false;
 };
 
 struct FlowVerdict {

@@ -13,10 +13,6 @@
 
 namespace vo::tidy {
 
-// The offset digits that raw statement lines jump to, as they are written
-// after "GOTO 0x" ("0104"); nothing for a line with no jump.
-std::string_view JumpTarget(std::string_view RawLine);
-
 // Appends the explicit lines of a handler, laid out as the tidy step lays out
 // a listing (statements indented by two, label lines at the margin after an
 // empty line), to Out. RawLines are the handler's raw statement lines; a

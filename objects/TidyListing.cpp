@@ -5,6 +5,7 @@
 
 #include "objects/ExplicitJumps.h"
 #include "objects/ListingStore.h"
+#include "objects/RawLine.h"
 
 #include <algorithm>
 #include <string_view>
@@ -116,7 +117,7 @@ class Rewriter {
         for (std::size_t h = 0; h < Failing.size(); ++h)
             if (Failing[h])
                 for (std::size_t i = RawHandlers[h].Begin; i < RawHandlers[h].End; ++i)
-                    if (const std::string_view T = tidy::JumpTarget(Raw[i]); !T.empty())
+                    if (const std::string_view T = ReadRawLine(Raw[i]).Target; !T.empty())
                         Named.insert(T);
         std::size_t h = 0;
         for (std::size_t i = 0; i < Tidied.size(); ++i)
@@ -155,8 +156,8 @@ class Rewriter {
         // listing, stay at its end.
         std::unordered_set<std::string_view> Offsets;
         for (std::size_t i = Code.Begin; i < Code.End; ++i)
-            if (const std::size_t Colon = Raw[i].find(": "); Colon != std::string_view::npos)
-                Offsets.insert(Raw[i].substr(0, Colon));
+            if (const std::string_view At = ReadRawLine(Raw[i]).Offset; !At.empty())
+                Offsets.insert(At);
         for (std::size_t i = Old.Begin; i < BodyEnd; ++i) {
             const std::string_view Target = LabelTarget(Tidied[i]);
             if (!Target.empty() && !Offsets.contains(Target) && Named.contains(Target)) {
@@ -179,28 +180,66 @@ ListingStore StoreOf(LaidOut&& Laid) {
     return ListingStore(std::move(Laid.Text), std::move(Laid.Spans));
 }
 
+// Whether the lines of one handler, laid out by the mended passes, show
+// that the original passes' lines of it part from the code: a bare IF HITBY
+// line, which the original passes take for an IF block that its one ENDIF
+// too many cannot nest; or a conditional line that kept its jump with no
+// label line after it, where the original passes open an IF block that runs
+// off the end of the handler, which the code never does.
+bool ShowsOriginalParts(const Views& Tidied, const check::HandlerLines& Handler, bool Unsure) {
+    bool OpenJump = false;
+    for (std::size_t i = Handler.Begin; i < Handler.End; ++i) {
+        const std::string_view Line = WithoutLeadingBlanks(Tidied[i]);
+        if (Line == "IF HITBY")
+            return true;
+        if (Line.starts_with("LABEL"))
+            OpenJump = false;
+        else if (Line.starts_with("IF ") && Line.find(" GOTO ") != std::string_view::npos)
+            OpenJump = true;
+    }
+    return OpenJump && !Unsure;
+}
+
+// Whether the original passes' lines part from the code as well: in a
+// handler they would have made alike, or in one whose mended lines show it.
+bool OriginalPartsToo(const check::FlowVerdict& Verdict, const tidy::PassNotes& Notes,
+                      const Views& Tidied) {
+    if (std::any_of(Verdict.Partings.begin(), Verdict.Partings.end(),
+                    [&Notes](const check::FlowParting& P) {
+                        return !P.Global && Notes.SameAsOriginal(P.Handler);
+                    }))
+        return true;
+    if (Notes.DeviatedElsewhere)
+        return false;
+    const std::vector<check::HandlerLines> Handlers = check::FindHandlers(Tidied);
+    for (std::size_t h = 0; h < Handlers.size(); ++h)
+        if (ShowsOriginalParts(Tidied, Handlers[h], !Notes.NothingLanded(h)))
+            return true;
+    return false;
+}
+
 // The tidied listing of the raw listing in Store.
 ListingStore Tidy(ListingStore& Store, TidyReport& Report) {
     const std::vector<Span> Raw = Store.Lines();
     LaidOut Mended = RunPasses(Store, Raw, tidy::Rules::Mended);
-    if (Mended.Notes.Deviated) {
+    const Views Tidied = ViewsOf(Mended.Text, Mended.Spans);
+    check::FlowVerdict Verdict = check::CheckControlFlow(ViewsOf(Store.AllText(), Raw), Tidied);
+    if (Mended.Notes.Deviated && !OriginalPartsToo(Verdict, Mended.Notes, Tidied)) {
         // The mends took another course: the original passes may still have
         // kept the control flow, and then their lines stand.
         LaidOut Original = RunPasses(Store, Raw, tidy::Rules::Original);
-        const Views RawLines = ViewsOf(Store.AllText(), Raw);
-        if (check::CheckControlFlow(RawLines, ViewsOf(Original.Text, Original.Spans), true)
+        if (check::CheckControlFlow(ViewsOf(Store.AllText(), Raw),
+                                    ViewsOf(Original.Text, Original.Spans), true)
                 .Kept()) {
             Report.Original = true;
             return StoreOf(std::move(Original));
         }
     }
-    const Views RawLines = ViewsOf(Store.AllText(), Raw);
-    const Views Tidied = ViewsOf(Mended.Text, Mended.Spans);
-    check::FlowVerdict Verdict = check::CheckControlFlow(RawLines, Tidied);
     if (Verdict.Kept()) {
         Report.Original = !Mended.Notes.Deviated;
         return StoreOf(std::move(Mended));
     }
+    const Views RawLines = ViewsOf(Store.AllText(), Raw);
     ListingStore Out = Rewriter(RawLines, Tidied, Verdict.Partings).Write();
     Report.Explicit = std::move(Verdict.Partings);
     return Out;

@@ -58,6 +58,65 @@ class HandlerEnds {
     std::size_t Next = 0;
 };
 
+// Which handler a line belongs to, numbered as the handlers' DEFINE ACTION
+// and DEFINE HITS lines come: the lines after such a line up to the next
+// line that ends a handler; -1 for a line in no handler.
+class HandlerCount {
+  public:
+    // Takes the next line in listing order; returns its handler.
+    int Take(std::string_view Line) {
+        if (Line == "DEFINE ACTION" || Line == "DEFINE HITS") {
+            Current = Next++;
+            return -1;
+        }
+        if (EndsHandler(Line))
+            Current = -1;
+        return Current;
+    }
+    int Current = -1;
+    int Count() const { return Next; }
+
+  private:
+    int Next = 0;
+};
+
+// The handler of every line of the first passes: lines the listing began
+// with by their number, inserted lines by the place they went in.
+class LineHandlers {
+  public:
+    explicit LineHandlers(const ListingStore& Store) {
+        HandlerCount Count;
+        for (std::size_t k = 0; k < Store.Count(); ++k) {
+            BeforeLine.push_back(Count.Current); // a line put before line k
+            OfLine.push_back(Count.Take(Store.Line(k)));
+        }
+        AtEnd = Count.Current;
+        Total = Count.Count();
+    }
+
+    int Count() const { return Total; }
+
+    int Of(int Line) const { return OfLine[static_cast<std::size_t>(Line)]; }
+    // The handler of a line that goes in before line At (End: at the end).
+    int Before(int At) const {
+        return At == IndexedListing::End ? AtEnd : BeforeLine[static_cast<std::size_t>(At)];
+    }
+    // Notes a line inserted before line At.
+    void Inserted(int Added, int At) {
+        const int Handler = Before(At);
+        if (static_cast<std::size_t>(Added) == OfLine.size()) {
+            OfLine.push_back(Handler);
+            BeforeLine.push_back(Handler);
+        }
+    }
+
+  private:
+    std::vector<int> OfLine;
+    std::vector<int> BeforeLine;
+    int AtEnd = -1;
+    int Total = 0;
+};
+
 // The line that the hit-test join leaves of an IF HITBY line under the
 // mended reading: its offset and a colon, which pass 4 empties.
 bool IsJoinRemnant(std::string_view Line) {
@@ -67,10 +126,18 @@ bool IsJoinRemnant(std::string_view Line) {
 struct FirstPasses {
     IndexedListing& List;
     HandlerEnds& Ends;
+    LineHandlers& Handlers;
     Rules Reading;
     PassNotes& Notes;
+    std::string Buffer{}; // a line being changed
 
     bool Mended() const { return Reading == Rules::Mended; }
+
+    int Insert(int At, std::string_view Text) {
+        const int Added = List.InsertBefore(At, Text);
+        Handlers.Inserted(Added, At);
+        return Added;
+    }
 
     // Pass 1: a conditional jump to a statement ahead in its own handler
     // opens an IF block with the inverted condition, and its ENDIF line goes
@@ -89,7 +156,8 @@ struct FirstPasses {
     }
 
     void CloseIfBlock(int At, bool Not) {
-        std::string Head(List.Line(At));
+        std::string& Head = Buffer;
+        Head.assign(List.Line(At));
         if (Not)
             ReplaceAll(Head, " NOT", "");
         else
@@ -97,12 +165,18 @@ struct FirstPasses {
         const std::string L(LabelText(Head));
         const int Target = List.FirstLeadAfter(At, L);
         if (Mended() && (L.empty() || !List.Before(Target, Ends.After(List, At)))) {
-            Notes.Deviated = true; // the jump stays in its line
+            // The jump stays in its line; the original passes open a block
+            // here and put its ENDIF line before the target's line.
+            Notes.Mark(Handlers.Of(At));
+            if (L.empty())
+                Notes.MarkUnknown();
+            else
+                Notes.MarkLanding(Handlers.Before(Target));
             return;
         }
         DropJump(Head, L);
         List.Replace(At, Head);
-        List.InsertBefore(Target, L + ": ENDIF");
+        Insert(Target, L + ": ENDIF");
     }
 
     void JoinHitTest(int At) {
@@ -124,14 +198,37 @@ struct FirstPasses {
             if (!Contains(List.Line(At), "GOTO"))
                 continue;
             const std::string L(LabelText(List.Line(At)));
+            // A conditional line that kept its jump names a label that the
+            // original passes never make.
+            const bool KeptJump = Mended() && BeginsWith(TextOf(List.Line(At)), "IF ");
             List.Edit(At, [&L](std::string& Line) { NameJumpTarget(Line, L); });
             const int Target = List.FirstLeadAfter(End, L);
-            if (Mended() && (L.empty() || (Target != End && IsJoinRemnant(List.Line(Target)))))
-                Notes.Deviated = true; // the original passes emptied that line
+            if (Mended())
+                NoteLabelCourse(L, Target, KeptJump);
             std::string Label = "LABEL Label" + L;
             const int Previous = List.Previous(Target);
             if (Target == List.First() || List.Line(Previous) != Label)
-                List.InsertBefore(Target, std::move(Label));
+                Insert(Target, std::move(Label));
+        }
+    }
+
+    // Where the label line of L goes under the mended reading, where the
+    // original passes would put it (or make none), and what differs.
+    void NoteLabelCourse(const std::string& L, int Target, bool KeptJump) {
+        if (L.empty()) {
+            Notes.MarkUnknown(); // the original passes may find an emptied line
+            return;
+        }
+        const bool Remnant = Target != End && IsJoinRemnant(List.Line(Target));
+        if (KeptJump || Remnant)
+            Notes.Mark(Handlers.Before(Target));
+        if (Remnant) {
+            // The original passes emptied that line and take the next one.
+            const int Next = List.FirstLeadAfter(Target, L);
+            if (Next != End && IsJoinRemnant(List.Line(Next)))
+                Notes.MarkUnknown();
+            else
+                Notes.MarkLanding(Handlers.Before(Next));
         }
     }
 
@@ -152,12 +249,15 @@ struct FirstPasses {
             if (Target == End)
                 continue; // a jump back stays in its block
             if (Mended() && !LabelAhead(At, Target, N)) {
-                Notes.Deviated = true;
+                // The original passes make the ELSE here, end the else-part
+                // before that label line and leave the label unnamed.
+                Notes.Mark(Handlers.Of(At));
+                Notes.MarkLanding(Handlers.Before(Target));
                 continue;
             }
             List.Replace(At, std::string_view());
             List.Replace(After, std::string(FirstFour(List.Line(After))) + ": ELSE");
-            List.InsertBefore(Target, "ENDIF");
+            Insert(Target, "ENDIF");
         }
     }
 
@@ -303,15 +403,16 @@ class Indenter {
     Indenter(std::vector<PlacedLine>& Out, Rules Reading, PassNotes& Notes)
         : Out(Out), Mended(Reading == Rules::Mended), Notes(Notes) {}
 
-    // Takes line number Number, or an added line, whose text is Line.
-    void Take(std::uint32_t Number, std::string_view Line) {
+    // Takes line number Number, or an added line, whose text is Line, in
+    // handler Handler.
+    void Take(std::uint32_t Number, std::string_view Line, int Handler) {
         std::size_t Spaces = 0;
         if (BeginsWith(Line, "DEFINE") || BeginsWith(Line, "NAME") || BeginsWith(Line, "Author") ||
             BeginsWith(Line, "-")) {
             Width = 2;
         } else if (BeginsWith(Line, "LABEL")) {
             if (Mended && Width != 2)
-                Notes.Deviated = true;
+                Notes.Mark(Handler); // the original passes set the indent back here
             if (!Mended)
                 Width = 2;
         } else {
@@ -402,15 +503,17 @@ std::vector<PlacedLine> BalanceAndIndent(const ListingStore& Store, Rules Readin
     std::vector<PlacedLine> Placed;
     Placed.reserve(Lines.size() + Lines.size() / 2);
     Indenter Indent(Placed, Reading, Notes);
+    HandlerCount Handlers;
     std::size_t Depth = 0;
     std::size_t Run = 0;
     for (std::size_t k = 0; k < Kept.Order.size(); ++k) {
         const std::uint32_t i = Kept.Order[k];
         const std::string_view Line = Store.View(Lines[i]);
+        const int Handler = Handlers.Take(Line);
         if (Run < Kept.Runs.size() && Kept.Runs[Run].first == k) {
             // The original passes close every open block here.
             if (Depth > Kept.Runs[Run].second)
-                Notes.Deviated = true;
+                Notes.Mark(Handler);
             ++Run;
         }
         if (Line == "DEFINE TYPE")
@@ -419,7 +522,7 @@ std::vector<PlacedLine> BalanceAndIndent(const ListingStore& Store, Rules Readin
             if (!Mended || !OpensNoBlock(Line))
                 ++Depth;
             else
-                Notes.Deviated = true; // the original passes open a block here
+                Notes.Mark(Handler); // the original passes open a block here
         }
         if (BeginsWith(Line, "ENDIF")) {
             if (Depth == 0)
@@ -429,10 +532,12 @@ std::vector<PlacedLine> BalanceAndIndent(const ListingStore& Store, Rules Readin
         const bool Last = k + 1 == Kept.Order.size();
         if (EndsHandler(Line) || (!Mended && BeginsWith(Line, "LABEL")) || Last) {
             for (; Depth > 0; --Depth)
-                Indent.Take(PlacedLine::AddedEndIf, EndIf);
+                Indent.Take(PlacedLine::AddedEndIf, EndIf, Handler);
         }
-        Indent.Take(i, Line);
+        Indent.Take(i, Line, Handler);
     }
+    if (Handlers.Count() != Notes.Handlers)
+        Notes.DeviatedElsewhere = true; // handlers numbered otherwise than at first
     return Placed;
 }
 
@@ -440,8 +545,15 @@ std::vector<PlacedLine> BalanceAndIndent(const ListingStore& Store, Rules Readin
 
 void RebuildBlocks(ListingStore& Store, Rules Reading, PassNotes& Notes) {
     HandlerEnds Ends(Store);
+    LineHandlers Handlers(Store);
+    Notes.Handlers = Handlers.Count();
+    // A label line that the listing already held may be named, or not, by
+    // any line anywhere; where the readings differ cannot be told.
+    for (const ListingStore::Span Line : Store.Lines())
+        if (BeginsWith(Store.View(Line), "LABEL"))
+            Notes.DeviatedElsewhere = true;
     IndexedListing List(Store);
-    FirstPasses Passes{List, Ends, Reading, Notes};
+    FirstPasses Passes{List, Ends, Handlers, Reading, Notes};
     Passes.OpenIfBlocks();
     Passes.PlaceLabels();
     Passes.OpenElseParts();

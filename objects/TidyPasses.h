@@ -30,6 +30,53 @@ struct PassNotes {
     // A mend took another course than the original passes would have. When
     // it stays false, the mended passes gave the original passes' lines.
     bool Deviated = false;
+    // Where: the handlers (numbered in listing order from 0, as the DEFINE
+    // ACTION and DEFINE HITS lines come) whose lines may differ from the
+    // original passes' lines, or somewhere the run cannot tell.
+    std::vector<bool> DeviatedIn;
+    bool DeviatedElsewhere = false;
+    // The number of handlers the first passes met; the last passes count
+    // them again, and a line that became a DEFINE line since (a statement
+    // line whose text reads so) numbers them otherwise.
+    int Handlers = 0;
+
+    // Notes a change of course in handler Handler; -1 stands for the lines
+    // outside every handler, which no check reads.
+    void Mark(int Handler) {
+        Deviated = true;
+        if (Handler < 0)
+            return;
+        const auto At = static_cast<std::size_t>(Handler);
+        if (DeviatedIn.size() <= At)
+            DeviatedIn.resize(At + 1, false);
+        DeviatedIn[At] = true;
+    }
+    // Notes a change of course whose reach cannot be told.
+    void MarkUnknown() {
+        Deviated = true;
+        DeviatedElsewhere = true;
+    }
+    // Notes a handler where the original passes put a line (an ENDIF or a
+    // label line) that the mended passes do not.
+    void MarkLanding(int Handler) {
+        Mark(Handler);
+        if (Handler >= 0) {
+            const auto At = static_cast<std::size_t>(Handler);
+            if (Landed.size() <= At)
+                Landed.resize(At + 1, false);
+            Landed[At] = true;
+        }
+    }
+    // Whether handler Handler's lines are those of the original passes.
+    bool SameAsOriginal(std::size_t Handler) const {
+        return !DeviatedElsewhere && (Handler >= DeviatedIn.size() || !DeviatedIn[Handler]);
+    }
+    // Whether the original passes' lines of handler Handler hold no line
+    // that the mended passes' lines lack but for their IF blocks.
+    bool NothingLanded(std::size_t Handler) const {
+        return !DeviatedElsewhere && (Handler >= Landed.size() || !Landed[Handler]);
+    }
+    std::vector<bool> Landed;
 };
 
 // Passes 1 to 3: IF blocks, labels, ELSE parts. Lines keep their offsets.

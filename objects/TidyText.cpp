@@ -52,6 +52,10 @@ void ReplaceAll(std::string& Line, std::string_view From, std::string_view To) {
     std::size_t Found = FindFolded(Line, From);
     if (Found == std::string_view::npos)
         return;
+    if (FindFolded(Line, From, Found + From.size()) == std::string_view::npos) {
+        Line.replace(Found, From.size(), To); // the usual case: one occurrence
+        return;
+    }
     // The result is built once, piece by piece, so that many occurrences in
     // a long line cost no more than one pass over it.
     std::string Out;

@@ -2,10 +2,12 @@
 // generated raw listings, in both readings: both must give the same lines
 // after the first three passes and after all eight. And where the mended
 // passes note no change of course, they give the original passes' lines.
+#include "check/ControlFlow.h"
 #include "objects/Decompile.h"
 #include "objects/TidyListing.h"
 #include "tests/RawListingGen.h"
 #include "tests/TidyOracle.h"
+#include "tools/CompiledGame.h"
 #include "tools/DenseObject.h"
 
 #include <gtest/gtest.h>
@@ -53,15 +55,39 @@ void CheckReading(const Listing& Raw, tidy::Rules Reading) {
     EXPECT_EQ(Whole, Fast);
 }
 
+// The handlers that the mended passes note as made alike hold the original
+// passes' lines; with no note at all, so does the whole listing.
+void CheckNotes(const Listing& Raw) {
+    Listing Mended = Raw;
+    const tidy::PassNotes Notes = RunTidyPasses(Mended, tidy::Rules::Mended);
+    Listing Original = Raw;
+    RunTidyPasses(Original, tidy::Rules::Original);
+    if (!Notes.Deviated) {
+        ExpectSame(Raw, Mended, Original);
+        return;
+    }
+    const auto Handlers =
+        check::FindHandlers(std::vector<std::string_view>(Mended.begin(), Mended.end()));
+    const auto Others =
+        check::FindHandlers(std::vector<std::string_view>(Original.begin(), Original.end()));
+    if (Notes.DeviatedElsewhere)
+        return;
+    ASSERT_EQ(Handlers.size(), Others.size()) << Show(Raw);
+    for (std::size_t h = 0; h < Handlers.size(); ++h) {
+        if (!Notes.SameAsOriginal(h))
+            continue;
+        const Listing A(Mended.begin() + static_cast<long>(Handlers[h].Begin),
+                        Mended.begin() + static_cast<long>(Handlers[h].End));
+        const Listing B(Original.begin() + static_cast<long>(Others[h].Begin),
+                        Original.begin() + static_cast<long>(Others[h].End));
+        EXPECT_EQ(A, B) << "handler " << h << " noted as made alike\nraw listing:\n" << Show(Raw);
+    }
+}
+
 void CheckBoth(const Listing& Raw) {
     CheckReading(Raw, tidy::Rules::Original);
     CheckReading(Raw, tidy::Rules::Mended);
-    Listing Mended = Raw;
-    if (RunTidyPasses(Mended, tidy::Rules::Mended).Deviated)
-        return;
-    Listing Original = Raw;
-    RunTidyPasses(Original, tidy::Rules::Original);
-    ExpectSame(Raw, Mended, Original);
+    CheckNotes(Raw);
 }
 
 TEST(TidyProperty, DecompiledShapesMatchThePlainReading) {
@@ -129,6 +155,16 @@ TEST(TidyProperty, CrowdedTargetsMatchThePlainReading) {
     Raw.push_back("0900: END");
     Raw.push_back("0901: GOTO 0x0100");
     CheckBoth(Raw);
+}
+
+// Raw listings of compiled games, laid out as the kit lays out its code.
+TEST(TidyProperty, CompiledGamesMatchThePlainReading) {
+    for (std::uint32_t Seed = 1; Seed <= 300; ++Seed) {
+        const std::uint8_t Variant = Seed % 2 == 0 ? BaseVariant : EVariant;
+        CheckBoth(Decompile(tools::MakeCompiledGame(Variant, Seed, Seed % 3 != 0), Variant, false));
+        if (HasFailure())
+            return;
+    }
 }
 
 // Raw listings of dense object files of both variants, as the decompiler
