@@ -491,8 +491,7 @@ std::string ShowWay(const Way& W, const std::vector<Item>& Items, Lines Raw,
 
 class Comparer {
   public:
-    Comparer(Lines Raw, Lines Tidied, bool FirstOnly)
-        : Raw(Raw), Tidied(Tidied), FirstOnly(FirstOnly) {}
+    Comparer(Lines Raw, Lines Tidied, CheckScope Scope) : Raw(Raw), Tidied(Tidied), Scope(Scope) {}
 
     FlowVerdict Run() {
         RawHandlers = FindHandlers(Raw);
@@ -501,13 +500,15 @@ class Comparer {
         Verdict.Handlers = RawHandlers.size();
         const std::size_t Common = std::min(RawHandlers.size(), TidiedHandlers.size());
         for (std::size_t h = 0; h < Common; ++h) {
+            if (Scope.Skipped != nullptr && h < Scope.Skipped->size() && (*Scope.Skipped)[h])
+                continue;
             FlowParting Parting;
             if (!CompareHandler(RawHandlers[h], TidiedHandlers[h], Parting))
                 continue;
             Parting.Handler = h;
             Parting.Name = RawHandlers[h].Name;
             Verdict.Partings.push_back(std::move(Parting));
-            if (FirstOnly)
+            if (Scope.FirstOnly)
                 return Verdict;
         }
         if (RawHandlers.size() != TidiedHandlers.size()) {
@@ -631,7 +632,7 @@ class Comparer {
 
     Lines Raw;
     Lines Tidied;
-    bool FirstOnly;
+    CheckScope Scope;
     RawHandler Code;
     TidiedHandler Tidy;
     std::vector<HandlerLines> RawHandlers;
@@ -666,8 +667,8 @@ std::vector<HandlerLines> FindHandlers(Lines Listing) {
     return Found;
 }
 
-FlowVerdict CheckControlFlow(Lines Raw, Lines Tidied, bool FirstOnly) {
-    return Comparer(Raw, Tidied, FirstOnly).Run();
+FlowVerdict CheckControlFlow(Lines Raw, Lines Tidied, CheckScope Scope) {
+    return Comparer(Raw, Tidied, Scope).Run();
 }
 
 FlowVerdict CheckControlFlow(const Listing& Raw, const Listing& Tidied) {

@@ -69,11 +69,17 @@ struct FlowVerdict {
     bool Kept() const { return Partings.empty(); }
 };
 
+// How much to check.
+struct CheckScope {
+    bool FirstOnly = false;        // stop at the first handler that parts
+    const std::vector<bool>* Skipped = nullptr; // handlers not to check, by number
+};
+
 // Checks every handler of Tidied against the same handler of Raw, or only up
 // to the first that parts. Listings whose handlers do not correspond
 // (another count) part at the first handler that has no counterpart.
 FlowVerdict CheckControlFlow(std::span<const std::string_view> Raw,
-                             std::span<const std::string_view> Tidied, bool FirstOnly = false);
+                             std::span<const std::string_view> Tidied, CheckScope Scope = {});
 FlowVerdict CheckControlFlow(const Listing& Raw, const Listing& Tidied);
 
 // "Character3 ACTION: at statement 5 (0104: IF NOT KEY GOTO 0x0110): ..."

@@ -8,8 +8,10 @@
 #include "objects/RawLine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 namespace vo {
@@ -75,14 +77,21 @@ std::string_view LabelTarget(std::string_view Line) {
 // before them.
 class Rewriter {
   public:
-    Rewriter(const Views& Raw, const Views& Tidied, const std::vector<check::FlowParting>& Partings)
-        : Raw(Raw), Tidied(Tidied), RawHandlers(check::FindHandlers(Raw)),
+    Rewriter(const Views& Raw, std::vector<check::HandlerLines> Handlers, const Views& Tidied,
+             const std::vector<check::FlowParting>& Partings)
+        : Tidied(Tidied), RawHandlers(std::move(Handlers)),
           TidiedHandlers(check::FindHandlers(Tidied)) {
         const std::size_t Common = std::min(RawHandlers.size(), TidiedHandlers.size());
         Failing.assign(Common, false);
         for (const check::FlowParting& P : Partings)
-            if (P.Handler < Common)
+            if (P.Handler < Common && !P.Global)
                 Failing[P.Handler] = true;
+        // The failing handlers' raw lines, each read once.
+        Code.resize(Common);
+        for (std::size_t h = 0; h < Common; ++h)
+            if (Failing[h])
+                for (std::size_t i = RawHandlers[h].Begin; i < RawHandlers[h].End; ++i)
+                    Code[h].push_back(ReadRawLine(Raw[i]));
         NameTargets();
     }
 
@@ -114,21 +123,21 @@ class Rewriter {
     // Every offset that a line of the result jumps to: the raw jumps of the
     // failing handlers and the named jumps of every other line.
     void NameTargets() {
-        for (std::size_t h = 0; h < Failing.size(); ++h)
-            if (Failing[h])
-                for (std::size_t i = RawHandlers[h].Begin; i < RawHandlers[h].End; ++i)
-                    if (const std::string_view T = ReadRawLine(Raw[i]).Target; !T.empty())
-                        Named.insert(T);
+        for (const std::vector<RawLine>& Lines : Code)
+            for (const RawLine& Read : Lines)
+                if (!Read.Target.empty())
+                    Named.Add(Read.Target);
         std::size_t h = 0;
         for (std::size_t i = 0; i < Tidied.size(); ++i)
             if (!InFailingHandler(i, h))
                 if (const std::string_view T = NamedTarget(Tidied[i]); !T.empty())
-                    Named.insert(T);
+                    Named.Add(T);
+        Named.Seal();
     }
 
     bool UnusedLabel(std::size_t i) const {
         const std::string_view Target = LabelTarget(Tidied[i]);
-        return !Target.empty() && !Named.contains(Target);
+        return !Target.empty() && !Named.Contains(Target);
     }
 
     void CopyLine(std::size_t i, ListingStore& Out) const {
@@ -144,9 +153,7 @@ class Rewriter {
     // replaced.
     std::size_t WriteExplicit(std::size_t h, ListingStore& Out) {
         const check::HandlerLines& Old = TidiedHandlers[h];
-        const check::HandlerLines& Code = RawHandlers[h];
-        tidy::WriteExplicitHandler(std::span(Raw).subspan(Code.Begin, Code.End - Code.Begin), Named,
-                                   Out);
+        tidy::WriteExplicitHandler(Code[h], Named, Out);
         // The empty lines before the next heading stay as the layout put them.
         std::size_t BodyEnd = Old.End;
         while (BodyEnd > Old.Begin && Tidied[BodyEnd - 1].empty())
@@ -154,13 +161,19 @@ class Rewriter {
         // Label lines of targets that are no statement of this handler, such
         // as those of jumps into the middle of a statement at the end of the
         // listing, stay at its end.
-        std::unordered_set<std::string_view> Offsets;
-        for (std::size_t i = Code.Begin; i < Code.End; ++i)
-            if (const std::string_view At = ReadRawLine(Raw[i]).Offset; !At.empty())
-                Offsets.insert(At);
+        tidy::OffsetSet Offsets;
+        bool Any = false;
+        for (std::size_t i = Old.Begin; i < BodyEnd && !Any; ++i)
+            Any = !LabelTarget(Tidied[i]).empty();
+        if (!Any)
+            return BodyEnd;
+        for (const RawLine& Read : Code[h])
+            if (!Read.Offset.empty())
+                Offsets.Add(Read.Offset);
+        Offsets.Seal();
         for (std::size_t i = Old.Begin; i < BodyEnd; ++i) {
             const std::string_view Target = LabelTarget(Tidied[i]);
-            if (!Target.empty() && !Offsets.contains(Target) && Named.contains(Target)) {
+            if (!Target.empty() && !Offsets.Contains(Target) && Named.Contains(Target)) {
                 Out.Append("");
                 Out.Append(Tidied[i]);
             }
@@ -168,12 +181,12 @@ class Rewriter {
         return BodyEnd;
     }
 
-    const Views& Raw;
     const Views& Tidied;
     std::vector<check::HandlerLines> RawHandlers;
     std::vector<check::HandlerLines> TidiedHandlers;
     std::vector<bool> Failing;
-    std::unordered_set<std::string_view> Named;
+    std::vector<std::vector<RawLine>> Code; // by handler, for the failing ones
+    tidy::OffsetSet Named;
 };
 
 ListingStore StoreOf(LaidOut&& Laid) {
@@ -218,30 +231,175 @@ bool OriginalPartsToo(const check::FlowVerdict& Verdict, const tidy::PassNotes& 
     return false;
 }
 
+// Whether a handler's conditional jumps forward cross: one jumps from inside
+// the block of another to past its end, both to statements. IF blocks cannot
+// nest so, and the passes, in either reading, misstate such a handler: it is
+// written with explicit jumps at once. A handler whose offsets do not rise
+// line by line is left to the passes.
+// A raw line of a handler whose offsets rise line by line.
+struct OrderedLine {
+    std::uint64_t Offset;
+    RawLine Read;
+    std::size_t Item; // the number of statements and tests before it
+};
+
+// The lines of a handler, read, when their offsets rise line by line.
+std::optional<std::vector<OrderedLine>> ReadOrdered(const Views& Raw,
+                                                    const check::HandlerLines& H) {
+    std::vector<OrderedLine> Lines;
+    Lines.reserve(H.End - H.Begin);
+    std::size_t Items = 0;
+    for (std::size_t i = H.Begin; i < H.End; ++i) {
+        const RawLine Read = ReadRawLine(Raw[i]);
+        const std::optional<std::uint64_t> Offset = tidy::OffsetValue(Read.Offset);
+        if (!Offset || (!Lines.empty() && *Offset <= Lines.back().Offset))
+            return std::nullopt;
+        Lines.push_back({*Offset, Read, Items});
+        if (Read.What == RawLine::Kind::Statement || Read.What == RawLine::Kind::Conditional)
+            ++Items;
+    }
+    return Lines;
+}
+
+std::uint64_t OffsetOf(const OrderedLine& Line) {
+    return Line.Offset;
+}
+std::uint64_t OffsetOf(std::uint64_t Offset) {
+    return Offset;
+}
+
+std::optional<check::FlowParting> CrossingJumps(const Views& Raw, const check::HandlerLines& H,
+                                                const std::vector<OrderedLine>& Lines) {
+    using Line = OrderedLine;
+    const auto IsStatement = [](const RawLine& Read) {
+        return Read.What == RawLine::Kind::Statement || Read.What == RawLine::Kind::Conditional;
+    };
+    struct Block {
+        std::size_t From, To; // the conditional's line, its target's line
+    };
+    std::vector<Block> Open;
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        if (Lines[i].Read.What != RawLine::Kind::Conditional)
+            continue;
+        const std::optional<std::uint64_t> Target = tidy::OffsetValue(Lines[i].Read.Target);
+        if (!Target || *Target <= Lines[i].Offset)
+            continue;
+        const auto Found =
+            std::lower_bound(Lines.begin() + static_cast<long>(i), Lines.end(), *Target,
+                             [](const Line& L, std::uint64_t T) { return L.Offset < T; });
+        if (Found == Lines.end() || Found->Offset != *Target || !IsStatement(Found->Read))
+            continue;
+        const auto To = static_cast<std::size_t>(Found - Lines.begin());
+        while (!Open.empty() && Open.back().To <= i)
+            Open.pop_back();
+        if (!Open.empty() && Open.back().To < To) {
+            const Block& Outer = Open.back();
+            check::FlowParting P;
+            P.Statement = Lines[i].Item;
+            P.Line = std::string(Raw[H.Begin + i]);
+            P.Why = "it jumps out of the block that the test at statement " +
+                    std::to_string(Lines[Outer.From].Item) + " (" +
+                    std::string(Raw[H.Begin + Outer.From]) +
+                    ") jumps over, past its end: " + "the blocks would cross";
+            return P;
+        }
+        Open.push_back({i, To});
+    }
+    return std::nullopt;
+}
+
+// The lines the passes get for a handler written explicitly anyway: each
+// keeps its offset, so that label lines of jumps from elsewhere land where
+// they would, and a jump out of the handler stays a jump, so that the label
+// it names elsewhere stays. Its other lines give the passes no work; a line
+// of nothing but an offset and a colon is emptied by them. The new texts are
+// gathered in Added, to be put in the store.
+void StandIn(std::vector<Span>& Input, const check::HandlerLines& H,
+             const std::vector<OrderedLine>& Lines,
+             std::vector<std::pair<std::size_t, std::string>>& Added) {
+    for (std::size_t k = 0; k < Lines.size(); ++k) {
+        const RawLine& Read = Lines[k].Read;
+        const std::optional<std::uint64_t> Target = tidy::OffsetValue(Read.Target);
+        const bool Leaves = !Read.Target.empty() &&
+                            (!Target || !std::binary_search(Lines.begin(), Lines.end(), *Target,
+                                                            [](const auto& A, const auto& B) {
+                                                                return OffsetOf(A) < OffsetOf(B);
+                                                            }));
+        const std::size_t i = H.Begin + k;
+        if (Read.What == RawLine::Kind::Jump && Leaves)
+            continue;
+        if (Read.What == RawLine::Kind::Conditional && Leaves)
+            Added.emplace_back(i,
+                               std::string(Read.Offset) + ": GOTO 0x" + std::string(Read.Target));
+        else
+            Input[i].Size = Read.Offset.size() + 1; // the offset and the colon
+    }
+}
+
 // The tidied listing of the raw listing in Store.
 ListingStore Tidy(ListingStore& Store, TidyReport& Report) {
     const std::vector<Span> Raw = Store.Lines();
-    LaidOut Mended = RunPasses(Store, Raw, tidy::Rules::Mended);
+    // Handlers whose jumps cross go straight to explicit jumps.
+    std::vector<check::FlowParting> Crossing;
+    std::vector<bool> Skipped;
+    std::vector<Span> Input = Raw;
+    std::vector<check::HandlerLines> Handlers;
+    {
+        const Views RawLines = ViewsOf(Store.AllText(), Raw);
+        Handlers = check::FindHandlers(RawLines);
+        std::vector<std::pair<std::size_t, std::string>> Added;
+        for (std::size_t h = 0; h < Handlers.size(); ++h) {
+            const std::optional<std::vector<OrderedLine>> Lines =
+                ReadOrdered(RawLines, Handlers[h]);
+            if (!Lines)
+                continue;
+            std::optional<check::FlowParting> P = CrossingJumps(RawLines, Handlers[h], *Lines);
+            if (!P)
+                continue;
+            StandIn(Input, Handlers[h], *Lines, Added);
+            P->Handler = h;
+            P->Name = Handlers[h].Name;
+            Crossing.push_back(std::move(*P));
+            Skipped.resize(Handlers.size(), false);
+            Skipped[h] = true;
+        }
+        for (const auto& [Line, Text] : Added)
+            Input[Line] = Store.Add(Text);
+    }
+    LaidOut Mended = RunPasses(Store, Input, tidy::Rules::Mended);
     const Views Tidied = ViewsOf(Mended.Text, Mended.Spans);
-    check::FlowVerdict Verdict = check::CheckControlFlow(ViewsOf(Store.AllText(), Raw), Tidied);
-    if (Mended.Notes.Deviated && !OriginalPartsToo(Verdict, Mended.Notes, Tidied)) {
+    const bool AllSkipped = !Handlers.empty() && Crossing.size() == Handlers.size();
+    check::FlowVerdict Verdict = AllSkipped ? check::FlowVerdict{}
+                                            : check::CheckControlFlow(ViewsOf(Store.AllText(), Raw),
+                                                                      Tidied, {false, &Skipped});
+    // Crossing jumps are misstated by the original passes too.
+    if (Mended.Notes.Deviated && Crossing.empty() &&
+        !OriginalPartsToo(Verdict, Mended.Notes, Tidied)) {
         // The mends took another course: the original passes may still have
         // kept the control flow, and then their lines stand.
         LaidOut Original = RunPasses(Store, Raw, tidy::Rules::Original);
         if (check::CheckControlFlow(ViewsOf(Store.AllText(), Raw),
-                                    ViewsOf(Original.Text, Original.Spans), true)
+                                    ViewsOf(Original.Text, Original.Spans), {true, nullptr})
                 .Kept()) {
             Report.Original = true;
             return StoreOf(std::move(Original));
         }
     }
-    if (Verdict.Kept()) {
+    if (Verdict.Kept() && Crossing.empty()) {
         Report.Original = !Mended.Notes.Deviated;
         return StoreOf(std::move(Mended));
     }
+    // The partings in handler order, the crossing handlers among them.
+    std::vector<check::FlowParting> Partings = std::move(Crossing);
+    Partings.insert(Partings.end(), std::make_move_iterator(Verdict.Partings.begin()),
+                    std::make_move_iterator(Verdict.Partings.end()));
+    std::stable_sort(Partings.begin(), Partings.end(),
+                     [](const check::FlowParting& A, const check::FlowParting& B) {
+                         return !A.Global && (B.Global || A.Handler < B.Handler);
+                     });
     const Views RawLines = ViewsOf(Store.AllText(), Raw);
-    ListingStore Out = Rewriter(RawLines, Tidied, Verdict.Partings).Write();
-    Report.Explicit = std::move(Verdict.Partings);
+    ListingStore Out = Rewriter(RawLines, std::move(Handlers), Tidied, Partings).Write();
+    Report.Explicit = std::move(Partings);
     return Out;
 }
 

@@ -234,7 +234,10 @@ TEST_F(CliBatch, CheckTellsWhetherTheTidiedListingKeepsTheControlFlow) {
     EXPECT_THAT(R.Out, HasSubstr(File + ": its tidied listing keeps the control flow of the code, "
                                         "with explicit jumps in 1 of 1 handler whose blocks "
                                         "would have parted from it:\n  Character0 ACTION: at "
-                                        "statement 0 (00F0: IF NOT KEY GOTO 0x00FB)"));
+                                        "statement 1 (00F5: IF NOT MOVING GOTO 0x00FD): it jumps "
+                                        "out of the block that the test at statement 0 (00F0: IF "
+                                        "NOT KEY GOTO 0x00FB) jumps over, past its end: the blocks "
+                                        "would cross\n"));
     const Result Listed = Vo({"list", File});
     EXPECT_THAT(Listed.Out, HasSubstr("DEFINE ACTION\n  IF NOT KEY GOTO Label00FB\n"
                                       "  IF NOT MOVING GOTO Label00FD\n  KILLVARDEK\n\n"
