@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace vo::app {
@@ -15,10 +16,17 @@ class FileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The whole file at Path. Throws FileError "Unable to open file ..." when it
-// cannot be opened and "Stream read error" when fewer bytes than its size
-// come back.
-VOByteArray ReadWholeFile(const QString& Path);
+// The read limit in force: VO_MAX_FILE_SIZE, or 16 MiB.
+std::uint64_t ReadLimitInForce();
+
+// The whole file at Path. Only a regular file of at most Limit bytes is
+// read; anything else is refused before a byte is read, so that a named
+// pipe or a device never blocks the window and a huge file never fills the
+// memory. Throws FileError:
+//   Unable to open file "PATH": REASON   (missing, unreadable, not a
+//                                         regular file, or over the limit)
+//   Stream read error on "PATH": REASON  (fewer bytes than its size came)
+VOByteArray ReadWholeFile(const QString& Path, std::uint64_t Limit);
 
 // Replaces the file at Path with Bytes, atomically: on any failure the file
 // that was there is untouched and nothing half-written is left. Throws

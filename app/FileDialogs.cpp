@@ -14,10 +14,24 @@ QString RunDialog(QFileDialog& Dialog) {
 
 } // namespace
 
-QString QtOpenFileDialog::Run(QWidget* Parent) {
+QStringList OpenDialogFilters() {
+    return {
+        QStringLiteral("Kit files, listings and disc images (T.* eT.* O.* eO.* *.txt *.TXT "
+                       "*.ssd *.SSD *.dsd *.DSD)"),
+        QStringLiteral("Kit files (T.* eT.* O.* eO.*)"),
+        QStringLiteral("Listings (*.txt *.TXT)"),
+        QStringLiteral("Disc images (*.ssd *.SSD *.dsd *.DSD)"),
+        QStringLiteral("All files (*)"),
+    };
+}
+
+QString QtOpenFileDialog::Run(QWidget* Parent, const QString& Folder) {
     QFileDialog Dialog(Parent);
     Dialog.setAcceptMode(QFileDialog::AcceptOpen);
     Dialog.setFileMode(QFileDialog::ExistingFile);
+    Dialog.setNameFilters(OpenDialogFilters());
+    if (!Folder.isEmpty())
+        Dialog.setDirectory(Folder);
     return RunDialog(Dialog);
 }
 

@@ -1,23 +1,32 @@
 #include "app/ListingHighlighter.h"
 
+#include "objects/ObjectFile.h"
 #include "tokens/TokenWords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace vo::app {
-
-QStringList GameKeywords() {
-    QStringList Keywords;
-    for (const std::string_view Word : TokenWords)
-        Keywords.append(QString::fromLatin1(Word.data(), static_cast<qsizetype>(Word.size())));
-    return Keywords;
-}
 
 namespace {
 
 constexpr qsizetype SeparatorLength = 40;
 constexpr qsizetype OffsetDigits = 4;
+constexpr int UserFlags = 8;
+
+// Text this far from the background in contrast reads well.
+constexpr double ReadableContrast = 4.5;
+
+// The hues of the kinds of text, in degrees.
+constexpr int KeywordHue = 220;
+constexpr int FlagHue = 25;
+constexpr int LabelHue = 290;
+constexpr int OffsetHue = 130;
+
+QString Latin1(std::string_view Word) {
+    return QString::fromLatin1(Word.data(), static_cast<qsizetype>(Word.size()));
+}
 
 bool IsUpperHex(QChar c) {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
@@ -43,20 +52,102 @@ bool IsSeparator(QStringView Text) {
            std::all_of(Text.begin(), Text.end(), [](QChar c) { return c == QLatin1Char('-'); });
 }
 
-} // namespace
-
-ListingHighlighter::ListingHighlighter(QTextDocument* Document, const QStringList& Words)
-    : QSyntaxHighlighter(Document), Keywords(Words.cbegin(), Words.cend()) {
-    KeywordFormat.setForeground(QColor(0x00, 0x00, 0xA0));
-    KeywordFormat.setFontWeight(QFont::Bold);
-    LabelFormat.setForeground(QColor(0x80, 0x00, 0x80));
-    OffsetFormat.setForeground(QColor(0x00, 0x70, 0x00));
-    SeparatorFormat.setForeground(QColor(0x80, 0x80, 0x80));
+double Luminance(const QColor& Colour) {
+    const auto Linear = [](double Channel) {
+        return Channel <= 0.03928 ? Channel / 12.92 : std::pow((Channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * Linear(Colour.redF()) + 0.7152 * Linear(Colour.greenF()) +
+           0.0722 * Linear(Colour.blueF());
 }
 
-// The format of a whole word: a keyword, a label name, or a jump target.
+// A colour of the hue that reads on the background: the most saturated
+// lightness, moving away from the background's, that gives enough contrast.
+QColor ReadableColour(int Hue, const QColor& Background) {
+    const bool DarkBackground = Luminance(Background) < 0.18;
+    QColor Colour;
+    for (int Step = 0; Step <= 50; ++Step) {
+        const int Lightness = DarkBackground ? 128 + Step * 127 / 50 : 128 - Step * 128 / 50;
+        Colour = QColor::fromHsl(Hue, 200, Lightness);
+        if (ContrastRatio(Colour, Background) >= ReadableContrast)
+            break;
+    }
+    return Colour;
+}
+
+// Grey between the text and its background, as readable as the others.
+QColor QuietColour(const QPalette& Palette) {
+    const QColor Text = Palette.color(QPalette::Text);
+    const QColor Base = Palette.color(QPalette::Base);
+    QColor Colour = Text;
+    for (int Percent = 50; Percent >= 0; Percent -= 5) {
+        const auto Mix = [&](int A, int B) { return (A * (100 - Percent) + B * Percent) / 100; };
+        Colour = QColor(Mix(Text.red(), Base.red()), Mix(Text.green(), Base.green()),
+                        Mix(Text.blue(), Base.blue()));
+        if (ContrastRatio(Colour, Base) >= ReadableContrast)
+            break;
+    }
+    return Colour;
+}
+
+} // namespace
+
+QStringList GameKeywords() {
+    QStringList Keywords;
+    for (const std::string_view Word : TokenWords)
+        Keywords.append(Latin1(Word));
+    return Keywords;
+}
+
+QStringList GameFlagNames() {
+    QStringList Names;
+    for (const std::string_view Name : TypeFlagNames)
+        Names.append(Latin1(Name));
+    for (int n = 0; n < UserFlags; ++n)
+        Names.append(QStringLiteral("UserFlag%1").arg(n));
+    return Names;
+}
+
+double ContrastRatio(const QColor& A, const QColor& B) {
+    const double LA = Luminance(A);
+    const double LB = Luminance(B);
+    return (std::max(LA, LB) + 0.05) / (std::min(LA, LB) + 0.05);
+}
+
+ListingHighlighter::ListingHighlighter(QTextDocument* Document, const QStringList& Words,
+                                       const QPalette& Palette)
+    : QSyntaxHighlighter(Document), Keywords(Words.cbegin(), Words.cend()) {
+    const QStringList FlagNames = GameFlagNames();
+    Flags = QSet<QString>(FlagNames.cbegin(), FlagNames.cend());
+    MakeFormats(Palette);
+}
+
+void ListingHighlighter::UsePalette(const QPalette& Palette) {
+    MakeFormats(Palette);
+    rehighlight();
+}
+
+void ListingHighlighter::MakeFormats(const QPalette& Palette) {
+    const QColor Base = Palette.color(QPalette::Base);
+    KeywordFormat = QTextCharFormat();
+    KeywordFormat.setForeground(ReadableColour(KeywordHue, Base));
+    KeywordFormat.setFontWeight(QFont::Bold);
+    FlagFormat = QTextCharFormat();
+    FlagFormat.setForeground(ReadableColour(FlagHue, Base));
+    LabelFormat = QTextCharFormat();
+    LabelFormat.setForeground(ReadableColour(LabelHue, Base));
+    OffsetFormat = QTextCharFormat();
+    OffsetFormat.setForeground(ReadableColour(OffsetHue, Base));
+    SeparatorFormat = QTextCharFormat();
+    SeparatorFormat.setForeground(QuietColour(Palette));
+}
+
+// The format of a whole word: a flag name, a keyword, a label name, or a
+// jump target.
 const QTextCharFormat* ListingHighlighter::WordFormat(QStringView Word) const {
-    if (Keywords.contains(Word.toString()))
+    const QString Text = Word.toString();
+    if (Flags.contains(Text))
+        return &FlagFormat;
+    if (Keywords.contains(Text))
         return &KeywordFormat;
     if (Word.startsWith(QLatin1String("Label")))
         return &LabelFormat;

@@ -28,4 +28,12 @@ Listing TextToListing(const QString& Text) {
     return Lines;
 }
 
+std::string ToBytes(const QString& Text) {
+    return Text.toStdString();
+}
+
+QString FromBytes(std::string_view Text) {
+    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+}
+
 } // namespace vo::app

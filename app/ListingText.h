@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <string>
+#include <string_view>
+
 namespace vo::app {
 
 // Listing lines are 8-bit and plain ASCII but for the pound sign, which object
@@ -18,5 +21,9 @@ QString ListingToText(const Listing& Lines);
 // The text split at line feeds (and at the editor's paragraph and line
 // separators), each line as UTF-8; the empty text is a listing of no lines.
 Listing TextToListing(const QString& Text);
+
+// A path or name as the library takes it (UTF-8), and back.
+std::string ToBytes(const QString& Text);
+QString FromBytes(std::string_view Text);
 
 } // namespace vo::app

@@ -1,5 +1,7 @@
 #include "common/KitFiles.h"
 
+#include <algorithm>
+
 namespace vo {
 
 namespace {
@@ -63,6 +65,10 @@ std::string_view Describe(FileKind Kind) {
     return Rule ? Rule->Description : std::string_view();
 }
 
+std::string_view Describe(Variant V) {
+    return V == Variant::E ? "e variant" : "base variant";
+}
+
 std::string ProposedTextName(std::string_view Name) {
     return std::string(Name) + ".txt";
 }
@@ -92,6 +98,47 @@ std::optional<std::string> ProposedConvertedName(std::string_view Name) {
     if (Name.starts_with("eO."))
         return Joined("", Name, 1);
     return std::nullopt;
+}
+
+std::string ProposedConvertedName(std::string_view Name, Variant From) {
+    const std::optional<FileKind> Kind = KindFromName(Name);
+    if (Kind && IsObjectFile(*Kind) && VariantOf(*Kind) == From)
+        return *ProposedConvertedName(Name);
+    const FileKind To = From == Variant::Base ? FileKind::EObject : FileKind::Object;
+    return std::string(RuleOf(To)->Prefix) + std::string(Name);
+}
+
+namespace {
+
+constexpr std::string_view ListingExtension = ".txt";
+
+bool EndsWithListingExtension(std::string_view Name) {
+    const auto SameLetter = [](char c, char Lower) {
+        return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == Lower;
+    };
+    return Name.size() >= ListingExtension.size() &&
+           std::ranges::equal(Name.substr(Name.size() - ListingExtension.size()), ListingExtension,
+                              SameLetter);
+}
+
+} // namespace
+
+bool IsListingName(std::string_view Path) {
+    return EndsWithListingExtension(FileNamePart(Path));
+}
+
+std::string_view ListingSourceName(std::string_view Name) {
+    return EndsWithListingExtension(Name) ? Name.substr(0, Name.size() - ListingExtension.size())
+                                          : Name;
+}
+
+std::string HostFileName(std::string_view Name) {
+    std::string Host;
+    for (const char c : Name) {
+        const auto Byte = static_cast<unsigned char>(c);
+        Host += Byte < 32 || Byte == 127 || c == '/' || c == '\\' ? '_' : c;
+    }
+    return Host.empty() ? "_" : Host;
 }
 
 } // namespace vo

@@ -23,6 +23,9 @@ constexpr Variant OtherVariant(Variant V) {
     return V == Variant::Base ? Variant::E : Variant::Base;
 }
 
+// "base variant" or "e variant".
+std::string_view Describe(Variant V);
+
 enum class FileKind { Token, EToken, Object, EObject };
 
 struct FileKindRule {
@@ -70,5 +73,23 @@ std::string ProposedTokenName(std::string_view Name);
 // "O.GAME" gives "eO.GAME" and "eO.GAME" gives "O.GAME"; nothing for a name
 // that tells no object file.
 std::optional<std::string> ProposedConvertedName(std::string_view Name);
+// The same for an object file of variant From whose name may tell no kind
+// (read as an object file because the user said so): a name that tells an
+// object file as above, any other name with the other variant's prefix put
+// before it ("GAME" from the base variant gives "eO.GAME").
+std::string ProposedConvertedName(std::string_view Name, Variant From);
+
+// Whether the path names a listing saved as text: its file-name part ends
+// ".txt", in any letter case. Such a name tells no kit kind, even when it
+// begins like one ("T.GAME.txt" is the listing of T.GAME).
+bool IsListingName(std::string_view Path);
+// The name of the file a listing was made from: Name without its ".txt"
+// ("T.GAME.txt" gives "T.GAME"); any other name as it is.
+std::string_view ListingSourceName(std::string_view Name);
+
+// A disc file's name as a host file name: each slash, backslash and control
+// byte replaced by "_" (a disc name "T.LEVEL/1" is one file, "T.LEVEL_1");
+// "_" for an empty name.
+std::string HostFileName(std::string_view Name);
 
 } // namespace vo

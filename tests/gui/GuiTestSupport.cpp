@@ -1,9 +1,14 @@
 #include "GuiTestSupport.h"
 
+#include "tools/DenseObject.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
+#include <QSettings>
 #include <QUrl>
 
 namespace vo::app::test {
@@ -13,8 +18,9 @@ namespace {
 class ScriptedOpenDialog : public OpenFileDialog {
   public:
     explicit ScriptedOpenDialog(std::shared_ptr<DialogScript> S) : Script(std::move(S)) {}
-    QString Run(QWidget*) override {
+    QString Run(QWidget*, const QString& Folder) override {
         ++Script->OpenRuns;
+        Script->OpenFolders.append(Folder);
         return Script->OpenAnswer;
     }
 
@@ -34,6 +40,30 @@ class ScriptedSaveDialog : public SaveFileDialog {
     std::shared_ptr<DialogScript> Script;
 };
 
+class ScriptedPrompts : public Prompts {
+  public:
+    explicit ScriptedPrompts(std::shared_ptr<DialogScript> S) : Script(std::move(S)) {}
+    UnsavedChoice AskUnsavedEdits(QWidget*, const QString& Action) override {
+        Script->UnsavedActions.append(Action);
+        return Script->UnsavedAnswer;
+    }
+    std::optional<DocumentKind> AskKind(QWidget*, const QString& FileName) override {
+        Script->KindQuestions.append(FileName);
+        return Script->KindAnswer;
+    }
+    bool AskDecodeAgain(QWidget*, const QString& FileName, bool) override {
+        Script->DecodeAgainQuestions.append(FileName);
+        return Script->DecodeAgainAnswer;
+    }
+    QString AskGoTo(QWidget*) override {
+        ++Script->GoToRuns;
+        return Script->GoToAnswer;
+    }
+
+  private:
+    std::shared_ptr<DialogScript> Script;
+};
+
 void SendDrop(QWidget* Target, QMimeData& Data) {
     const QPoint Centre = Target->rect().center();
     QDragEnterEvent Enter(Centre, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
@@ -46,10 +76,15 @@ void SendDrop(QWidget* Target, QMimeData& Data) {
 
 } // namespace
 
-DrivenForm::DrivenForm()
+DrivenForm::DrivenForm(const QString& SettingsFile)
     : Form(std::make_unique<TVOMainForm>()), Script(std::make_shared<DialogScript>()) {
     Form->OpenDialog = std::make_unique<ScriptedOpenDialog>(Script);
     Form->SaveDialog = std::make_unique<ScriptedSaveDialog>(Script);
+    Form->Questions = std::make_unique<ScriptedPrompts>(Script);
+    Form->Settings = std::make_unique<QSettings>(
+        SettingsFile.isEmpty() ? SettingsDir.filePath(QStringLiteral("settings.ini"))
+                               : SettingsFile,
+        QSettings::IniFormat);
     Form->ErrorReport = [this](const QString& Message) { Errors.append(Message); };
 }
 
@@ -80,6 +115,21 @@ void WriteBytes(const QString& Path, const VOByteArray& Bytes) {
     QFile File(Path);
     if (File.open(QIODevice::WriteOnly))
         File.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<qint64>(Bytes.size()));
+}
+
+QString PlaceFile(const QTemporaryDir& Dir, const QString& RelativePath, const VOByteArray& Bytes) {
+    const QString Path = Dir.filePath(RelativePath);
+    QDir().mkpath(QFileInfo(Path).path());
+    WriteBytes(Path, Bytes);
+    return Path;
+}
+
+VOByteArray TextBytes(std::string_view Text) {
+    return VOByteArray(Text.begin(), Text.end());
+}
+
+VOByteArray ObjectFile(std::uint8_t Variant) {
+    return tools::MakeDenseObject(2048, Variant);
 }
 
 VOByteArray SampleTokenFile() {

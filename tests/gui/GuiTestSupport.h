@@ -1,15 +1,22 @@
-// Helpers for driving the main window in tests: dialogs that answer as told,
-// a recorded error report, file drops, and file fixtures.
+// Helpers for driving the main window in tests: dialogs and questions that
+// answer as told, a recorded error report, settings of its own, file drops,
+// and file fixtures.
 #pragma once
 
 #include "app/FileDialogs.h"
+#include "app/ListingEditor.h"
+#include "app/Prompts.h"
 #include "app/VOMainUnit.h"
 #include "common/VOTypes.h"
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 class QWidget;
@@ -21,18 +28,32 @@ struct SaveRequest {
     QString FileName;
 };
 
-// What the fake dialogs were asked and what they answer (empty: cancel).
+// What the fake dialogs and questions were asked and what they answer
+// (an empty path or nothing: cancel).
 struct DialogScript {
     int OpenRuns = 0;
+    QStringList OpenFolders;
     QString OpenAnswer;
     std::vector<SaveRequest> SaveRequests;
     QString SaveAnswer;
+
+    QStringList UnsavedActions;
+    UnsavedChoice UnsavedAnswer = UnsavedChoice::Cancel;
+    QStringList KindQuestions;
+    std::optional<DocumentKind> KindAnswer;
+    QStringList DecodeAgainQuestions;
+    bool DecodeAgainAnswer = false;
+    int GoToRuns = 0;
+    QString GoToAnswer;
 };
 
-// A window whose dialogs and error report are fakes: dialogs answer from
-// Script, errors are collected in Errors instead of a message box.
+// A window whose dialogs, questions and error report are fakes: they answer
+// from Script, errors are collected in Errors instead of a message box. Its
+// settings live in SettingsFile (by default a file of its own that goes
+// with it), never in the user's.
 struct DrivenForm {
-    DrivenForm();
+    explicit DrivenForm(const QString& SettingsFile = QString());
+    QTemporaryDir SettingsDir;
     std::unique_ptr<TVOMainForm> Form;
     std::shared_ptr<DialogScript> Script;
     QStringList Errors;
@@ -45,8 +66,15 @@ void DropText(QWidget* Target, const QString& Text);
 
 VOByteArray ReadBytes(const QString& Path);
 void WriteBytes(const QString& Path, const VOByteArray& Bytes);
+// Writes Bytes to RelativePath under Dir, making its folders; the full path.
+QString PlaceFile(const QTemporaryDir& Dir, const QString& RelativePath, const VOByteArray& Bytes);
+// The bytes of a text.
+VOByteArray TextBytes(std::string_view Text);
 
 // A small token file: author JO and a few lines with keywords and indents.
 VOByteArray SampleTokenFile();
+// A small object file of the variant, made by the dense generator: many
+// blocks and jumps, read differently in the two variants.
+VOByteArray ObjectFile(std::uint8_t Variant);
 
 } // namespace vo::app::test

@@ -7,7 +7,6 @@
 #include "convert/Convert.h"
 #include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
-#include "tools/DenseObject.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,11 +16,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QToolButton>
 
 using namespace vo;
 using namespace vo::app;
@@ -32,11 +33,6 @@ Q_DECLARE_METATYPE(vo::VOByteArray)
 namespace {
 
 const QString StartLabel = QStringLiteral("Drag a 'T' or 'O' file here to load");
-
-// A small object file of each variant, made by the dense generator.
-VOByteArray ObjectFile(std::uint8_t Variant) {
-    return tools::MakeDenseObject(2048, Variant);
-}
 
 // What the display shows for a file of this name, by the library.
 Listing ExpectedListing(const QString& Name, const VOByteArray& Bytes, bool Tidy) {
@@ -57,10 +53,7 @@ class MainFormTest : public QObject {
     QTemporaryDir Dir;
 
     QString Place(const QString& RelativePath, const VOByteArray& Bytes) {
-        const QString Path = Dir.filePath(RelativePath);
-        QDir().mkpath(QFileInfo(Path).path());
-        WriteBytes(Path, Bytes);
-        return Path;
+        return PlaceFile(Dir, RelativePath, Bytes);
     }
 
     // Loads a file through a drop on the window and checks it went in.
@@ -129,6 +122,9 @@ class MainFormTest : public QObject {
         QVERIFY(!Form.OutputDisplay->isReadOnly());
     }
 
+    // The panel stays on top, 50 high; the display takes the rest but for
+    // the status bar at the bottom (the image list and the find bar are
+    // hidden until wanted).
     void panelStaysOnTopWhenResized() {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
@@ -136,17 +132,23 @@ class MainFormTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&Form));
         for (const QSize Size : {QSize(573, 452), QSize(900, 700), QSize(400, 300)}) {
             Form.resize(Size);
-            QTRY_COMPARE(Form.OutputDisplay->geometry(),
-                         QRect(0, 50, Size.width(), Size.height() - 50));
+            const int StatusHeight = Form.StatusBar->height();
+            QVERIFY(StatusHeight > 0);
+            QTRY_COMPARE(
+                QRect(Form.OutputDisplay->mapTo(&Form, QPoint(0, 0)), Form.OutputDisplay->size()),
+                QRect(0, 50, Size.width(), Size.height() - 50 - StatusHeight));
             QCOMPARE(Form.TopPanel->geometry(), QRect(0, 0, Size.width(), 50));
+            QCOMPARE(Form.StatusBar->geometry().bottom(), Size.height() - 1);
         }
     }
 
+    // The design's order first; what the window added comes after it.
     void tabGoesFromTheDisplayThroughThePanel() {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
         const QList<QWidget*> Expected{Form.OutputDisplay, Form.btnConvert, Form.btnSaveAsText,
-                                       Form.btnLoadFile,   Form.cbTidyCode, Form.btnSaveAsToken};
+                                       Form.btnLoadFile,   Form.cbTidyCode, Form.btnSaveAsToken,
+                                       Form.btnRecentFiles};
         QList<QWidget*> Order;
         QWidget* W = Form.OutputDisplay;
         do {
@@ -154,7 +156,7 @@ class MainFormTest : public QObject {
                 Order.append(W);
             W = W->nextInFocusChain();
         } while (W != Form.OutputDisplay);
-        QCOMPARE(Order, Expected);
+        QCOMPARE(Order.mid(0, Expected.size()), Expected);
         QVERIFY(Form.OutputDisplay->tabChangesFocus());
     }
 
@@ -165,9 +167,6 @@ class MainFormTest : public QObject {
         QTest::newRow("e token") << "eT.GAME" << SampleTokenFile();
         QTest::newRow("object") << "O.GAME" << ObjectFile(BaseVariant);
         QTest::newRow("e object") << "eO.GAME" << ObjectFile(EVariant);
-        QTest::newRow("lower-case token") << "t.GAME" << SampleTokenFile();
-        QTest::newRow("lower-case object") << "o.GAME" << ObjectFile(BaseVariant);
-        QTest::newRow("other name") << "GAME.T" << SampleTokenFile();
         QTest::newRow("prefix only in folder") << "O.DIR/T.GAME" << SampleTokenFile();
         QTest::newRow("empty object") << "O.X" << VOByteArray{};
         QTest::newRow("empty token") << "T.X" << VOByteArray{};
@@ -318,10 +317,6 @@ class MainFormTest : public QObject {
                                       << "O.X.txt"
                                       << "T.X"
                                       << "-";
-        QTest::newRow("lower-case object") << "p/o.GAME" << Object << "x"
-                                           << "o.GAME.txt"
-                                           << "o.GAME"
-                                           << "-";
     }
 
     void commandsProposeFolderAndName() {

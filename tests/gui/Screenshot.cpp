@@ -1,8 +1,9 @@
-// Loads a sample game into the window by a drop, reports how long the drop
-// took until the listing was painted, and, when VO_SCREENSHOT names a file,
-// saves a picture of the window there. Loads the file named on the command
-// line, a generated dense 64 KiB object file for "dense", or else the first
-// sample game present.
+// Loads a sample game into the window as "vodecoder FILE" does, reports how
+// long the load took until the listing was painted, and, when VO_SCREENSHOT
+// names a file, saves a picture of the window there. Loads the file named on
+// the command line (a host file, a disc image or IMAGE:NAME), a generated
+// dense 64 KiB object file for "dense", or else the sample disc image, or
+// the first sample game present.
 #include "GuiTestSupport.h"
 
 #include "tools/DenseObject.h"
@@ -27,7 +28,7 @@ int main(int argc, char* argv[]) {
     const QString Wanted = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QString Path = Wanted;
     if (Wanted.isEmpty()) {
-        for (const char* Name : {"O.GAME", "eO.GAME", "T.GAME", "eT.GAME"}) {
+        for (const char* Name : {"GAMES.ssd", "O.GAME", "eO.GAME", "T.GAME", "eT.GAME"}) {
             Path = QStringLiteral(VO_SOURCE_DIR "/samples/") + QString::fromUtf8(Name);
             if (QFileInfo::exists(Path))
                 break;
@@ -46,7 +47,7 @@ int main(int argc, char* argv[]) {
 
     QElapsedTimer Timer;
     Timer.start();
-    test::DropFiles(&Form, {Path});
+    Form.RunCommand([&] { Form.OpenPath(Path); });
     const qint64 Loaded = Timer.elapsed();
     Form.OutputDisplay->viewport()->repaint();
     const qint64 Painted = Timer.elapsed();

@@ -1,0 +1,65 @@
+#include "app/Document.h"
+
+#include "app/ListingText.h"
+#include "common/KitFiles.h"
+
+namespace vo::app {
+
+DocumentKind FromKitKind(FileKind Kind) {
+    switch (Kind) {
+    case FileKind::Token:
+        return DocumentKind::Token;
+    case FileKind::EToken:
+        return DocumentKind::EToken;
+    case FileKind::Object:
+        return DocumentKind::Object;
+    case FileKind::EObject:
+        return DocumentKind::EObject;
+    }
+    return DocumentKind::None;
+}
+
+std::optional<FileKind> KitKindOf(DocumentKind Kind) {
+    switch (Kind) {
+    case DocumentKind::Token:
+        return FileKind::Token;
+    case DocumentKind::EToken:
+        return FileKind::EToken;
+    case DocumentKind::Object:
+        return FileKind::Object;
+    case DocumentKind::EObject:
+        return FileKind::EObject;
+    case DocumentKind::None:
+    case DocumentKind::Listing:
+    case DocumentKind::DiscImage:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool IsObjectDocument(DocumentKind Kind) {
+    const std::optional<FileKind> Kit = KitKindOf(Kind);
+    return Kit && IsObjectFile(*Kit);
+}
+
+QString DescribeKind(DocumentKind Kind) {
+    if (const std::optional<FileKind> Kit = KitKindOf(Kind))
+        return IsTokenFile(*Kit) ? QStringLiteral("token file") : QStringLiteral("object file");
+    if (Kind == DocumentKind::Listing)
+        return QStringLiteral("listing");
+    if (Kind == DocumentKind::DiscImage)
+        return QStringLiteral("disc image");
+    return {};
+}
+
+QString DescribeVariant(DocumentKind Kind) {
+    const std::optional<FileKind> Kit = KitKindOf(Kind);
+    return Kit ? FromBytes(Describe(VariantOf(*Kit))) : QString();
+}
+
+DocumentSource HostSource(const QString& Path) {
+    const QString Name = FromBytes(FileNamePart(ToBytes(Path)));
+    return {Path, Name, FromBytes(FolderPart(ToBytes(Path))), Name};
+}
+
+} // namespace vo::app

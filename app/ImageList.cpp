@@ -1,0 +1,119 @@
+#include "app/ImageList.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace vo::app {
+
+namespace {
+
+constexpr int EntryRole = Qt::UserRole;
+
+QString SideHeading(const disk::Catalogue& Catalogue, int Side) {
+    const auto Index = static_cast<std::size_t>(Side);
+    const QString Title =
+        Index < Catalogue.Sides.size() ? ShowDiscName(Catalogue.Sides[Index].Title) : QString();
+    return QStringLiteral("Side %1: \"%2\"").arg(Side).arg(Title);
+}
+
+QString Hex(std::uint32_t Value, int Digits) {
+    return QString::number(Value, 16).toUpper().rightJustified(Digits, QLatin1Char('0'));
+}
+
+QString EntryHint(const disk::CatalogueEntry& Entry) {
+    return QStringLiteral("%1 bytes, load %2, exec %3, sector %4%5")
+        .arg(Entry.Length)
+        .arg(Hex(Entry.Load, 6), Hex(Entry.Exec, 6))
+        .arg(Entry.StartSector)
+        .arg(Entry.Locked ? QStringLiteral(", locked") : QString());
+}
+
+} // namespace
+
+QString ShowDiscName(std::string_view Name) {
+    QString Shown;
+    for (const char c : Name) {
+        const auto Byte = static_cast<unsigned char>(c);
+        if (Byte < 32 || Byte >= 127)
+            Shown += QStringLiteral("\\x") + Hex(Byte, 2);
+        else
+            Shown += QLatin1Char(c);
+    }
+    return Shown;
+}
+
+ImageList::ImageList(QWidget* Parent) : QWidget(Parent) {
+    setObjectName(QStringLiteral("ImageList"));
+    lblImageTitle = new QLabel(this);
+    lblImageTitle->setObjectName(QStringLiteral("lblImageTitle"));
+    lstImageFiles = new QListWidget(this);
+    lstImageFiles->setObjectName(QStringLiteral("lstImageFiles"));
+    lstImageFiles->setToolTip(QStringLiteral("The files of the disc image; pick one to load it"));
+    lblImageProblems = new QLabel(this);
+    lblImageProblems->setObjectName(QStringLiteral("lblImageProblems"));
+    lblImageProblems->setWordWrap(true);
+    lblImageProblems->setTextFormat(Qt::PlainText);
+    lblImageProblems->hide();
+
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->addWidget(lblImageTitle);
+    Layout->addWidget(lstImageFiles, 1);
+    Layout->addWidget(lblImageProblems);
+
+    connect(lstImageFiles, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* Item) {
+        if (Item == nullptr)
+            return;
+        const int Index = Item->data(EntryRole).toInt();
+        if (Index >= 0 && Index != Loaded)
+            emit EntryPicked(Index);
+    });
+}
+
+void ImageList::ShowCatalogue(const QString& ImageName, const disk::Catalogue& Catalogue,
+                              disk::ImageLayout Layout) {
+    const QSignalBlocker Quiet(lstImageFiles);
+    Loaded = -1;
+    lstImageFiles->clear();
+    lblImageTitle->setText(ImageName);
+    int Side = -1;
+    for (std::size_t i = 0; i < Catalogue.Entries.size(); ++i) {
+        const disk::CatalogueEntry& Entry = Catalogue.Entries[i];
+        if (Layout == disk::ImageLayout::DoubleSided && Entry.Side != Side) {
+            Side = Entry.Side;
+            auto* Heading = new QListWidgetItem(SideHeading(Catalogue, Side), lstImageFiles);
+            Heading->setFlags(Qt::ItemIsEnabled);
+            Heading->setData(EntryRole, -1);
+            QFont Bold = Heading->font();
+            Bold.setBold(true);
+            Heading->setFont(Bold);
+        }
+        auto* Item = new QListWidgetItem(ShowDiscName(Entry.FullName()), lstImageFiles);
+        Item->setData(EntryRole, static_cast<int>(i));
+        Item->setToolTip(EntryHint(Entry));
+    }
+    QStringList Problems;
+    for (const disk::CatalogueProblem& Problem : Catalogue.Problems)
+        Problems.append(ShowDiscName(Problem.Text));
+    lblImageProblems->setText(Problems.isEmpty() ? QString()
+                                                 : QStringLiteral("Catalogue problems:\n") +
+                                                       Problems.join(QLatin1Char('\n')));
+    lblImageProblems->setVisible(!Problems.isEmpty());
+}
+
+int ImageList::RowOf(int Index) const {
+    for (int Row = 0; Row < lstImageFiles->count(); ++Row)
+        if (lstImageFiles->item(Row)->data(EntryRole).toInt() == Index && Index >= 0)
+            return Row;
+    return -1;
+}
+
+void ImageList::MarkLoaded(int Index) {
+    const QSignalBlocker Quiet(lstImageFiles);
+    Loaded = Index;
+    lstImageFiles->setCurrentRow(RowOf(Index));
+}
+
+} // namespace vo::app

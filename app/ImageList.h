@@ -1,0 +1,45 @@
+// The files of an open disc image, listed beside the display; picking one
+// asks the window to load it. Problems found in the catalogue are shown
+// under the list.
+#pragma once
+
+#include "disk/Catalogue.h"
+
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+
+namespace vo::app {
+
+class ImageList : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ImageList(QWidget* Parent = nullptr);
+
+    QLabel* lblImageTitle;
+    QListWidget* lstImageFiles;
+    QLabel* lblImageProblems;
+
+    // Lists the catalogue's entries under the image's name; nothing picked.
+    void ShowCatalogue(const QString& ImageName, const disk::Catalogue& Catalogue,
+                       disk::ImageLayout Layout);
+    // Marks entry Index of the catalogue as the one loaded (-1: none),
+    // without asking for it to be loaded.
+    void MarkLoaded(int Index);
+    int LoadedEntry() const { return Loaded; }
+    // The list row of entry Index, or -1.
+    int RowOf(int Index) const;
+
+  signals:
+    // The user picked entry Index of the catalogue.
+    void EntryPicked(int Index);
+
+  private:
+    int Loaded = -1;
+};
+
+// A disc name as the window shows it: control bytes as \xNN.
+QString ShowDiscName(std::string_view Name);
+
+} // namespace vo::app

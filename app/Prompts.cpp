@@ -1,0 +1,68 @@
+#include "app/Prompts.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
+
+namespace vo::app {
+
+UnsavedChoice QtPrompts::AskUnsavedEdits(QWidget* Parent, const QString& Action) {
+    QMessageBox Box(QMessageBox::Warning, QApplication::applicationName(),
+                    QStringLiteral("The listing has edits that are not saved."),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Parent);
+    Box.setInformativeText(QStringLiteral("Save them as a text file before you %1?").arg(Action));
+    Box.setDefaultButton(QMessageBox::Save);
+    switch (Box.exec()) {
+    case QMessageBox::Save:
+        return UnsavedChoice::Save;
+    case QMessageBox::Discard:
+        return UnsavedChoice::Discard;
+    default:
+        return UnsavedChoice::Cancel;
+    }
+}
+
+std::optional<DocumentKind> QtPrompts::AskKind(QWidget* Parent, const QString& FileName) {
+    QMessageBox Box(QMessageBox::Question, QApplication::applicationName(),
+                    QStringLiteral("Which kind of file is \"%1\"?").arg(FileName),
+                    QMessageBox::Cancel, Parent);
+    Box.setInformativeText(
+        QStringLiteral("Its name begins with none of \"T.\", \"eT.\", \"O.\" or \"eO.\" and its "
+                       "bytes are not text."));
+    const std::pair<const char*, DocumentKind> Choices[] = {
+        {"Token File", DocumentKind::Token},
+        {"Object File (base)", DocumentKind::Object},
+        {"Object File (e)", DocumentKind::EObject},
+        {"Listing", DocumentKind::Listing},
+    };
+    std::vector<std::pair<QAbstractButton*, DocumentKind>> Buttons;
+    for (const auto& [Text, Kind] : Choices)
+        Buttons.emplace_back(Box.addButton(QString::fromUtf8(Text), QMessageBox::AcceptRole), Kind);
+    Box.exec();
+    for (const auto& [Button, Kind] : Buttons)
+        if (Box.clickedButton() == Button)
+            return Kind;
+    return std::nullopt;
+}
+
+bool QtPrompts::AskDecodeAgain(QWidget* Parent, const QString& FileName, bool Tidy) {
+    const QString Question = Tidy ? QStringLiteral("Decode \"%1\" again, tidied?")
+                                  : QStringLiteral("Decode \"%1\" again, without tidying?");
+    return QMessageBox::question(Parent, QApplication::applicationName(), Question.arg(FileName),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+QString QtPrompts::AskGoTo(QWidget* Parent) {
+    bool Accepted = false;
+    const QString Text = QInputDialog::getText(
+        Parent, QStringLiteral("Go to Label"),
+        QStringLiteral("Label name or file offset (Label0123, 0x0123 or 0123):"), QLineEdit::Normal,
+        QString(), &Accepted);
+    return Accepted ? Text.trimmed() : QString();
+}
+
+} // namespace vo::app

@@ -1,0 +1,46 @@
+// The questions the window asks, behind one interface so that a test can
+// answer them as the file dialogs are answered.
+#pragma once
+
+#include "app/Document.h"
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace vo::app {
+
+// What to do with edits in the display that are not saved.
+enum class UnsavedChoice { Save, Discard, Cancel };
+
+class Prompts {
+  public:
+    virtual ~Prompts() = default;
+
+    // The display holds edits that are not saved and Action (for example
+    // "load T.GAME", "close the window") would lose them.
+    virtual UnsavedChoice AskUnsavedEdits(QWidget* Parent, const QString& Action) = 0;
+
+    // FileName tells no kind and its bytes are not text: read it as a token
+    // file, a base or e object file, or a listing. Nothing: cancel.
+    virtual std::optional<DocumentKind> AskKind(QWidget* Parent, const QString& FileName) = 0;
+
+    // "Tidy Code" was ticked (Tidy) or cleared: decode FileName again?
+    virtual bool AskDecodeAgain(QWidget* Parent, const QString& FileName, bool Tidy) = 0;
+
+    // The label name or file offset to go to; empty on cancel.
+    virtual QString AskGoTo(QWidget* Parent) = 0;
+};
+
+// The desktop's message boxes and input dialog.
+class QtPrompts : public Prompts {
+  public:
+    UnsavedChoice AskUnsavedEdits(QWidget* Parent, const QString& Action) override;
+    std::optional<DocumentKind> AskKind(QWidget* Parent, const QString& FileName) override;
+    bool AskDecodeAgain(QWidget* Parent, const QString& FileName, bool Tidy) override;
+    QString AskGoTo(QWidget* Parent) override;
+};
+
+} // namespace vo::app

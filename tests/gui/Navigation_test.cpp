@@ -1,0 +1,316 @@
+// Finding one's way in the window: find, go to a label or offset, line
+// numbers, the status bar, recent files, the open dialog's folder and
+// filters, and colours that read on light and dark palettes.
+#include "GuiTestSupport.h"
+
+#include "app/FindBar.h"
+#include "app/ListingHighlighter.h"
+#include "objects/Decompile.h"
+#include "objects/ListingPlaces.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolButton>
+
+using namespace vo;
+using namespace vo::app;
+using namespace vo::app::test;
+
+namespace {
+
+// The indexes of the lines holding Text.
+std::vector<int> LinesHolding(const Listing& Lines, const std::string& Text) {
+    std::vector<int> Found;
+    for (std::size_t i = 0; i < Lines.size(); ++i)
+        if (Lines[i].find(Text) != std::string::npos)
+            Found.push_back(static_cast<int>(i));
+    return Found;
+}
+
+int CursorLine(const TVOMainForm& Form) {
+    return Form.OutputDisplay->textCursor().blockNumber();
+}
+
+// The format the highlighter gave the character at Position of line Line.
+QTextCharFormat FormatAt(QTextDocument& Document, int Line, int Position) {
+    const QTextBlock Block = Document.findBlockByNumber(Line);
+    for (const QTextLayout::FormatRange& Range : Block.layout()->formats())
+        if (Position >= Range.start && Position < Range.start + Range.length)
+            return Range.format;
+    return {};
+}
+
+QPalette DarkPalette() {
+    QPalette Dark;
+    Dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    Dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    Dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    return Dark;
+}
+
+QPalette LightPalette() {
+    QPalette Light;
+    Light.setColor(QPalette::Base, Qt::white);
+    Light.setColor(QPalette::Text, Qt::black);
+    return Light;
+}
+
+} // namespace
+
+class NavigationTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir Dir;
+
+  private slots:
+    // Find (the standard key) opens the bar; Return and Find Next go from
+    // one place to the next and round from the top.
+    void findAndFindNext() {
+        const VOByteArray Bytes = ObjectFile(BaseVariant);
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        DropFiles(&Form, {PlaceFile(Dir, "find/O.GAME", Bytes)});
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&Form));
+        const std::vector<int> Places = LinesHolding(Form.DisplayLines(), "ENDIF");
+        QVERIFY(Places.size() >= 3);
+
+        QVERIFY(!Form.FindPanel->isVisible());
+        QTest::keySequence(&Form, QKeySequence::Find);
+        QVERIFY(Form.FindPanel->isVisible());
+        QTRY_VERIFY(Form.FindPanel->findEdit->hasFocus());
+        QTest::keyClicks(Form.FindPanel->findEdit, "endif");
+        QTest::keyClick(Form.FindPanel->findEdit, Qt::Key_Return);
+        QCOMPARE(CursorLine(Form), Places[0]);
+        QCOMPARE(Form.OutputDisplay->textCursor().selectedText(), QStringLiteral("ENDIF"));
+        for (std::size_t k = 1; k < Places.size(); ++k) {
+            QTest::keySequence(&Form, QKeySequence::FindNext);
+            QCOMPARE(CursorLine(Form), Places[k]);
+        }
+        QTest::keySequence(&Form, QKeySequence::FindNext);
+        QCOMPARE(CursorLine(Form), Places[0]);
+        QCOMPARE(Form.FindPanel->lblFindResult->text(), QStringLiteral("Found from the top"));
+        QTest::keySequence(&Form, QKeySequence::FindPrevious);
+        QCOMPARE(CursorLine(Form), Places.back());
+
+        // Text that is nowhere leaves the cursor where it was.
+        Form.FindPanel->findEdit->setText("NOWHERE");
+        QVERIFY(!Form.FindPanel->FindNext());
+        QCOMPARE(CursorLine(Form), Places.back());
+        QCOMPARE(Form.FindPanel->lblFindResult->text(), QStringLiteral("Not found"));
+        QVERIFY(Form.StatusBar->currentMessage().contains("not found"));
+        QTest::keyClick(Form.FindPanel->findEdit, Qt::Key_Escape);
+        QVERIFY(!Form.FindPanel->isVisible());
+    }
+
+    // Go to a label of a tidied listing or an offset of a raw one.
+    void goToLabelOrOffset() {
+        const VOByteArray Bytes = ObjectFile(BaseVariant);
+        const QString Path = PlaceFile(Dir, "goto/O.GAME", Bytes);
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&Form));
+        DropFiles(&Form, {Path});
+        const Listing Tidied = Form.DisplayLines();
+        const std::vector<int> Labels = LinesHolding(Tidied, "LABEL Label");
+        QVERIFY(!Labels.empty());
+        const std::string LabelLine = Tidied[static_cast<std::size_t>(Labels.back())];
+        const QString Name = QString::fromStdString(LabelLine.substr(LabelLine.find("Label")));
+
+        Driven.Script->GoToAnswer = Name;
+        QTest::keySequence(&Form, QKeySequence(Qt::CTRL | Qt::Key_L));
+        QCOMPARE(Driven.Script->GoToRuns, 1);
+        QCOMPARE(CursorLine(Form), Labels.back());
+
+        Form.cbTidyCode->setChecked(false);
+        DropFiles(&Form, {Path});
+        const Listing Raw = Form.DisplayLines();
+        std::size_t Middle = Raw.size() / 2;
+        while (Middle < Raw.size() && !StatementOffset(Raw[Middle]))
+            ++Middle;
+        QVERIFY(Middle < Raw.size());
+        const std::string Statement = Raw[Middle];
+        Driven.Script->GoToAnswer =
+            "0x" + QString::fromStdString(Statement.substr(0, Statement.find(':')));
+        Form.actGoTo->trigger();
+        QCOMPARE(CursorLine(Form), static_cast<int>(Middle));
+
+        Driven.Script->GoToAnswer = "Label99999";
+        Form.actGoTo->trigger();
+        QCOMPARE(CursorLine(Form), static_cast<int>(Middle));
+        QVERIFY2(Form.StatusBar->currentMessage().contains("No label or statement"),
+                 qPrintable(Form.StatusBar->currentMessage()));
+    }
+
+    // The line numbers stand in a margin left of the text, as wide as the
+    // last number needs.
+    void lineNumbersInAMargin() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form));
+        ListingEditor* Editor = Form.OutputDisplay;
+        const QFontMetrics Metrics(Editor->font());
+        Form.SetDisplayLines(Listing(9, "x"));
+        QVERIFY(Editor->LineNumberArea()->isVisible());
+        const int One = Editor->LineNumberAreaWidth();
+        QVERIFY(One >= Metrics.horizontalAdvance("9"));
+        QCOMPARE(Editor->viewport()->geometry().left(), Editor->contentsRect().left() + One);
+        Form.SetDisplayLines(Listing(12000, "x"));
+        QVERIFY(Editor->LineNumberAreaWidth() >= One + 4 * Metrics.horizontalAdvance("9"));
+        QTRY_COMPARE(Editor->LineNumberArea()->width(), Editor->LineNumberAreaWidth());
+        QCOMPARE(Editor->viewport()->geometry().left(),
+                 Editor->contentsRect().left() + Editor->LineNumberAreaWidth());
+    }
+
+    void statusBarTellsPathKindVariantLinesAndTidy() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form));
+        QCOMPARE(Form.StatusPath->text(), QStringLiteral("No file loaded"));
+        QCOMPARE(Form.StatusTidy->text(), QStringLiteral("Tidy on"));
+
+        const struct {
+            const char* Name;
+            VOByteArray Bytes;
+            const char* Kind;
+            const char* Variant;
+        } Files[] = {
+            {"T.GAME", SampleTokenFile(), "token file", "base variant"},
+            {"eT.GAME", SampleTokenFile(), "token file", "e variant"},
+            {"O.GAME", ObjectFile(BaseVariant), "object file", "base variant"},
+            {"eO.GAME", ObjectFile(EVariant), "object file", "e variant"},
+            {"GAME.txt", TextBytes("NAME A\nNAME B\n"), "listing", ""},
+        };
+        for (const auto& File : Files) {
+            const QString Path = PlaceFile(Dir, QStringLiteral("status/") + File.Name, File.Bytes);
+            DropFiles(&Form, {Path});
+            QCOMPARE(Form.StatusPath->text(), Path);
+            QCOMPARE(Form.StatusKind->text(), QString::fromUtf8(File.Kind));
+            QCOMPARE(Form.StatusVariant->text(), QString::fromUtf8(File.Variant));
+            QCOMPARE(Form.StatusVariant->isVisible(), *File.Variant != '\0');
+            QCOMPARE(Form.StatusLines->text(),
+                     QStringLiteral("%1 lines").arg(Form.DisplayLines().size()));
+        }
+        QTest::keyClick(Form.OutputDisplay, Qt::Key_Return);
+        QCOMPARE(Form.StatusLines->text(), QStringLiteral("3 lines"));
+        QTest::mouseClick(Form.cbTidyCode, Qt::LeftButton);
+        QCOMPARE(Form.StatusTidy->text(), QStringLiteral("Tidy off"));
+    }
+
+    // Recent files and the open dialog's folder outlive the window.
+    void recentFilesAndTheLastFolderAreRemembered() {
+        const QString First = PlaceFile(Dir, "recent/a/T.FIRST", SampleTokenFile());
+        const QString Second = PlaceFile(Dir, "recent/b/O.SECOND", ObjectFile(BaseVariant));
+        const QString Settings = Dir.filePath("recent/settings.ini");
+        {
+            DrivenForm Driven(Settings);
+            DropFiles(Driven.Form.get(), {First});
+            DropFiles(Driven.Form.get(), {Second});
+            DropFiles(Driven.Form.get(), {First});
+        }
+        DrivenForm Driven(Settings);
+        TVOMainForm& Form = *Driven.Form;
+        QTest::mouseClick(Form.btnLoadFile, Qt::LeftButton);
+        QCOMPARE(Driven.Script->OpenFolders, QStringList{QFileInfo(First).absolutePath()});
+
+        QMenu* Menu = Form.btnRecentFiles->menu();
+        QMetaObject::invokeMethod(Menu, "aboutToShow");
+        QStringList Shown;
+        for (const QAction* Action : Menu->actions())
+            Shown.append(Action->text());
+        QCOMPARE(Shown, (QStringList{First, Second}));
+        Menu->actions().at(1)->trigger();
+        QCOMPARE(Form.LoadedFileName, Second);
+        QCOMPARE(Driven.Errors, QStringList());
+    }
+
+    // The filters offer kit files, listings and disc images, each alone
+    // and all together, and all files.
+    void openDialogFilters() {
+        const QStringList Filters = OpenDialogFilters();
+        const auto Matches = [](const QString& Filter, const QString& Name) {
+            const QString Patterns = Filter.section('(', 1).chopped(1);
+            for (const QString& Pattern : Patterns.split(' ', Qt::SkipEmptyParts))
+                if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(Pattern))
+                        .match(Name)
+                        .hasMatch())
+                    return true;
+            return false;
+        };
+        const struct {
+            const char* Filter;
+            QStringList Names;
+            QStringList Others;
+        } Expected[] = {
+            {"Kit files, listings and disc images",
+             {"T.GAME", "eO.GAME", "T.GAME.txt", "GAMES.ssd", "B.DSD"},
+             {"README.md"}},
+            {"Kit files", {"T.GAME", "eT.GAME", "O.GAME", "eO.GAME"}, {"GAMES.ssd", "t.GAME"}},
+            {"Listings", {"T.GAME.txt", "NOTES.TXT"}, {"T.GAME"}},
+            {"Disc images", {"GAMES.ssd", "GAMES.dsd", "OLD.SSD"}, {"T.GAME"}},
+            {"All files", {"README.md", "T.GAME"}, {}},
+        };
+        QCOMPARE(Filters.size(), static_cast<qsizetype>(std::size(Expected)));
+        for (std::size_t i = 0; i < std::size(Expected); ++i) {
+            const QString& Filter = Filters[static_cast<qsizetype>(i)];
+            QVERIFY2(Filter.startsWith(QString::fromUtf8(Expected[i].Filter) + " ("),
+                     qPrintable(Filter));
+            for (const QString& Name : Expected[i].Names)
+                QVERIFY2(Matches(Filter, Name), qPrintable(Filter + ": " + Name));
+            for (const QString& Name : Expected[i].Others)
+                QVERIFY2(!Matches(Filter, Name), qPrintable(Filter + ": " + Name));
+        }
+    }
+
+    // Every flag name takes the flag format, keywords among them; every
+    // format reads on the palette's background, light or dark, and the
+    // colours follow a change of palette.
+    void coloursReadOnLightAndDarkPalettes() {
+        ListingEditor Editor;
+        Editor.setPalette(LightPalette());
+        QTextDocument& Document = *Editor.document();
+        ListingHighlighter& H = *Editor.Highlighter();
+        QStringList Lines = GameFlagNames();
+        Lines.append({"IF KEY GOTO 0x0111", "LABEL Label0111", QString(40, '-'), "0100: END"});
+        Editor.setPlainText(Lines.join('\n'));
+        const int Flags = static_cast<int>(GameFlagNames().size());
+        for (int Line = 0; Line < Flags; ++Line)
+            QVERIFY2(FormatAt(Document, Line, 0) == H.FlagFormat, qPrintable(Lines[Line]));
+        QVERIFY(H.FlagFormat != H.KeywordFormat);
+        QCOMPARE(FormatAt(Document, Flags, 0), H.KeywordFormat);
+
+        for (const QPalette& Palette : {LightPalette(), DarkPalette()}) {
+            Editor.setPalette(Palette);
+            const QColor Base = Palette.color(QPalette::Base);
+            const QTextCharFormat* Formats[] = {&H.KeywordFormat, &H.FlagFormat, &H.LabelFormat,
+                                                &H.OffsetFormat, &H.SeparatorFormat};
+            for (const QTextCharFormat* Format : Formats) {
+                const QColor Colour = Format->foreground().color();
+                QVERIFY2(ContrastRatio(Colour, Base) >= 4.5,
+                         qPrintable(Colour.name() + " on " + Base.name()));
+            }
+            // What is shown carries the formats of this palette.
+            QCOMPARE(FormatAt(Document, Flags, 0), H.KeywordFormat);
+            QCOMPARE(FormatAt(Document, Flags + 1, 6), H.LabelFormat);
+            QCOMPARE(FormatAt(Document, Flags + 2, 0), H.SeparatorFormat);
+            QCOMPARE(FormatAt(Document, Flags + 3, 0), H.OffsetFormat);
+        }
+        QVERIFY(ContrastRatio(Qt::black, Qt::white) > 20.9);
+        QCOMPARE(ContrastRatio(Qt::red, Qt::red), 1.0);
+    }
+};
+
+QTEST_MAIN(NavigationTest)
+#include "Navigation_test.moc"

@@ -1,0 +1,43 @@
+// Names the window works with beside the kit's prefixes: listings saved as
+// text, disc names as host file names, and proposals for files whose kind
+// the user gave.
+#include "common/KitFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace vo {
+namespace {
+
+TEST(KitNamesTest, ListingNames) {
+    for (const char* Listing : {"T.GAME.txt", "a/b/README.TXT", "x.Txt", ".txt", "O.GAME.txt"})
+        EXPECT_TRUE(IsListingName(Listing)) << Listing;
+    for (const char* Other : {"T.GAME", "GAME.txt/", "txt", "a.txt/T.GAME", "GAME.text", ""})
+        EXPECT_FALSE(IsListingName(Other)) << Other;
+
+    EXPECT_EQ(ListingSourceName("T.GAME.txt"), "T.GAME");
+    EXPECT_EQ(ListingSourceName("O.GAME.TXT"), "O.GAME");
+    EXPECT_EQ(ListingSourceName("README.md"), "README.md");
+    EXPECT_EQ(ListingSourceName(".txt"), "");
+    // A listing of an object file is saved as the token file of that name.
+    EXPECT_EQ(ProposedTokenName(ListingSourceName("eO.GAME.txt")), "eT.GAME");
+}
+
+TEST(KitNamesTest, DiscNamesAsHostNames) {
+    EXPECT_EQ(HostFileName("T.GAME"), "T.GAME");
+    EXPECT_EQ(HostFileName("T.LEVEL/1"), "T.LEVEL_1");
+    EXPECT_EQ(HostFileName("$.a\\b"), "$.a_b");
+    EXPECT_EQ(HostFileName("T.\x1b[2J"), "T._[2J");
+    EXPECT_EQ(HostFileName(""), "_");
+}
+
+TEST(KitNamesTest, ConvertedNameForAGivenVariant) {
+    EXPECT_EQ(ProposedConvertedName("O.GAME", Variant::Base), "eO.GAME");
+    EXPECT_EQ(ProposedConvertedName("eO.GAME", Variant::E), "O.GAME");
+    EXPECT_EQ(ProposedConvertedName("GAME", Variant::Base), "eO.GAME");
+    EXPECT_EQ(ProposedConvertedName("o.GAME", Variant::E), "O.o.GAME");
+    EXPECT_EQ(Describe(Variant::Base), "base variant");
+    EXPECT_EQ(Describe(Variant::E), "e variant");
+}
+
+} // namespace
+} // namespace vo
