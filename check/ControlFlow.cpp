@@ -132,6 +132,49 @@ struct Handler {
         Resolved.assign(Count, Way{});
         Mark.assign(Count, 0);
     }
+
+    // Where the way goes on from line Line: lines that are no statements
+    // are followed, each by Onward(Read, Found), which gives the next line
+    // to look at, or nothing with the way in Found. A loop of such lines is
+    // a loop of jumps with no statement in it.
+    template <class Step> Way Follow(std::size_t Line, Step&& Onward) {
+        Path.clear();
+        Way Found;
+        for (;;) {
+            if (Line >= Lines.size()) {
+                Found = {Way::To::Off, 0, {}};
+                break;
+            }
+            if (Mark[Line] == 2) {
+                Found = Resolved[Line];
+                break;
+            }
+            if (Mark[Line] == 1) {
+                Found = {Way::To::Spin, 0, {}};
+                break;
+            }
+            const ReadLine& Read = Lines[Line];
+            if (Read.What == Role::Statement || Read.What == Role::Test ||
+                Read.What == Role::Opener) {
+                Found = {Way::To::Statement, Read.FirstItem, {}};
+                break;
+            }
+            Mark[Line] = 1;
+            Path.push_back(Line);
+            const std::optional<std::size_t> Next = Onward(Read, Line, Found);
+            if (!Next)
+                break;
+            Line = *Next;
+        }
+        for (const std::size_t On : Path) {
+            Mark[On] = 2;
+            Resolved[On] = Found;
+        }
+        return Found;
+    }
+
+  private:
+    std::vector<std::size_t> Path;
 };
 
 // ---------------------------------------------------------------------------
@@ -212,51 +255,23 @@ class RawHandler {
     // Follows lines that are no statements and jumps until a statement, the
     // end of the handler, a jump out of it, or a loop of jumps.
     Way Resolve(std::size_t Line) {
-        std::vector<std::size_t>& Path = Scratch;
-        Path.clear();
-        Way Found;
-        for (;;) {
-            if (Line >= Side.Lines.size()) {
-                Found = {Way::To::Off, 0, {}};
-                break;
-            }
-            if (Side.Mark[Line] == 2) {
-                Found = Side.Resolved[Line];
-                break;
-            }
-            if (Side.Mark[Line] == 1) {
-                Found = {Way::To::Spin, 0, {}};
-                break;
-            }
-            const ReadLine& Read = Side.Lines[Line];
-            if (Read.What == Role::Statement || Read.What == Role::Test) {
-                Found = {Way::To::Statement, Read.FirstItem, {}};
-                break;
-            }
-            Side.Mark[Line] = 1;
-            Path.push_back(Line);
-            if (Read.What == Role::Pass) {
-                ++Line;
-                continue;
-            }
-            const std::size_t To = LineOf(Read.Target);
-            if (To == NoLine) {
-                Found = {Way::To::Exit, 0, Read.Target};
-                break;
-            }
-            Line = To;
-        }
-        for (const std::size_t On : Path) {
-            Side.Mark[On] = 2;
-            Side.Resolved[On] = Found;
-        }
-        return Found;
+        return Side.Follow(
+            Line,
+            [this](const ReadLine& Read, std::size_t At, Way& Found) -> std::optional<std::size_t> {
+                if (Read.What == Role::Pass)
+                    return At + 1;
+                const std::size_t To = LineOf(Read.Target);
+                if (To == NoLine) {
+                    Found = {Way::To::Exit, 0, Read.Target};
+                    return std::nullopt;
+                }
+                return To;
+            });
     }
 
     std::size_t Begin = 0;
     Handler Side;
     FirstIndex Offsets;
-    std::vector<std::size_t> Scratch;
 };
 
 // ---------------------------------------------------------------------------
@@ -406,66 +421,44 @@ class TidiedHandler {
     // Target is one of the handler's statements; any other target is left.
     std::size_t LabelLineOf(std::string_view Target) { return FirstLabel.Find(Target); }
 
+    // The label line a jump to Target goes to: the first in this handler,
+    // when Target is one of its statements; a jump to any other target, or to
+    // a statement with no label line here, leaves the handler.
+    std::size_t LabelFor(std::string_view Target) {
+        return Code->LineOf(Target) == RawHandler::NoLine ? RawHandler::NoLine
+                                                          : LabelLineOf(Target);
+    }
+
     Way JumpTo(std::string_view Target) {
-        const std::size_t Label =
-            Code->LineOf(Target) == RawHandler::NoLine ? RawHandler::NoLine : LabelLineOf(Target);
+        const std::size_t Label = LabelFor(Target);
         if (Label == RawHandler::NoLine)
             return {Way::To::Exit, 0, Target};
         return Resolve(Label + 1);
     }
 
     Way Resolve(std::size_t Line) {
-        std::vector<std::size_t>& Path = Scratch;
-        Path.clear();
-        Way Found;
-        for (;;) {
-            if (Line >= Side.Lines.size()) {
-                Found = {Way::To::Off, 0, {}};
-                break;
-            }
-            if (Side.Mark[Line] == 2) {
-                Found = Side.Resolved[Line];
-                break;
-            }
-            if (Side.Mark[Line] == 1) {
-                Found = {Way::To::Spin, 0, {}};
-                break;
-            }
-            const ReadLine& Read = Side.Lines[Line];
-            if (Read.What == Role::Statement || Read.What == Role::Test ||
-                Read.What == Role::Opener) {
-                Found = {Way::To::Statement, Read.FirstItem, {}};
-                break;
-            }
-            Side.Mark[Line] = 1;
-            Path.push_back(Line);
-            if (Read.What == Role::Else) {
-                Line = Read.Partner + 1; // the first part ends: past the ENDIF
-            } else if (Read.What == Role::Jump) {
+        return Side.Follow(
+            Line,
+            [this](const ReadLine& Read, std::size_t At, Way& Found) -> std::optional<std::size_t> {
+                if (Read.What == Role::Else)
+                    return Read.Partner + 1; // the first part ends: past the ENDIF
+                if (Read.What != Role::Jump)
+                    return At + 1;
                 const std::size_t Label = Code->LineOf(Read.Target) == RawHandler::NoLine
                                               ? RawHandler::NoLine
                                               : LabelLineOf(Read.Target);
                 if (Label == RawHandler::NoLine) {
                     Found = {Way::To::Exit, 0, Read.Target};
-                    break;
+                    return std::nullopt;
                 }
-                Line = Label + 1;
-            } else {
-                ++Line;
-            }
-        }
-        for (const std::size_t On : Path) {
-            Side.Mark[On] = 2;
-            Side.Resolved[On] = Found;
-        }
-        return Found;
+                return Label + 1;
+            });
     }
 
     Handler Side;
     RawHandler* Code = nullptr;
     std::vector<std::pair<std::size_t, std::string_view>> Labels; // line, name
     FirstIndex FirstLabel;                                        // by target
-    std::vector<std::size_t> Scratch;
 };
 
 // ---------------------------------------------------------------------------

@@ -98,7 +98,8 @@ inline void Pass1(Listing& Lines) {
     }
 }
 
-inline void Pass2(Listing& Lines) {
+// Insert(k, Line) puts a line in at index k.
+template <class Inserter> void Pass2(Listing& Lines, Inserter&& Insert) {
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         if (!Contains(Lines[i], "GOTO"))
             continue;
@@ -109,11 +110,17 @@ inline void Pass2(Listing& Lines) {
             ++k;
         const std::string Label = "LABEL Label" + L;
         if (k == 0 || Lines[k - 1] != Label) {
-            Lines.insert(Lines.begin() + static_cast<long>(k), Label);
+            Insert(k, Label);
             if (k <= i)
                 ++i;
         }
     }
+}
+
+inline void Pass2(Listing& Lines) {
+    Pass2(Lines, [&Lines](std::size_t k, const std::string& Line) {
+        Lines.insert(Lines.begin() + static_cast<long>(k), Line);
+    });
 }
 
 // A jump that ends a block becomes the ELSE of that block, but only where its
@@ -172,12 +179,32 @@ inline void Pass6(Listing& Lines) {
     }
 }
 
-inline void Pass7(Listing& Lines) {
+// A conditional line that keeps its jump, or the bare first half of a hit
+// test: under the mended reading neither opens a block.
+inline bool OpensNoBlock(const std::string& Line) {
+    return Line == "IF HITBY" || (BeginsWith(Line, "IF ") && Contains(Line, "GOTO"));
+}
+
+// Mended, a label line closes no block: the ENDIF lines that directly follow
+// a run of label lines move before the run, and lines that open no block
+// count for nothing.
+inline void Pass7(Listing& Lines, bool Mended = false) {
     std::size_t d = 0;
     for (std::size_t i = 0; i < Lines.size();) {
+        if (Mended && BeginsWith(Lines[i], "LABEL")) {
+            std::size_t j = i;
+            while (j < Lines.size() && BeginsWith(Lines[j], "LABEL"))
+                ++j;
+            if (j < Lines.size() && BeginsWith(Lines[j], "ENDIF")) {
+                std::string EndIf = Lines[j];
+                Lines.erase(Lines.begin() + static_cast<long>(j));
+                Lines.insert(Lines.begin() + static_cast<long>(i), EndIf);
+                continue;
+            }
+        }
         if (Lines[i] == "DEFINE TYPE")
             d = 0;
-        if (BeginsWith(Lines[i], "IF "))
+        if (BeginsWith(Lines[i], "IF ") && !(Mended && OpensNoBlock(Lines[i])))
             ++d;
         if (BeginsWith(Lines[i], "ENDIF")) {
             if (d > 0) {
@@ -187,7 +214,7 @@ inline void Pass7(Listing& Lines) {
                 continue;
             }
         }
-        if (BeginsWith(Lines[i], "DEFINE") || BeginsWith(Lines[i], "LABEL") ||
+        if (BeginsWith(Lines[i], "DEFINE") || (!Mended && BeginsWith(Lines[i], "LABEL")) ||
             BeginsWith(Lines[i], "-") || i + 1 == Lines.size()) {
             for (std::size_t k = 0; k < d; ++k)
                 Lines.insert(Lines.begin() + static_cast<long>(i), "ENDIF");
@@ -198,21 +225,25 @@ inline void Pass7(Listing& Lines) {
     }
 }
 
-inline void Pass8(Listing& Lines) {
+// Mended, a label line stands at the margin but leaves the indent of the
+// lines after it alone, and a line that opens no block indents nothing after
+// it.
+inline void Pass8(Listing& Lines, bool Mended = false) {
     long w = 2;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         std::string& Line = Lines[i];
         if (BeginsWith(Line, "DEFINE") || BeginsWith(Line, "NAME") || BeginsWith(Line, "Author") ||
-            BeginsWith(Line, "LABEL") || BeginsWith(Line, "-")) {
+            BeginsWith(Line, "-") || (!Mended && BeginsWith(Line, "LABEL"))) {
             w = 2;
-        } else {
+        } else if (!BeginsWith(Line, "LABEL")) {
+            const bool Opens = !(Mended && OpensNoBlock(Line));
             if (Contains(Line, "ENDIF"))
                 w -= 2;
             if (w > 0)
                 Line =
                     std::string(static_cast<std::size_t>(Contains(Line, "ELSE") ? w - 2 : w), ' ') +
                     Line;
-            if (Contains(Line, "IF "))
+            if (Opens && Contains(Line, "IF "))
                 w += 2;
         }
         if (BeginsWith(Lines[i], "DEFINE") || BeginsWith(Lines[i], "LABEL")) {
@@ -248,12 +279,6 @@ namespace mended {
 
 inline bool EndsHandler(const std::string& Line) {
     return BeginsWith(Line, "DEFINE") || BeginsWith(Line, "-");
-}
-
-// A conditional line that keeps its jump, or the bare first half of a hit
-// test: neither opens a block.
-inline bool OpensNoBlock(const std::string& Line) {
-    return Line == "IF HITBY" || (BeginsWith(Line, "IF ") && Contains(Line, "GOTO"));
 }
 
 // Passes 1 to 3 keep, beside the lines, which of them ended a handler in the
@@ -313,21 +338,7 @@ struct Rebuild {
     }
 
     void Pass2() {
-        for (std::size_t i = 0; i < Lines.size(); ++i) {
-            if (!Contains(Lines[i], "GOTO"))
-                continue;
-            const std::string L = LabelText(Lines[i]);
-            Replace(Lines[i], "0x" + L, "Label" + L);
-            std::size_t k = 0;
-            while (k < Lines.size() && FirstFour(Lines[k]) != L)
-                ++k;
-            const std::string Label = "LABEL Label" + L;
-            if (k == 0 || Lines[k - 1] != Label) {
-                Insert(k, Label);
-                if (k <= i)
-                    ++i;
-            }
-        }
+        oracle::Pass2(Lines, [this](std::size_t k, const std::string& Line) { Insert(k, Line); });
     }
 
     // A jump that ends a block becomes the ELSE of that block only where its
@@ -360,77 +371,12 @@ inline void RebuildBlocks(Listing& Lines) {
     R.Pass3();
 }
 
-// A label line closes no block: the ENDIF lines that directly follow a run of
-// label lines move before the run.
-inline void Pass7(Listing& Lines) {
-    std::size_t d = 0;
-    for (std::size_t i = 0; i < Lines.size();) {
-        if (BeginsWith(Lines[i], "LABEL")) {
-            std::size_t j = i;
-            while (j < Lines.size() && BeginsWith(Lines[j], "LABEL"))
-                ++j;
-            if (j < Lines.size() && BeginsWith(Lines[j], "ENDIF")) {
-                std::string EndIf = Lines[j];
-                Lines.erase(Lines.begin() + static_cast<long>(j));
-                Lines.insert(Lines.begin() + static_cast<long>(i), EndIf);
-                continue;
-            }
-        }
-        if (Lines[i] == "DEFINE TYPE")
-            d = 0;
-        if (BeginsWith(Lines[i], "IF ") && !OpensNoBlock(Lines[i]))
-            ++d;
-        if (BeginsWith(Lines[i], "ENDIF")) {
-            if (d > 0) {
-                --d;
-            } else {
-                Lines.erase(Lines.begin() + static_cast<long>(i));
-                continue;
-            }
-        }
-        if (BeginsWith(Lines[i], "DEFINE") || BeginsWith(Lines[i], "-") || i + 1 == Lines.size()) {
-            for (std::size_t k = 0; k < d; ++k)
-                Lines.insert(Lines.begin() + static_cast<long>(i), "ENDIF");
-            i += d;
-            d = 0;
-        }
-        ++i;
-    }
-}
-
-// A label line stands at the margin but leaves the indent of the lines after
-// it alone; a line that opens no block does not indent the lines after it.
-inline void Pass8(Listing& Lines) {
-    long w = 2;
-    for (std::size_t i = 0; i < Lines.size(); ++i) {
-        std::string& Line = Lines[i];
-        if (BeginsWith(Line, "DEFINE") || BeginsWith(Line, "NAME") || BeginsWith(Line, "Author") ||
-            BeginsWith(Line, "-")) {
-            w = 2;
-        } else if (!BeginsWith(Line, "LABEL")) {
-            const bool Opens = !OpensNoBlock(Line);
-            if (Contains(Line, "ENDIF"))
-                w -= 2;
-            if (w > 0)
-                Line =
-                    std::string(static_cast<std::size_t>(Contains(Line, "ELSE") ? w - 2 : w), ' ') +
-                    Line;
-            if (Opens && Contains(Line, "IF "))
-                w += 2;
-        }
-        if (BeginsWith(Lines[i], "DEFINE") || BeginsWith(Lines[i], "LABEL")) {
-            Lines.insert(Lines.begin() + static_cast<long>(i), "");
-            ++i;
-        }
-    }
-}
-
 inline void LayOutListing(Listing& Lines) {
     Pass4(Lines);
     Pass5(Lines);
     Pass6(Lines);
-    Pass7(Lines);
-    Pass8(Lines);
+    oracle::Pass7(Lines, true);
+    oracle::Pass8(Lines, true);
 }
 
 inline void TidyListing(Listing& Lines) {

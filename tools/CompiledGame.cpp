@@ -3,6 +3,7 @@
 // (a 6502 branch spans at most 128 bytes) is drawn again, smaller.
 #include "tools/CompiledGame.h"
 
+#include "tools/Dice.h"
 #include "tools/KitAssembler.h"
 
 #include <cstddef>
@@ -12,24 +13,14 @@ namespace vo::tools {
 
 namespace {
 
-class Dice {
-  public:
-    explicit Dice(std::uint64_t Seed) : State(Seed * 0x9E3779B97F4A7C15ull + 7) {}
-    std::uint32_t Next() {
-        State ^= State << 13;
-        State ^= State >> 7;
-        State ^= State << 17;
-        return static_cast<std::uint32_t>(State >> 16);
-    }
-    int Below(int Bound) {
-        return Bound <= 0 ? 0 : static_cast<int>(Next() % static_cast<std::uint32_t>(Bound));
-    }
-    bool OneIn(int N) { return Below(N) == 0; }
-    std::uint8_t Byte() { return static_cast<std::uint8_t>(Next()); }
+std::uint8_t Byte(Dice& Roll) {
+    return static_cast<std::uint8_t>(Roll.Next());
+}
 
-  private:
-    std::uint64_t State;
-};
+// A whole number below Bound.
+int Below(Dice& Roll, int Bound) {
+    return static_cast<int>(Roll.Below(static_cast<std::size_t>(Bound)));
+}
 
 class GameWriter {
   public:
@@ -37,7 +28,7 @@ class GameWriter {
         : A(A), Roll(Roll), Loops(Loops), Size(Size) {}
 
     void Character(int c) {
-        A.Flags(c, Roll.Byte(), Roll.Byte(), Roll.Byte());
+        A.Flags(c, Byte(Roll), Byte(Roll), Byte(Roll));
         const bool Action = !Roll.OneIn(5);
         const bool Hits = Roll.OneIn(2);
         if (Action) {
@@ -55,7 +46,7 @@ class GameWriter {
         std::vector<Label> Tops;
         Block(0, Tops);
         if (Roll.OneIn(8))
-            Sound(A, Roll.Byte(), Jmp); // a call in its jump form ends the handler
+            Sound(A, Byte(Roll), Jmp); // a call in its jump form ends the handler
         else
             End(A);
     }
@@ -75,11 +66,11 @@ class GameWriter {
         case 5:
             return Chance(A, static_cast<std::uint16_t>(Roll.Next() & 0x7FFF));
         case 6:
-            return Event(Roll.Below(8));
+            return Event(Below(Roll, 8));
         case 7:
-            return StateIs(Roll.Below(2));
+            return StateIs(Below(Roll, 2));
         case 8:
-            return UserFlag(Roll.Below(8));
+            return UserFlag(Below(Roll, 8));
         case 9:
             return Contents(static_cast<std::uint8_t>(Roll.Below(32)));
         case 10:
@@ -101,13 +92,13 @@ class GameWriter {
             Move(A, static_cast<std::uint8_t>(Roll.Below(8)));
             break;
         case 3:
-            Score(A, Roll.Byte());
+            Score(A, Byte(Roll));
             break;
         case 4:
-            Sound(A, Roll.Byte());
+            Sound(A, Byte(Roll));
             break;
         case 5:
-            Effect(A, Roll.Byte());
+            Effect(A, Byte(Roll));
             break;
         case 6:
             Flash(A, static_cast<std::uint8_t>(Roll.Below(8)));
@@ -116,7 +107,7 @@ class GameWriter {
             KillVardek(A);
             break;
         case 8:
-            SetState(A, Roll.Below(2));
+            SetState(A, Below(Roll, 2));
             break;
         case 9:
             Change(A, static_cast<std::uint8_t>(Roll.Below(32)),
@@ -167,9 +158,9 @@ class GameWriter {
         }
         // A jump forward out of this block lands after it.
         const Label After = A.NewLabel();
-        const int Count = 1 + Roll.Below(Depth == 0 ? Size + 2 : Size);
+        const int Count = 1 + Below(Roll, Depth == 0 ? Size + 2 : Size);
         for (int k = 0; k < Count; ++k) {
-            const int Kind = Roll.Below(20);
+            const int Kind = Below(Roll, 20);
             if (Depth < 3 && Kind < 5) {
                 IfBlock(Depth, Tops, false);
                 if (Roll.OneIn(3)) // a hit test directly after a block
@@ -177,8 +168,7 @@ class GameWriter {
             } else if (Depth < 3 && Kind < 7) {
                 IfBlock(Depth, Tops, true);
             } else if (Kind == 7 && !Tops.empty()) {
-                const Label Top =
-                    Tops[static_cast<std::size_t>(Roll.Below(static_cast<int>(Tops.size())))];
+                const Label Top = Tops[Roll.Below(Tops.size())];
                 if (Roll.OneIn(2))
                     A.GotoIf(AnyCondition(), Top);
                 else
@@ -208,7 +198,7 @@ VOByteArray MakeCompiledGame(std::uint8_t Variant, std::uint32_t Seed, bool Loop
         Dice Roll(Seed * 1000003ull + static_cast<std::uint64_t>(Try));
         Assembler A(Variant);
         A.Author("Compiled");
-        const int Characters = 1 + Roll.Below(32);
+        const int Characters = 1 + Below(Roll, 32);
         // Each failed draw is drawn again with smaller blocks.
         GameWriter Writer(A, Roll, Loops, Try < 4 ? 4 : Try < 12 ? 3 : 2);
         for (int c = 0; c < Characters; ++c)
