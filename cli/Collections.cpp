@@ -6,6 +6,7 @@
 // holds that is not taken is named on standard error with the reason.
 #include "cli/Collections.h"
 
+#include "check/ControlFlow.h"
 #include "check/RoundTrip.h"
 #include "cli/FileIO.h"
 #include "cli/TerminalText.h"
@@ -596,6 +597,34 @@ std::string DescribeRun(const check::Difference& D) {
     return Range + " (" + std::to_string(D.Length) + (D.Length == 1 ? " byte" : " bytes") + ")";
 }
 
+// The control-flow part of an object file's report: whether its tidied
+// listing keeps the control flow of its code, and which handlers needed
+// explicit jumps for it. Token files have no such part. Returns whether the
+// listing keeps the flow.
+bool ReportFlow(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
+    if (IsTokenFile(Kind))
+        return true;
+    const check::ObjectFlow Flow = check::CheckObjectFlow(Data, VariantNumber(VariantOf(Kind)));
+    if (!Flow.Verdict.Kept()) {
+        Out << Escaped(It.Shown)
+            << ": its tidied listing does not keep the control flow of the code\n";
+        for (const check::FlowParting& P : Flow.Verdict.Partings)
+            Out << "  " << Escaped(check::Describe(P)) << "\n";
+        return false;
+    }
+    Out << Escaped(It.Shown) << ": its tidied listing keeps the control flow of the code";
+    if (Flow.Explicit.empty()) {
+        Out << "\n";
+        return true;
+    }
+    Out << ", with explicit jumps in " << Flow.Explicit.size() << " of " << Flow.Verdict.Handlers
+        << (Flow.Verdict.Handlers == 1 ? " handler" : " handlers")
+        << " whose blocks would have parted from it:\n";
+    for (const check::FlowParting& P : Flow.Explicit)
+        Out << "  " << Escaped(check::Describe(P)) << "\n";
+    return true;
+}
+
 // The round trip's part of a file's report: a first line "FILE: verdict",
 // then a line for each run of bytes that changes. Returns whether the file
 // survives.
@@ -625,7 +654,7 @@ bool ReportRoundTrip(const Item& It, FileKind Kind, const VOByteArray& Data, std
 // turn; a new check is one more row here.
 using FileCheck = bool (*)(const Item& It, FileKind Kind, const VOByteArray& Data,
                            std::ostream& Out);
-constexpr FileCheck FileChecks[] = {ReportRoundTrip};
+constexpr FileCheck FileChecks[] = {ReportFlow, ReportRoundTrip};
 
 // Runs every check on the file; whether it passes them all.
 bool ReportChecks(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {

@@ -117,12 +117,16 @@ is locked. A damaged catalogue is reported entry by entry on standard error,
 and what can still be read is listed.)",
      ImageOperand, LsOptions},
     {"check", CheckSynopses,
-     "Tell whether each file survives being written back, or converted there and back.",
+     "Tell whether each file survives being written back, or converted there and back, and "
+     "whether a tidied listing keeps the code's control flow.",
      R"(Tells for each token file whether writing its listing back gives the same
 bytes, and if not which offsets differ and why; for each object file,
-whether converting it to the other variant and back gives the same bytes.
-Folders and disc images among the FILEs are searched for kit files as with
-vo list --out-dir. Exits with 0 only when every file survives.)",
+whether its tidied listing keeps the control flow of its code (and which
+handlers needed explicit jumps for it), and whether converting it to the
+other variant and back gives the same bytes. Folders and disc images among
+the FILEs are searched for kit files as with vo list --out-dir. Exits with 0
+only when every file survives and every tidied listing keeps the control
+flow.)",
      FilesOperand, CheckOptions},
     {"help",
      HelpSynopses,
@@ -174,7 +178,8 @@ not changed.)"},
     {"Exit status",
      R"(0 done; 1 a file could not be read or written, or with several files any
 of them failed, a disc catalogue is damaged, there was nothing to do, or
-(check) a file does not survive; 2 the command line is wrong.)"},
+(check) a file does not survive or a tidied listing does not keep the
+control flow; 2 the command line is wrong.)"},
 };
 
 } // namespace

@@ -128,6 +128,12 @@ Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
     return Lines.ToListing();
 }
 
+Listing DecompileTidied(const VOByteArray& Data, std::uint8_t Variant, TidyReport& Report) {
+    ListingStore Lines = ListObject(Data, Variant, true);
+    Report = TidyListing(Lines);
+    return Lines.ToListing();
+}
+
 std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
     ListingStore Lines = ListObject(Data, Variant, Tidy);
     return Tidy ? TidyListingText(Lines) : std::move(Lines).TakeText();

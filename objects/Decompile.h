@@ -16,4 +16,9 @@ Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy);
 // The same listing as one text, every line ended by a line feed.
 std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy);
 
+struct TidyReport;
+
+// The tidied listing, with what the tidy step did.
+Listing DecompileTidied(const VOByteArray& Data, std::uint8_t Variant, TidyReport& Report);
+
 } // namespace vo

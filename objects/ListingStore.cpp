@@ -18,13 +18,6 @@ ListingStore::Span ListingStore::Add(std::string_view Line) {
     return Added;
 }
 
-ListingStore::Span ListingStore::Store(Span Old, std::string_view New) {
-    if (New.size() > Old.Size)
-        return Add(New);
-    std::char_traits<char>::move(Text.data() + Old.Begin, New.data(), New.size());
-    return {Old.Begin, New.size()};
-}
-
 void ListingStore::Reserve(std::size_t Lines, std::size_t Characters) {
     Spans.reserve(Lines);
     Text.reserve(Characters);

@@ -34,11 +34,11 @@ class ListingStore {
     // Adds a line at the end of the listing.
     void Append(std::string_view Line) { Spans.push_back(Add(Line)); }
     // Adds Line's text to the store, followed by a line feed, without making
-    // it a line of the listing; returns where it is.
+    // it a line of the listing; returns where it is. Text already in the
+    // store stays where it is, so spans kept from before stay good.
     Span Add(std::string_view Line);
-    // Where the new text of a line is kept: over its old text when it fits
-    // there, else added at the end. Text passed in must not be the store's.
-    Span Store(Span Old, std::string_view New);
+    // Every text the store holds; spans index into it.
+    std::string_view AllText() const { return Text; }
 
     void Reserve(std::size_t Lines, std::size_t Characters);
 

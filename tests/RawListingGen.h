@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/VOTypes.h"
+#include "tools/Dice.h"
 
 #include <algorithm>
 #include <array>
@@ -18,21 +19,7 @@
 
 namespace vo::gen {
 
-class Dice {
-  public:
-    explicit Dice(std::uint64_t Seed) : State(Seed * 0x9E3779B97F4A7C15ull + 1) {}
-    std::uint32_t Next() {
-        State ^= State << 13;
-        State ^= State >> 7;
-        State ^= State << 17;
-        return static_cast<std::uint32_t>(State >> 16);
-    }
-    std::size_t Below(std::size_t Bound) { return Bound == 0 ? 0 : Next() % Bound; }
-    bool OneIn(std::size_t N) { return Below(N) == 0; }
-
-  private:
-    std::uint64_t State;
-};
+using tools::Dice;
 
 inline std::string Hex(std::uint32_t Value, int Digits = 4) {
     char Buffer[16];

@@ -4,6 +4,7 @@
 #include "cli/VoCli.h"
 #include "tokens/TokenFile.h"
 #include "tools/DiscImage.h"
+#include "tools/SampleGame.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -309,6 +310,42 @@ TEST_F(CliBatch, CheckTellsWhatSurvives) {
     EXPECT_THAT(Object.Out, HasSubstr("survives being converted to the e variant and back"));
 
     EXPECT_EQ(Vo({"check", Path("T.MISSING")}).Code, 1);
+}
+
+// An object file's tidied listing is checked against its code: kept by the
+// blocks alone, or with explicit jumps where blocks cross.
+TEST_F(CliBatch, CheckTellsWhetherTheTidiedListingKeepsTheControlFlow) {
+    const std::string Game = Write("O.GAME", tools::MakeSampleGame(BaseVariant));
+    Result R = Vo({"check", Game});
+    EXPECT_EQ(R.Code, 0);
+    EXPECT_THAT(R.Out,
+                HasSubstr(Game + ": its tidied listing keeps the control flow of the code\n"));
+
+    // Two conditional jumps whose blocks cross: 0xF0 over to 0xFB, 0xF5 over
+    // to 0xFD.
+    VOByteArray Crossing(240, 0);
+    Crossing[16] = 0xB0; // character 0's ACTION handler at 0x5BB0, offset 240
+    Crossing[48] = 0x5B;
+    const VOByteArray Code = {0x20, 0xCB, 0x18, 0xD0, 0x06,  // IF NOT KEY GOTO 0x00FB
+                              0xB1, 0x58, 0x10, 0x04,        // IF NOT MOVING GOTO 0x00FD
+                              0xE6, 0x10,                    // KILLVARDEK
+                              0xE6, 0x10, 0xE6, 0x10, 0x60}; // KILLVARDEK KILLVARDEK END
+    Crossing.insert(Crossing.end(), Code.begin(), Code.end());
+    const std::string File = Write("O.CROSS", Crossing);
+    R = Vo({"check", File});
+    EXPECT_EQ(R.Code, 0);
+    EXPECT_THAT(R.Out, HasSubstr(File + ": its tidied listing keeps the control flow of the code, "
+                                        "with explicit jumps in 1 of 1 handler whose blocks "
+                                        "would have parted from it:\n  Character0 ACTION: at "
+                                        "statement 1 (00F5: IF NOT MOVING GOTO 0x00FD): it jumps "
+                                        "out of the block that the test at statement 0 (00F0: IF "
+                                        "NOT KEY GOTO 0x00FB) jumps over, past its end: the blocks "
+                                        "would cross\n"));
+    const Result Listed = Vo({"list", File});
+    EXPECT_THAT(Listed.Out, HasSubstr("DEFINE ACTION\n  IF NOT KEY GOTO Label00FB\n"
+                                      "  IF NOT MOVING GOTO Label00FD\n  KILLVARDEK\n\n"
+                                      "LABEL Label00FB\n  KILLVARDEK\n\nLABEL Label00FD\n"
+                                      "  KILLVARDEK\n  END\n"));
 }
 
 } // namespace

@@ -156,7 +156,8 @@ TEST_F(VoCommandTest, MinusReadsStandardInputForEveryCommand) {
         {{"check", "-", "--as", "O"},
          Bytes(VOByteArray(240, 0)),
          0,
-         "standard input: survives being converted to the e variant and back\n"},
+         "standard input: its tidied listing keeps the control flow of the code\nstandard input: "
+         "survives being converted to the e variant and back\n"},
         {{"ls", "-", "--as", "ssd"}, Bytes(Image), 0, "Side 0: \"\", 400 sectors, boot option 0\n"},
         {{"list", "-"}, Bytes(Token), 2, "vo: reading standard input (\"-\") needs --as"},
         {{"convert", "-", "-o", "-"},

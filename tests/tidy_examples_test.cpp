@@ -1,12 +1,16 @@
-// The tidy step on small raw listings whose tidied form is known line for
-// line. Each case runs through the tidy step and through the plain reference
-// reading, so the reference is held to the same answers.
+// The tidy passes on small raw listings whose tidied form is known line for
+// line, in both readings: the passes as they first were, and mended so that
+// the listing keeps the control flow. Each case runs through the fast passes
+// and through the plain reference reading, so the reference is held to the
+// same answers; the whole tidy step gives the mended lines, or the original
+// ones where they keep the control flow too.
 #include "objects/TidyListing.h"
 #include "tests/TidyOracle.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vo {
@@ -15,7 +19,8 @@ namespace {
 struct Case {
     const char* Name;
     Listing Raw;
-    Listing Expected;
+    Listing Expected;    // by the original passes
+    Listing Mended = {}; // by the mended passes, where they differ
 };
 
 const std::string Separator(40, '-');
@@ -49,7 +54,9 @@ std::vector<Case> BlockCases() {
          {"0100: IF HITBY", "0102: IF NOT CONTENTS Character5 GOTO 0x010B", "0106: KILLVARDEK",
           "0108: 42", "0109: UNKNOWN COMMAND", "010B: END"},
          {"", "0102: IF HITBY Character5", "0106: KILLVARDEK", "0108: 42", "0109: UNKNOWN COMMAND",
-          "010B: ENDIF", "010B: END"}},
+          "010B: ENDIF", "010B: END"},
+         {"0100:", "0102: IF HITBY Character5", "0106: KILLVARDEK", "0108: 42",
+          "0109: UNKNOWN COMMAND", "010B: ENDIF", "010B: END"}},
         {"two conditional lines with one target",
          {"0100: IF NOT KEY GOTO 0x010B", "0105: IF NOT MOVING GOTO 0x010B", "0109: KILLVARDEK",
           "010B: END"},
@@ -67,13 +74,35 @@ std::vector<Case> BlockCases() {
          {"0100: GOTO Label0105", "0103: FLIP", "0109: END", "LABEL Label0105"}},
         {"conditional jump out of the handler",
          {"0100: IF NOT KEY GOTO 0x0180", "0105: END", "DEFINE HITS", "0106: FLIP", "010C: END"},
-         {"0100: IF KEY", "0105: END", "DEFINE HITS", "0106: FLIP", "010C: END", "0180: ENDIF"}},
+         {"0100: IF KEY", "0105: END", "DEFINE HITS", "0106: FLIP", "010C: END", "0180: ENDIF"},
+         {"0100: IF NOT KEY GOTO Label0180", "0105: END", "DEFINE HITS", "0106: FLIP", "010C: END",
+          "LABEL Label0180"}},
         {"IF HITBY without a comparison",
          {"0100: IF HITBY", "0102: FLIP", "0108: END"},
          {"0100: IF HITBY", "0102: FLIP", "0108: END"}},
         {"conditional jump back",
          {"0100: FLIP", "0106: IF NOT KEY GOTO 0x0100", "010B: END"},
-         {"0100: FLIP", "0106: IF KEY", "010B: END", "0100: ENDIF"}},
+         {"0100: FLIP", "0106: IF KEY", "010B: END", "0100: ENDIF"},
+         {"LABEL Label0100", "0100: FLIP", "0106: IF NOT KEY GOTO Label0100", "010B: END"}},
+        {"conditional jump into the middle of a statement",
+         {"0100: IF KEY GOTO 0x0107", "0105: FLIP", "010B: END"},
+         {"0100: IF NOT KEY", "0105: FLIP", "010B: END", "0107: ENDIF"},
+         {"0100: IF KEY GOTO Label0107", "0105: FLIP", "010B: END", "LABEL Label0107"}},
+        {"jump to a joined hit test after an else-part",
+         {"00F7: IF HITBY(Character0) GOTO 0x0101", "00FB: LOOK(F)", "00FE: GOTO 0x0104",
+          "0101: LOOK(F)", "0104: IF HITBY", "0106: IF NOT CONTENTS Character40 GOTO 0x010D",
+          "010A: LOOK(R)", "010D: MOVE(W)", "0112: END"},
+         {"00F7: IF NOT HITBY(Character0)", "00FB: LOOK(F)", "", "0101: ELSE", "0101: LOOK(F)", "",
+          "0106: IF HITBY Character40", "010A: LOOK(R)", "010D: ENDIF", "010D: MOVE(W)",
+          "0112: END", "ENDIF", "LABEL Label0104"},
+         {"00F7: IF NOT HITBY(Character0)", "00FB: LOOK(F)", "", "0101: ELSE", "0101: LOOK(F)",
+          "ENDIF", "LABEL Label0104", "0104:", "0106: IF HITBY Character40", "010A: LOOK(R)",
+          "010D: ENDIF", "010D: MOVE(W)", "0112: END"}},
+        {"jump out of the handler at the end of a block",
+         {"0100: IF KEY GOTO 0x0108", "0105: GOTO 0x0180", "0108: END"},
+         {"0100: IF NOT KEY", "", "0108: ELSE", "0108: END", "ENDIF", "LABEL Label0180"},
+         {"0100: IF NOT KEY", "0105: GOTO Label0180", "0108: ENDIF", "0108: END",
+          "LABEL Label0180"}},
         {"jump on the last line",
          {"0100: FLIP", "0106: GOTO 0x0100"},
          {"LABEL Label0100", "0100: FLIP", "0106: GOTO Label0100"}},
@@ -131,25 +160,40 @@ std::vector<Case> LayoutCases() {
         {"block open at the next heading",
          Join(Raw, {"0100: IF NOT KEY GOTO 0x0180", "0105: END", "DEFINE HITS", "0106: FLIP",
                     "010C: END"}),
-         Join(Tidy, {"  IF KEY", "    END", "  ENDIF", "", "DEFINE HITS", "  FLIP", "  END"})},
+         Join(Tidy, {"  IF KEY", "    END", "  ENDIF", "", "DEFINE HITS", "  FLIP", "  END"}),
+         Join(Tidy, {"  IF NOT KEY GOTO Label0180", "  END", "", "DEFINE HITS", "  FLIP", "  END",
+                     "", "LABEL Label0180"})},
         {"block open at the next character",
          Join(Raw, {"0100: IF NOT KEY GOTO 0x0180", "0105: END", Separator, "NAME Character1",
                     "DEFINE TYPE", "DEFINE ACTION", "0106: FLIP", "010C: END"}),
          Join(Tidy, {"  IF KEY", "    END", "  ENDIF", Separator, "NAME Character1", "",
-                     "DEFINE TYPE", "", "DEFINE ACTION", "  FLIP", "  END"})},
+                     "DEFINE TYPE", "", "DEFINE ACTION", "  FLIP", "  END"}),
+         Join(Tidy,
+              {"  IF NOT KEY GOTO Label0180", "  END", Separator, "NAME Character1", "",
+               "DEFINE TYPE", "", "DEFINE ACTION", "  FLIP", "  END", "", "LABEL Label0180"})},
         {"block open at the end of the listing",
          Join(Raw, {"0100: IF HITBY", "0102: FLIP", "0108: END"}),
-         Join(Tidy, {"  IF HITBY", "    FLIP", "  ENDIF", "  END"})},
-        {"jump back at the end of a block stays in it",
-         Join(Raw,
-              {"0100: LOOK(F)", "0103: IF NORTHOF GOTO 0x010B", "0108: GOTO 0x0100", "010B: END"}),
-         Join(Tidy, {"", "LABEL Label0100", "  LOOK(F)", "  IF NOT NORTHOF", "    GOTO Label0100",
-                     "  ENDIF", "  END"})},
+         Join(Tidy, {"  IF HITBY", "    FLIP", "  ENDIF", "  END"}),
+         Join(Tidy, {"  IF HITBY", "  FLIP", "  END"})},
+        {"loop back by a conditional jump",
+         Join(Raw, {"0100: LOOK(F)", "0103: IF CHANCE(12.5%) GOTO 0x0100", "0110: END"}),
+         Join(Tidy, {"  LOOK(F)", "  IF NOT CHANCE(12.5%)", "    END", "  ENDIF"}),
+         Join(Tidy,
+              {"", "LABEL Label0100", "  LOOK(F)", "  IF CHANCE(12.5%) GOTO Label0100", "  END"})},
+        {"loop top inside an IF block",
+         Join(Raw, {"0100: IF NOT KEY GOTO 0x0111", "0105: LOOK(F)", "0108: FLIP",
+                    "010E: GOTO 0x0105", "0111: END"}),
+         Join(Tidy, {"  IF KEY", "  ENDIF", "", "LABEL Label0105", "  LOOK(F)", "  FLIP",
+                     "  GOTO Label0105", "  END"}),
+         Join(Tidy, {"  IF KEY", "", "LABEL Label0105", "    LOOK(F)", "    FLIP",
+                     "    GOTO Label0105", "  ENDIF", "  END"})},
         {"IF CONTENTS after IF HITBY is not joined",
          Join(Raw, {"0100: IF HITBY", "0102: IF CONTENTS Character5 GOTO 0x010B",
                     "0106: KILLVARDEK", "010B: END"}),
          Join(Tidy, {"  IF HITBY", "    IF NOT CONTENTS Character5", "      KILLVARDEK",
-                     "    ENDIF", "  ENDIF", "  END"})},
+                     "    ENDIF", "  ENDIF", "  END"}),
+         Join(Tidy, {"  IF HITBY", "  IF NOT CONTENTS Character5", "    KILLVARDEK", "  ENDIF",
+                     "  END"})},
         {"character without handlers",
          {"Author: ", Separator, "NAME Character0", "DEFINE TYPE", "UserFlag3"},
          {"Author: ", Separator, "NAME Character0", "", "DEFINE TYPE", "  UserFlag3"}},
@@ -158,15 +202,26 @@ std::vector<Case> LayoutCases() {
     };
 }
 
+const Listing& MendedOf(const Case& C) {
+    return C.Mended.empty() && !C.Expected.empty() ? C.Expected : C.Mended;
+}
+
 TEST(TidyExamples, FirstThreePassesRebuildBlocks) {
     for (const Case& C : BlockCases()) {
         SCOPED_TRACE(C.Name);
         Listing Fast = C.Raw;
-        RebuildBlocks(Fast);
+        RebuildBlocks(Fast, tidy::Rules::Original);
         EXPECT_EQ(Fast, C.Expected);
         Listing Plain = C.Raw;
         oracle::RebuildBlocks(Plain);
         EXPECT_EQ(Plain, C.Expected);
+
+        Fast = C.Raw;
+        RebuildBlocks(Fast, tidy::Rules::Mended);
+        EXPECT_EQ(Fast, MendedOf(C));
+        Plain = C.Raw;
+        oracle::mended::RebuildBlocks(Plain);
+        EXPECT_EQ(Plain, MendedOf(C));
     }
 }
 
@@ -174,11 +229,26 @@ TEST(TidyExamples, AllPassesLayOutTheListing) {
     for (const Case& C : LayoutCases()) {
         SCOPED_TRACE(C.Name);
         Listing Fast = C.Raw;
-        TidyListing(Fast);
+        RunTidyPasses(Fast, tidy::Rules::Original);
         EXPECT_EQ(Fast, C.Expected);
         Listing Plain = C.Raw;
         oracle::TidyListing(Plain);
         EXPECT_EQ(Plain, C.Expected);
+
+        Fast = C.Raw;
+        RunTidyPasses(Fast, tidy::Rules::Mended);
+        EXPECT_EQ(Fast, MendedOf(C));
+        Plain = C.Raw;
+        oracle::mended::TidyListing(Plain);
+        EXPECT_EQ(Plain, MendedOf(C));
+
+        // The whole step keeps the mended lines; these examples need no
+        // explicit jumps. (A raw listing holds no ENDIF line of its own.)
+        if (C.Name == std::string_view("ENDIF with no block open"))
+            continue;
+        Listing Whole = C.Raw;
+        EXPECT_TRUE(TidyListing(Whole).Explicit.empty());
+        EXPECT_EQ(Whole, MendedOf(C));
     }
 }
 

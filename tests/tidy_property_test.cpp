@@ -1,10 +1,13 @@
-// The indexed tidy step against the plain reading of the passes on generated
-// raw listings: both must give the same lines after the first three passes
-// and after all eight.
+// The indexed tidy passes against the plain reading of the passes on
+// generated raw listings, in both readings: both must give the same lines
+// after the first three passes and after all eight. And where the mended
+// passes note no change of course, they give the original passes' lines.
+#include "check/ControlFlow.h"
 #include "objects/Decompile.h"
 #include "objects/TidyListing.h"
 #include "tests/RawListingGen.h"
 #include "tests/TidyOracle.h"
+#include "tools/CompiledGame.h"
 #include "tools/DenseObject.h"
 
 #include <gtest/gtest.h>
@@ -37,22 +40,54 @@ void ExpectSame(const Listing& Raw, const Listing& Fast, const Listing& Plain) {
                   << Show(Raw);
 }
 
-void CheckBoth(const Listing& Raw) {
+void CheckReading(const Listing& Raw, tidy::Rules Reading) {
+    const bool Mended = Reading == tidy::Rules::Mended;
     Listing Fast = Raw;
     Listing Plain = Raw;
-    RebuildBlocks(Fast);
-    oracle::RebuildBlocks(Plain);
+    RebuildBlocks(Fast, Reading);
+    Mended ? oracle::mended::RebuildBlocks(Plain) : oracle::RebuildBlocks(Plain);
     ExpectSame(Raw, Fast, Plain);
-    LayOutListing(Fast);
-    oracle::Pass4(Plain);
-    oracle::Pass5(Plain);
-    oracle::Pass6(Plain);
-    oracle::Pass7(Plain);
-    oracle::Pass8(Plain);
+    LayOutListing(Fast, Reading);
+    Mended ? oracle::mended::LayOutListing(Plain) : oracle::LayOutListing(Plain);
     ExpectSame(Raw, Fast, Plain);
     Listing Whole = Raw;
-    TidyListing(Whole);
+    RunTidyPasses(Whole, Reading);
     EXPECT_EQ(Whole, Fast);
+}
+
+// The handlers that the mended passes note as made alike hold the original
+// passes' lines; with no note at all, so does the whole listing.
+void CheckNotes(const Listing& Raw) {
+    Listing Mended = Raw;
+    const tidy::PassNotes Notes = RunTidyPasses(Mended, tidy::Rules::Mended);
+    Listing Original = Raw;
+    RunTidyPasses(Original, tidy::Rules::Original);
+    if (!Notes.Deviated) {
+        ExpectSame(Raw, Mended, Original);
+        return;
+    }
+    const auto Handlers =
+        check::FindHandlers(std::vector<std::string_view>(Mended.begin(), Mended.end()));
+    const auto Others =
+        check::FindHandlers(std::vector<std::string_view>(Original.begin(), Original.end()));
+    if (Notes.DeviatedElsewhere)
+        return;
+    ASSERT_EQ(Handlers.size(), Others.size()) << Show(Raw);
+    for (std::size_t h = 0; h < Handlers.size(); ++h) {
+        if (!Notes.SameAsOriginal(h))
+            continue;
+        const Listing A(Mended.begin() + static_cast<long>(Handlers[h].Begin),
+                        Mended.begin() + static_cast<long>(Handlers[h].End));
+        const Listing B(Original.begin() + static_cast<long>(Others[h].Begin),
+                        Original.begin() + static_cast<long>(Others[h].End));
+        EXPECT_EQ(A, B) << "handler " << h << " noted as made alike\nraw listing:\n" << Show(Raw);
+    }
+}
+
+void CheckBoth(const Listing& Raw) {
+    CheckReading(Raw, tidy::Rules::Original);
+    CheckReading(Raw, tidy::Rules::Mended);
+    CheckNotes(Raw);
 }
 
 TEST(TidyProperty, DecompiledShapesMatchThePlainReading) {
@@ -122,6 +157,16 @@ TEST(TidyProperty, CrowdedTargetsMatchThePlainReading) {
     CheckBoth(Raw);
 }
 
+// Raw listings of compiled games, laid out as the kit lays out its code.
+TEST(TidyProperty, CompiledGamesMatchThePlainReading) {
+    for (std::uint32_t Seed = 1; Seed <= 300; ++Seed) {
+        const std::uint8_t Variant = Seed % 2 == 0 ? BaseVariant : EVariant;
+        CheckBoth(Decompile(tools::MakeCompiledGame(Variant, Seed, Seed % 3 != 0), Variant, false));
+        if (HasFailure())
+            return;
+    }
+}
+
 // Raw listings of dense object files of both variants, as the decompiler
 // hands them to the tidy step.
 TEST(TidyProperty, DecompiledDenseFilesMatchThePlainReading) {
@@ -130,9 +175,6 @@ TEST(TidyProperty, DecompiledDenseFilesMatchThePlainReading) {
         const Listing Raw =
             Decompile(tools::MakeDenseObject(16 * 1024, Variant, 3), Variant, false);
         CheckBoth(Raw);
-        Listing Tidied = Raw;
-        TidyListing(Tidied);
-        EXPECT_EQ(Decompile(tools::MakeDenseObject(16 * 1024, Variant, 3), Variant, true), Tidied);
     }
 }
 

@@ -1,0 +1,83 @@
+#include "objects/ExplicitJumps.h"
+
+#include <string>
+
+namespace vo::tidy {
+
+std::optional<std::uint64_t> OffsetValue(std::string_view Digits) {
+    if (Digits.empty() || Digits.size() > 16)
+        return std::nullopt;
+    std::uint64_t Value = 0;
+    for (const char C : Digits) {
+        const int Digit = C >= '0' && C <= '9' ? C - '0' : C >= 'A' && C <= 'F' ? C - 'A' + 10 : -1;
+        if (Digit < 0)
+            return std::nullopt;
+        Value = Value * 16 + static_cast<std::uint64_t>(Digit);
+    }
+    return Value;
+}
+
+// Two texts of one number differ only in leading zeros; the listing writes
+// at least four digits and no more leading zeros than that, so a number's
+// text is its key only when it is written that way.
+std::optional<std::uint64_t> OffsetSet::KeyOf(std::string_view Offset) {
+    const std::optional<std::uint64_t> Value = OffsetValue(Offset);
+    if (!Value || (Offset.size() > 4 && Offset[0] == '0') || Offset.size() < 4)
+        return std::nullopt;
+    return Value;
+}
+
+void OffsetSet::Add(std::string_view Offset) {
+    if (const std::optional<std::uint64_t> Key = KeyOf(Offset))
+        Numbers.push_back(*Key);
+    else
+        Texts.push_back(Offset);
+}
+
+void OffsetSet::Seal() {
+    std::sort(Numbers.begin(), Numbers.end());
+    Numbers.erase(std::unique(Numbers.begin(), Numbers.end()), Numbers.end());
+    std::sort(Texts.begin(), Texts.end());
+    Texts.erase(std::unique(Texts.begin(), Texts.end()), Texts.end());
+}
+
+bool OffsetSet::Contains(std::string_view Offset) const {
+    if (const std::optional<std::uint64_t> Key = KeyOf(Offset))
+        return std::binary_search(Numbers.begin(), Numbers.end(), *Key);
+    return std::binary_search(Texts.begin(), Texts.end(), Offset);
+}
+
+void WriteExplicitHandler(std::span<const RawLine> Lines, const OffsetSet& Named,
+                          ListingStore& Out) {
+    // The offsets labelled so far; they mostly rise from line to line.
+    std::vector<std::string_view> Labelled;
+    const auto FirstTime = [&Labelled](std::string_view Offset) {
+        if (Labelled.empty() || Labelled.back() < Offset) {
+            Labelled.push_back(Offset);
+            return true;
+        }
+        const auto At = std::lower_bound(Labelled.begin(), Labelled.end(), Offset);
+        if (*At == Offset)
+            return false;
+        Labelled.insert(At, Offset);
+        return true;
+    };
+    std::string Line;
+    for (const RawLine& Read : Lines) {
+        if (!Read.Offset.empty() && Named.Contains(Read.Offset) && FirstTime(Read.Offset)) {
+            Out.Append("");
+            Line.assign("LABEL Label").append(Read.Offset);
+            Out.Append(Line);
+        }
+        if (Read.What == RawLine::Kind::Skipped)
+            continue;
+        Line.assign("  ");
+        if (Read.Target.empty())
+            Line.append(Read.Text);
+        else // the jump keeps its place in the line; its target becomes a name
+            Line.append(Read.BeforeTarget()).append("Label").append(Read.Target);
+        Out.Append(Line);
+    }
+}
+
+} // namespace vo::tidy

@@ -1,0 +1,48 @@
+// A handler written with its jumps explicit: its statements in order, a
+// conditional jump as one line in the sense of the code (IF c GOTO LabelXXXX
+// jumps when c holds), GOTO LabelXXXX, and LABEL LabelXXXX before each
+// statement that a jump targets. What the tidy step writes for a handler
+// whose blocks would not tell the truth about the code.
+#pragma once
+
+#include "objects/ListingStore.h"
+#include "objects/RawLine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace vo::tidy {
+
+// An offset's digits as a number: upper-case hexadecimal digits, at most
+// sixteen; nothing for any other text.
+std::optional<std::uint64_t> OffsetValue(std::string_view Digits);
+
+// A set of offsets as their digits are written, sorted once for binary
+// searches. Digits are kept as numbers where they are a number of at most
+// four digits or without a leading zero, which is how the listing writes
+// every offset, and as text otherwise.
+class OffsetSet {
+  public:
+    void Add(std::string_view Offset);
+    void Seal();
+    bool Contains(std::string_view Offset) const;
+
+  private:
+    static std::optional<std::uint64_t> KeyOf(std::string_view Offset);
+    std::vector<std::uint64_t> Numbers;
+    std::vector<std::string_view> Texts;
+};
+
+// Appends the explicit lines of a handler, laid out as the tidy step lays out
+// a listing (statements indented by two, label lines at the margin after an
+// empty line), to Out. Lines are the handler's raw statement lines, read; a
+// label line goes before the first line of each offset in Named. UNKNOWN
+// COMMAND lines go, as in any tidied listing.
+void WriteExplicitHandler(std::span<const RawLine> Lines, const OffsetSet& Named,
+                          ListingStore& Out);
+
+} // namespace vo::tidy

@@ -1,0 +1,226 @@
+#include "objects/IndexedListing.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vo::tidy {
+
+LeadKey KeyOf(std::string_view Lead) {
+    if (Lead.size() == 4) {
+        std::uint32_t Four = 0;
+        std::memcpy(&Four, Lead.data(), 4);
+        return (LeadKey{4} << 32) | Four;
+    }
+    LeadKey Key = Lead.size();
+    for (char C : Lead)
+        Key = (Key << 8) | static_cast<unsigned char>(C);
+    return Key;
+}
+
+IndexedListing::IndexedListing(ListingStore& Store)
+    : Store(Store), FirstLeads(Store.Lines().size()) {
+    const std::vector<ListingStore::Span>& Lines = Store.Lines();
+    const std::size_t Count = Lines.size();
+    Nodes.reserve(Count + Count / 2 + 16);
+    const std::uint64_t Step = OrderLimit / (Count + 1);
+    // Each line's node and lead group, the groups' places, then the lines in
+    // their places.
+    std::vector<int> GroupOf(Count);
+    std::vector<LeadGroups::Group>& Groups = FirstLeads.All();
+    for (std::size_t k = 0; k < Count; ++k) {
+        const int At = static_cast<int>(k);
+        const std::string_view Text = Store.View(Lines[k]);
+        Nodes.push_back({Lines[k], At - 1, k + 1 < Count ? At + 1 : End, Step * (k + 1), NoSlot});
+        if (IsLabelLine(Text))
+            LabelLines[std::string(Text)].Insert(At, *this);
+        const int Group = FirstLeads.Add(KeyOf(FirstFour(Text)));
+        GroupOf[k] = Group;
+        ++Groups[static_cast<std::size_t>(Group)].End;
+    }
+    if (Count > 0) {
+        Head = 0;
+        Tail = static_cast<int>(Count) - 1;
+    }
+    int Place = 0;
+    for (LeadGroups::Group& Group : Groups) {
+        Group.Begin = Place;
+        Place += Group.End;
+        Group.End = Group.Begin;
+    }
+    FirstLines.resize(Count);
+    for (std::size_t k = 0; k < Count; ++k) {
+        const int Slot = Groups[static_cast<std::size_t>(GroupOf[k])].End++;
+        FirstLines[static_cast<std::size_t>(Slot)] = static_cast<int>(k);
+        Nodes[k].Slot = Slot;
+    }
+}
+
+// The first live slot at or after Slot; retired slots point onwards.
+int IndexedListing::LiveSlot(int Slot) {
+    if (SkipTo.empty())
+        return Slot; // none has retired
+    int Live = Slot;
+    while (SkipTo[Live] != Live)
+        Live = SkipTo[Live];
+    while (SkipTo[Slot] != Live) {
+        const int Onward = SkipTo[Slot];
+        SkipTo[Slot] = Live;
+        Slot = Onward;
+    }
+    return Live;
+}
+
+// Takes a line out of the lead index under its lead Lead, before that changes.
+void IndexedListing::Retire(int At, LeadKey Lead) {
+    Node& Line = Nodes[At];
+    if (Line.Slot != NoSlot) {
+        if (SkipTo.empty()) {
+            SkipTo.resize(FirstLines.size() + 1);
+            for (std::size_t Slot = 0; Slot < SkipTo.size(); ++Slot)
+                SkipTo[Slot] = static_cast<int>(Slot);
+        }
+        SkipTo[Line.Slot] = Line.Slot + 1;
+        Line.Slot = NoSlot;
+    } else {
+        Later.find(Lead)->second.Erase(At);
+    }
+}
+
+void IndexedListing::Replace(int At, std::string_view Text) {
+    Edit(At, [Text](std::string& Line) { Line.assign(Text); });
+}
+
+int IndexedListing::InsertBefore(int At, std::string_view Text) {
+    const int Left = Previous(At);
+    const std::uint64_t Order = OrderBetween(Left, At);
+    const int Added = static_cast<int>(Nodes.size());
+    Nodes.push_back({Store.Add(Text), Left, At, Order, NoSlot});
+    (Left == End ? Head : Nodes[Left].Next) = Added;
+    (At == End ? Tail : Nodes[At].Previous) = Added;
+    Later[KeyOf(FirstFour(Text))].Insert(Added, *this);
+    if (IsLabelLine(Text))
+        LabelLines[std::string(Text)].Insert(Added, *this);
+    return Added;
+}
+
+void IndexedListing::Group::Insert(int At, IndexedListing& List) {
+    if (Many == nullptr && Count < Few) {
+        Lines[static_cast<std::size_t>(Count++)] = At;
+        return;
+    }
+    if (Many == nullptr) {
+        Many = std::pmr::polymorphic_allocator<Places>(&List.Pool)
+                   .new_object<Places>(InListOrder{&List.Nodes});
+        Many->insert(Lines.begin(), Lines.begin() + Count);
+    }
+    Many->insert(At);
+}
+
+void IndexedListing::Group::Erase(int At) {
+    if (Many != nullptr) {
+        Many->erase(At);
+        return;
+    }
+    for (int k = 0; k < Count; ++k) {
+        if (Lines[static_cast<std::size_t>(k)] == At) {
+            Lines[static_cast<std::size_t>(k)] = Lines[static_cast<std::size_t>(--Count)];
+            return;
+        }
+    }
+}
+
+int IndexedListing::Group::FirstAfter(std::uint64_t Order, const IndexedListing& List) const {
+    if (Many != nullptr) {
+        const auto Found = Many->upper_bound(OrderTag{Order});
+        return Found == Many->end() ? End : *Found;
+    }
+    int Found = End;
+    for (int k = 0; k < Count; ++k) {
+        const int At = Lines[static_cast<std::size_t>(k)];
+        const std::uint64_t Tag = List.Nodes[At].Order;
+        if (Tag > Order && (Found == End || Tag < List.Nodes[Found].Order))
+            Found = At;
+    }
+    return Found;
+}
+
+int IndexedListing::FirstLeadAfter(int After, std::string_view Lead) {
+    if (Lead.size() > 4)
+        return End; // no line's first four characters are that long
+    const LeadKey Key = KeyOf(Lead);
+    const std::uint64_t From = After == End ? 0 : Nodes[After].Order;
+    int Found = End;
+    // Among the first lines: the first place of the group past From, then the
+    // first live one.
+    if (const LeadGroups::Group* Group = FirstLeads.Find(Key)) {
+        const auto Begin = FirstLines.begin() + Group->Begin;
+        const auto Past = std::partition_point(Begin, FirstLines.begin() + Group->End,
+                                               [&](int At) { return Nodes[At].Order <= From; });
+        const int Slot = LiveSlot(static_cast<int>(Past - FirstLines.begin()));
+        if (Slot < Group->End)
+            Found = FirstLines[static_cast<std::size_t>(Slot)];
+    }
+    // Among the lines inserted or re-led since.
+    if (const auto Since = Later.find(Key); Since != Later.end()) {
+        const int Inserted = Since->second.FirstAfter(From, *this);
+        if (Inserted != End && (Found == End || Nodes[Inserted].Order < Nodes[Found].Order))
+            Found = Inserted;
+    }
+    return Found;
+}
+
+int IndexedListing::FirstLabelAfter(int After, const std::string& Label) const {
+    const auto Set = LabelLines.find(Label);
+    return Set == LabelLines.end()
+               ? End
+               : Set->second.FirstAfter(After == End ? 0 : Nodes[After].Order, *this);
+}
+
+// An order tag strictly between those of two neighbouring lines.
+std::uint64_t IndexedListing::OrderBetween(int Left, int Right) {
+    for (;;) {
+        const std::uint64_t Low = Left == End ? 0 : Nodes[Left].Order;
+        const std::uint64_t High = Right == End ? OrderLimit : Nodes[Right].Order;
+        if (High - Low >= 2)
+            return Low + (High - Low) / 2;
+        Respace(Left == End ? Right : Left);
+    }
+}
+
+// Spreads the tags of the smallest aligned tag range around a line that is
+// sparse enough evenly over that range. A range of 2^Bits tags may hold up to
+// (4/3)^Bits lines, so crowded places are re-spaced rarely and a little at a
+// time, and the new spacing always leaves room for one more line.
+void IndexedListing::Respace(int Around) {
+    double Room = 1;
+    for (int Bits = 1; Bits <= 62; ++Bits) {
+        Room *= 4.0 / 3.0;
+        const std::uint64_t Size = std::uint64_t{1} << Bits;
+        const std::uint64_t Low = Nodes[Around].Order & ~(Size - 1);
+        int From = Around;
+        while (Nodes[From].Previous != End && Nodes[Nodes[From].Previous].Order >= Low)
+            From = Nodes[From].Previous;
+        std::uint64_t Count = 0;
+        for (int At = From; At != End && Nodes[At].Order - Low < Size; At = Nodes[At].Next)
+            ++Count;
+        if (Bits < 62 && static_cast<double>(Count + 1) > Room)
+            continue;
+        const std::uint64_t Step = Size / (Count + 1);
+        std::uint64_t Order = Low;
+        for (int At = From; Count > 0; At = Nodes[At].Next, --Count) {
+            Order += Step; // never 0, which stands for the start of the list
+            Nodes[At].Order = Order;
+        }
+        return;
+    }
+}
+
+void IndexedListing::Finish() {
+    std::vector<ListingStore::Span>& Lines = Store.Lines();
+    Lines.clear();
+    Lines.reserve(Nodes.size());
+    for (int At = Head; At != End; At = Nodes[At].Next)
+        Lines.push_back(Nodes[At].Text);
+}
+
+} // namespace vo::tidy
