@@ -501,8 +501,17 @@ Listing TVOMainForm::Decode(const VOByteArray& Bytes, DocumentKind Kind,
         Lines = ReadListingText(AsText(Bytes));
     else if (Kit && IsTokenFile(*Kit))
         Lines = Detokenise(Bytes);
-    else if (Kit)
-        Lines = Decompile(Bytes, VariantNumber(VariantOf(*Kit)), cbTidyCode->isChecked());
+    else if (Kit) {
+        const std::uint8_t Variant = VariantNumber(VariantOf(*Kit));
+        // Handlers that overlap far would list their code many times over.
+        const std::optional<std::string> Why =
+            cbTidyCode->isChecked() ? OverlapTooFar(Bytes, Variant) : std::nullopt;
+        if (Why)
+            throw FileError(QStringLiteral("\"%1\": %2")
+                                .arg(Shown, QString::fromStdString(*Why))
+                                .toStdString());
+        Lines = Decompile(Bytes, Variant, cbTidyCode->isChecked());
+    }
     if (Lines.size() > DisplayLineLimit)
         throw FileError(QStringLiteral("\"%1\" gives a listing of %2 lines, more than the %3 the "
                                        "window shows; vo list prints it whole")

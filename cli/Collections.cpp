@@ -499,11 +499,20 @@ using TextSink = std::function<void(std::string_view)>;
 
 // The listing of a file as text, every line ended by a line feed, handed to
 // Write a piece at a time.
-void DecodeText(const VOByteArray& Data, FileKind Kind, bool Raw, const TextSink& Write) {
-    if (IsTokenFile(Kind))
+// A tidied listing of a file whose handlers overlap far is refused before
+// anything is written.
+void DecodeText(std::string_view Name, const VOByteArray& Data, FileKind Kind, bool Raw,
+                const TextSink& Write) {
+    const std::uint8_t Variant = VariantNumber(VariantOf(Kind));
+    if (IsTokenFile(Kind)) {
         DetokeniseText(Data, Write);
-    else
-        Write(DecompileText(Data, VariantNumber(VariantOf(Kind)), !Raw));
+    } else if (Raw) {
+        DecompileRawText(Data, Variant, Write);
+    } else {
+        if (const std::optional<std::string> Why = OverlapTooFar(Data, Variant))
+            throw FileError(Name, *Why + " (--raw lists it as it is)");
+        Write(DecompileText(Data, Variant, true));
+    }
 }
 
 std::span<const std::uint8_t> AsBytes(std::string_view Text) {
@@ -512,15 +521,15 @@ std::span<const std::uint8_t> AsBytes(std::string_view Text) {
 
 // Where the listing of vo list goes: standard output, or with -o a file
 // written whole or not at all.
-void WriteListing(const VOByteArray& Data, FileKind Kind, bool Raw, const std::string& Target,
-                  std::ostream& Out) {
+void WriteListing(std::string_view Name, const VOByteArray& Data, FileKind Kind, bool Raw,
+                  const std::string& Target, std::ostream& Out) {
     if (Target != "-") {
         OutputFile File = OutputFile::Open(Target);
-        DecodeText(Data, Kind, Raw, [&](std::string_view Text) { File.Write(Text); });
+        DecodeText(Name, Data, Kind, Raw, [&](std::string_view Text) { File.Write(Text); });
         File.Commit();
         return;
     }
-    DecodeText(Data, Kind, Raw, [&](std::string_view Text) {
+    DecodeText(Name, Data, Kind, Raw, [&](std::string_view Text) {
         Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
         if (!Out)
             throw FileError(StandardOutputName, "cannot write");
@@ -552,7 +561,7 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     if (!Kind)
         throw UsageError(It.Shown + ": " + CannotTell(It));
     WarnIfUnlikeKind(It.Shown, Data, *Kind, Err);
-    WriteListing(Data, *Kind, Opts.Raw, Args.Value("-o", "-"), Out);
+    WriteListing(It.Shown, Data, *Kind, Opts.Raw, Args.Value("-o", "-"), Out);
     return G.Failures > 0 ? 1 : 0;
 }
 
@@ -573,7 +582,8 @@ int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In
             const auto Folder = FolderFor(Top, Mirror);
             OutputFile File =
                 OutputFile::OpenIn(Folder ? *Folder : Top, Mirror.filename().string());
-            DecodeText(Data, Kind, Opts.Raw, [&](std::string_view Text) { File.Write(Text); });
+            DecodeText(It.Shown, Data, Kind, Opts.Raw,
+                       [&](std::string_view Text) { File.Write(Text); });
             File.Commit();
             Written.emplace(Target, It.Shown);
         } catch (const FileError& Failure) {
@@ -604,6 +614,11 @@ std::string DescribeRun(const check::Difference& D) {
 bool ReportFlow(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
     if (IsTokenFile(Kind))
         return true;
+    if (const std::optional<std::string> Why =
+            OverlapTooFar(Data, VariantNumber(VariantOf(Kind)))) {
+        Out << Escaped(It.Shown) << ": its tidied listing is not checked: " << *Why << "\n";
+        return false;
+    }
     const check::ObjectFlow Flow = check::CheckObjectFlow(Data, VariantNumber(VariantOf(Kind)));
     if (!Flow.Verdict.Kept()) {
         Out << Escaped(It.Shown)

@@ -11,10 +11,12 @@ namespace {
 
 // A run is short and builds its listings anew pass by pass and line by line:
 // keep freed memory for the next pass instead of handing it back to the
-// system and taking fresh pages again.
+// system and taking fresh pages again. Blocks of a megabyte and more (only a
+// large file's listing needs them) are mapped apart and handed back when
+// freed, so that they do not pile up in the heap.
 void KeepFreedMemory() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }

@@ -7,6 +7,9 @@
 #include "objects/ObjectFile.h"
 #include "objects/TidyListing.h"
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,20 +73,39 @@ void SetUnmatchedByteLine(std::string& Line, std::size_t Offset, std::uint8_t By
     Line += Digits[Byte & 0xF];
 }
 
-void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Base) {
+// The code of one character: where its first handler begins, where its code
+// ends (both included), and whether it begins with its ACTION handler.
+struct CodeRange {
+    std::int64_t Start = 0;
+    std::int64_t End = -1;
+    bool FromAction = false;
+};
+
+std::optional<CodeRange> CodeRangeOf(Bytes Data, int c, std::uint16_t Base) {
     const std::uint16_t CodeStart = static_cast<std::uint16_t>(Base + ObjectHeaderSize);
     const std::uint16_t Action = HandlerAddress(Data, HandlerTable::Action, c);
     const std::uint16_t Hits = HandlerAddress(Data, HandlerTable::Hits, c);
-    const bool FromAction = Action >= CodeStart;
-    if (!FromAction && Hits < CodeStart)
-        return;
-    Lines.Append(FromAction ? "DEFINE ACTION" : "DEFINE HITS");
-    const std::int64_t Start = FileOffset(FromAction ? Action : Hits, Base);
-    std::int64_t End = CutAtOtherHits(Data, c, Base, Start, NextActionEnd(Data, c, Base));
+    CodeRange Range;
+    Range.FromAction = Action >= CodeStart;
+    if (!Range.FromAction && Hits < CodeStart)
+        return std::nullopt;
+    Range.Start = FileOffset(Range.FromAction ? Action : Hits, Base);
+    Range.End = CutAtOtherHits(Data, c, Base, Range.Start, NextActionEnd(Data, c, Base));
     const auto LastByte = static_cast<std::int64_t>(Data.size()) - 1;
-    if (End > LastByte)
-        End = LastByte;
-    const std::int64_t HitsStart = FileOffset(Hits, Base);
+    if (Range.End > LastByte)
+        Range.End = LastByte;
+    return Range;
+}
+
+void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Base) {
+    const std::optional<CodeRange> Range = CodeRangeOf(Data, c, Base);
+    if (!Range)
+        return;
+    const bool FromAction = Range->FromAction;
+    Lines.Append(FromAction ? "DEFINE ACTION" : "DEFINE HITS");
+    const std::int64_t Start = Range->Start;
+    const std::int64_t End = Range->End;
+    const std::int64_t HitsStart = FileOffset(HandlerAddress(Data, HandlerTable::Hits, c), Base);
     // Lines are rendered into one reused buffer and then kept in the store.
     std::string Line;
     for (std::int64_t Offset = Start; Offset <= End;) {
@@ -101,16 +123,15 @@ void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Bas
 }
 
 // The raw listing of an object file in a store.
-ListingStore ListObject(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
+ListingStore ListObject(const VOByteArray& Data, std::uint8_t Variant) {
     const Bytes File(Data);
     const std::uint16_t Base = LoadBase(Variant);
     ListingStore Lines;
     // Header lines, and about one statement line of some 24 characters for
-    // every four bytes of the file; the tidy step adds half as many lines
-    // again and as much text.
+    // every four bytes of the file; a listing of more grows as it needs. The
+    // tidy step keeps what it adds apart.
     const std::size_t Statements = Data.size() / 4;
-    Lines.Reserve(1 + 32 * 24 + (Tidy ? Statements * 3 / 2 : Statements),
-                  1024 + Data.size() * (Tidy ? 12 : 6));
+    Lines.Reserve(1 + 32 * 24 + Statements, 1024 + Data.size() * 6);
     Lines.Append("Author: " + AuthorName(File));
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Lines, File, c);
@@ -122,20 +143,57 @@ ListingStore ListObject(const VOByteArray& Data, std::uint8_t Variant, bool Tidy
 } // namespace
 
 Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    ListingStore Lines = ListObject(Data, Variant, Tidy);
+    ListingStore Lines = ListObject(Data, Variant);
     if (Tidy)
         TidyListing(Lines);
     return Lines.ToListing();
 }
 
 Listing DecompileTidied(const VOByteArray& Data, std::uint8_t Variant, TidyReport& Report) {
-    ListingStore Lines = ListObject(Data, Variant, true);
+    ListingStore Lines = ListObject(Data, Variant);
     Report = TidyListing(Lines);
     return Lines.ToListing();
 }
 
+std::uint64_t ListingWalk(const VOByteArray& Data, std::uint8_t Variant) {
+    const Bytes File(Data);
+    std::uint64_t Walk = 0;
+    for (int c = 0; c < CharacterCount; ++c)
+        if (const std::optional<CodeRange> Range = CodeRangeOf(File, c, LoadBase(Variant));
+            Range && Range->End >= Range->Start)
+            Walk += static_cast<std::uint64_t>(Range->End - Range->Start + 1);
+    return Walk;
+}
+
+std::optional<std::string> OverlapTooFar(const VOByteArray& Data, std::uint8_t Variant) {
+    constexpr std::uint64_t MostBeyond = 64 * 1024;
+    const std::uint64_t Walk = ListingWalk(Data, Variant);
+    if (Walk <= Data.size() + MostBeyond)
+        return std::nullopt;
+    return "its handlers overlap: its listing would walk " + std::to_string(Walk) +
+           " bytes of code, " + std::to_string(Walk / std::max<std::size_t>(Data.size(), 1)) +
+           " times its size, where a file the kit makes walks each byte at most once; too much to "
+           "tidy";
+}
+
+void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
+                      const std::function<void(std::string_view)>& Write) {
+    const Bytes File(Data);
+    const std::uint16_t Base = LoadBase(Variant);
+    ListingStore Lines;
+    Lines.Append("Author: " + AuthorName(File));
+    for (int c = 0; c < CharacterCount; ++c) {
+        AppendCharacterHeader(Lines, File, c);
+        AppendHandlerCode(Lines, File, c, Base);
+        // A character's lines at a time: the listing of a file whose handlers
+        // overlap can be many times its size.
+        Write(std::move(Lines).TakeText());
+        Lines = ListingStore();
+    }
+}
+
 std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    ListingStore Lines = ListObject(Data, Variant, Tidy);
+    ListingStore Lines = ListObject(Data, Variant);
     return Tidy ? TidyListingText(Lines) : std::move(Lines).TakeText();
 }
 

@@ -4,7 +4,10 @@
 #include "common/VOTypes.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vo {
 
@@ -15,6 +18,22 @@ Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy);
 
 // The same listing as one text, every line ended by a line feed.
 std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy);
+
+// The raw listing (as DecompileText gives it without tidying) handed to Write
+// a character's lines at a time.
+void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
+                      const std::function<void(std::string_view)>& Write);
+
+// How many bytes of code the listing walks: the sum of the characters' code
+// ranges. A file the kit makes walks each byte of its code at most once;
+// handlers that overlap walk some bytes again, and the listing repeats them.
+std::uint64_t ListingWalk(const VOByteArray& Data, std::uint8_t Variant);
+
+// Why a file's handlers overlap too far to be tidied: its listing would walk
+// more than 64 KiB of code beyond its own size, so that the listing, and the
+// tidy step's memory with it, grows many times the file. Nothing for a file
+// the kit makes. The raw listing can still be written a character at a time.
+std::optional<std::string> OverlapTooFar(const VOByteArray& Data, std::uint8_t Variant);
 
 struct TidyReport;
 

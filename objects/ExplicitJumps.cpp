@@ -47,8 +47,8 @@ bool OffsetSet::Contains(std::string_view Offset) const {
     return std::binary_search(Texts.begin(), Texts.end(), Offset);
 }
 
-void WriteExplicitHandler(std::span<const RawLine> Lines, const OffsetSet& Named,
-                          ListingStore& Out) {
+void WriteExplicitHandler(std::span<const std::string_view> Lines, const OffsetSet& Named,
+                          std::string& Out) {
     // The offsets labelled so far; they mostly rise from line to line.
     std::vector<std::string_view> Labelled;
     const auto FirstTime = [&Labelled](std::string_view Offset) {
@@ -62,21 +62,18 @@ void WriteExplicitHandler(std::span<const RawLine> Lines, const OffsetSet& Named
         Labelled.insert(At, Offset);
         return true;
     };
-    std::string Line;
-    for (const RawLine& Read : Lines) {
-        if (!Read.Offset.empty() && Named.Contains(Read.Offset) && FirstTime(Read.Offset)) {
-            Out.Append("");
-            Line.assign("LABEL Label").append(Read.Offset);
-            Out.Append(Line);
-        }
+    for (const std::string_view Raw : Lines) {
+        const RawLine Read = ReadRawLine(Raw);
+        if (!Read.Offset.empty() && Named.Contains(Read.Offset) && FirstTime(Read.Offset))
+            Out.append("\nLABEL Label").append(Read.Offset).push_back('\n');
         if (Read.What == RawLine::Kind::Skipped)
             continue;
-        Line.assign("  ");
+        Out.append("  ");
         if (Read.Target.empty())
-            Line.append(Read.Text);
+            Out.append(Read.Text);
         else // the jump keeps its place in the line; its target becomes a name
-            Line.append(Read.BeforeTarget()).append("Label").append(Read.Target);
-        Out.Append(Line);
+            Out.append(Read.BeforeTarget()).append("Label").append(Read.Target);
+        Out.push_back('\n');
     }
 }
 

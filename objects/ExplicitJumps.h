@@ -5,13 +5,13 @@
 // whose blocks would not tell the truth about the code.
 #pragma once
 
-#include "objects/ListingStore.h"
 #include "objects/RawLine.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,10 +39,10 @@ class OffsetSet {
 
 // Appends the explicit lines of a handler, laid out as the tidy step lays out
 // a listing (statements indented by two, label lines at the margin after an
-// empty line), to Out. Lines are the handler's raw statement lines, read; a
-// label line goes before the first line of each offset in Named. UNKNOWN
-// COMMAND lines go, as in any tidied listing.
-void WriteExplicitHandler(std::span<const RawLine> Lines, const OffsetSet& Named,
-                          ListingStore& Out);
+// empty line), to Out, each ended by a line feed. Lines are the handler's
+// raw statement lines; a label line goes before the first line of each
+// offset in Named. UNKNOWN COMMAND lines go, as in any tidied listing.
+void WriteExplicitHandler(std::span<const std::string_view> Lines, const OffsetSet& Named,
+                          std::string& Out);
 
 } // namespace vo::tidy

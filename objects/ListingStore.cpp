@@ -1,5 +1,8 @@
 #include "objects/ListingStore.h"
 
+#include <functional>
+#include <stdexcept>
+
 namespace vo {
 
 ListingStore::ListingStore(const Listing& Lines) {
@@ -11,11 +14,39 @@ ListingStore::ListingStore(const Listing& Lines) {
         Append(Line);
 }
 
+namespace {
+
+// A place in a listing's text as 32 bits, top bit clear.
+std::uint32_t Place(std::size_t At) {
+    if (At >= (std::size_t{1} << 31))
+        throw std::length_error("The listing is too long to hold");
+    return static_cast<std::uint32_t>(At);
+}
+
+} // namespace
+
+ListingStore::Span ListingStore::SpanAt(std::size_t Begin, std::size_t Size) {
+    Place(Begin + Size + 1); // the whole line and its line feed fit
+    return {Place(Begin), static_cast<std::uint32_t>(Size)};
+}
+
 ListingStore::Span ListingStore::Add(std::string_view Line) {
-    const Span Added{Text.size(), Line.size()};
-    Text.append(Line);
-    Text.push_back('\n');
-    return Added;
+    std::string& Into = Frozen ? Added : Text;
+    Span Where = SpanAt(Into.size(), Line.size());
+    if (Frozen)
+        Where.Begin |= InAdded;
+    Into.append(Line);
+    Into.push_back('\n');
+    return Where;
+}
+
+ListingStore::Span ListingStore::SpanOf(std::string_view Line) const {
+    const std::less_equal<const char*> AtOrBefore;
+    if (AtOrBefore(Text.data(), Line.data()) && AtOrBefore(Line.data(), Text.data() + Text.size()))
+        return SpanAt(static_cast<std::size_t>(Line.data() - Text.data()), Line.size());
+    Span Where = SpanAt(static_cast<std::size_t>(Line.data() - Added.data()), Line.size());
+    Where.Begin |= InAdded;
+    return Where;
 }
 
 void ListingStore::Reserve(std::size_t Lines, std::size_t Characters) {
@@ -42,7 +73,7 @@ std::string ListingStore::TakeText() && {
         }
         Next = S.Begin + S.Size + 1;
     }
-    if (InPlace && Next == Text.size())
+    if (InPlace && Next == Text.size() && Added.empty())
         return std::move(Text);
     std::string Out;
     std::size_t Size = 0;

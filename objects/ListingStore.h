@@ -6,6 +6,7 @@
 #include "common/VOTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,9 +16,12 @@ namespace vo {
 
 class ListingStore {
   public:
+    // Where a line's text is. A listing's text stays below 2 GiB (a
+    // listing holds some 25 bytes for each byte of the largest file vo
+    // reads), so a place takes 32 bits, its top bit telling the added text.
     struct Span {
-        std::size_t Begin = 0;
-        std::size_t Size = 0;
+        std::uint32_t Begin = 0;
+        std::uint32_t Size = 0;
     };
 
     ListingStore() = default;
@@ -29,7 +33,10 @@ class ListingStore {
 
     std::size_t Count() const { return Spans.size(); }
     std::string_view Line(std::size_t k) const { return View(Spans[k]); }
-    std::string_view View(Span S) const { return {Text.data() + S.Begin, S.Size}; }
+    std::string_view View(Span S) const {
+        return S.Begin & InAdded ? std::string_view(Added.data() + (S.Begin & ~InAdded), S.Size)
+                                 : std::string_view(Text.data() + S.Begin, S.Size);
+    }
 
     // Adds a line at the end of the listing.
     void Append(std::string_view Line) { Spans.push_back(Add(Line)); }
@@ -37,8 +44,15 @@ class ListingStore {
     // it a line of the listing; returns where it is. Text already in the
     // store stays where it is, so spans kept from before stay good.
     Span Add(std::string_view Line);
-    // Every text the store holds; spans index into it.
-    std::string_view AllText() const { return Text; }
+    // From now on text is added apart from what the store holds, which then
+    // never moves: views of its lines stay good, and it is not copied as the
+    // added text grows.
+    void Freeze() { Frozen = true; }
+    // The span of a view of a line of the store.
+    Span SpanOf(std::string_view Line) const;
+    // A span of Size characters at Begin in a text; throws std::length_error
+    // for a text too long to hold.
+    static Span SpanAt(std::size_t Begin, std::size_t Size);
 
     void Reserve(std::size_t Lines, std::size_t Characters);
 
@@ -51,7 +65,10 @@ class ListingStore {
     std::string TakeText() &&;
 
   private:
+    static constexpr std::uint32_t InAdded = std::uint32_t{1} << 31;
     std::string Text;
+    std::string Added; // what is added once frozen
+    bool Frozen = false;
     std::vector<Span> Spans;
 };
 

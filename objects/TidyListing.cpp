@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -21,30 +22,52 @@ namespace {
 using Span = ListingStore::Span;
 using Views = std::vector<std::string_view>;
 
+// The lines of a text, each ended by a line feed.
+Views LinesOf(std::string_view Text) {
+    Views Lines;
+    Lines.reserve(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '\n')));
+    while (!Text.empty()) {
+        const std::size_t End = Text.find('\n');
+        Lines.push_back(Text.substr(0, End));
+        Text.remove_prefix(End == std::string_view::npos ? Text.size() : End + 1);
+    }
+    return Lines;
+}
+
 // One run of the passes over the raw lines, laid out as text.
 struct LaidOut {
     std::string Text;
-    std::vector<Span> Spans;
+    Views Lines; // of Text
     tidy::PassNotes Notes;
 };
 
-LaidOut RunPasses(ListingStore& Store, const std::vector<Span>& Raw, tidy::Rules Reading) {
-    // The passes leave the raw lines' text where it is, so each run can
-    // start again from the raw spans.
-    Store.Lines() = Raw;
+LaidOut RunPasses(ListingStore& Store, std::vector<Span> Input, tidy::Rules Reading) {
+    // The passes add their texts apart from the raw lines' text, so each
+    // run can start again from the raw lines.
+    Store.Lines() = std::move(Input);
     LaidOut Out;
     tidy::RebuildBlocks(Store, Reading, Out.Notes);
     const std::vector<tidy::PlacedLine> Placed = tidy::PlaceLines(Store, Reading, Out.Notes);
-    Out.Text = tidy::WritePlaced(Store, Placed, &Out.Spans);
+    Out.Text = tidy::WritePlaced(Store, Placed, nullptr);
+    Store.Lines() = {};
+    Out.Lines = LinesOf(Out.Text);
     return Out;
 }
 
-Views ViewsOf(std::string_view Text, const std::vector<Span>& Spans) {
+Views ViewsOf(const ListingStore& Store) {
     Views Lines;
-    Lines.reserve(Spans.size());
-    for (const Span S : Spans)
-        Lines.push_back(Text.substr(S.Begin, S.Size));
+    Lines.reserve(Store.Count());
+    for (const Span S : Store.Lines())
+        Lines.push_back(Store.View(S));
     return Lines;
+}
+
+std::vector<Span> SpansOf(const ListingStore& Store, const Views& Lines) {
+    std::vector<Span> Spans;
+    Spans.reserve(Lines.size());
+    for (const std::string_view Line : Lines)
+        Spans.push_back(Store.SpanOf(Line));
+    return Spans;
 }
 
 std::string_view WithoutLeadingBlanks(std::string_view Line) {
@@ -72,41 +95,68 @@ std::string_view LabelTarget(std::string_view Line) {
     return Line.starts_with("LABEL ") ? TargetOfName(Line.substr(6)) : std::string_view();
 }
 
+// The offsets of a handler's lines, when they rise line by line: the first
+// and the last; nothing otherwise.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> RisingOffsets(const Views& Raw,
+                                                                     const check::HandlerLines& H) {
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> Range;
+    for (std::size_t i = H.Begin; i < H.End; ++i) {
+        const std::optional<std::uint64_t> Offset = tidy::OffsetValue(ReadRawLine(Raw[i]).Offset);
+        if (!Offset || (Range && *Offset <= Range->second))
+            return std::nullopt;
+        Range = Range ? std::make_pair(Range->first, *Offset) : std::make_pair(*Offset, *Offset);
+    }
+    return Range;
+}
+
+// Whether a handler whose offsets rise line by line lists Offset, found by a
+// binary search over its lines.
+bool ListsOffset(const Views& Raw, const check::HandlerLines& H, std::uint64_t Offset) {
+    std::size_t Low = H.Begin;
+    std::size_t High = H.End;
+    while (Low < High) {
+        const std::size_t Mid = Low + (High - Low) / 2;
+        const std::uint64_t At = tidy::OffsetValue(ReadRawLine(Raw[Mid]).Offset).value_or(0);
+        if (At == Offset)
+            return true;
+        if (At < Offset)
+            Low = Mid + 1;
+        else
+            High = Mid;
+    }
+    return false;
+}
+
 // Writes the tidied lines again with the failing handlers' lines made
 // explicit. Label lines that no jump names any more go, with the empty line
 // before them.
 class Rewriter {
   public:
+    // Rewritten tells, by handler, which to write from their raw lines.
     Rewriter(const Views& Raw, std::vector<check::HandlerLines> Handlers, const Views& Tidied,
-             const std::vector<check::FlowParting>& Partings)
-        : Tidied(Tidied), RawHandlers(std::move(Handlers)),
-          TidiedHandlers(check::FindHandlers(Tidied)) {
-        const std::size_t Common = std::min(RawHandlers.size(), TidiedHandlers.size());
-        Failing.assign(Common, false);
-        for (const check::FlowParting& P : Partings)
-            if (P.Handler < Common && !P.Global)
-                Failing[P.Handler] = true;
-        // The failing handlers' raw lines, each read once.
-        Code.resize(Common);
-        for (std::size_t h = 0; h < Common; ++h)
-            if (Failing[h])
-                for (std::size_t i = RawHandlers[h].Begin; i < RawHandlers[h].End; ++i)
-                    Code[h].push_back(ReadRawLine(Raw[i]));
+             std::vector<bool> Rewritten)
+        : Raw(Raw), Tidied(Tidied), RawHandlers(std::move(Handlers)),
+          TidiedHandlers(check::FindHandlers(Tidied)), Failing(std::move(Rewritten)) {
+        Failing.resize(std::min(RawHandlers.size(), TidiedHandlers.size()));
         NameTargets();
     }
 
-    ListingStore Write() {
-        ListingStore Out;
-        Out.Reserve(Tidied.size() + Tidied.size() / 4, 0);
+    // The listing as text, every line ended by a line feed.
+    std::string Write() {
+        std::string Out;
+        Out.reserve(Reserve());
         std::size_t h = 0;
-        for (std::size_t i = 0; i < Tidied.size();) {
+        for (std::size_t i = 0;;) {
             while (h < Failing.size() && !Failing[h])
                 ++h;
+            // A handler may begin past the last line, its lines all gone.
             if (h < Failing.size() && i == TidiedHandlers[h].Begin) {
                 i = WriteExplicit(h, Out);
                 ++h;
                 continue;
             }
+            if (i >= Tidied.size())
+                break;
             CopyLine(i, Out);
             ++i;
         }
@@ -114,6 +164,55 @@ class Rewriter {
     }
 
   private:
+    // About the room the text takes: the tidied lines and the failing
+    // handlers' raw lines, with room for their labels.
+    std::size_t Reserve() const {
+        std::size_t Size = 0;
+        for (const std::string_view Line : Tidied)
+            Size += Line.size() + 1;
+        // An explicit line is its raw line less the offset and ": ", with
+        // two blanks in front and a line feed after.
+        for (std::size_t h = 0; h < Failing.size(); ++h)
+            if (Failing[h])
+                for (std::size_t i = RawHandlers[h].Begin; i < RawHandlers[h].End; ++i)
+                    Size += Raw[i].size() >= 3 ? Raw[i].size() - 3 : 0;
+        return Size;
+    }
+
+    std::span<const std::string_view> CodeOf(std::size_t h) const {
+        return std::span(Raw).subspan(RawHandlers[h].Begin,
+                                      RawHandlers[h].End - RawHandlers[h].Begin);
+    }
+
+    // Which offsets handler h lists: a binary search over its lines when
+    // their offsets rise, as they do in any file the kit makes, or over a
+    // sorted copy of them.
+    class HandlerOffsets {
+      public:
+        HandlerOffsets(const Views& Raw, const check::HandlerLines& H) : Raw(Raw), H(H) {
+            if (RisingOffsets(Raw, H))
+                return;
+            for (std::size_t i = H.Begin; i < H.End; ++i)
+                if (const std::string_view At = ReadRawLine(Raw[i]).Offset; !At.empty())
+                    Copy.Add(At);
+            Copy.Seal();
+            Sorted = true;
+        }
+        bool Lists(std::string_view Target) const {
+            if (Sorted)
+                return Copy.Contains(Target);
+            const std::optional<std::uint64_t> Offset = tidy::OffsetValue(Target);
+            return Offset && Target.size() >= 4 && ListsOffset(Raw, H, *Offset) &&
+                   (Target.size() == 4 || Target[0] != '0');
+        }
+
+      private:
+        const Views& Raw;
+        const check::HandlerLines& H;
+        tidy::OffsetSet Copy;
+        bool Sorted = false;
+    };
+
     bool InFailingHandler(std::size_t i, std::size_t& h) const {
         while (h < Failing.size() && TidiedHandlers[h].End <= i)
             ++h;
@@ -123,10 +222,11 @@ class Rewriter {
     // Every offset that a line of the result jumps to: the raw jumps of the
     // failing handlers and the named jumps of every other line.
     void NameTargets() {
-        for (const std::vector<RawLine>& Lines : Code)
-            for (const RawLine& Read : Lines)
-                if (!Read.Target.empty())
-                    Named.Add(Read.Target);
+        for (std::size_t h = 0; h < Failing.size(); ++h)
+            if (Failing[h])
+                for (const std::string_view Line : CodeOf(h))
+                    if (const std::string_view T = ReadRawLine(Line).Target; !T.empty())
+                        Named.Add(T);
         std::size_t h = 0;
         for (std::size_t i = 0; i < Tidied.size(); ++i)
             if (!InFailingHandler(i, h))
@@ -140,20 +240,25 @@ class Rewriter {
         return !Target.empty() && !Named.Contains(Target);
     }
 
-    void CopyLine(std::size_t i, ListingStore& Out) const {
+    static void Put(std::string& Out, std::string_view Line) {
+        Out.append(Line);
+        Out.push_back('\n');
+    }
+
+    void CopyLine(std::size_t i, std::string& Out) const {
         if (UnusedLabel(i))
             return;
         // The empty line that the layout put before a label line goes with it.
         if (Tidied[i].empty() && i + 1 < Tidied.size() && UnusedLabel(i + 1))
             return;
-        Out.Append(Tidied[i]);
+        Put(Out, Tidied[i]);
     }
 
     // Writes handler h explicitly; returns the first line after what it
     // replaced.
-    std::size_t WriteExplicit(std::size_t h, ListingStore& Out) {
+    std::size_t WriteExplicit(std::size_t h, std::string& Out) {
         const check::HandlerLines& Old = TidiedHandlers[h];
-        tidy::WriteExplicitHandler(Code[h], Named, Out);
+        tidy::WriteExplicitHandler(CodeOf(h), Named, Out);
         // The empty lines before the next heading stay as the layout put them.
         std::size_t BodyEnd = Old.End;
         while (BodyEnd > Old.Begin && Tidied[BodyEnd - 1].empty())
@@ -161,37 +266,29 @@ class Rewriter {
         // Label lines of targets that are no statement of this handler, such
         // as those of jumps into the middle of a statement at the end of the
         // listing, stay at its end.
-        tidy::OffsetSet Offsets;
         bool Any = false;
         for (std::size_t i = Old.Begin; i < BodyEnd && !Any; ++i)
             Any = !LabelTarget(Tidied[i]).empty();
         if (!Any)
             return BodyEnd;
-        for (const RawLine& Read : Code[h])
-            if (!Read.Offset.empty())
-                Offsets.Add(Read.Offset);
-        Offsets.Seal();
+        const HandlerOffsets Offsets(Raw, RawHandlers[h]);
         for (std::size_t i = Old.Begin; i < BodyEnd; ++i) {
             const std::string_view Target = LabelTarget(Tidied[i]);
-            if (!Target.empty() && !Offsets.Contains(Target) && Named.Contains(Target)) {
-                Out.Append("");
-                Out.Append(Tidied[i]);
+            if (!Target.empty() && !Offsets.Lists(Target) && Named.Contains(Target)) {
+                Put(Out, "");
+                Put(Out, Tidied[i]);
             }
         }
         return BodyEnd;
     }
 
+    const Views& Raw;
     const Views& Tidied;
     std::vector<check::HandlerLines> RawHandlers;
     std::vector<check::HandlerLines> TidiedHandlers;
     std::vector<bool> Failing;
-    std::vector<std::vector<RawLine>> Code; // by handler, for the failing ones
     tidy::OffsetSet Named;
 };
-
-ListingStore StoreOf(LaidOut&& Laid) {
-    return ListingStore(std::move(Laid.Text), std::move(Laid.Spans));
-}
 
 // Whether the lines of one handler, laid out by the mended passes, show
 // that the original passes' lines of it part from the code: a bare IF HITBY
@@ -236,58 +333,73 @@ bool OriginalPartsToo(const check::FlowVerdict& Verdict, const tidy::PassNotes& 
 // nest so, and the passes, in either reading, misstate such a handler: it is
 // written with explicit jumps at once. A handler whose offsets do not rise
 // line by line is left to the passes.
-// A raw line of a handler whose offsets rise line by line.
-struct OrderedLine {
+// What the tidy step reads of a raw line before the passes.
+struct LineFacts {
     std::uint64_t Offset;
-    RawLine Read;
-    std::size_t Item; // the number of statements and tests before it
+    std::uint64_t Target; // a jump's or conditional's target, when HasTarget
+    std::uint32_t Item;   // the number of statements and tests before it
+    RawLine::Kind What;
+    bool HasTarget;
 };
 
+constexpr bool IsStatement(RawLine::Kind What) {
+    return What == RawLine::Kind::Statement || What == RawLine::Kind::Conditional;
+}
+
+// How a handler is tidied.
+enum class Course : std::uint8_t {
+    Passes,   // by the passes, and checked
+    JumpFree, // no jump at all: its lines as they are, indented
+    Crossing, // its conditional jumps cross: explicit jumps
+    Wide,     // it runs past offset 0xFFFF: explicit jumps
+};
+
+// Whether a handler lists an offset of more than four digits, past 0xFFFF:
+// such a statement line keeps its offset through the passes (they strip four
+// digits and a colon), so the passes misstate the handler in either reading.
+bool RunsPastFourDigits(const Views& Raw, const check::HandlerLines& H) {
+    for (std::size_t i = H.Begin; i < H.End; ++i)
+        if (ReadRawLine(Raw[i]).Offset.size() > 4)
+            return true;
+    return false;
+}
+
 // The lines of a handler, read, when their offsets rise line by line.
-std::optional<std::vector<OrderedLine>> ReadOrdered(const Views& Raw,
-                                                    const check::HandlerLines& H) {
-    std::vector<OrderedLine> Lines;
+std::optional<std::vector<LineFacts>> ReadFacts(const Views& Raw, const check::HandlerLines& H) {
+    std::vector<LineFacts> Lines;
     Lines.reserve(H.End - H.Begin);
-    std::size_t Items = 0;
+    std::uint32_t Items = 0;
     for (std::size_t i = H.Begin; i < H.End; ++i) {
         const RawLine Read = ReadRawLine(Raw[i]);
         const std::optional<std::uint64_t> Offset = tidy::OffsetValue(Read.Offset);
         if (!Offset || (!Lines.empty() && *Offset <= Lines.back().Offset))
             return std::nullopt;
-        Lines.push_back({*Offset, Read, Items});
-        if (Read.What == RawLine::Kind::Statement || Read.What == RawLine::Kind::Conditional)
+        const std::optional<std::uint64_t> Target = tidy::OffsetValue(Read.Target);
+        Lines.push_back({*Offset, Target.value_or(0), Items, Read.What, Target.has_value()});
+        if (IsStatement(Read.What))
             ++Items;
     }
     return Lines;
 }
 
-std::uint64_t OffsetOf(const OrderedLine& Line) {
-    return Line.Offset;
-}
-std::uint64_t OffsetOf(std::uint64_t Offset) {
-    return Offset;
-}
-
+// Whether a handler's conditional jumps forward cross: one jumps from inside
+// the block of another to past its end, both to statements. IF blocks cannot
+// nest so, and the passes, in either reading, misstate such a handler: it is
+// written with explicit jumps at once.
 std::optional<check::FlowParting> CrossingJumps(const Views& Raw, const check::HandlerLines& H,
-                                                const std::vector<OrderedLine>& Lines) {
-    using Line = OrderedLine;
-    const auto IsStatement = [](const RawLine& Read) {
-        return Read.What == RawLine::Kind::Statement || Read.What == RawLine::Kind::Conditional;
-    };
+                                                const std::vector<LineFacts>& Lines) {
     struct Block {
         std::size_t From, To; // the conditional's line, its target's line
     };
     std::vector<Block> Open;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
-        if (Lines[i].Read.What != RawLine::Kind::Conditional)
-            continue;
-        const std::optional<std::uint64_t> Target = tidy::OffsetValue(Lines[i].Read.Target);
-        if (!Target || *Target <= Lines[i].Offset)
+        if (Lines[i].What != RawLine::Kind::Conditional || !Lines[i].HasTarget ||
+            Lines[i].Target <= Lines[i].Offset)
             continue;
         const auto Found =
-            std::lower_bound(Lines.begin() + static_cast<long>(i), Lines.end(), *Target,
-                             [](const Line& L, std::uint64_t T) { return L.Offset < T; });
-        if (Found == Lines.end() || Found->Offset != *Target || !IsStatement(Found->Read))
+            std::lower_bound(Lines.begin() + static_cast<long>(i), Lines.end(), Lines[i].Target,
+                             [](const LineFacts& L, std::uint64_t T) { return L.Offset < T; });
+        if (Found == Lines.end() || Found->Offset != Lines[i].Target || !IsStatement(Found->What))
             continue;
         const auto To = static_cast<std::size_t>(Found - Lines.begin());
         while (!Open.empty() && Open.back().To <= i)
@@ -300,7 +412,7 @@ std::optional<check::FlowParting> CrossingJumps(const Views& Raw, const check::H
             P.Why = "it jumps out of the block that the test at statement " +
                     std::to_string(Lines[Outer.From].Item) + " (" +
                     std::string(Raw[H.Begin + Outer.From]) +
-                    ") jumps over, past its end: " + "the blocks would cross";
+                    ") jumps over, past its end: the blocks would cross";
             return P;
         }
         Open.push_back({i, To});
@@ -308,99 +420,173 @@ std::optional<check::FlowParting> CrossingJumps(const Views& Raw, const check::H
     return std::nullopt;
 }
 
-// The lines the passes get for a handler written explicitly anyway: each
-// keeps its offset, so that label lines of jumps from elsewhere land where
-// they would, and a jump out of the handler stays a jump, so that the label
-// it names elsewhere stays. Its other lines give the passes no work; a line
-// of nothing but an offset and a colon is emptied by them. The new texts are
-// gathered in Added, to be put in the store.
-void StandIn(std::vector<Span>& Input, const check::HandlerLines& H,
-             const std::vector<OrderedLine>& Lines,
-             std::vector<std::pair<std::size_t, std::string>>& Added) {
-    for (std::size_t k = 0; k < Lines.size(); ++k) {
-        const RawLine& Read = Lines[k].Read;
-        const std::optional<std::uint64_t> Target = tidy::OffsetValue(Read.Target);
-        const bool Leaves = !Read.Target.empty() &&
-                            (!Target || !std::binary_search(Lines.begin(), Lines.end(), *Target,
-                                                            [](const auto& A, const auto& B) {
-                                                                return OffsetOf(A) < OffsetOf(B);
-                                                            }));
-        const std::size_t i = H.Begin + k;
-        if (Read.What == RawLine::Kind::Jump && Leaves)
-            continue;
-        if (Read.What == RawLine::Kind::Conditional && Leaves)
-            Added.emplace_back(i,
-                               std::string(Read.Offset) + ": GOTO 0x" + std::string(Read.Target));
-        else
-            Input[i].Size = Read.Offset.size() + 1; // the offset and the colon
+// Which handlers the passes need not tidy, and what they get of the others.
+struct TidyPlan {
+    std::vector<Course> Courses; // by handler
+    std::vector<check::FlowParting> Crossing;
+    // The lines for the passes: every line of the handlers they tidy, and of
+    // the others (written from their raw lines anyway) only what tells where
+    // a label line goes or what label a jump names: a line that a jump
+    // targets, as its offset and a colon (which the passes empty), and a
+    // crossing handler's jump out of it, as a plain jump.
+    std::vector<Span> Input;
+
+    bool Skips(std::size_t h) const { return Courses[h] != Course::Passes; }
+    std::vector<bool> Skipped() const {
+        std::vector<bool> Out(Courses.size());
+        for (std::size_t h = 0; h < Courses.size(); ++h)
+            Out[h] = Skips(h);
+        return Out;
     }
+};
+
+TidyPlan Plan(ListingStore& Store, const Views& Raw,
+              const std::vector<check::HandlerLines>& Handlers) {
+    TidyPlan P;
+    P.Courses.assign(Handlers.size(), Course::Passes);
+    // Every offset a jump targets; the range of offsets of each handler whose
+    // offsets rise (a jump-free handler is written as the passes would write
+    // it only where no two handlers list one offset).
+    std::vector<std::uint64_t> Targets;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> Ranges;
+    std::vector<bool> Rising(Handlers.size(), false);
+    for (std::size_t h = 0; h < Handlers.size(); ++h) {
+        const check::HandlerLines& H = Handlers[h];
+        for (std::size_t i = H.Begin; i < H.End; ++i)
+            if (const auto T = tidy::OffsetValue(ReadRawLine(Raw[i]).Target))
+                Targets.push_back(*T);
+        const auto Range = RisingOffsets(Raw, H);
+        if (!Range)
+            continue; // offsets out of order: the passes tidy it
+        Rising[h] = true;
+        Ranges.push_back(*Range);
+        if (RunsPastFourDigits(Raw, H)) {
+            check::FlowParting Part;
+            Part.Handler = h;
+            Part.Name = H.Name;
+            Part.Why = "its code runs past offset 0xFFFF, whose statement lines the tidy passes "
+                       "cannot read";
+            P.Crossing.push_back(std::move(Part));
+            P.Courses[h] = Course::Wide;
+            continue;
+        }
+        const std::vector<LineFacts> Lines = *ReadFacts(Raw, H);
+        const bool Jumps = std::any_of(Lines.begin(), Lines.end(), [](const LineFacts& L) {
+            return L.What == RawLine::Kind::Jump || L.What == RawLine::Kind::Conditional;
+        });
+        if (!Jumps) {
+            P.Courses[h] = Course::JumpFree;
+        } else if (std::optional<check::FlowParting> Part = CrossingJumps(Raw, H, Lines)) {
+            Part->Handler = h;
+            Part->Name = H.Name;
+            P.Crossing.push_back(std::move(*Part));
+            P.Courses[h] = Course::Crossing;
+        }
+    }
+    std::sort(Ranges.begin(), Ranges.end());
+    for (std::size_t k = 1; k < Ranges.size(); ++k)
+        if (Ranges[k].first <= Ranges[k - 1].second)
+            for (Course& C : P.Courses)
+                if (C == Course::JumpFree)
+                    C = Course::Passes;
+    std::sort(Targets.begin(), Targets.end());
+    Targets.erase(std::unique(Targets.begin(), Targets.end()), Targets.end());
+    const auto Targeted = [&Targets](std::optional<std::uint64_t> Offset) {
+        return Offset && std::binary_search(Targets.begin(), Targets.end(), *Offset);
+    };
+
+    std::size_t h = 0;
+    std::string Text;
+    for (std::size_t i = 0; i < Raw.size(); ++i) {
+        while (h < Handlers.size() && Handlers[h].End <= i)
+            ++h;
+        if (h == Handlers.size() || i < Handlers[h].Begin || !P.Skips(h)) {
+            P.Input.push_back(Store.SpanOf(Raw[i]));
+            continue;
+        }
+        // A jump that leaves the handler keeps its label line's place and
+        // name elsewhere: it stays, a conditional one as a plain jump.
+        const RawLine Read = ReadRawLine(Raw[i]);
+        const bool Jump =
+            Read.What == RawLine::Kind::Jump || Read.What == RawLine::Kind::Conditional;
+        const std::optional<std::uint64_t> Target = tidy::OffsetValue(Read.Target);
+        const bool Leaves =
+            Jump && (!Target || !Rising[h] || !ListsOffset(Raw, Handlers[h], *Target));
+        if (Leaves && Read.What == RawLine::Kind::Jump) {
+            P.Input.push_back(Store.SpanOf(Raw[i]));
+        } else if (Leaves) {
+            Text.assign(Read.Offset).append(": GOTO 0x").append(Read.Target);
+            P.Input.push_back(Store.Add(Text));
+        } else if (!Read.Offset.empty() && Targeted(tidy::OffsetValue(Read.Offset))) {
+            Span Part = Store.SpanOf(Raw[i]);
+            Part.Size = Read.Offset.size() + 1; // the offset and the colon
+            P.Input.push_back(Part);
+        }
+    }
+    return P;
 }
 
-// The tidied listing of the raw listing in Store.
-ListingStore Tidy(ListingStore& Store, TidyReport& Report) {
-    const std::vector<Span> Raw = Store.Lines();
-    // Handlers whose jumps cross go straight to explicit jumps.
-    std::vector<check::FlowParting> Crossing;
-    std::vector<bool> Skipped;
-    std::vector<Span> Input = Raw;
-    std::vector<check::HandlerLines> Handlers;
-    {
-        const Views RawLines = ViewsOf(Store.AllText(), Raw);
-        Handlers = check::FindHandlers(RawLines);
-        std::vector<std::pair<std::size_t, std::string>> Added;
-        for (std::size_t h = 0; h < Handlers.size(); ++h) {
-            const std::optional<std::vector<OrderedLine>> Lines =
-                ReadOrdered(RawLines, Handlers[h]);
-            if (!Lines)
-                continue;
-            std::optional<check::FlowParting> P = CrossingJumps(RawLines, Handlers[h], *Lines);
-            if (!P)
-                continue;
-            StandIn(Input, Handlers[h], *Lines, Added);
-            P->Handler = h;
-            P->Name = Handlers[h].Name;
-            Crossing.push_back(std::move(*P));
-            Skipped.resize(Handlers.size(), false);
-            Skipped[h] = true;
-        }
-        for (const auto& [Line, Text] : Added)
-            Input[Line] = Store.Add(Text);
-    }
-    LaidOut Mended = RunPasses(Store, Input, tidy::Rules::Mended);
-    const Views Tidied = ViewsOf(Mended.Text, Mended.Spans);
-    const bool AllSkipped = !Handlers.empty() && Crossing.size() == Handlers.size();
-    check::FlowVerdict Verdict = AllSkipped ? check::FlowVerdict{}
-                                            : check::CheckControlFlow(ViewsOf(Store.AllText(), Raw),
-                                                                      Tidied, {false, &Skipped});
+// The tidied listing of the raw listing in Store, as text, every line ended
+// by a line feed.
+std::string Tidy(ListingStore& Store, TidyReport& Report) {
+    // The raw lines stay where they are from here on; the passes add their
+    // texts apart.
+    Store.Freeze();
+    const Views RawLines = ViewsOf(Store);
+    Store.Lines() = {};
+    std::vector<check::HandlerLines> Handlers = check::FindHandlers(RawLines);
+    TidyPlan Planned = Plan(Store, RawLines, Handlers);
+    const std::vector<bool> Skipped = Planned.Skipped();
+    LaidOut Mended = RunPasses(Store, std::move(Planned.Input), tidy::Rules::Mended);
+    const bool AllSkipped = std::all_of(Skipped.begin(), Skipped.end(), [](bool S) { return S; });
+    check::FlowVerdict Verdict =
+        AllSkipped ? check::FlowVerdict{}
+                   : check::CheckControlFlow(RawLines, Mended.Lines, {false, &Skipped});
     // Crossing jumps are misstated by the original passes too.
-    if (Mended.Notes.Deviated && Crossing.empty() &&
-        !OriginalPartsToo(Verdict, Mended.Notes, Tidied)) {
+    if (Mended.Notes.Deviated && Planned.Crossing.empty() &&
+        !OriginalPartsToo(Verdict, Mended.Notes, Mended.Lines)) {
         // The mends took another course: the original passes may still have
         // kept the control flow, and then their lines stand.
-        LaidOut Original = RunPasses(Store, Raw, tidy::Rules::Original);
-        if (check::CheckControlFlow(ViewsOf(Store.AllText(), Raw),
-                                    ViewsOf(Original.Text, Original.Spans), {true, nullptr})
-                .Kept()) {
+        LaidOut Original = RunPasses(Store, SpansOf(Store, RawLines), tidy::Rules::Original);
+        if (check::CheckControlFlow(RawLines, Original.Lines, {true, nullptr}).Kept()) {
             Report.Original = true;
-            return StoreOf(std::move(Original));
+            return std::move(Original.Text);
         }
     }
-    if (Verdict.Kept() && Crossing.empty()) {
+    const bool Skips = std::any_of(Skipped.begin(), Skipped.end(), [](bool S) { return S; });
+    if (Verdict.Kept() && !Skips) {
         Report.Original = !Mended.Notes.Deviated;
-        return StoreOf(std::move(Mended));
+        return std::move(Mended.Text);
     }
+    Report.Original = Verdict.Kept() && Planned.Crossing.empty() && !Mended.Notes.Deviated;
     // The partings in handler order, the crossing handlers among them.
-    std::vector<check::FlowParting> Partings = std::move(Crossing);
+    std::vector<check::FlowParting> Partings = std::move(Planned.Crossing);
     Partings.insert(Partings.end(), std::make_move_iterator(Verdict.Partings.begin()),
                     std::make_move_iterator(Verdict.Partings.end()));
     std::stable_sort(Partings.begin(), Partings.end(),
                      [](const check::FlowParting& A, const check::FlowParting& B) {
                          return !A.Global && (B.Global || A.Handler < B.Handler);
                      });
-    const Views RawLines = ViewsOf(Store.AllText(), Raw);
-    ListingStore Out = Rewriter(RawLines, std::move(Handlers), Tidied, Partings).Write();
+    // Handlers written from their raw lines: those whose blocks part from the
+    // code, and those that the passes did not tidy.
+    std::vector<bool> Rewritten = Skipped;
+    Rewritten.resize(Handlers.size(), false);
+    for (const check::FlowParting& P : Partings)
+        if (!P.Global && P.Handler < Rewritten.size())
+            Rewritten[P.Handler] = true;
+    std::string Out = Rewriter(RawLines, std::move(Handlers), Mended.Lines, Rewritten).Write();
     Report.Explicit = std::move(Partings);
     return Out;
+}
+
+// A store over a text of lines, each ended by a line feed.
+ListingStore StoreOf(std::string Text) {
+    std::vector<Span> Spans;
+    std::size_t Begin = 0;
+    for (std::size_t End = Text.find('\n'); End != std::string::npos;
+         Begin = End + 1, End = Text.find('\n', Begin))
+        Spans.push_back(ListingStore::SpanAt(Begin, End - Begin));
+    return ListingStore(std::move(Text), std::move(Spans));
 }
 
 // Runs Step over the lines of a listing kept as strings.
@@ -416,14 +602,13 @@ template <class Step> auto OnStrings(Listing& Lines, Step&& Run) {
 
 TidyReport TidyListing(ListingStore& Lines) {
     TidyReport Report;
-    Lines = Tidy(Lines, Report);
+    Lines = StoreOf(Tidy(Lines, Report));
     return Report;
 }
 
 std::string TidyListingText(ListingStore& Lines, TidyReport* Report) {
     TidyReport Local;
-    ListingStore Tidied = Tidy(Lines, Report != nullptr ? *Report : Local);
-    return std::move(Tidied).TakeText();
+    return Tidy(Lines, Report != nullptr ? *Report : Local);
 }
 
 TidyReport TidyListing(Listing& Lines) {
@@ -451,9 +636,10 @@ void LayOutListing(Listing& Lines, tidy::Rules Reading) {
 
 tidy::PassNotes RunTidyPasses(Listing& Lines, tidy::Rules Reading) {
     return OnStrings(Lines, [Reading](ListingStore& Store) {
-        LaidOut Laid = RunPasses(Store, std::vector<Span>(Store.Lines()), Reading);
+        Store.Freeze();
+        LaidOut Laid = RunPasses(Store, std::move(Store.Lines()), Reading);
         const tidy::PassNotes Notes = Laid.Notes;
-        Store = StoreOf(std::move(Laid));
+        Store = StoreOf(std::move(Laid.Text));
         return Notes;
     });
 }

@@ -588,7 +588,7 @@ std::string WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>
         std::copy(Line.begin(), Line.end(), Text.data() + Begin + Placed[k].Spaces);
         const std::size_t Length = Placed[k].Spaces + Line.size();
         if (Spans != nullptr)
-            (*Spans)[k] = {Begin, Length};
+            (*Spans)[k] = ListingStore::SpanAt(Begin, Length);
         Begin += Length + 1;
     }
     return Text;

@@ -24,8 +24,8 @@ int Below(Dice& Roll, int Bound) {
 
 class GameWriter {
   public:
-    GameWriter(Assembler& A, Dice& Roll, bool Loops, int Size)
-        : A(A), Roll(Roll), Loops(Loops), Size(Size) {}
+    GameWriter(Assembler& A, Dice& Roll, bool Loops, int Size, int Length)
+        : A(A), Roll(Roll), Loops(Loops), Size(Size), Length(Length) {}
 
     void Character(int c) {
         A.Flags(c, Byte(Roll), Byte(Roll), Byte(Roll));
@@ -158,7 +158,8 @@ class GameWriter {
         }
         // A jump forward out of this block lands after it.
         const Label After = A.NewLabel();
-        const int Count = 1 + Below(Roll, Depth == 0 ? Size + 2 : Size);
+        const int Count =
+            Depth == 0 && Length > 0 ? Length : 1 + Below(Roll, Depth == 0 ? Size + 2 : Size);
         for (int k = 0; k < Count; ++k) {
             const int Kind = Below(Roll, 20);
             if (Depth < 3 && Kind < 5) {
@@ -169,7 +170,7 @@ class GameWriter {
                 IfBlock(Depth, Tops, true);
             } else if (Kind == 7 && !Tops.empty()) {
                 const Label Top = Tops[Roll.Below(Tops.size())];
-                if (Roll.OneIn(2))
+                if (Length == 0 && Roll.OneIn(2)) // a branch reaches only so far
                     A.GotoIf(AnyCondition(), Top);
                 else
                     A.Goto(Top);
@@ -189,18 +190,19 @@ class GameWriter {
     Dice& Roll;
     bool Loops;
     int Size;
+    int Length;
 };
 
 } // namespace
 
-VOByteArray MakeCompiledGame(std::uint8_t Variant, std::uint32_t Seed, bool Loops) {
+VOByteArray MakeCompiledGame(std::uint8_t Variant, std::uint32_t Seed, bool Loops, int Length) {
     for (int Try = 0;; ++Try) {
         Dice Roll(Seed * 1000003ull + static_cast<std::uint64_t>(Try));
         Assembler A(Variant);
         A.Author("Compiled");
         const int Characters = 1 + Below(Roll, 32);
         // Each failed draw is drawn again with smaller blocks.
-        GameWriter Writer(A, Roll, Loops, Try < 4 ? 4 : Try < 12 ? 3 : 2);
+        GameWriter Writer(A, Roll, Loops, Try < 4 ? 4 : Try < 12 ? 3 : 2, Length);
         for (int c = 0; c < Characters; ++c)
             Writer.Character(c);
         try {

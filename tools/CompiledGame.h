@@ -13,8 +13,11 @@ namespace vo::tools {
 // tests (also directly after blocks and else-parts), nested blocks that end
 // together (two conditions with one target), jumps forward out of blocks,
 // and, with Loops, loops back by a conditional and by a plain jump. Every
-// handler ends with END or with a call in its jump form. The same Seed gives
-// the same bytes.
-VOByteArray MakeCompiledGame(std::uint8_t Variant, std::uint32_t Seed, bool Loops = true);
+// handler ends with END or with a call in its jump form. With Length, each
+// handler holds that many blocks and statements one after another, and jumps
+// back to a loop's top far away are plain jumps. The same Seed gives the same
+// bytes.
+VOByteArray MakeCompiledGame(std::uint8_t Variant, std::uint32_t Seed, bool Loops = true,
+                             int Length = 0);
 
 } // namespace vo::tools
