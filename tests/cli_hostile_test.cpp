@@ -7,7 +7,11 @@
 #include "cli/VoCli.h"
 #include "common/ListingText.h"
 #include "convert/Convert.h"
+#include "objects/Decompile.h"
+#include "objects/ObjectFile.h"
 #include "tokens/TokenFile.h"
+#include "tools/CompiledGame.h"
+#include "tools/DenseObject.h"
 #include "tools/DiscImage.h"
 
 #include <gmock/gmock.h>
@@ -628,6 +632,63 @@ TEST_F(Hostile, CheckingATokenFileTakesMemoryOfTheFilesSize) {
     const auto Peak = PeakMemory({"check", File});
     ASSERT_TRUE(Peak);
     EXPECT_LT(*Peak, 3 * Size);
+}
+
+// An object file whose 32 characters have only a HITS address, all at the
+// same code: each handler lists the code from there to the end of the file.
+VOByteArray SharedHitsCode(std::size_t CodeSize) {
+    VOByteArray Data(ObjectHeaderSize + CodeSize, 0x60);
+    std::fill(Data.begin(), Data.begin() + ObjectHeaderSize, 0);
+    for (int c = 0; c < 32; ++c)
+        SetHandlerAddress(Data, HandlerTable::Hits, c,
+                          static_cast<std::uint16_t>(LoadBase(0) + ObjectHeaderSize));
+    return Data;
+}
+
+TEST_F(Hostile, FarOverlappingHandlersAreListedRawButNotTidied) {
+    const VOByteArray Data = SharedHitsCode(4000);
+    const std::string File = Write("O.OVER", Data);
+
+    const Result Tidied = Vo({"list", File});
+    EXPECT_EQ(Tidied.Code, 1);
+    EXPECT_EQ(Tidied.Out, "");
+    EXPECT_THAT(Tidied.Err, HasSubstr("O.OVER: its handlers overlap"));
+    EXPECT_THAT(Tidied.Err, HasSubstr("(--raw lists it as it is)"));
+
+    EXPECT_EQ(Vo({"list", File, "-o", Path("O.OVER.txt")}).Code, 1);
+    EXPECT_FALSE(fs::exists(Path("O.OVER.txt")));
+
+    const Result Raw = Vo({"list", "--raw", File});
+    EXPECT_EQ(Raw.Code, 0);
+    EXPECT_EQ(Raw.Out, DecompileText(Data, 0, false));
+
+    const Result Checked = Vo({"check", File});
+    EXPECT_EQ(Checked.Code, 1);
+    EXPECT_THAT(Checked.Out, HasSubstr("O.OVER: its tidied listing is not checked: its handlers "
+                                       "overlap"));
+}
+
+TEST_F(Hostile, ListingAnObjectFileTakesMemoryOfAFewTimesItsSize) {
+    if (Sanitized)
+        GTEST_SKIP() << "the sanitizers' own memory hides vo's";
+    // What vo takes for any object file, measured on the smallest.
+    const auto Base = PeakMemory({"list", Write("O.NONE", VOByteArray(ObjectHeaderSize, 0))});
+    ASSERT_TRUE(Base);
+    const VOByteArray Files[] = {
+        tools::MakeCompiledGame(0, 5, true, 100),
+        tools::MakeDenseObject(64u << 10, 0),
+        tools::MakeDenseObject(1u << 20, 0),
+    };
+    for (const VOByteArray& Data : Files) {
+        SCOPED_TRACE(Data.size());
+        const std::string File = Write("O.FILE", Data);
+        for (const bool Raw : {false, true}) {
+            const auto Peak = PeakMemory(Raw ? std::vector<std::string>{"list", "--raw", File}
+                                             : std::vector<std::string>{"list", File});
+            ASSERT_TRUE(Peak);
+            EXPECT_LT(*Peak - std::min(*Peak, *Base), 40 * Data.size()) << Raw;
+        }
+    }
 }
 
 } // namespace

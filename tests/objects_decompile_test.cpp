@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -331,7 +332,48 @@ TEST(Decompile, GivesTheSameListingAsText) {
                 Joined += Line + "\n";
             EXPECT_EQ(DecompileText(Data, BaseVariant, Tidy), Joined);
         }
+        // The raw listing handed on a character at a time adds up to the same.
+        std::string Streamed;
+        int Pieces = 0;
+        DecompileRawText(Data, BaseVariant, [&](std::string_view Piece) {
+            Streamed += Piece;
+            ++Pieces;
+        });
+        EXPECT_EQ(Streamed, DecompileText(Data, BaseVariant, false));
+        EXPECT_EQ(Pieces, 32);
     }
+}
+
+// Every character with only a HITS address at the same code: each lists the
+// code from there to the end of the file.
+VOByteArray SharedHitsCode(std::size_t CodeSize) {
+    ObjectBuilder File;
+    for (int c = 0; c < 32; ++c)
+        File.Hits(c, 240);
+    VOByteArray Data = File.Bytes();
+    Data.resize(Data.size() + CodeSize, 0x60);
+    return Data;
+}
+
+TEST(Decompile, MeasuresHowFarOverlappingHandlersWalk) {
+    // A file the kit makes walks each byte of its code once.
+    const VOByteArray Dense = tools::MakeDenseObject(16 * 1024, BaseVariant);
+    EXPECT_LE(ListingWalk(Dense, BaseVariant), Dense.size() - 240);
+    EXPECT_EQ(OverlapTooFar(Dense, BaseVariant), std::nullopt);
+
+    const VOByteArray Shared = SharedHitsCode(100);
+    EXPECT_EQ(ListingWalk(Shared, BaseVariant), 32u * 100);
+    EXPECT_EQ(OverlapTooFar(Shared, BaseVariant), std::nullopt); // a little overlap is tidied
+
+    const VOByteArray Far = SharedHitsCode(4000);
+    EXPECT_EQ(ListingWalk(Far, BaseVariant), 32u * 4000);
+    const std::optional<std::string> Why = OverlapTooFar(Far, BaseVariant);
+    ASSERT_TRUE(Why);
+    EXPECT_THAT(*Why, ::testing::HasSubstr("128000 bytes of code, 30 times its size"));
+    // Its raw listing still lists every handler whole.
+    const Listing Raw = Decompile(Far, BaseVariant, false);
+    EXPECT_EQ(std::count(Raw.begin(), Raw.end(), "DEFINE HITS"), 32);
+    EXPECT_EQ(std::count(Raw.begin(), Raw.end(), "0F9F: END"), 32);
 }
 
 } // namespace
