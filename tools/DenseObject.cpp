@@ -2,6 +2,7 @@
 #include "tools/DenseObject.h"
 
 #include "objects/ObjectFile.h"
+#include "tools/Dice.h"
 
 #include <array>
 #include <cstddef>
@@ -86,21 +87,7 @@ constexpr std::array<StatementForm, 19> Forms{{
 constexpr std::uint8_t EndByte = 0x60;
 constexpr std::array<std::uint8_t, 8> Positions{0x42, 0x41, 0x43, 0x62, 0x22, 0x21, 0x23, 0x63};
 
-// A small, portable generator so that a seed gives the same file everywhere.
-class Random {
-  public:
-    explicit Random(std::uint32_t Seed) : State(Seed * 2654435761u + 1) {}
-    std::uint32_t Next() {
-        State ^= State << 13;
-        State ^= State >> 17;
-        State ^= State << 5;
-        return State;
-    }
-    std::uint32_t Below(std::uint32_t Bound) { return Next() % Bound; }
-
-  private:
-    std::uint32_t State;
-};
+using Random = Dice;
 
 struct Placed {
     std::size_t Offset;
