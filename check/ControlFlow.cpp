@@ -29,6 +29,16 @@ Number Narrow(std::size_t N, const char* What) {
     return static_cast<Number>(N);
 }
 
+// How two short texts, such as offsets, stand in the order of std::string_view:
+// below 0, 0 or above 0.
+int Order(std::string_view A, std::string_view B) {
+    const std::size_t Common = std::min(A.size(), B.size());
+    for (std::size_t i = 0; i < Common; ++i)
+        if (A[i] != B[i])
+            return static_cast<unsigned char>(A[i]) < static_cast<unsigned char>(B[i]) ? -1 : 1;
+    return A.size() < B.size() ? -1 : (A.size() > B.size() ? 1 : 0);
+}
+
 bool EndsHandler(std::string_view Line) {
     return Line.starts_with("DEFINE") || Line.starts_with("-");
 }
@@ -61,7 +71,7 @@ class FirstIndex {
     void Reserve(std::size_t Count) { Entries.reserve(Count); }
     void Add(std::string_view Key, Number Line) {
         const Entry New{Line, Narrow(Key.size(), "characters in a line")};
-        if (!Entries.empty() && Key <= KeyOf(Entries.back()))
+        if (!Entries.empty() && Order(Key, KeyOf(Entries.back())) <= 0)
             Sorted = false;
         Entries.push_back(New);
     }
@@ -71,13 +81,13 @@ class FirstIndex {
             // first.
             std::stable_sort(
                 Entries.begin(), Entries.end(),
-                [this](const Entry& A, const Entry& B) { return KeyOf(A) < KeyOf(B); });
+                [this](const Entry& A, const Entry& B) { return Order(KeyOf(A), KeyOf(B)) < 0; });
             Sorted = true;
         }
-        const auto Found =
-            std::lower_bound(Entries.begin(), Entries.end(), Key,
-                             [this](const Entry& E, std::string_view K) { return KeyOf(E) < K; });
-        return Found != Entries.end() && KeyOf(*Found) == Key ? Found->Line : None;
+        const auto Found = std::lower_bound(
+            Entries.begin(), Entries.end(), Key,
+            [this](const Entry& E, std::string_view K) { return Order(KeyOf(E), K) < 0; });
+        return Found != Entries.end() && Order(KeyOf(*Found), Key) == 0 ? Found->Line : None;
     }
 
   private:
@@ -271,7 +281,9 @@ class RawHandler {
     std::size_t ListingLine(Number Item) const { return Begin + Side.LineOfItem(Item); }
     // The offset that an exit way leaves for.
     std::string_view ExitTarget(const Way& W) const {
-        return ReadRawLine((*Listing)[Begin + W.Index]).Target;
+        return Side.Lines[W.Index].What == Role::Jump
+                   ? JumpTarget(W.Index)
+                   : ReadRawLine((*Listing)[Begin + W.Index]).Target;
     }
 
     // The next statement or test, in order, with its ways on.
@@ -279,14 +291,14 @@ class RawHandler {
         while (!HasItems(Side.Lines[Next].What))
             ++Next;
         const Number Line = Next++;
-        const RawLine Raw = ReadRawLine((*Listing)[Begin + Line]);
         Item It;
-        if (Raw.What != RawLine::Kind::Conditional) {
-            It.Text = Raw.Text;
+        if (Side.Lines[Line].What == Role::Statement) {
+            It.Text = TextOf(Line);
             if (It.Text != "END")
                 It.Next = Resolve(Line + 1);
             return It;
         }
+        const RawLine Raw = ReadRawLine((*Listing)[Begin + Line]);
         It.IsTest = true;
         It.Text = Raw.Condition;
         const Way Jumped = JumpTo(Raw.Target, Line);
@@ -322,12 +334,22 @@ class RawHandler {
     void NoteOffset(std::string_view Offset, Number i) {
         if (!Rising)
             return;
-        if (Offset.empty() || Offset.size() > 0xFF || (i > 0 && Offset <= OffsetAt(i - 1))) {
+        if (Offset.empty() || Offset.size() > 0xFF ||
+            (i > 0 && Order(Offset, OffsetAt(i - 1)) <= 0)) {
             Rising = false;
             return;
         }
         Side.Lines[i].OffsetSize = static_cast<std::uint8_t>(Offset.size());
     }
+
+    // What follows the offset of a line, read again: the text of a statement
+    // line, "GOTO 0x" and the target of a jump line.
+    std::string_view TextOf(Number Line) const {
+        const std::string_view Whole = (*Listing)[Begin + Line];
+        return Rising ? Whole.substr(Side.Lines[Line].OffsetSize + std::size_t{2})
+                      : ReadRawLine(Whole).Text;
+    }
+    std::string_view JumpTarget(Number Line) const { return TextOf(Line).substr(7); }
 
     std::string_view OffsetAt(Number Line) const {
         return (*Listing)[Begin + Line].substr(0, Side.Lines[Line].OffsetSize);
@@ -338,12 +360,15 @@ class RawHandler {
         Number High = static_cast<Number>(Side.Lines.size());
         while (Low < High) {
             const Number Mid = Low + (High - Low) / 2;
-            if (OffsetAt(Mid) < Offset)
+            const int Against = Order(OffsetAt(Mid), Offset);
+            if (Against == 0)
+                return Mid; // the offsets rise: the only line of its offset
+            if (Against < 0)
                 Low = Mid + 1;
             else
                 High = Mid;
         }
-        return Low < Side.Lines.size() && OffsetAt(Low) == Offset ? Low : NoNumber;
+        return NoNumber;
     }
 
     Way JumpTo(std::string_view Target, Number From) {
@@ -361,7 +386,7 @@ class RawHandler {
             [this](const ReadLine& Read, std::size_t At, Way& Found) -> std::optional<std::size_t> {
                 if (Read.What == Role::Pass)
                     return At + 1;
-                const Number To = LineOf(ReadRawLine((*Listing)[Begin + At]).Target);
+                const Number To = LineOf(JumpTarget(static_cast<Number>(At)));
                 if (To == NoNumber) {
                     Found = {Way::To::Exit, static_cast<Number>(At)};
                     return std::nullopt;
@@ -499,8 +524,15 @@ class TidiedHandler {
         while (!HasItems(Side.Lines[Next].What))
             ++Next;
         const ReadLine& Line = Side.Lines[Next];
-        const TidiedLine Read = ReadTidiedLine((*Listing)[Begin + Next]);
         Item It;
+        if (Line.What == Role::Statement) {
+            const Number i = Next++;
+            It.Text = WithoutLeadingBlanks((*Listing)[Begin + i]);
+            if (It.Text != "END")
+                It.Next = Resolve(i + 1);
+            return It;
+        }
+        const TidiedLine Read = ReadTidiedLine((*Listing)[Begin + Next]);
         if (Read.HitTest && Part == 0) { // IF HITBY runs on to its comparison
             ++Part;
             It.Text = "IF HITBY";
@@ -831,6 +863,9 @@ std::vector<HandlerLines> FindHandlers(Lines Listing) {
     std::string_view Character;
     for (std::size_t i = 0; i < Listing.size(); ++i) {
         const std::string_view Line = Listing[i];
+        // Statement lines begin with an offset or with blanks.
+        if (Line.empty() || (Line[0] != 'D' && Line[0] != '-' && Line[0] != 'N'))
+            continue;
         if (!Found.empty() && Found.back().End == 0 && EndsHandler(Line))
             Found.back().End = i;
         if (Line.starts_with("NAME "))
