@@ -146,12 +146,13 @@ struct ReadLine {
     // too long to note here.
     std::uint8_t OffsetSize = 0;
 
-    static constexpr std::uint8_t JumpWhenHolds = 1; // a test or one-line IF: jumps when it holds
-    static constexpr std::uint8_t HitTest = 2;       // tidied: the condition is "HITBY CharacterN"
-    static constexpr std::uint8_t OnPath = 4;        // its way on is being worked out
-    static constexpr std::uint8_t Done = 8;          // its way on is worked out
+    static constexpr std::uint8_t HitTest = 1; // tidied: the condition is "HITBY CharacterN"
+    static constexpr std::uint8_t OnPath = 2;  // its way on is being worked out
+    static constexpr std::uint8_t Done = 4;    // its way on is worked out
     bool Has(std::uint8_t Flag) const { return (Flags & Flag) != 0; }
 };
+
+static_assert(sizeof(Way) == 8 && sizeof(ReadLine) == 8, "a line read takes 8 bytes");
 
 // A statement or test of a handler, with its ways on, as the comparison
 // takes them one after the other.
@@ -427,6 +428,10 @@ TidiedLine ReadTidiedLine(std::string_view Line) {
     Line = WithoutLeadingBlanks(Line);
     TidiedLine Read;
     Read.Text = Line;
+    // A statement line begins with none of the letters of the lines that
+    // shape the flow (LABEL, ENDIF, ELSE, GOTO, IF).
+    if (!Line.empty() && Line[0] != 'L' && Line[0] != 'E' && Line[0] != 'G' && Line[0] != 'I')
+        return Read;
     if (Line.empty()) {
         Read.What = Role::Pass;
     } else if (Line.starts_with("LABEL ")) {

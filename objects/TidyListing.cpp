@@ -226,10 +226,9 @@ class Rewriter {
         return Size;
     }
 
-    // The raw lines of handler h.
-    Views CodeOf(std::size_t h) const {
-        Views Code;
-        Code.reserve(RawHandlers[h].End - RawHandlers[h].Begin);
+    // The raw lines of handler h, in Code.
+    std::span<const std::string_view> CodeOf(std::size_t h) {
+        Code.clear();
         for (std::size_t i = RawHandlers[h].Begin; i < RawHandlers[h].End; ++i)
             Code.push_back(Raw[i]);
         return Code;
@@ -339,6 +338,7 @@ class Rewriter {
     std::vector<check::HandlerLines> TidiedHandlers;
     std::vector<bool> Failing;
     tidy::OffsetSet Named;
+    Views Code; // the raw lines of the handler being written
 };
 
 // Whether the lines of one handler, laid out by the mended passes, show
