@@ -139,17 +139,25 @@ struct ReadLine {
     // the index of its way on.
     Number Index = 0;
     Role What = Role::Statement;
+    // The flags below, and the kind of a worked-out way on above them.
     std::uint8_t Flags = 0;
-    // The kind of a worked-out way on.
-    Way::To Kind = Way::To::Nowhere;
-    // The raw side: the length of the line's offset, 0 when it has none or one
-    // too long to note here.
-    std::uint8_t OffsetSize = 0;
+    // The raw side: the length of the line's offset while the handler's
+    // offsets rise. The tidied side: how far before the end of a one-line
+    // IF its " GOTO " stands, 0 when that is too far to note here.
+    std::uint16_t Extra = 0;
 
     static constexpr std::uint8_t HitTest = 1; // tidied: the condition is "HITBY CharacterN"
     static constexpr std::uint8_t OnPath = 2;  // its way on is being worked out
     static constexpr std::uint8_t Done = 4;    // its way on is worked out
+    static constexpr std::uint8_t Not = 8;     // tidied: IF NOT c
+    static constexpr int KindShift = 5;
     bool Has(std::uint8_t Flag) const { return (Flags & Flag) != 0; }
+    Way::To Kind() const { return static_cast<Way::To>(Flags >> KindShift); }
+    void Resolved(const Way& W) {
+        Flags = static_cast<std::uint8_t>((Flags & (HitTest | Not)) | Done |
+                                          (static_cast<int>(W.Kind) << KindShift));
+        Index = W.Index;
+    }
 };
 
 static_assert(sizeof(Way) == 8 && sizeof(ReadLine) == 8, "a line read takes 8 bytes");
@@ -221,7 +229,7 @@ struct Handler {
                 break;
             }
             if (Read.Has(ReadLine::Done)) {
-                Found = {Read.Kind, Read.Index};
+                Found = {Read.Kind(), Read.Index};
                 break;
             }
             if (Read.Has(ReadLine::OnPath)) {
@@ -235,13 +243,8 @@ struct Handler {
                 break;
             Line = *Next;
         }
-        for (const Number On : Path) {
-            ReadLine& Read = Lines[On];
-            Read.Flags =
-                static_cast<std::uint8_t>((Read.Flags & ~ReadLine::OnPath) | ReadLine::Done);
-            Read.Kind = Found.Kind;
-            Read.Index = Found.Index;
-        }
+        for (const Number On : Path)
+            Lines[On].Resolved(Found);
         return Found;
     }
 
@@ -335,25 +338,25 @@ class RawHandler {
     void NoteOffset(std::string_view Offset, Number i) {
         if (!Rising)
             return;
-        if (Offset.empty() || Offset.size() > 0xFF ||
+        if (Offset.empty() || Offset.size() > 0xFFFF ||
             (i > 0 && Order(Offset, OffsetAt(i - 1)) <= 0)) {
             Rising = false;
             return;
         }
-        Side.Lines[i].OffsetSize = static_cast<std::uint8_t>(Offset.size());
+        Side.Lines[i].Extra = static_cast<std::uint16_t>(Offset.size());
     }
 
     // What follows the offset of a line, read again: the text of a statement
     // line, "GOTO 0x" and the target of a jump line.
     std::string_view TextOf(Number Line) const {
         const std::string_view Whole = (*Listing)[Begin + Line];
-        return Rising ? Whole.substr(Side.Lines[Line].OffsetSize + std::size_t{2})
+        return Rising ? Whole.substr(Side.Lines[Line].Extra + std::size_t{2})
                       : ReadRawLine(Whole).Text;
     }
     std::string_view JumpTarget(Number Line) const { return TextOf(Line).substr(7); }
 
     std::string_view OffsetAt(Number Line) const {
-        return (*Listing)[Begin + Line].substr(0, Side.Lines[Line].OffsetSize);
+        return (*Listing)[Begin + Line].substr(0, Side.Lines[Line].Extra);
     }
 
     Number RisingLineOf(std::string_view Offset) const {
@@ -410,11 +413,12 @@ class RawHandler {
 // A line of a tidied listing, read.
 struct TidiedLine {
     Role What = Role::Statement;
-    std::string_view Text;      // a statement's text; a test's condition
-    std::string_view Target;    // the offset a jump, one-line IF or label names
-    bool JumpWhenHolds = false; // a one-line IF: jumps when the condition holds
-    bool HitTest = false;       // the condition is "HITBY CharacterN", a joined hit test
-    bool OneLine = false;       // IF c GOTO LabelXXXX
+    std::string_view Text;       // a statement's text; a test's condition
+    std::string_view Target;     // the offset a jump, one-line IF or label names
+    bool JumpWhenHolds = false;  // a one-line IF: jumps when the condition holds
+    bool HitTest = false;        // the condition is "HITBY CharacterN", a joined hit test
+    bool OneLine = false;        // IF c GOTO LabelXXXX
+    std::size_t GotoFromEnd = 0; // a one-line IF: how far before its end " GOTO " stands
 };
 
 void ReadCondition(TidiedLine& Read, std::string_view Condition) {
@@ -449,6 +453,7 @@ TidiedLine ReadTidiedLine(std::string_view Line) {
         if (Jump != std::string_view::npos && Jump + 6 < Line.size()) {
             Read.What = Role::Test;
             Read.OneLine = true;
+            Read.GotoFromEnd = Line.size() - Jump;
             Read.Target = TargetOfName(Line.substr(Jump + 6));
             ReadCondition(Read, Line.substr(3, Jump - 3));
         } else {
@@ -537,7 +542,7 @@ class TidiedHandler {
                 It.Next = Resolve(i + 1);
             return It;
         }
-        const TidiedLine Read = ReadTidiedLine((*Listing)[Begin + Next]);
+        const TidiedLine Read = Recall(Next);
         if (Read.HitTest && Part == 0) { // IF HITBY runs on to its comparison
             ++Part;
             It.Text = "IF HITBY";
@@ -570,12 +575,36 @@ class TidiedHandler {
     }
 
   private:
+    // A test or opener line read again, from what its first reading noted.
+    TidiedLine Recall(Number i) const {
+        const ReadLine& Line = Side.Lines[i];
+        const bool OneLine = Line.What == Role::Test;
+        if (OneLine && Line.Extra == 0)
+            return ReadTidiedLine((*Listing)[Begin + i]);
+        const std::string_view Whole = WithoutLeadingBlanks((*Listing)[Begin + i]);
+        TidiedLine Read;
+        Read.What = Line.What;
+        Read.OneLine = OneLine;
+        Read.HitTest = Line.Has(ReadLine::HitTest);
+        Read.JumpWhenHolds = !Line.Has(ReadLine::Not);
+        const std::size_t Jump = Whole.size() - Line.Extra;
+        const std::string_view Condition = OneLine ? Whole.substr(3, Jump - 3) : Whole.substr(3);
+        Read.Text = Read.JumpWhenHolds ? Condition : Condition.substr(4);
+        if (OneLine)
+            Read.Target = TargetOfName(Whole.substr(Jump + 6));
+        return Read;
+    }
+
     Role ReadOne(std::string_view Line, Number i) {
         ReadLine& Read = Side.Lines[i];
         const TidiedLine Tidied = ReadTidiedLine(Line);
         Read.What = Tidied.What;
         if (Tidied.HitTest)
             Read.Flags |= ReadLine::HitTest;
+        if ((Tidied.What == Role::Test || Tidied.What == Role::Opener) && !Tidied.JumpWhenHolds)
+            Read.Flags |= ReadLine::Not;
+        if (Tidied.GotoFromEnd <= 0xFFFF)
+            Read.Extra = static_cast<std::uint16_t>(Tidied.GotoFromEnd);
         if (Tidied.What == Role::Label)
             FirstLabel.Add(Tidied.Target, i);
         if (HasItems(Tidied.What))
