@@ -226,12 +226,24 @@ class Rewriter {
         return Size;
     }
 
-    // The raw lines of handler h, in Code.
-    std::span<const std::string_view> CodeOf(std::size_t h) {
-        Code.clear();
-        for (std::size_t i = RawHandlers[h].Begin; i < RawHandlers[h].End; ++i)
-            Code.push_back(Raw[i]);
-        return Code;
+    // Lines of a handler written explicitly at a time, when no offset comes
+    // twice in it: each line's label line then depends on that line alone.
+    static constexpr std::size_t Batch = 4096;
+
+    // Writes the raw lines of handler h explicitly, a batch of them at a time
+    // when the handler is long and its offsets rise, all at once otherwise.
+    void WriteCode(std::size_t h, std::string& Out) {
+        const check::HandlerLines& H = RawHandlers[h];
+        const std::size_t Count = H.End - H.Begin;
+        const std::size_t Step = Count > Batch && RisingOffsets(Raw, H) ? Batch : Count;
+        for (std::size_t From = H.Begin; From < H.End; From += Step) {
+            const std::size_t To = std::min(H.End, From + Step);
+            Code.clear();
+            Code.reserve(To - From);
+            for (std::size_t i = From; i < To; ++i)
+                Code.push_back(Raw[i]);
+            tidy::WriteExplicitHandler(Code, Named, Out);
+        }
     }
 
     // Which offsets handler h lists: a binary search over its lines when
@@ -308,7 +320,7 @@ class Rewriter {
     // replaced.
     std::size_t WriteExplicit(std::size_t h, std::string& Out) {
         const check::HandlerLines& Old = TidiedHandlers[h];
-        tidy::WriteExplicitHandler(CodeOf(h), Named, Out);
+        WriteCode(h, Out);
         // The empty lines before the next heading stay as the layout put them.
         std::size_t BodyEnd = Old.End;
         while (BodyEnd > Old.Begin && Tidied[BodyEnd - 1].empty())
@@ -548,7 +560,6 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
 
     std::size_t h = 0;
     std::string Text;
-    P.Input.reserve(Raw.size());
     for (std::size_t i = 0; i < Raw.size(); ++i) {
         while (h < Handlers.size() && Handlers[h].End <= i)
             ++h;
