@@ -179,11 +179,13 @@ bool ListsOffset(const Lines& Raw, const check::HandlerLines& H, std::uint64_t O
 // before them.
 class Rewriter {
   public:
-    // Rewritten tells, by handler, which to write from their raw lines.
+    // Rewritten tells, by handler, which to write from their raw lines;
+    // Rising, whose offsets rise line by line.
     Rewriter(const Lines& Raw, std::vector<check::HandlerLines> Handlers, const Lines& Tidied,
-             std::vector<bool> Rewritten)
+             std::vector<bool> Rewritten, std::vector<bool> Rising)
         : Raw(Raw), Tidied(Tidied), RawHandlers(std::move(Handlers)),
-          TidiedHandlers(check::FindHandlers(Tidied)), Failing(std::move(Rewritten)) {
+          TidiedHandlers(check::FindHandlers(Tidied)), Failing(std::move(Rewritten)),
+          Rising(std::move(Rising)) {
         Failing.resize(std::min(RawHandlers.size(), TidiedHandlers.size()));
         NameTargets();
     }
@@ -235,7 +237,7 @@ class Rewriter {
     void WriteCode(std::size_t h, std::string& Out) {
         const check::HandlerLines& H = RawHandlers[h];
         const std::size_t Count = H.End - H.Begin;
-        const std::size_t Step = Count > Batch && RisingOffsets(Raw, H) ? Batch : Count;
+        const std::size_t Step = Count > Batch && h < Rising.size() && Rising[h] ? Batch : Count;
         for (std::size_t From = H.Begin; From < H.End; From += Step) {
             const std::size_t To = std::min(H.End, From + Step);
             Code.clear();
@@ -349,6 +351,7 @@ class Rewriter {
     std::vector<check::HandlerLines> RawHandlers;
     std::vector<check::HandlerLines> TidiedHandlers;
     std::vector<bool> Failing;
+    std::vector<bool> Rising; // by handler: its offsets rise line by line
     tidy::OffsetSet Named;
     Views Code; // the raw lines of the handler being written
 };
@@ -486,6 +489,7 @@ std::optional<check::FlowParting> CrossingJumps(const Lines& Raw, const check::H
 // Which handlers the passes need not tidy, and what they get of the others.
 struct TidyPlan {
     std::vector<Course> Courses; // by handler
+    std::vector<bool> Rising;    // by handler: its offsets rise line by line
     std::vector<check::FlowParting> Crossing;
     // The lines for the passes: every line of the handlers they tidy, and of
     // the others (written from their raw lines anyway) only what tells where
@@ -512,7 +516,8 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
     // it only where no two handlers list one offset).
     std::vector<std::uint64_t> Targets;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> Ranges;
-    std::vector<bool> Rising(Handlers.size(), false);
+    P.Rising.assign(Handlers.size(), false);
+    std::vector<bool>& Rising = P.Rising;
     for (std::size_t h = 0; h < Handlers.size(); ++h) {
         const check::HandlerLines& H = Handlers[h];
         for (std::size_t i = H.Begin; i < H.End; ++i)
@@ -560,6 +565,7 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
 
     std::size_t h = 0;
     std::string Text;
+    P.Input.reserve(Raw.size());
     for (std::size_t i = 0; i < Raw.size(); ++i) {
         while (h < Handlers.size() && Handlers[h].End <= i)
             ++h;
@@ -640,7 +646,9 @@ std::string Tidy(ListingStore& Store, TidyReport& Report) {
     for (const check::FlowParting& P : Partings)
         if (!P.Global && P.Handler < Rewritten.size())
             Rewritten[P.Handler] = true;
-    std::string Out = Rewriter(RawLines, std::move(Handlers), MendedLines, Rewritten).Write();
+    std::string Out =
+        Rewriter(RawLines, std::move(Handlers), MendedLines, Rewritten, std::move(Planned.Rising))
+            .Write();
     Report.Explicit = std::move(Partings);
     return Out;
 }
