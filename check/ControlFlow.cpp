@@ -10,13 +10,34 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace vo::check {
 
 namespace {
 
-using Lines = std::span<const std::string_view>;
+using Lines = const ListingLines&;
+
+// Line and statement numbers of a handler, and places in a listing's text.
+using Number = std::uint32_t;
+constexpr Number NoNumber = ~Number{0};
+
+Number Narrow(std::size_t N, const char* What) {
+    if (N >= NoNumber)
+        throw std::length_error(std::string("Too many ") + What + " to check the control flow");
+    return static_cast<Number>(N);
+}
+
+// How two short texts, such as offsets, stand in the order of std::string_view:
+// below 0, 0 or above 0.
+int Order(std::string_view A, std::string_view B) {
+    const std::size_t Common = std::min(A.size(), B.size());
+    for (std::size_t i = 0; i < Common; ++i)
+        if (A[i] != B[i])
+            return static_cast<unsigned char>(A[i]) < static_cast<unsigned char>(B[i]) ? -1 : 1;
+    return A.size() < B.size() ? -1 : (A.size() > B.size() ? 1 : 0);
+}
 
 bool EndsHandler(std::string_view Line) {
     return Line.starts_with("DEFINE") || Line.starts_with("-");
@@ -27,37 +48,62 @@ std::string_view WithoutLeadingBlanks(std::string_view Line) {
     return First == std::string_view::npos ? std::string_view() : Line.substr(First);
 }
 
-// The first line of each key among a handler's lines (an offset, or a
-// label's target), found by a binary search.
+std::string_view TargetOfName(std::string_view Name) {
+    return Name.starts_with("Label") ? Name.substr(5) : Name;
+}
+
+// The first line of each key among some lines of a listing (an offset, or a
+// label's target), found by a binary search. A key is the start or the end of
+// its line, so an entry keeps only the line and the key's length.
 class FirstIndex {
   public:
-    static constexpr std::size_t None = ~std::size_t{0};
+    static constexpr Number None = NoNumber;
 
-    void Clear() {
+    // Keys of lines from line Base of Listing on, at the start of each line
+    // or at its end.
+    void Clear(const ListingLines& Listing, std::size_t Base, bool AtEnd) {
+        this->Listing = &Listing;
+        this->Base = Base;
+        this->AtEnd = AtEnd;
         Entries.clear();
         Sorted = true;
     }
-    void Add(std::string_view Key, std::size_t Line) {
-        if (!Entries.empty() && Key <= Entries.back().first)
+    void Reserve(std::size_t Count) { Entries.reserve(Count); }
+    void Add(std::string_view Key, Number Line) {
+        const Entry New{Line, Narrow(Key.size(), "characters in a line")};
+        if (!Entries.empty() && Order(Key, KeyOf(Entries.back())) <= 0)
             Sorted = false;
-        Entries.emplace_back(Key, Line);
+        Entries.push_back(New);
     }
-    std::size_t Find(std::string_view Key) {
+    Number Find(std::string_view Key) {
         if (!Sorted) {
             // Lines were added in order, so the first of equal keys stays
             // first.
-            std::stable_sort(Entries.begin(), Entries.end(),
-                             [](const auto& A, const auto& B) { return A.first < B.first; });
+            std::stable_sort(
+                Entries.begin(), Entries.end(),
+                [this](const Entry& A, const Entry& B) { return Order(KeyOf(A), KeyOf(B)) < 0; });
             Sorted = true;
         }
-        const auto Found = std::lower_bound(Entries.begin(), Entries.end(), Key,
-                                            [](const std::pair<std::string_view, std::size_t>& E,
-                                               std::string_view K) { return E.first < K; });
-        return Found != Entries.end() && Found->first == Key ? Found->second : None;
+        const auto Found = std::lower_bound(
+            Entries.begin(), Entries.end(), Key,
+            [this](const Entry& E, std::string_view K) { return Order(KeyOf(E), K) < 0; });
+        return Found != Entries.end() && Order(KeyOf(*Found), Key) == 0 ? Found->Line : None;
     }
 
   private:
-    std::vector<std::pair<std::string_view, std::size_t>> Entries;
+    struct Entry {
+        Number Line;
+        Number Size;
+    };
+    std::string_view KeyOf(const Entry& E) const {
+        const std::string_view Line = (*Listing)[Base + E.Line];
+        return AtEnd ? Line.substr(Line.size() - E.Size) : Line.substr(0, E.Size);
+    }
+
+    const ListingLines* Listing = nullptr;
+    std::size_t Base = 0;
+    bool AtEnd = false;
+    std::vector<Entry> Entries;
     bool Sorted = true;
 };
 
@@ -73,39 +119,57 @@ enum class Role : std::uint8_t {
     Label,     // tidied: LABEL LabelXXXX
 };
 
+// Whether a line stands for statements or tests of its handler.
+constexpr bool HasItems(Role What) {
+    return What == Role::Statement || What == Role::Test || What == Role::Opener;
+}
+
 // Where a statement leads on to.
 struct Way {
     enum class To : std::uint8_t { Statement, Exit, Off, Spin, Nowhere } Kind = To::Nowhere;
-    std::size_t Index = 0;  // the statement, for To::Statement
-    std::string_view Where; // the offset, for To::Exit
-    bool operator==(const Way& Other) const {
-        return Kind == Other.Kind && (Kind != To::Statement || Index == Other.Index) &&
-               (Kind != To::Exit || Where == Other.Where);
+    // The statement, for To::Statement; for To::Exit, the line of the
+    // handler whose jump leaves it, which names the offset.
+    Number Index = 0;
+};
+
+// One line of a handler, read: what it does, and for a line that stands for
+// no statement, the way on from it once worked out.
+struct ReadLine {
+    // The first statement or test the line stands for; for any other line,
+    // the index of its way on.
+    Number Index = 0;
+    Role What = Role::Statement;
+    // The flags below, and the kind of a worked-out way on above them.
+    std::uint8_t Flags = 0;
+    // The raw side: the length of the line's offset while the handler's
+    // offsets rise. The tidied side: how far before the end of a one-line
+    // IF its " GOTO " stands, 0 when that is too far to note here.
+    std::uint16_t Extra = 0;
+
+    static constexpr std::uint8_t HitTest = 1; // tidied: the condition is "HITBY CharacterN"
+    static constexpr std::uint8_t OnPath = 2;  // its way on is being worked out
+    static constexpr std::uint8_t Done = 4;    // its way on is worked out
+    static constexpr std::uint8_t Not = 8;     // tidied: IF NOT c
+    static constexpr int KindShift = 5;
+    bool Has(std::uint8_t Flag) const { return (Flags & Flag) != 0; }
+    Way::To Kind() const { return static_cast<Way::To>(Flags >> KindShift); }
+    void Resolved(const Way& W) {
+        Flags = static_cast<std::uint8_t>((Flags & (HitTest | Not)) | Done |
+                                          (static_cast<int>(W.Kind) << KindShift));
+        Index = W.Index;
     }
 };
 
-// One line of a handler, read.
-struct ReadLine {
-    Role What = Role::Statement;
-    std::string_view Text;      // a statement's text; a test's condition
-    std::string_view Target;    // the offset digits a jump or test goes to
-    bool JumpWhenHolds = false; // a test or one-line IF: jumps when the condition holds
-    bool HitTest = false;       // tidied: the condition is "HITBY CharacterN", a joined hit test
-    bool OneLine = false;       // tidied: IF c GOTO LabelXXXX
-    std::size_t FirstItem = 0;  // the first statement or test this line stands for
-    std::size_t Partner = 0;    // tidied: an opener's ELSE or ENDIF, an ELSE's ENDIF
-    std::size_t Else = 0;       // tidied: an opener's ELSE, when it has one
-    bool HasElse = false;
-};
+static_assert(sizeof(Way) == 8 && sizeof(ReadLine) == 8, "a line read takes 8 bytes");
 
-// A statement or test of a handler.
+// A statement or test of a handler, with its ways on, as the comparison
+// takes them one after the other.
 struct Item {
     bool IsTest = false;
     std::string_view Text; // statement text, or the condition of a test
     bool HitTestCondition = false;
-    std::size_t Line = 0; // the line it stands on, within the handler
-    Way Next;             // a statement's way on
-    Way WhenHolds;        // a test's ways on
+    Way Next;      // a statement's way on
+    Way WhenHolds; // a test's ways on
     Way WhenNot;
 };
 
@@ -118,63 +182,74 @@ bool SameCondition(const Item& Raw, const Item& Tidied) {
            Raw.Text.substr(Contents.size()) == Tidied.Text.substr(std::string_view("HITBY").size());
 }
 
-// The statement and test lines of one side, read; the ways on are worked out
-// by the side's own reader.
+// The lines of one side's handler, read; the ways on are worked out by the
+// side's own reader as the comparison asks for them.
 struct Handler {
     std::vector<ReadLine> Lines;
-    std::vector<Item> Items;
-    std::vector<Way> Resolved;      // per line, once worked out
-    std::vector<std::uint8_t> Mark; // per line: 0 not yet, 1 on the way, 2 done
+    Number Items = 0;
 
     void Reset(std::size_t Count) {
+        Narrow(Count, "lines in a handler");
         Lines.assign(Count, ReadLine{});
-        Items.clear();
-        Resolved.assign(Count, Way{});
-        Mark.assign(Count, 0);
+        Items = 0;
+    }
+
+    // Numbers the statements and tests of line Read.
+    void AddItems(ReadLine& Read, Number Count) {
+        Read.Index = Items;
+        Items = Narrow(std::size_t{Items} + Count, "statements in a handler");
+    }
+
+    // The line that the statement or test Item stands on.
+    Number LineOfItem(Number Item) const {
+        for (Number Line = 0; Line < Lines.size(); ++Line) {
+            const ReadLine& Read = Lines[Line];
+            if (HasItems(Read.What) && Item >= Read.Index &&
+                Item - Read.Index < (Read.Has(ReadLine::HitTest) ? 2u : 1u))
+                return Line;
+        }
+        return NoNumber;
     }
 
     // Where the way goes on from line Line: lines that are no statements
-    // are followed, each by Onward(Read, Found), which gives the next line
-    // to look at, or nothing with the way in Found. A loop of such lines is
-    // a loop of jumps with no statement in it.
+    // are followed, each by Onward(Read, Line, Found), which gives the next
+    // line to look at, or nothing with the way in Found. A loop of such lines
+    // is a loop of jumps with no statement in it.
     template <class Step> Way Follow(std::size_t Line, Step&& Onward) {
         Path.clear();
         Way Found;
         for (;;) {
             if (Line >= Lines.size()) {
-                Found = {Way::To::Off, 0, {}};
+                Found = {Way::To::Off, 0};
                 break;
             }
-            if (Mark[Line] == 2) {
-                Found = Resolved[Line];
+            ReadLine& Read = Lines[Line];
+            if (HasItems(Read.What)) {
+                Found = {Way::To::Statement, Read.Index};
                 break;
             }
-            if (Mark[Line] == 1) {
-                Found = {Way::To::Spin, 0, {}};
+            if (Read.Has(ReadLine::Done)) {
+                Found = {Read.Kind(), Read.Index};
                 break;
             }
-            const ReadLine& Read = Lines[Line];
-            if (Read.What == Role::Statement || Read.What == Role::Test ||
-                Read.What == Role::Opener) {
-                Found = {Way::To::Statement, Read.FirstItem, {}};
+            if (Read.Has(ReadLine::OnPath)) {
+                Found = {Way::To::Spin, 0};
                 break;
             }
-            Mark[Line] = 1;
-            Path.push_back(Line);
+            Read.Flags |= ReadLine::OnPath;
+            Path.push_back(static_cast<Number>(Line));
             const std::optional<std::size_t> Next = Onward(Read, Line, Found);
             if (!Next)
                 break;
             Line = *Next;
         }
-        for (const std::size_t On : Path) {
-            Mark[On] = 2;
-            Resolved[On] = Found;
-        }
+        for (const Number On : Path)
+            Lines[On].Resolved(Found);
         return Found;
     }
 
   private:
-    std::vector<std::size_t> Path;
+    std::vector<Number> Path;
 };
 
 // ---------------------------------------------------------------------------
@@ -183,32 +258,65 @@ struct Handler {
 class RawHandler {
   public:
     void Read(Lines Listing, const HandlerLines& Where) {
+        this->Listing = &Listing;
         Begin = Where.Begin;
         const std::size_t Count = Where.End - Where.Begin;
         Side.Reset(Count);
-        Offsets.Clear();
+        // Offsets that rise line by line, as in any listing the decompiler
+        // makes, are searched among the lines themselves.
+        Rising = true;
         for (std::size_t i = 0; i < Count; ++i)
-            ReadOne(Listing[Begin + i], i);
-        for (std::size_t i = 0; i < Count; ++i)
-            LinkOne(i);
+            ReadOne(Listing[Begin + i], static_cast<Number>(i));
+        if (!Rising) {
+            Offsets.Clear(Listing, Begin, false);
+            for (std::size_t i = 0; i < Count; ++i)
+                if (const std::string_view At = ReadRawLine(Listing[Begin + i]).Offset; !At.empty())
+                    Offsets.Add(At, static_cast<Number>(i)); // the first line of an offset counts
+        }
+        Next = 0;
     }
 
-    const std::vector<Item>& Items() const { return Side.Items; }
+    Number ItemCount() const { return Side.Items; }
     Way Entry() { return Resolve(0); }
-    std::size_t LineOf(std::string_view Offset) { return Offsets.Find(Offset); }
+    Number LineOf(std::string_view Offset) {
+        return Rising ? RisingLineOf(Offset) : Offsets.Find(Offset);
+    }
     Way At(std::size_t Line) { return Resolve(Line); }
-    std::size_t ListingLine(std::size_t Item) const { return Begin + Side.Items[Item].Line; }
+    std::size_t ListingLine(Number Item) const { return Begin + Side.LineOfItem(Item); }
+    // The offset that an exit way leaves for.
+    std::string_view ExitTarget(const Way& W) const {
+        return Side.Lines[W.Index].What == Role::Jump
+                   ? JumpTarget(W.Index)
+                   : ReadRawLine((*Listing)[Begin + W.Index]).Target;
+    }
 
-    static constexpr std::size_t NoLine = FirstIndex::None;
+    // The next statement or test, in order, with its ways on.
+    Item Take() {
+        while (!HasItems(Side.Lines[Next].What))
+            ++Next;
+        const Number Line = Next++;
+        Item It;
+        if (Side.Lines[Line].What == Role::Statement) {
+            It.Text = TextOf(Line);
+            if (It.Text != "END")
+                It.Next = Resolve(Line + 1);
+            return It;
+        }
+        const RawLine Raw = ReadRawLine((*Listing)[Begin + Line]);
+        It.IsTest = true;
+        It.Text = Raw.Condition;
+        const Way Jumped = JumpTo(Raw.Target, Line);
+        const Way OnWards = Resolve(Line + 1);
+        It.WhenHolds = Raw.JumpWhenHolds ? Jumped : OnWards;
+        It.WhenNot = Raw.JumpWhenHolds ? OnWards : Jumped;
+        return It;
+    }
 
   private:
-    void ReadOne(std::string_view Line, std::size_t i) {
+    void ReadOne(std::string_view Line, Number i) {
         ReadLine& Read = Side.Lines[i];
         const RawLine Raw = ReadRawLine(Line);
-        if (!Raw.Offset.empty())
-            Offsets.Add(Raw.Offset, i); // the first line of an offset counts
-        Read.Text = Raw.Text;
-        Read.Target = Raw.Target;
+        NoteOffset(Raw.Offset, i);
         switch (Raw.What) {
         case RawLine::Kind::Skipped:
             Read.What = Role::Pass;
@@ -218,37 +326,59 @@ class RawHandler {
             break;
         case RawLine::Kind::Conditional:
             Read.What = Role::Test;
-            Read.JumpWhenHolds = Raw.JumpWhenHolds;
-            Read.Text = Raw.Condition;
+            Side.AddItems(Read, 1);
             break;
         case RawLine::Kind::Statement:
+            Side.AddItems(Read, 1);
             break;
         }
-        if (Read.What == Role::Statement || Read.What == Role::Test) {
-            Read.FirstItem = Side.Items.size();
-            Side.Items.push_back({Read.What == Role::Test, Read.Text, false, i, {}, {}, {}});
-        }
     }
 
-    void LinkOne(std::size_t i) {
-        const ReadLine& Read = Side.Lines[i];
-        if (Read.What == Role::Statement) {
-            Item& It = Side.Items[Read.FirstItem];
-            if (It.Text != "END")
-                It.Next = Resolve(i + 1);
-        } else if (Read.What == Role::Test) {
-            Item& It = Side.Items[Read.FirstItem];
-            const Way Jumped = JumpTo(Read.Target);
-            const Way OnWards = Resolve(i + 1);
-            It.WhenHolds = Read.JumpWhenHolds ? Jumped : OnWards;
-            It.WhenNot = Read.JumpWhenHolds ? OnWards : Jumped;
+    // Keeps the length of a line's offset while the offsets rise.
+    void NoteOffset(std::string_view Offset, Number i) {
+        if (!Rising)
+            return;
+        if (Offset.empty() || Offset.size() > 0xFFFF ||
+            (i > 0 && Order(Offset, OffsetAt(i - 1)) <= 0)) {
+            Rising = false;
+            return;
         }
+        Side.Lines[i].Extra = static_cast<std::uint16_t>(Offset.size());
     }
 
-    Way JumpTo(std::string_view Target) {
-        const std::size_t Line = LineOf(Target);
-        if (Line == NoLine)
-            return {Way::To::Exit, 0, Target};
+    // What follows the offset of a line, read again: the text of a statement
+    // line, "GOTO 0x" and the target of a jump line.
+    std::string_view TextOf(Number Line) const {
+        const std::string_view Whole = (*Listing)[Begin + Line];
+        return Rising ? Whole.substr(Side.Lines[Line].Extra + std::size_t{2})
+                      : ReadRawLine(Whole).Text;
+    }
+    std::string_view JumpTarget(Number Line) const { return TextOf(Line).substr(7); }
+
+    std::string_view OffsetAt(Number Line) const {
+        return (*Listing)[Begin + Line].substr(0, Side.Lines[Line].Extra);
+    }
+
+    Number RisingLineOf(std::string_view Offset) const {
+        Number Low = 0;
+        Number High = static_cast<Number>(Side.Lines.size());
+        while (Low < High) {
+            const Number Mid = Low + (High - Low) / 2;
+            const int Against = Order(OffsetAt(Mid), Offset);
+            if (Against == 0)
+                return Mid; // the offsets rise: the only line of its offset
+            if (Against < 0)
+                Low = Mid + 1;
+            else
+                High = Mid;
+        }
+        return NoNumber;
+    }
+
+    Way JumpTo(std::string_view Target, Number From) {
+        const Number Line = LineOf(Target);
+        if (Line == NoNumber)
+            return {Way::To::Exit, From};
         return Resolve(Line);
     }
 
@@ -260,179 +390,251 @@ class RawHandler {
             [this](const ReadLine& Read, std::size_t At, Way& Found) -> std::optional<std::size_t> {
                 if (Read.What == Role::Pass)
                     return At + 1;
-                const std::size_t To = LineOf(Read.Target);
-                if (To == NoLine) {
-                    Found = {Way::To::Exit, 0, Read.Target};
+                const Number To = LineOf(JumpTarget(static_cast<Number>(At)));
+                if (To == NoNumber) {
+                    Found = {Way::To::Exit, static_cast<Number>(At)};
                     return std::nullopt;
                 }
                 return To;
             });
     }
 
+    const ListingLines* Listing = nullptr;
     std::size_t Begin = 0;
     Handler Side;
-    FirstIndex Offsets;
+    bool Rising = true;
+    FirstIndex Offsets; // when they do not rise
+    Number Next = 0;    // the line of the next statement or test to take
 };
 
 // ---------------------------------------------------------------------------
 // The tidied side
+
+// A line of a tidied listing, read.
+struct TidiedLine {
+    Role What = Role::Statement;
+    std::string_view Text;       // a statement's text; a test's condition
+    std::string_view Target;     // the offset a jump, one-line IF or label names
+    bool JumpWhenHolds = false;  // a one-line IF: jumps when the condition holds
+    bool HitTest = false;        // the condition is "HITBY CharacterN", a joined hit test
+    bool OneLine = false;        // IF c GOTO LabelXXXX
+    std::size_t GotoFromEnd = 0; // a one-line IF: how far before its end " GOTO " stands
+};
+
+void ReadCondition(TidiedLine& Read, std::string_view Condition) {
+    const bool Not = Condition.starts_with("NOT ");
+    Read.Text = Not ? Condition.substr(4) : Condition;
+    Read.JumpWhenHolds = !Not; // for one-line IFs; an opener runs its block instead
+    Read.HitTest = Read.Text.starts_with("HITBY ");
+}
+
+TidiedLine ReadTidiedLine(std::string_view Line) {
+    Line = WithoutLeadingBlanks(Line);
+    TidiedLine Read;
+    Read.Text = Line;
+    // A statement line begins with none of the letters of the lines that
+    // shape the flow (LABEL, ENDIF, ELSE, GOTO, IF).
+    if (!Line.empty() && Line[0] != 'L' && Line[0] != 'E' && Line[0] != 'G' && Line[0] != 'I')
+        return Read;
+    if (Line.empty()) {
+        Read.What = Role::Pass;
+    } else if (Line.starts_with("LABEL ")) {
+        Read.What = Role::Label;
+        Read.Target = TargetOfName(Line.substr(6));
+    } else if (Line == "ENDIF") {
+        Read.What = Role::EndIf;
+    } else if (Line == "ELSE") {
+        Read.What = Role::Else;
+    } else if (Line.starts_with("GOTO ")) {
+        Read.What = Role::Jump;
+        Read.Target = TargetOfName(Line.substr(5));
+    } else if (Line.starts_with("IF ") && Line != "IF HITBY") {
+        const std::size_t Jump = Line.rfind(" GOTO ");
+        if (Jump != std::string_view::npos && Jump + 6 < Line.size()) {
+            Read.What = Role::Test;
+            Read.OneLine = true;
+            Read.GotoFromEnd = Line.size() - Jump;
+            Read.Target = TargetOfName(Line.substr(Jump + 6));
+            ReadCondition(Read, Line.substr(3, Jump - 3));
+        } else {
+            Read.What = Role::Opener;
+            ReadCondition(Read, Line.substr(3));
+        }
+    }
+    return Read;
+}
 
 // What the tidied handler says, or where its blocks do not nest.
 class TidiedHandler {
   public:
     // False, with the reason, when the blocks do not nest.
     bool Read(Lines Listing, const HandlerLines& Where, std::string& Why, std::size_t& BadLine) {
+        this->Listing = &Listing;
+        Begin = Where.Begin;
         const std::size_t Count = Where.End - Where.Begin;
         Side.Reset(Count);
-        Labels.clear();
-        FirstLabel.Clear();
-        std::vector<std::size_t> Open;
+        FirstLabel.Clear(Listing, Begin, true);
+        Blocks.clear();
+        Open.clear();
         for (std::size_t i = 0; i < Count; ++i) {
-            ReadOne(WithoutLeadingBlanks(Listing[Where.Begin + i]), i);
-            ReadLine& Read = Side.Lines[i];
-            if (Read.What == Role::Opener) {
-                Open.push_back(i);
-            } else if (Read.What == Role::Else) {
-                if (Open.empty() || Side.Lines[Open.back()].HasElse) {
+            const Role What = ReadOne(Listing[Begin + i], static_cast<Number>(i));
+            if (What == Role::Opener) {
+                Open.push_back({static_cast<Number>(Blocks.size()), NoNumber});
+                Blocks.push_back({static_cast<Number>(i), 0});
+            } else if (What == Role::Else) {
+                if (Open.empty() || Open.back().Else != NoNumber) {
                     Why = Open.empty() ? "ELSE with no IF open" : "a second ELSE in one IF";
                     BadLine = i;
                     return false;
                 }
-                Side.Lines[Open.back()].HasElse = true;
-                Side.Lines[Open.back()].Else = i;
-            } else if (Read.What == Role::EndIf) {
+                Blocks[Open.back().Opener].Partner = static_cast<Number>(i);
+                Open.back().Else = static_cast<Number>(Blocks.size());
+                Blocks.push_back({static_cast<Number>(i), 0});
+            } else if (What == Role::EndIf) {
                 if (Open.empty()) {
                     Why = "ENDIF with no IF open";
                     BadLine = i;
                     return false;
                 }
-                ReadLine& Head = Side.Lines[Open.back()];
-                Head.Partner = i;
-                if (Head.HasElse)
-                    Side.Lines[Head.Else].Partner = i;
+                Blocks[Open.back().Else != NoNumber ? Open.back().Else : Open.back().Opener]
+                    .Partner = static_cast<Number>(i);
                 Open.pop_back();
             }
         }
         if (!Open.empty()) {
             Why = "IF with no ENDIF in its handler";
-            BadLine = Open.back();
+            BadLine = Blocks[Open.back().Opener].Line;
             return false;
         }
+        Next = 0;
+        Part = 0;
         return true;
     }
 
-    // Works out the ways on, once the raw handler tells which offsets are
-    // its statements.
-    void Link(RawHandler& Raw) {
-        Code = &Raw;
-        for (std::size_t i = 0; i < Side.Lines.size(); ++i)
-            LinkOne(i);
-    }
+    // The ways on are worked out once the raw handler tells which offsets
+    // are its statements.
+    void Link(RawHandler& Raw) { Code = &Raw; }
 
-    const std::vector<Item>& Items() const { return Side.Items; }
+    Number ItemCount() const { return Side.Items; }
     Way Entry() { return Resolve(0); }
     Way After(std::size_t Line) { return Resolve(Line + 1); }
-    const std::vector<std::pair<std::size_t, std::string_view>>& LabelLines() const {
-        return Labels;
+    std::string_view ExitTarget(const Way& W) const {
+        return ReadTidiedLine((*Listing)[Begin + W.Index]).Target;
     }
 
-  private:
-    static std::string_view TargetOfName(std::string_view Name) {
-        return Name.starts_with("Label") ? Name.substr(5) : Name;
+    // Calls Visit(Line, Name) for each label line, in order.
+    template <class Visitor> void ForEachLabel(Visitor&& Visit) const {
+        for (std::size_t i = 0; i < Side.Lines.size(); ++i)
+            if (Side.Lines[i].What == Role::Label)
+                Visit(i, WithoutLeadingBlanks((*Listing)[Begin + i]).substr(6));
     }
 
-    void AddItem(ReadLine& Read, std::size_t i) {
-        Read.FirstItem = Side.Items.size();
-        if (Read.HitTest) // IF HITBY, then the comparison
-            Side.Items.push_back({false, "IF HITBY", false, i, {}, {}, {}});
-        Side.Items.push_back(
-            {Read.What != Role::Statement, Read.Text, Read.HitTest, i, {}, {}, {}});
-    }
-
-    void ReadCondition(ReadLine& Read, std::string_view Condition) {
-        const bool Not = Condition.starts_with("NOT ");
-        Read.Text = Not ? Condition.substr(4) : Condition;
-        Read.JumpWhenHolds = !Not; // for one-line IFs; an opener runs its block instead
-        Read.HitTest = Read.Text.starts_with("HITBY ");
-    }
-
-    void ReadOne(std::string_view Line, std::size_t i) {
-        ReadLine& Read = Side.Lines[i];
-        Read.Text = Line;
-        if (Line.empty()) {
-            Read.What = Role::Pass;
-        } else if (Line.starts_with("LABEL ")) {
-            Read.What = Role::Label;
-            Read.Target = TargetOfName(Line.substr(6));
-            Labels.emplace_back(i, Line.substr(6));
-            FirstLabel.Add(Read.Target, i);
-        } else if (Line == "ENDIF") {
-            Read.What = Role::EndIf;
-        } else if (Line == "ELSE") {
-            Read.What = Role::Else;
-        } else if (Line.starts_with("GOTO ")) {
-            Read.What = Role::Jump;
-            Read.Target = TargetOfName(Line.substr(5));
-        } else if (Line.starts_with("IF ") && Line != "IF HITBY") {
-            const std::size_t Jump = Line.rfind(" GOTO ");
-            if (Jump != std::string_view::npos && Jump + 6 < Line.size()) {
-                Read.What = Role::Test;
-                Read.OneLine = true;
-                Read.Target = TargetOfName(Line.substr(Jump + 6));
-                ReadCondition(Read, Line.substr(3, Jump - 3));
-            } else {
-                Read.What = Role::Opener;
-                ReadCondition(Read, Line.substr(3));
-            }
-            AddItem(Read, i);
-        } else {
-            AddItem(Read, i);
-        }
-    }
-
-    void LinkOne(std::size_t i) {
-        const ReadLine& Read = Side.Lines[i];
-        if (Read.What == Role::Statement) {
-            Item& It = Side.Items[Read.FirstItem];
+    // The next statement or test, in order, with its ways on.
+    Item Take() {
+        while (!HasItems(Side.Lines[Next].What))
+            ++Next;
+        const ReadLine& Line = Side.Lines[Next];
+        Item It;
+        if (Line.What == Role::Statement) {
+            const Number i = Next++;
+            It.Text = WithoutLeadingBlanks((*Listing)[Begin + i]);
             if (It.Text != "END")
                 It.Next = Resolve(i + 1);
-            return;
+            return It;
         }
-        if (Read.What != Role::Test && Read.What != Role::Opener)
-            return;
-        if (Read.HitTest) // IF HITBY runs on to its comparison
-            Side.Items[Read.FirstItem].Next = {Way::To::Statement, Read.FirstItem + 1, {}};
-        Item& It = Side.Items[Read.FirstItem + (Read.HitTest ? 1 : 0)];
+        const TidiedLine Read = Recall(Next);
+        if (Read.HitTest && Part == 0) { // IF HITBY runs on to its comparison
+            ++Part;
+            It.Text = "IF HITBY";
+            It.Next = {Way::To::Statement, Line.Index + 1};
+            return It;
+        }
+        const Number i = Next++;
+        Part = 0;
+        It.IsTest = Read.What != Role::Statement;
+        It.Text = Read.Text;
+        It.HitTestCondition = Read.HitTest;
+        if (Read.What == Role::Statement) {
+            if (It.Text != "END")
+                It.Next = Resolve(i + 1);
+            return It;
+        }
         if (Read.OneLine) {
-            const Way Jumped = JumpTo(Read.Target);
+            const Way Jumped = JumpTo(Read.Target, i);
             const Way OnWards = Resolve(i + 1);
             It.WhenHolds = Read.JumpWhenHolds ? Jumped : OnWards;
             It.WhenNot = Read.JumpWhenHolds ? OnWards : Jumped;
-            return;
+            return It;
         }
         const Way Block = Resolve(i + 1);
-        const Way Past = Resolve((Read.HasElse ? Read.Else : Read.Partner) + 1);
+        const Way Past = Resolve(PartnerOf(i) + 1);
         // "IF c" runs its block when c holds; "IF NOT c" when it does not.
         It.WhenHolds = Read.JumpWhenHolds ? Block : Past;
         It.WhenNot = Read.JumpWhenHolds ? Past : Block;
+        return It;
+    }
+
+  private:
+    // A test or opener line read again, from what its first reading noted.
+    TidiedLine Recall(Number i) const {
+        const ReadLine& Line = Side.Lines[i];
+        const bool OneLine = Line.What == Role::Test;
+        if (OneLine && Line.Extra == 0)
+            return ReadTidiedLine((*Listing)[Begin + i]);
+        const std::string_view Whole = WithoutLeadingBlanks((*Listing)[Begin + i]);
+        TidiedLine Read;
+        Read.What = Line.What;
+        Read.OneLine = OneLine;
+        Read.HitTest = Line.Has(ReadLine::HitTest);
+        Read.JumpWhenHolds = !Line.Has(ReadLine::Not);
+        const std::size_t Jump = Whole.size() - Line.Extra;
+        const std::string_view Condition = OneLine ? Whole.substr(3, Jump - 3) : Whole.substr(3);
+        Read.Text = Read.JumpWhenHolds ? Condition : Condition.substr(4);
+        if (OneLine)
+            Read.Target = TargetOfName(Whole.substr(Jump + 6));
+        return Read;
+    }
+
+    Role ReadOne(std::string_view Line, Number i) {
+        ReadLine& Read = Side.Lines[i];
+        const TidiedLine Tidied = ReadTidiedLine(Line);
+        Read.What = Tidied.What;
+        if (Tidied.HitTest)
+            Read.Flags |= ReadLine::HitTest;
+        if ((Tidied.What == Role::Test || Tidied.What == Role::Opener) && !Tidied.JumpWhenHolds)
+            Read.Flags |= ReadLine::Not;
+        if (Tidied.GotoFromEnd <= 0xFFFF)
+            Read.Extra = static_cast<std::uint16_t>(Tidied.GotoFromEnd);
+        if (Tidied.What == Role::Label)
+            FirstLabel.Add(Tidied.Target, i);
+        if (HasItems(Tidied.What))
+            Side.AddItems(Read, Tidied.HitTest ? 2 : 1); // IF HITBY, then the comparison
+        return Tidied.What;
+    }
+
+    // An opener's ELSE or ENDIF, where the way on past its block begins; an
+    // ELSE's ENDIF.
+    Number PartnerOf(Number Line) const {
+        const auto Found = std::lower_bound(Blocks.begin(), Blocks.end(), Line,
+                                            [](const Block& B, Number L) { return B.Line < L; });
+        return Found->Partner;
     }
 
     // The line after the first label line of Target in this handler, when
     // Target is one of the handler's statements; any other target is left.
-    std::size_t LabelLineOf(std::string_view Target) { return FirstLabel.Find(Target); }
+    Number LabelLineOf(std::string_view Target) { return FirstLabel.Find(Target); }
 
     // The label line a jump to Target goes to: the first in this handler,
     // when Target is one of its statements; a jump to any other target, or to
     // a statement with no label line here, leaves the handler.
-    std::size_t LabelFor(std::string_view Target) {
-        return Code->LineOf(Target) == RawHandler::NoLine ? RawHandler::NoLine
-                                                          : LabelLineOf(Target);
+    Number LabelFor(std::string_view Target) {
+        return Code->LineOf(Target) == NoNumber ? NoNumber : LabelLineOf(Target);
     }
 
-    Way JumpTo(std::string_view Target) {
-        const std::size_t Label = LabelFor(Target);
-        if (Label == RawHandler::NoLine)
-            return {Way::To::Exit, 0, Target};
+    Way JumpTo(std::string_view Target, Number From) {
+        const Number Label = LabelFor(Target);
+        if (Label == NoNumber)
+            return {Way::To::Exit, From};
         return Resolve(Label + 1);
     }
 
@@ -441,53 +643,55 @@ class TidiedHandler {
             Line,
             [this](const ReadLine& Read, std::size_t At, Way& Found) -> std::optional<std::size_t> {
                 if (Read.What == Role::Else)
-                    return Read.Partner + 1; // the first part ends: past the ENDIF
+                    return PartnerOf(static_cast<Number>(At)) + std::size_t{1}; // past the ENDIF
                 if (Read.What != Role::Jump)
                     return At + 1;
-                const std::size_t Label = Code->LineOf(Read.Target) == RawHandler::NoLine
-                                              ? RawHandler::NoLine
-                                              : LabelLineOf(Read.Target);
-                if (Label == RawHandler::NoLine) {
-                    Found = {Way::To::Exit, 0, Read.Target};
+                const Number Label =
+                    LabelFor(TargetOfName(WithoutLeadingBlanks((*Listing)[Begin + At]).substr(5)));
+                if (Label == NoNumber) {
+                    Found = {Way::To::Exit, static_cast<Number>(At)};
                     return std::nullopt;
                 }
-                return Label + 1;
+                return Label + std::size_t{1};
             });
     }
 
+    // An opener or ELSE line, and its partner: an opener's ELSE, or its ENDIF
+    // when it has no ELSE; an ELSE's ENDIF.
+    struct Block {
+        Number Line;
+        Number Partner;
+    };
+    // The blocks open while reading: the opener's and its ELSE's places in
+    // Blocks.
+    struct OpenBlock {
+        Number Opener;
+        Number Else;
+    };
+
+    const ListingLines* Listing = nullptr;
+    std::size_t Begin = 0;
     Handler Side;
     RawHandler* Code = nullptr;
-    std::vector<std::pair<std::size_t, std::string_view>> Labels; // line, name
-    FirstIndex FirstLabel;                                        // by target
+    FirstIndex FirstLabel;     // by target
+    std::vector<Block> Blocks; // in line order
+    std::vector<OpenBlock> Open;
+    Number Next = 0; // the line of the next statement or test to take
+    Number Part = 0; // of a hit test's line: 1 once its IF HITBY is taken
 };
 
 // ---------------------------------------------------------------------------
 // Comparing
-
-std::string ShowWay(const Way& W, const std::vector<Item>& Items, Lines Raw,
-                    const RawHandler& Code) {
-    switch (W.Kind) {
-    case Way::To::Statement:
-        return "statement " + std::to_string(W.Index) + " (" +
-               std::string(W.Index < Items.size() ? Raw[Code.ListingLine(W.Index)] : "") + ")";
-    case Way::To::Exit:
-        return "0x" + std::string(W.Where) + ", outside the handler";
-    case Way::To::Off:
-        return "the end of the handler";
-    case Way::To::Spin:
-        return "a loop of jumps with no statement in it";
-    case Way::To::Nowhere:
-        break;
-    }
-    return "nowhere";
-}
 
 class Comparer {
   public:
     Comparer(Lines Raw, Lines Tidied, CheckScope Scope) : Raw(Raw), Tidied(Tidied), Scope(Scope) {}
 
     FlowVerdict Run() {
-        RawHandlers = FindHandlers(Raw);
+        if (Scope.RawHandlers != nullptr)
+            RawHandlers = *Scope.RawHandlers;
+        else
+            RawHandlers = FindHandlers(Raw);
         const std::vector<HandlerLines> TidiedHandlers = FindHandlers(Tidied);
         FlowVerdict Verdict;
         Verdict.Handlers = RawHandlers.size();
@@ -519,6 +723,34 @@ class Comparer {
     }
 
   private:
+    // Whether a way of the code and one of the tidied listing lead alike.
+    bool Same(const Way& A, const Way& B) const {
+        if (A.Kind != B.Kind)
+            return false;
+        if (A.Kind == Way::To::Statement)
+            return A.Index == B.Index;
+        if (A.Kind == Way::To::Exit)
+            return Code.ExitTarget(A) == Tidy.ExitTarget(B);
+        return true;
+    }
+
+    std::string Show(const Way& W, std::string_view ExitTarget, Number Items) const {
+        switch (W.Kind) {
+        case Way::To::Statement:
+            return "statement " + std::to_string(W.Index) + " (" +
+                   std::string(W.Index < Items ? Raw[Code.ListingLine(W.Index)] : "") + ")";
+        case Way::To::Exit:
+            return "0x" + std::string(ExitTarget) + ", outside the handler";
+        case Way::To::Off:
+            return "the end of the handler";
+        case Way::To::Spin:
+            return "a loop of jumps with no statement in it";
+        case Way::To::Nowhere:
+            break;
+        }
+        return "nowhere";
+    }
+
     // True, with the parting filled in, when the handlers part.
     bool CompareHandler(const HandlerLines& RawLines, const HandlerLines& TidiedLines,
                         FlowParting& Parting) {
@@ -531,65 +763,77 @@ class Comparer {
             return true;
         }
         Tidy.Link(Code);
-        const std::vector<Item>& Mine = Code.Items();
-        const std::vector<Item>& Theirs = Tidy.Items();
+        const Number Mine = Code.ItemCount();
+        const Number Theirs = Tidy.ItemCount();
         const auto Part = [&](std::size_t k, std::string Reason) {
             Parting.Statement = k;
-            if (k < Mine.size())
-                Parting.Line = std::string(Raw[Code.ListingLine(k)]);
+            if (k < Mine)
+                Parting.Line = std::string(Raw[Code.ListingLine(static_cast<Number>(k))]);
             Parting.Why = std::move(Reason);
             return true;
         };
-        const auto Show = [&](const Way& W) { return ShowWay(W, Mine, Raw, Code); };
-        if (const Way A = Code.Entry(), B = Tidy.Entry(); !(A == B))
-            return Part(0, "the code starts at " + Show(A) + ", the tidied listing at " + Show(B));
-        const std::size_t Common = std::min(Mine.size(), Theirs.size());
-        for (std::size_t k = 0; k < Common; ++k) {
-            const Item& A = Mine[k];
-            const Item& B = Theirs[k];
+        const auto ShowMine = [&](const Way& W) {
+            return Show(W, W.Kind == Way::To::Exit ? Code.ExitTarget(W) : "", Mine);
+        };
+        const auto ShowTheirs = [&](const Way& W) {
+            return Show(W, W.Kind == Way::To::Exit ? Tidy.ExitTarget(W) : "", Mine);
+        };
+        if (const Way A = Code.Entry(), B = Tidy.Entry(); !Same(A, B))
+            return Part(0, "the code starts at " + ShowMine(A) + ", the tidied listing at " +
+                               ShowTheirs(B));
+        const Number Common = std::min(Mine, Theirs);
+        for (Number k = 0; k < Common; ++k) {
+            const Item A = Code.Take();
+            const Item B = Tidy.Take();
             if (A.IsTest != B.IsTest || (A.IsTest ? !SameCondition(A, B) : A.Text != B.Text))
-                return Part(k,
-                            "the tidied listing has \"" + std::string(Theirs[k].Text) + "\" here");
-            if (!A.IsTest && !(A.Next == B.Next))
-                return Part(k, "after it the code goes on at " + Show(A.Next) +
-                                   ", the tidied listing at " + Show(B.Next));
-            if (A.IsTest && !(A.WhenHolds == B.WhenHolds))
-                return Part(k, "when the condition holds the code goes on at " + Show(A.WhenHolds) +
-                                   ", the tidied listing at " + Show(B.WhenHolds));
-            if (A.IsTest && !(A.WhenNot == B.WhenNot))
+                return Part(k, "the tidied listing has \"" + std::string(B.Text) + "\" here");
+            if (!A.IsTest && !Same(A.Next, B.Next))
+                return Part(k, "after it the code goes on at " + ShowMine(A.Next) +
+                                   ", the tidied listing at " + ShowTheirs(B.Next));
+            if (A.IsTest && !Same(A.WhenHolds, B.WhenHolds))
+                return Part(k, "when the condition holds the code goes on at " +
+                                   ShowMine(A.WhenHolds) + ", the tidied listing at " +
+                                   ShowTheirs(B.WhenHolds));
+            if (A.IsTest && !Same(A.WhenNot, B.WhenNot))
                 return Part(k, "when the condition does not hold the code goes on at " +
-                                   Show(A.WhenNot) + ", the tidied listing at " + Show(B.WhenNot));
+                                   ShowMine(A.WhenNot) + ", the tidied listing at " +
+                                   ShowTheirs(B.WhenNot));
         }
-        if (Mine.size() != Theirs.size())
-            return Part(Common, "the code has " + std::to_string(Mine.size()) +
+        if (Mine != Theirs)
+            return Part(Common, "the code has " + std::to_string(Mine) +
                                     " statements and tests, the tidied listing " +
-                                    std::to_string(Theirs.size()));
-        for (const auto& [Line, Name] : Tidy.LabelLines()) {
-            const std::string_view Target = Name.starts_with("Label") ? Name.substr(5) : Name;
-            const std::size_t At = Code.LineOf(Target);
+                                    std::to_string(Theirs));
+        bool Parted = false;
+        Tidy.ForEachLabel([&](std::size_t Line, std::string_view Name) {
+            if (Parted)
+                return;
+            const std::string_view Target = TargetOfName(Name);
+            const Number At = Code.LineOf(Target);
             const Way Here = Tidy.After(Line);
-            if (At != RawHandler::NoLine) {
-                if (const Way There = Code.At(At); !(Here == There))
-                    return Part(Here.Kind == Way::To::Statement ? Here.Index : Common,
-                                "LABEL " + std::string(Name) + " stands before " + Show(Here) +
-                                    ", but 0x" + std::string(Target) + " is " + Show(There));
+            if (At != NoNumber) {
+                if (const Way There = Code.At(At); !Same(There, Here))
+                    Parted =
+                        Part(Here.Kind == Way::To::Statement ? Here.Index : Common,
+                             "LABEL " + std::string(Name) + " stands before " + ShowTheirs(Here) +
+                                 ", but 0x" + std::string(Target) + " is " + ShowMine(There));
             } else if (ListedAnywhere(Target) || Here.Kind != Way::To::Off) {
-                return Part(Here.Kind == Way::To::Statement ? Here.Index : Common,
-                            "LABEL " + std::string(Name) + " stands before " + Show(Here) +
-                                ", but 0x" + std::string(Target) + " is no statement of it");
+                Parted = Part(Here.Kind == Way::To::Statement ? Here.Index : Common,
+                              "LABEL " + std::string(Name) + " stands before " + ShowTheirs(Here) +
+                                  ", but 0x" + std::string(Target) + " is no statement of it");
             }
-        }
-        return false;
+        });
+        return Parted;
     }
 
     // Whether any handler of the raw listing lists a statement at Offset.
     bool ListedAnywhere(std::string_view Offset) {
         if (!Everywhere) {
             Everywhere.emplace();
+            Everywhere->Clear(Raw, 0, false);
             for (const HandlerLines& H : RawHandlers) {
                 for (std::size_t i = H.Begin; i < H.End; ++i)
                     if (const std::string_view At = ReadRawLine(Raw[i]).Offset; !At.empty())
-                        Everywhere->Add(At, i);
+                        Everywhere->Add(At, static_cast<Number>(i));
             }
         }
         return Everywhere->Find(Offset) != FirstIndex::None;
@@ -608,7 +852,7 @@ class Comparer {
             if (!Line.starts_with("LABEL "))
                 continue;
             const std::string_view Name = Line.substr(6);
-            const std::string_view Target = Name.starts_with("Label") ? Name.substr(5) : Name;
+            const std::string_view Target = TargetOfName(Name);
             if (!ListedAnywhere(Target))
                 continue;
             FlowParting Parting;
@@ -623,8 +867,8 @@ class Comparer {
         }
     }
 
-    Lines Raw;
-    Lines Tidied;
+    const ListingLines& Raw;
+    const ListingLines& Tidied;
     CheckScope Scope;
     RawHandler Code;
     TidiedHandler Tidy;
@@ -638,11 +882,24 @@ std::vector<std::string_view> Views(const Listing& Lines) {
 
 } // namespace
 
+ListingLines::ListingLines(std::span<const std::string_view> Views)
+    : Views(Views), Count(Views.size()) {
+    Narrow(Count, "lines in a listing");
+}
+
+ListingLines::ListingLines(std::string_view Text, std::span<const std::uint32_t> Starts)
+    : Text(Text), Starts(Starts), Count(Starts.empty() ? 0 : Starts.size() - 1), InText(true) {
+    Narrow(Count, "lines in a listing");
+}
+
 std::vector<HandlerLines> FindHandlers(Lines Listing) {
     std::vector<HandlerLines> Found;
     std::string_view Character;
     for (std::size_t i = 0; i < Listing.size(); ++i) {
         const std::string_view Line = Listing[i];
+        // Statement lines begin with an offset or with blanks.
+        if (Line.empty() || (Line[0] != 'D' && Line[0] != '-' && Line[0] != 'N'))
+            continue;
         if (!Found.empty() && Found.back().End == 0 && EndsHandler(Line))
             Found.back().End = i;
         if (Line.starts_with("NAME "))
@@ -660,14 +917,24 @@ std::vector<HandlerLines> FindHandlers(Lines Listing) {
     return Found;
 }
 
+std::vector<HandlerLines> FindHandlers(std::span<const std::string_view> Lines) {
+    return FindHandlers(ListingLines(Lines));
+}
+
 FlowVerdict CheckControlFlow(Lines Raw, Lines Tidied, CheckScope Scope) {
     return Comparer(Raw, Tidied, Scope).Run();
+}
+
+FlowVerdict CheckControlFlow(std::span<const std::string_view> Raw,
+                             std::span<const std::string_view> Tidied, CheckScope Scope) {
+    return CheckControlFlow(ListingLines(Raw), ListingLines(Tidied), Scope);
 }
 
 FlowVerdict CheckControlFlow(const Listing& Raw, const Listing& Tidied) {
     const std::vector<std::string_view> RawViews = Views(Raw);
     const std::vector<std::string_view> TidiedViews = Views(Tidied);
-    return CheckControlFlow(RawViews, TidiedViews);
+    return CheckControlFlow(std::span<const std::string_view>(RawViews),
+                            std::span<const std::string_view>(TidiedViews));
 }
 
 ObjectFlow CheckObjectFlow(const VOByteArray& Data, std::uint8_t Variant) {

@@ -31,12 +31,36 @@
 #include "common/VOTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vo::check {
+
+// The lines of a listing as the check reads them: views of them, or one text
+// whose line k runs from Starts[k] up to the line feed before Starts[k + 1]
+// (a last line may end with the text instead). Lines are counted in 32 bits:
+// a listing of 2^32 - 1 lines or more throws std::length_error.
+class ListingLines {
+  public:
+    ListingLines(std::span<const std::string_view> Views);
+    ListingLines(std::string_view Text, std::span<const std::uint32_t> Starts);
+
+    std::size_t size() const { return Count; }
+    std::string_view operator[](std::size_t k) const {
+        return InText ? std::string_view(Text.data() + Starts[k], Starts[k + 1] - Starts[k] - 1)
+                      : Views[k];
+    }
+
+  private:
+    std::span<const std::string_view> Views;
+    std::string_view Text;
+    std::span<const std::uint32_t> Starts;
+    std::size_t Count = 0;
+    bool InText = false;
+};
 
 // The lines of one handler: the lines after its DEFINE ACTION or DEFINE HITS
 // line, up to the next line that begins with DEFINE or "-", or the end.
@@ -49,6 +73,7 @@ struct HandlerLines {
 
 // The handlers of a raw or tidied listing, in order.
 std::vector<HandlerLines> FindHandlers(std::span<const std::string_view> Lines);
+std::vector<HandlerLines> FindHandlers(const ListingLines& Lines);
 
 // Where a tidied handler first parts from the code.
 struct FlowParting {
@@ -71,8 +96,10 @@ struct FlowVerdict {
 
 // How much to check.
 struct CheckScope {
-    bool FirstOnly = false;        // stop at the first handler that parts
+    bool FirstOnly = false;                     // stop at the first handler that parts
     const std::vector<bool>* Skipped = nullptr; // handlers not to check, by number
+    // The raw listing's handlers, when the caller has found them already.
+    const std::vector<HandlerLines>* RawHandlers = nullptr;
 };
 
 // Checks every handler of Tidied against the same handler of Raw, or only up
@@ -80,6 +107,8 @@ struct CheckScope {
 // (another count) part at the first handler that has no counterpart.
 FlowVerdict CheckControlFlow(std::span<const std::string_view> Raw,
                              std::span<const std::string_view> Tidied, CheckScope Scope = {});
+FlowVerdict CheckControlFlow(const ListingLines& Raw, const ListingLines& Tidied,
+                             CheckScope Scope = {});
 FlowVerdict CheckControlFlow(const Listing& Raw, const Listing& Tidied);
 
 // "Character3 ACTION: at statement 5 (0104: IF NOT KEY GOTO 0x0110): ..."

@@ -48,6 +48,8 @@ class ListingStore {
     // never moves: views of its lines stay good, and it is not copied as the
     // added text grows.
     void Freeze() { Frozen = true; }
+    // Whether a span is of the text added once frozen.
+    static bool IsAdded(Span S) { return (S.Begin & InAdded) != 0; }
     // The span of a view of a line of the store.
     Span SpanOf(std::string_view Line) const;
     // A span of Size characters at Begin in a text; throws std::length_error

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -21,24 +23,32 @@ namespace {
 
 using Span = ListingStore::Span;
 using Views = std::vector<std::string_view>;
+using Lines = check::ListingLines;
 
-// The lines of a text, each ended by a line feed.
-Views LinesOf(std::string_view Text) {
-    Views Lines;
-    Lines.reserve(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '\n')));
-    while (!Text.empty()) {
-        const std::size_t End = Text.find('\n');
-        Lines.push_back(Text.substr(0, End));
-        Text.remove_prefix(End == std::string_view::npos ? Text.size() : End + 1);
+// Where the lines of a text begin, each ended by a line feed (the last may
+// end with the text), and one more place past the last line feed: line k
+// runs up to the line feed before the start of line k + 1.
+std::vector<std::uint32_t> LineStarts(std::string_view Text) {
+    if (Text.size() >= std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("The tidied listing is too long to check");
+    std::vector<std::uint32_t> Starts;
+    Starts.reserve(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '\n')) + 2);
+    std::size_t At = 0;
+    while (At < Text.size()) {
+        Starts.push_back(static_cast<std::uint32_t>(At));
+        const std::size_t End = Text.find('\n', At);
+        At = End == std::string_view::npos ? Text.size() + 1 : End + 1;
     }
-    return Lines;
+    Starts.push_back(static_cast<std::uint32_t>(At));
+    return Starts;
 }
 
 // One run of the passes over the raw lines, laid out as text.
 struct LaidOut {
     std::string Text;
-    Views Lines; // of Text
+    std::vector<std::uint32_t> Starts; // of the lines of Text
     tidy::PassNotes Notes;
+    Lines View() const { return {Text, Starts}; }
 };
 
 LaidOut RunPasses(ListingStore& Store, std::vector<Span> Input, tidy::Rules Reading) {
@@ -50,23 +60,60 @@ LaidOut RunPasses(ListingStore& Store, std::vector<Span> Input, tidy::Rules Read
     const std::vector<tidy::PlacedLine> Placed = tidy::PlaceLines(Store, Reading, Out.Notes);
     Out.Text = tidy::WritePlaced(Store, Placed, nullptr);
     Store.Lines() = {};
-    Out.Lines = LinesOf(Out.Text);
+    Out.Starts = LineStarts(Out.Text);
     return Out;
 }
 
-Views ViewsOf(const ListingStore& Store) {
-    Views Lines;
-    Lines.reserve(Store.Count());
-    for (const Span S : Store.Lines())
-        Lines.push_back(Store.View(S));
-    return Lines;
-}
+// The raw lines of a frozen store as the tidy step reads them: where each
+// begins in the store's text, when they follow one another there as the
+// decompiler lists them; views of them otherwise.
+class RawListing {
+  public:
+    explicit RawListing(const ListingStore& Store) {
+        const std::vector<Span>& Spans = Store.Lines();
+        if (InOneText(Store)) {
+            const char* Base = Spans.empty() ? nullptr : Store.View(Spans.front()).data();
+            Starts.reserve(Spans.size() + 1);
+            for (const Span S : Spans)
+                Starts.push_back(S.Begin - Spans.front().Begin);
+            const std::uint32_t End =
+                Spans.empty() ? 0 : Spans.back().Begin + Spans.back().Size + 1;
+            Starts.push_back(End - (Spans.empty() ? 0 : Spans.front().Begin));
+            Listed.emplace(std::string_view(Base, Spans.empty() ? 0 : Starts.back() - 1), Starts);
+            return;
+        }
+        Fallback.reserve(Spans.size());
+        for (const Span S : Spans)
+            Fallback.push_back(Store.View(S));
+        Listed.emplace(Fallback);
+    }
+    RawListing(const RawListing&) = delete;
+    RawListing& operator=(const RawListing&) = delete;
 
-std::vector<Span> SpansOf(const ListingStore& Store, const Views& Lines) {
+    const Lines& View() const { return *Listed; }
+
+  private:
+    // Whether each line follows the one before, after its line feed, in the
+    // store's own text.
+    static bool InOneText(const ListingStore& Store) {
+        const std::vector<Span>& Spans = Store.Lines();
+        for (std::size_t k = 0; k < Spans.size(); ++k)
+            if (ListingStore::IsAdded(Spans[k]) ||
+                (k > 0 && Spans[k].Begin != Spans[k - 1].Begin + Spans[k - 1].Size + 1))
+                return false;
+        return true;
+    }
+
+    std::vector<std::uint32_t> Starts;
+    Views Fallback;
+    std::optional<Lines> Listed;
+};
+
+std::vector<Span> SpansOf(const ListingStore& Store, const Lines& Raw) {
     std::vector<Span> Spans;
-    Spans.reserve(Lines.size());
-    for (const std::string_view Line : Lines)
-        Spans.push_back(Store.SpanOf(Line));
+    Spans.reserve(Raw.size());
+    for (std::size_t i = 0; i < Raw.size(); ++i)
+        Spans.push_back(Store.SpanOf(Raw[i]));
     return Spans;
 }
 
@@ -97,7 +144,7 @@ std::string_view LabelTarget(std::string_view Line) {
 
 // The offsets of a handler's lines, when they rise line by line: the first
 // and the last; nothing otherwise.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> RisingOffsets(const Views& Raw,
+std::optional<std::pair<std::uint64_t, std::uint64_t>> RisingOffsets(const Lines& Raw,
                                                                      const check::HandlerLines& H) {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> Range;
     for (std::size_t i = H.Begin; i < H.End; ++i) {
@@ -111,7 +158,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RisingOffsets(const Views
 
 // Whether a handler whose offsets rise line by line lists Offset, found by a
 // binary search over its lines.
-bool ListsOffset(const Views& Raw, const check::HandlerLines& H, std::uint64_t Offset) {
+bool ListsOffset(const Lines& Raw, const check::HandlerLines& H, std::uint64_t Offset) {
     std::size_t Low = H.Begin;
     std::size_t High = H.End;
     while (Low < High) {
@@ -132,11 +179,13 @@ bool ListsOffset(const Views& Raw, const check::HandlerLines& H, std::uint64_t O
 // before them.
 class Rewriter {
   public:
-    // Rewritten tells, by handler, which to write from their raw lines.
-    Rewriter(const Views& Raw, std::vector<check::HandlerLines> Handlers, const Views& Tidied,
-             std::vector<bool> Rewritten)
+    // Rewritten tells, by handler, which to write from their raw lines;
+    // Rising, whose offsets rise line by line.
+    Rewriter(const Lines& Raw, std::vector<check::HandlerLines> Handlers, const Lines& Tidied,
+             std::vector<bool> Rewritten, std::vector<bool> Rising)
         : Raw(Raw), Tidied(Tidied), RawHandlers(std::move(Handlers)),
-          TidiedHandlers(check::FindHandlers(Tidied)), Failing(std::move(Rewritten)) {
+          TidiedHandlers(check::FindHandlers(Tidied)), Failing(std::move(Rewritten)),
+          Rising(std::move(Rising)) {
         Failing.resize(std::min(RawHandlers.size(), TidiedHandlers.size()));
         NameTargets();
     }
@@ -168,8 +217,8 @@ class Rewriter {
     // handlers' raw lines, with room for their labels.
     std::size_t Reserve() const {
         std::size_t Size = 0;
-        for (const std::string_view Line : Tidied)
-            Size += Line.size() + 1;
+        for (std::size_t i = 0; i < Tidied.size(); ++i)
+            Size += Tidied[i].size() + 1;
         // An explicit line is its raw line less the offset and ": ", with
         // two blanks in front and a line feed after.
         for (std::size_t h = 0; h < Failing.size(); ++h)
@@ -179,9 +228,24 @@ class Rewriter {
         return Size;
     }
 
-    std::span<const std::string_view> CodeOf(std::size_t h) const {
-        return std::span(Raw).subspan(RawHandlers[h].Begin,
-                                      RawHandlers[h].End - RawHandlers[h].Begin);
+    // Lines of a handler written explicitly at a time, when no offset comes
+    // twice in it: each line's label line then depends on that line alone.
+    static constexpr std::size_t Batch = 4096;
+
+    // Writes the raw lines of handler h explicitly, a batch of them at a time
+    // when the handler is long and its offsets rise, all at once otherwise.
+    void WriteCode(std::size_t h, std::string& Out) {
+        const check::HandlerLines& H = RawHandlers[h];
+        const std::size_t Count = H.End - H.Begin;
+        const std::size_t Step = Count > Batch && h < Rising.size() && Rising[h] ? Batch : Count;
+        for (std::size_t From = H.Begin; From < H.End; From += Step) {
+            const std::size_t To = std::min(H.End, From + Step);
+            Code.clear();
+            Code.reserve(To - From);
+            for (std::size_t i = From; i < To; ++i)
+                Code.push_back(Raw[i]);
+            tidy::WriteExplicitHandler(Code, Named, Out);
+        }
     }
 
     // Which offsets handler h lists: a binary search over its lines when
@@ -189,7 +253,7 @@ class Rewriter {
     // sorted copy of them.
     class HandlerOffsets {
       public:
-        HandlerOffsets(const Views& Raw, const check::HandlerLines& H) : Raw(Raw), H(H) {
+        HandlerOffsets(const Lines& Raw, const check::HandlerLines& H) : Raw(Raw), H(H) {
             if (RisingOffsets(Raw, H))
                 return;
             for (std::size_t i = H.Begin; i < H.End; ++i)
@@ -207,7 +271,7 @@ class Rewriter {
         }
 
       private:
-        const Views& Raw;
+        const Lines& Raw;
         const check::HandlerLines& H;
         tidy::OffsetSet Copy;
         bool Sorted = false;
@@ -224,8 +288,8 @@ class Rewriter {
     void NameTargets() {
         for (std::size_t h = 0; h < Failing.size(); ++h)
             if (Failing[h])
-                for (const std::string_view Line : CodeOf(h))
-                    if (const std::string_view T = ReadRawLine(Line).Target; !T.empty())
+                for (std::size_t i = RawHandlers[h].Begin; i < RawHandlers[h].End; ++i)
+                    if (const std::string_view T = ReadRawLine(Raw[i]).Target; !T.empty())
                         Named.Add(T);
         std::size_t h = 0;
         for (std::size_t i = 0; i < Tidied.size(); ++i)
@@ -258,7 +322,7 @@ class Rewriter {
     // replaced.
     std::size_t WriteExplicit(std::size_t h, std::string& Out) {
         const check::HandlerLines& Old = TidiedHandlers[h];
-        tidy::WriteExplicitHandler(CodeOf(h), Named, Out);
+        WriteCode(h, Out);
         // The empty lines before the next heading stay as the layout put them.
         std::size_t BodyEnd = Old.End;
         while (BodyEnd > Old.Begin && Tidied[BodyEnd - 1].empty())
@@ -282,12 +346,14 @@ class Rewriter {
         return BodyEnd;
     }
 
-    const Views& Raw;
-    const Views& Tidied;
+    const Lines& Raw;
+    const Lines& Tidied;
     std::vector<check::HandlerLines> RawHandlers;
     std::vector<check::HandlerLines> TidiedHandlers;
     std::vector<bool> Failing;
+    std::vector<bool> Rising; // by handler: its offsets rise line by line
     tidy::OffsetSet Named;
+    Views Code; // the raw lines of the handler being written
 };
 
 // Whether the lines of one handler, laid out by the mended passes, show
@@ -296,7 +362,7 @@ class Rewriter {
 // too many cannot nest; or a conditional line that kept its jump with no
 // label line after it, where the original passes open an IF block that runs
 // off the end of the handler, which the code never does.
-bool ShowsOriginalParts(const Views& Tidied, const check::HandlerLines& Handler, bool Unsure) {
+bool ShowsOriginalParts(const Lines& Tidied, const check::HandlerLines& Handler, bool Unsure) {
     bool OpenJump = false;
     for (std::size_t i = Handler.Begin; i < Handler.End; ++i) {
         const std::string_view Line = WithoutLeadingBlanks(Tidied[i]);
@@ -313,7 +379,7 @@ bool ShowsOriginalParts(const Views& Tidied, const check::HandlerLines& Handler,
 // Whether the original passes' lines part from the code as well: in a
 // handler they would have made alike, or in one whose mended lines show it.
 bool OriginalPartsToo(const check::FlowVerdict& Verdict, const tidy::PassNotes& Notes,
-                      const Views& Tidied) {
+                      const Lines& Tidied) {
     if (std::any_of(Verdict.Partings.begin(), Verdict.Partings.end(),
                     [&Notes](const check::FlowParting& P) {
                         return !P.Global && Notes.SameAsOriginal(P.Handler);
@@ -357,7 +423,7 @@ enum class Course : std::uint8_t {
 // Whether a handler lists an offset of more than four digits, past 0xFFFF:
 // such a statement line keeps its offset through the passes (they strip four
 // digits and a colon), so the passes misstate the handler in either reading.
-bool RunsPastFourDigits(const Views& Raw, const check::HandlerLines& H) {
+bool RunsPastFourDigits(const Lines& Raw, const check::HandlerLines& H) {
     for (std::size_t i = H.Begin; i < H.End; ++i)
         if (ReadRawLine(Raw[i]).Offset.size() > 4)
             return true;
@@ -365,7 +431,7 @@ bool RunsPastFourDigits(const Views& Raw, const check::HandlerLines& H) {
 }
 
 // The lines of a handler, read, when their offsets rise line by line.
-std::optional<std::vector<LineFacts>> ReadFacts(const Views& Raw, const check::HandlerLines& H) {
+std::optional<std::vector<LineFacts>> ReadFacts(const Lines& Raw, const check::HandlerLines& H) {
     std::vector<LineFacts> Lines;
     Lines.reserve(H.End - H.Begin);
     std::uint32_t Items = 0;
@@ -386,7 +452,7 @@ std::optional<std::vector<LineFacts>> ReadFacts(const Views& Raw, const check::H
 // the block of another to past its end, both to statements. IF blocks cannot
 // nest so, and the passes, in either reading, misstate such a handler: it is
 // written with explicit jumps at once.
-std::optional<check::FlowParting> CrossingJumps(const Views& Raw, const check::HandlerLines& H,
+std::optional<check::FlowParting> CrossingJumps(const Lines& Raw, const check::HandlerLines& H,
                                                 const std::vector<LineFacts>& Lines) {
     struct Block {
         std::size_t From, To; // the conditional's line, its target's line
@@ -423,6 +489,7 @@ std::optional<check::FlowParting> CrossingJumps(const Views& Raw, const check::H
 // Which handlers the passes need not tidy, and what they get of the others.
 struct TidyPlan {
     std::vector<Course> Courses; // by handler
+    std::vector<bool> Rising;    // by handler: its offsets rise line by line
     std::vector<check::FlowParting> Crossing;
     // The lines for the passes: every line of the handlers they tidy, and of
     // the others (written from their raw lines anyway) only what tells where
@@ -440,7 +507,7 @@ struct TidyPlan {
     }
 };
 
-TidyPlan Plan(ListingStore& Store, const Views& Raw,
+TidyPlan Plan(ListingStore& Store, const Lines& Raw,
               const std::vector<check::HandlerLines>& Handlers) {
     TidyPlan P;
     P.Courses.assign(Handlers.size(), Course::Passes);
@@ -449,7 +516,8 @@ TidyPlan Plan(ListingStore& Store, const Views& Raw,
     // it only where no two handlers list one offset).
     std::vector<std::uint64_t> Targets;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> Ranges;
-    std::vector<bool> Rising(Handlers.size(), false);
+    P.Rising.assign(Handlers.size(), false);
+    std::vector<bool>& Rising = P.Rising;
     for (std::size_t h = 0; h < Handlers.size(); ++h) {
         const check::HandlerLines& H = Handlers[h];
         for (std::size_t i = H.Begin; i < H.End; ++i)
@@ -497,6 +565,7 @@ TidyPlan Plan(ListingStore& Store, const Views& Raw,
 
     std::size_t h = 0;
     std::string Text;
+    P.Input.reserve(Raw.size());
     for (std::size_t i = 0; i < Raw.size(); ++i) {
         while (h < Handlers.size() && Handlers[h].End <= i)
             ++h;
@@ -532,23 +601,26 @@ std::string Tidy(ListingStore& Store, TidyReport& Report) {
     // The raw lines stay where they are from here on; the passes add their
     // texts apart.
     Store.Freeze();
-    const Views RawLines = ViewsOf(Store);
+    // The raw lines are read where they are in the store's text.
+    const RawListing Raw(Store);
+    const Lines& RawLines = Raw.View();
     Store.Lines() = {};
     std::vector<check::HandlerLines> Handlers = check::FindHandlers(RawLines);
     TidyPlan Planned = Plan(Store, RawLines, Handlers);
     const std::vector<bool> Skipped = Planned.Skipped();
     LaidOut Mended = RunPasses(Store, std::move(Planned.Input), tidy::Rules::Mended);
+    const Lines MendedLines = Mended.View();
     const bool AllSkipped = std::all_of(Skipped.begin(), Skipped.end(), [](bool S) { return S; });
     check::FlowVerdict Verdict =
         AllSkipped ? check::FlowVerdict{}
-                   : check::CheckControlFlow(RawLines, Mended.Lines, {false, &Skipped});
+                   : check::CheckControlFlow(RawLines, MendedLines, {false, &Skipped, &Handlers});
     // Crossing jumps are misstated by the original passes too.
     if (Mended.Notes.Deviated && Planned.Crossing.empty() &&
-        !OriginalPartsToo(Verdict, Mended.Notes, Mended.Lines)) {
+        !OriginalPartsToo(Verdict, Mended.Notes, MendedLines)) {
         // The mends took another course: the original passes may still have
         // kept the control flow, and then their lines stand.
         LaidOut Original = RunPasses(Store, SpansOf(Store, RawLines), tidy::Rules::Original);
-        if (check::CheckControlFlow(RawLines, Original.Lines, {true, nullptr}).Kept()) {
+        if (check::CheckControlFlow(RawLines, Original.View(), {true, nullptr, &Handlers}).Kept()) {
             Report.Original = true;
             return std::move(Original.Text);
         }
@@ -574,7 +646,9 @@ std::string Tidy(ListingStore& Store, TidyReport& Report) {
     for (const check::FlowParting& P : Partings)
         if (!P.Global && P.Handler < Rewritten.size())
             Rewritten[P.Handler] = true;
-    std::string Out = Rewriter(RawLines, std::move(Handlers), Mended.Lines, Rewritten).Write();
+    std::string Out =
+        Rewriter(RawLines, std::move(Handlers), MendedLines, Rewritten, std::move(Planned.Rising))
+            .Write();
     Report.Explicit = std::move(Partings);
     return Out;
 }

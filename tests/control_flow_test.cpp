@@ -5,8 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vo::check {
 namespace {
@@ -154,6 +157,44 @@ TEST(ControlFlow, ReportsEachHandlerThatParts) {
     Verdict = CheckControlFlow(Raw, Tidied);
     ASSERT_FALSE(Verdict.Kept());
     EXPECT_EQ(Verdict.Partings.back().Why, "the tidied listing has 2 handlers, the code 3");
+}
+
+// The lines of a text, as the tidy step hands them to the check: each line
+// ends where the line feed before the next line's start is.
+struct TextOf {
+    explicit TextOf(const Listing& Lines) {
+        for (const std::string& Line : Lines) {
+            Starts.push_back(static_cast<std::uint32_t>(Text.size()));
+            Text += Line + "\n";
+        }
+        Starts.push_back(static_cast<std::uint32_t>(Text.size()));
+    }
+    ListingLines View() const { return {Text, Starts}; }
+    std::string Text;
+    std::vector<std::uint32_t> Starts;
+};
+
+// A listing read from one text gives the verdict its lines give: the same
+// partings, word for word, for every case above, with its raw lines out of
+// order (offsets searched by a sorted index) as well as in order.
+TEST(ControlFlow, ReadsListingsKeptAsText) {
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        for (const bool Reversed : {false, true}) {
+            Listing Raw = C.Raw;
+            if (Reversed)
+                std::reverse(Raw.begin(), Raw.end());
+            const Listing RawLines = WithHeader(Raw);
+            const Listing TidiedLines = WithHeader(C.Tidied);
+            const FlowVerdict FromLines = CheckControlFlow(RawLines, TidiedLines);
+            const TextOf RawText(RawLines);
+            const TextOf TidiedText(TidiedLines);
+            const FlowVerdict FromText = CheckControlFlow(RawText.View(), TidiedText.View());
+            ASSERT_EQ(FromText.Partings.size(), FromLines.Partings.size());
+            for (std::size_t k = 0; k < FromText.Partings.size(); ++k)
+                EXPECT_EQ(Describe(FromText.Partings[k]), Describe(FromLines.Partings[k]));
+        }
+    }
 }
 
 } // namespace
