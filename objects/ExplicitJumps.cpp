@@ -48,7 +48,7 @@ bool OffsetSet::Contains(std::string_view Offset) const {
 }
 
 void WriteExplicitHandler(std::span<const std::string_view> Lines, const OffsetSet& Named,
-                          std::string& Out) {
+                          TextLines& Out) {
     // The offsets labelled so far; they mostly rise from line to line.
     std::vector<std::string_view> Labelled;
     const auto FirstTime = [&Labelled](std::string_view Offset) {
@@ -64,16 +64,19 @@ void WriteExplicitHandler(std::span<const std::string_view> Lines, const OffsetS
     };
     for (const std::string_view Raw : Lines) {
         const RawLine Read = ReadRawLine(Raw);
-        if (!Read.Offset.empty() && Named.Contains(Read.Offset) && FirstTime(Read.Offset))
-            Out.append("\nLABEL Label").append(Read.Offset).push_back('\n');
+        if (!Read.Offset.empty() && Named.Contains(Read.Offset) && FirstTime(Read.Offset)) {
+            Out.Put("");
+            Out.Text.append("LABEL Label").append(Read.Offset);
+            Out.EndLine();
+        }
         if (Read.What == RawLine::Kind::Skipped)
             continue;
-        Out.append("  ");
+        Out.Text.append("  ");
         if (Read.Target.empty())
-            Out.append(Read.Text);
+            Out.Text.append(Read.Text);
         else // the jump keeps its place in the line; its target becomes a name
-            Out.append(Read.BeforeTarget()).append("Label").append(Read.Target);
-        Out.push_back('\n');
+            Out.Text.append(Read.BeforeTarget()).append("Label").append(Read.Target);
+        Out.EndLine();
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "objects/RawLine.h"
+#include "objects/TextLines.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,6 +44,6 @@ class OffsetSet {
 // raw statement lines; a label line goes before the first line of each
 // offset in Named. UNKNOWN COMMAND lines go, as in any tidied listing.
 void WriteExplicitHandler(std::span<const std::string_view> Lines, const OffsetSet& Named,
-                          std::string& Out);
+                          TextLines& Out);
 
 } // namespace vo::tidy

@@ -6,6 +6,7 @@
 #include "objects/ExplicitJumps.h"
 #include "objects/ListingStore.h"
 #include "objects/RawLine.h"
+#include "objects/TextLines.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,30 +26,11 @@ using Span = ListingStore::Span;
 using Views = std::vector<std::string_view>;
 using Lines = check::ListingLines;
 
-// Where the lines of a text begin, each ended by a line feed (the last may
-// end with the text), and one more place past the last line feed: line k
-// runs up to the line feed before the start of line k + 1.
-std::vector<std::uint32_t> LineStarts(std::string_view Text) {
-    if (Text.size() >= std::numeric_limits<std::uint32_t>::max())
-        throw std::length_error("The tidied listing is too long to check");
-    std::vector<std::uint32_t> Starts;
-    Starts.reserve(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '\n')) + 2);
-    std::size_t At = 0;
-    while (At < Text.size()) {
-        Starts.push_back(static_cast<std::uint32_t>(At));
-        const std::size_t End = Text.find('\n', At);
-        At = End == std::string_view::npos ? Text.size() + 1 : End + 1;
-    }
-    Starts.push_back(static_cast<std::uint32_t>(At));
-    return Starts;
-}
-
 // One run of the passes over the raw lines, laid out as text.
 struct LaidOut {
-    std::string Text;
-    std::vector<std::uint32_t> Starts; // of the lines of Text
+    TextLines Written;
     tidy::PassNotes Notes;
-    Lines View() const { return {Text, Starts}; }
+    Lines View() const { return {Written.Text, Written.Starts}; }
 };
 
 LaidOut RunPasses(ListingStore& Store, std::vector<Span> Input, tidy::Rules Reading) {
@@ -58,9 +40,8 @@ LaidOut RunPasses(ListingStore& Store, std::vector<Span> Input, tidy::Rules Read
     LaidOut Out;
     tidy::RebuildBlocks(Store, Reading, Out.Notes);
     const std::vector<tidy::PlacedLine> Placed = tidy::PlaceLines(Store, Reading, Out.Notes);
-    Out.Text = tidy::WritePlaced(Store, Placed, nullptr);
+    Out.Written = tidy::WritePlaced(Store, Placed);
     Store.Lines() = {};
-    Out.Starts = LineStarts(Out.Text);
     return Out;
 }
 
@@ -191,9 +172,9 @@ class Rewriter {
     }
 
     // The listing as text, every line ended by a line feed.
-    std::string Write() {
-        std::string Out;
-        Out.reserve(Reserve());
+    TextLines Write() {
+        TextLines Out;
+        Out.Text.reserve(Reserve());
         std::size_t h = 0;
         for (std::size_t i = 0;;) {
             while (h < Failing.size() && !Failing[h])
@@ -234,7 +215,7 @@ class Rewriter {
 
     // Writes the raw lines of handler h explicitly, a batch of them at a time
     // when the handler is long and its offsets rise, all at once otherwise.
-    void WriteCode(std::size_t h, std::string& Out) {
+    void WriteCode(std::size_t h, TextLines& Out) {
         const check::HandlerLines& H = RawHandlers[h];
         const std::size_t Count = H.End - H.Begin;
         const std::size_t Step = Count > Batch && h < Rising.size() && Rising[h] ? Batch : Count;
@@ -304,23 +285,18 @@ class Rewriter {
         return !Target.empty() && !Named.Contains(Target);
     }
 
-    static void Put(std::string& Out, std::string_view Line) {
-        Out.append(Line);
-        Out.push_back('\n');
-    }
-
-    void CopyLine(std::size_t i, std::string& Out) const {
+    void CopyLine(std::size_t i, TextLines& Out) const {
         if (UnusedLabel(i))
             return;
         // The empty line that the layout put before a label line goes with it.
         if (Tidied[i].empty() && i + 1 < Tidied.size() && UnusedLabel(i + 1))
             return;
-        Put(Out, Tidied[i]);
+        Out.Put(Tidied[i]);
     }
 
     // Writes handler h explicitly; returns the first line after what it
     // replaced.
-    std::size_t WriteExplicit(std::size_t h, std::string& Out) {
+    std::size_t WriteExplicit(std::size_t h, TextLines& Out) {
         const check::HandlerLines& Old = TidiedHandlers[h];
         WriteCode(h, Out);
         // The empty lines before the next heading stay as the layout put them.
@@ -339,8 +315,8 @@ class Rewriter {
         for (std::size_t i = Old.Begin; i < BodyEnd; ++i) {
             const std::string_view Target = LabelTarget(Tidied[i]);
             if (!Target.empty() && !Offsets.Lists(Target) && Named.Contains(Target)) {
-                Put(Out, "");
-                Put(Out, Tidied[i]);
+                Out.Put("");
+                Out.Put(Tidied[i]);
             }
         }
         return BodyEnd;
@@ -597,7 +573,7 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
 
 // The tidied listing of the raw listing in Store, as text, every line ended
 // by a line feed.
-std::string Tidy(ListingStore& Store, TidyReport& Report) {
+TextLines Tidy(ListingStore& Store, TidyReport& Report) {
     // The raw lines stay where they are from here on; the passes add their
     // texts apart.
     Store.Freeze();
@@ -622,13 +598,13 @@ std::string Tidy(ListingStore& Store, TidyReport& Report) {
         LaidOut Original = RunPasses(Store, SpansOf(Store, RawLines), tidy::Rules::Original);
         if (check::CheckControlFlow(RawLines, Original.View(), {true, nullptr, &Handlers}).Kept()) {
             Report.Original = true;
-            return std::move(Original.Text);
+            return std::move(Original.Written);
         }
     }
     const bool Skips = std::any_of(Skipped.begin(), Skipped.end(), [](bool S) { return S; });
     if (Verdict.Kept() && !Skips) {
         Report.Original = !Mended.Notes.Deviated;
-        return std::move(Mended.Text);
+        return std::move(Mended.Written);
     }
     Report.Original = Verdict.Kept() && Planned.Crossing.empty() && !Mended.Notes.Deviated;
     // The partings in handler order, the crossing handlers among them.
@@ -646,21 +622,21 @@ std::string Tidy(ListingStore& Store, TidyReport& Report) {
     for (const check::FlowParting& P : Partings)
         if (!P.Global && P.Handler < Rewritten.size())
             Rewritten[P.Handler] = true;
-    std::string Out =
+    TextLines Out =
         Rewriter(RawLines, std::move(Handlers), MendedLines, Rewritten, std::move(Planned.Rising))
             .Write();
     Report.Explicit = std::move(Partings);
     return Out;
 }
 
-// A store over a text of lines, each ended by a line feed.
-ListingStore StoreOf(std::string Text) {
+// A store over the lines of a text.
+ListingStore StoreOf(TextLines Lines) {
     std::vector<Span> Spans;
-    std::size_t Begin = 0;
-    for (std::size_t End = Text.find('\n'); End != std::string::npos;
-         Begin = End + 1, End = Text.find('\n', Begin))
-        Spans.push_back(ListingStore::SpanAt(Begin, End - Begin));
-    return ListingStore(std::move(Text), std::move(Spans));
+    Spans.reserve(Lines.Count());
+    for (std::size_t k = 0; k < Lines.Count(); ++k)
+        Spans.push_back(
+            ListingStore::SpanAt(Lines.Starts[k], Lines.Starts[k + 1] - Lines.Starts[k] - 1));
+    return ListingStore(std::move(Lines.Text), std::move(Spans));
 }
 
 // Runs Step over the lines of a listing kept as strings.
@@ -682,7 +658,7 @@ TidyReport TidyListing(ListingStore& Lines) {
 
 std::string TidyListingText(ListingStore& Lines, TidyReport* Report) {
     TidyReport Local;
-    return Tidy(Lines, Report != nullptr ? *Report : Local);
+    return std::move(Tidy(Lines, Report != nullptr ? *Report : Local).Text);
 }
 
 TidyReport TidyListing(Listing& Lines) {
@@ -701,9 +677,7 @@ void LayOutListing(Listing& Lines, tidy::Rules Reading) {
     OnStrings(Lines, [Reading](ListingStore& Store) {
         tidy::PassNotes Notes;
         const std::vector<tidy::PlacedLine> Placed = tidy::PlaceLines(Store, Reading, Notes);
-        std::vector<Span> Spans;
-        std::string Text = tidy::WritePlaced(Store, Placed, &Spans);
-        Store = ListingStore(std::move(Text), std::move(Spans));
+        Store = StoreOf(tidy::WritePlaced(Store, Placed));
         return Notes;
     });
 }
@@ -713,7 +687,7 @@ tidy::PassNotes RunTidyPasses(Listing& Lines, tidy::Rules Reading) {
         Store.Freeze();
         LaidOut Laid = RunPasses(Store, std::move(Store.Lines()), Reading);
         const tidy::PassNotes Notes = Laid.Notes;
-        Store = StoreOf(std::move(Laid.Text));
+        Store = StoreOf(std::move(Laid.Written));
         return Notes;
     });
 }

@@ -568,8 +568,7 @@ std::vector<PlacedLine> PlaceLines(ListingStore& Store, Rules Reading, PassNotes
 
 // The placed lines as text, every line ended by a line feed; where each line
 // stands in Spans too, when asked for.
-std::string WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed,
-                        std::vector<Span>* Spans) {
+TextLines WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed) {
     const auto TextOfPlaced = [&Store](const PlacedLine& Line) {
         return Line.Line == PlacedLine::AddedEndIf   ? EndIf
                : Line.Line == PlacedLine::AddedEmpty ? std::string_view()
@@ -578,20 +577,14 @@ std::string WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>
     std::size_t Size = 0;
     for (const PlacedLine& Line : Placed)
         Size += Line.Spaces + TextOfPlaced(Line).size() + 1;
-    std::string Text(Size, '\n'); // every line feed in place already
-    if (Spans != nullptr)
-        Spans->resize(Placed.size());
-    std::size_t Begin = 0;
-    for (std::size_t k = 0; k < Placed.size(); ++k) {
-        const std::string_view Line = TextOfPlaced(Placed[k]);
-        std::fill_n(Text.data() + Begin, Placed[k].Spaces, ' ');
-        std::copy(Line.begin(), Line.end(), Text.data() + Begin + Placed[k].Spaces);
-        const std::size_t Length = Placed[k].Spaces + Line.size();
-        if (Spans != nullptr)
-            (*Spans)[k] = ListingStore::SpanAt(Begin, Length);
-        Begin += Length + 1;
+    TextLines Out;
+    Out.Text.reserve(Size);
+    Out.Starts.reserve(Placed.size() + 1);
+    for (const PlacedLine& Line : Placed) {
+        Out.Text.append(Line.Spaces, ' ');
+        Out.Put(TextOfPlaced(Line));
     }
-    return Text;
+    return Out;
 }
 
 } // namespace vo::tidy

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "objects/ListingStore.h"
+#include "objects/TextLines.h"
 
 #include <cstdint>
 #include <string>
@@ -97,9 +98,7 @@ struct PlacedLine {
 // prefixes and unused labels, and the plan says which lines stand where.
 std::vector<PlacedLine> PlaceLines(ListingStore& Store, Rules Reading, PassNotes& Notes);
 
-// The placed lines as text, every line ended by a line feed; where each line
-// stands in Spans too, when asked for.
-std::string WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed,
-                        std::vector<ListingStore::Span>* Spans);
+// The placed lines as text, every line ended by a line feed.
+TextLines WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed);
 
 } // namespace vo::tidy

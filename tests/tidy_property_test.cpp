@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace vo {
@@ -111,6 +112,36 @@ TEST(TidyProperty, OddLinesMatchThePlainReading) {
         Shape.Characters = 1 + Roll.Below(3);
         Shape.Odd = true;
         CheckBoth(gen::MakeRawListing(Roll, Shape));
+        if (HasFailure())
+            return;
+    }
+}
+
+Listing Replaced(Listing Lines, char From, char To) {
+    for (std::string& Line : Lines)
+        std::replace(Line.begin(), Line.end(), From, To);
+    return Lines;
+}
+
+// A line feed inside a line is a character like any other: every step of
+// the tidy keeps it inside its line.
+TEST(TidyProperty, LineFeedsInsideLinesStayInside) {
+    for (std::uint64_t Seed = 1; Seed <= 500; ++Seed) {
+        Dice Roll(Seed * 11 + 7);
+        ListingShape Shape;
+        Shape.Statements = 1 + Roll.Below(30);
+        Shape.Characters = 1 + Roll.Below(2);
+        Shape.Odd = Roll.OneIn(2);
+        Listing Marked = gen::MakeRawListing(Roll, Shape);
+        for (std::string& Line : Marked)
+            if (Roll.OneIn(4))
+                Line.insert(Roll.Below(Line.size() + 1), 1, '\x01');
+        const Listing Raw = Replaced(Marked, '\x01', '\n');
+        CheckBoth(Raw);
+        Listing Tidied = Raw;
+        TidyListing(Tidied);
+        TidyListing(Marked);
+        EXPECT_EQ(Tidied, Replaced(Marked, '\x01', '\n')) << Show(Raw);
         if (HasFailure())
             return;
     }
