@@ -370,11 +370,6 @@ bool OriginalPartsToo(const check::FlowVerdict& Verdict, const tidy::PassNotes& 
     return false;
 }
 
-// Whether a handler's conditional jumps forward cross: one jumps from inside
-// the block of another to past its end, both to statements. IF blocks cannot
-// nest so, and the passes, in either reading, misstate such a handler: it is
-// written with explicit jumps at once. A handler whose offsets do not rise
-// line by line is left to the passes.
 // What the tidy step reads of a raw line before the passes.
 struct LineFacts {
     std::uint64_t Offset;
@@ -396,38 +391,62 @@ enum class Course : std::uint8_t {
     Wide,     // it runs past offset 0xFFFF: explicit jumps
 };
 
-// Whether a handler lists an offset of more than four digits, past 0xFFFF:
-// such a statement line keeps its offset through the passes (they strip four
-// digits and a colon), so the passes misstate the handler in either reading.
-bool RunsPastFourDigits(const Lines& Raw, const check::HandlerLines& H) {
-    for (std::size_t i = H.Begin; i < H.End; ++i)
-        if (ReadRawLine(Raw[i]).Offset.size() > 4)
-            return true;
-    return false;
-}
+// What the tidy step reads of a handler's raw lines before the passes, each
+// line read once.
+struct HandlerFacts {
+    std::vector<LineFacts> Lines; // when its offsets rise line by line
+    bool Rising = true;
+    // It lists an offset of more than four digits, past 0xFFFF: such a
+    // statement line keeps its offset through the passes (they strip four
+    // digits and a colon), so the passes misstate the handler in either
+    // reading.
+    bool Wide = false;
+    bool Jumps = false; // it holds a jump or a conditional
+};
 
-// The lines of a handler, read, when their offsets rise line by line.
-std::optional<std::vector<LineFacts>> ReadFacts(const Lines& Raw, const check::HandlerLines& H) {
-    std::vector<LineFacts> Lines;
-    Lines.reserve(H.End - H.Begin);
+// Reads a handler's lines; the targets of its jumps go to Targets.
+HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H,
+                         std::vector<std::uint64_t>& Targets) {
+    HandlerFacts F;
+    F.Lines.reserve(H.End - H.Begin);
     std::uint32_t Items = 0;
     for (std::size_t i = H.Begin; i < H.End; ++i) {
         const RawLine Read = ReadRawLine(Raw[i]);
-        const std::optional<std::uint64_t> Offset = tidy::OffsetValue(Read.Offset);
-        if (!Offset || (!Lines.empty() && *Offset <= Lines.back().Offset))
-            return std::nullopt;
         const std::optional<std::uint64_t> Target = tidy::OffsetValue(Read.Target);
-        Lines.push_back({*Offset, Target.value_or(0), Items, Read.What, Target.has_value()});
+        if (Target)
+            Targets.push_back(*Target);
+        F.Jumps =
+            F.Jumps || Read.What == RawLine::Kind::Jump || Read.What == RawLine::Kind::Conditional;
+        F.Wide = F.Wide || Read.Offset.size() > 4;
+        if (!F.Rising)
+            continue;
+        const std::optional<std::uint64_t> Offset = tidy::OffsetValue(Read.Offset);
+        if (!Offset || (!F.Lines.empty() && *Offset <= F.Lines.back().Offset)) {
+            F.Rising = false;
+            F.Lines = {};
+            continue;
+        }
+        F.Lines.push_back({*Offset, Target.value_or(0), Items, Read.What, Target.has_value()});
         if (IsStatement(Read.What))
             ++Items;
     }
-    return Lines;
+    F.Rising = F.Rising && !F.Lines.empty();
+    return F;
+}
+
+// Whether the lines of a handler whose offsets rise list Offset.
+bool Lists(const std::vector<LineFacts>& Lines, std::uint64_t Offset) {
+    const auto Found =
+        std::lower_bound(Lines.begin(), Lines.end(), Offset,
+                         [](const LineFacts& L, std::uint64_t T) { return L.Offset < T; });
+    return Found != Lines.end() && Found->Offset == Offset;
 }
 
 // Whether a handler's conditional jumps forward cross: one jumps from inside
 // the block of another to past its end, both to statements. IF blocks cannot
 // nest so, and the passes, in either reading, misstate such a handler: it is
-// written with explicit jumps at once.
+// written with explicit jumps at once. A handler whose offsets do not rise
+// line by line is left to the passes.
 std::optional<check::FlowParting> CrossingJumps(const Lines& Raw, const check::HandlerLines& H,
                                                 const std::vector<LineFacts>& Lines) {
     struct Block {
@@ -493,18 +512,18 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
     std::vector<std::uint64_t> Targets;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> Ranges;
     P.Rising.assign(Handlers.size(), false);
+    // What was read of each handler, kept for those the passes skip.
+    std::vector<HandlerFacts> Facts(Handlers.size());
     std::vector<bool>& Rising = P.Rising;
     for (std::size_t h = 0; h < Handlers.size(); ++h) {
         const check::HandlerLines& H = Handlers[h];
-        for (std::size_t i = H.Begin; i < H.End; ++i)
-            if (const auto T = tidy::OffsetValue(ReadRawLine(Raw[i]).Target))
-                Targets.push_back(*T);
-        const auto Range = RisingOffsets(Raw, H);
-        if (!Range)
+        HandlerFacts& Read = Facts[h];
+        Read = ReadHandler(Raw, H, Targets);
+        if (!Read.Rising)
             continue; // offsets out of order: the passes tidy it
         Rising[h] = true;
-        Ranges.push_back(*Range);
-        if (RunsPastFourDigits(Raw, H)) {
+        Ranges.emplace_back(Read.Lines.front().Offset, Read.Lines.back().Offset);
+        if (Read.Wide) {
             check::FlowParting Part;
             Part.Handler = h;
             Part.Name = H.Name;
@@ -514,30 +533,27 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
             P.Courses[h] = Course::Wide;
             continue;
         }
-        const std::vector<LineFacts> Lines = *ReadFacts(Raw, H);
-        const bool Jumps = std::any_of(Lines.begin(), Lines.end(), [](const LineFacts& L) {
-            return L.What == RawLine::Kind::Jump || L.What == RawLine::Kind::Conditional;
-        });
-        if (!Jumps) {
+        if (!Read.Jumps) {
             P.Courses[h] = Course::JumpFree;
-        } else if (std::optional<check::FlowParting> Part = CrossingJumps(Raw, H, Lines)) {
+        } else if (std::optional<check::FlowParting> Part = CrossingJumps(Raw, H, Read.Lines)) {
             Part->Handler = h;
             Part->Name = H.Name;
             P.Crossing.push_back(std::move(*Part));
             P.Courses[h] = Course::Crossing;
+        } else {
+            Read = {};
         }
     }
     std::sort(Ranges.begin(), Ranges.end());
     for (std::size_t k = 1; k < Ranges.size(); ++k)
         if (Ranges[k].first <= Ranges[k - 1].second)
-            for (Course& C : P.Courses)
-                if (C == Course::JumpFree)
-                    C = Course::Passes;
+            for (std::size_t h = 0; h < Handlers.size(); ++h)
+                if (P.Courses[h] == Course::JumpFree) {
+                    P.Courses[h] = Course::Passes;
+                    Facts[h] = {};
+                }
     std::sort(Targets.begin(), Targets.end());
     Targets.erase(std::unique(Targets.begin(), Targets.end()), Targets.end());
-    const auto Targeted = [&Targets](std::optional<std::uint64_t> Offset) {
-        return Offset && std::binary_search(Targets.begin(), Targets.end(), *Offset);
-    };
 
     std::size_t h = 0;
     std::string Text;
@@ -549,22 +565,23 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
             P.Input.push_back(Store.SpanOf(Raw[i]));
             continue;
         }
+        // The passes skip only handlers whose offsets rise.
+        const HandlerFacts& Read = Facts[h];
+        const LineFacts& Line = Read.Lines[i - Handlers[h].Begin];
         // A jump that leaves the handler keeps its label line's place and
         // name elsewhere: it stays, a conditional one as a plain jump.
-        const RawLine Read = ReadRawLine(Raw[i]);
         const bool Jump =
-            Read.What == RawLine::Kind::Jump || Read.What == RawLine::Kind::Conditional;
-        const std::optional<std::uint64_t> Target = tidy::OffsetValue(Read.Target);
-        const bool Leaves =
-            Jump && (!Target || !Rising[h] || !ListsOffset(Raw, Handlers[h], *Target));
-        if (Leaves && Read.What == RawLine::Kind::Jump) {
+            Line.What == RawLine::Kind::Jump || Line.What == RawLine::Kind::Conditional;
+        const bool Leaves = Jump && (!Line.HasTarget || !Lists(Read.Lines, Line.Target));
+        if (Leaves && Line.What == RawLine::Kind::Jump) {
             P.Input.push_back(Store.SpanOf(Raw[i]));
         } else if (Leaves) {
-            Text.assign(Read.Offset).append(": GOTO 0x").append(Read.Target);
+            const RawLine Conditional = ReadRawLine(Raw[i]);
+            Text.assign(Conditional.Offset).append(": GOTO 0x").append(Conditional.Target);
             P.Input.push_back(Store.Add(Text));
-        } else if (!Read.Offset.empty() && Targeted(tidy::OffsetValue(Read.Offset))) {
+        } else if (std::binary_search(Targets.begin(), Targets.end(), Line.Offset)) {
             Span Part = Store.SpanOf(Raw[i]);
-            Part.Size = Read.Offset.size() + 1; // the offset and the colon
+            Part.Size = ReadRawLine(Raw[i]).Offset.size() + 1; // the offset and the colon
             P.Input.push_back(Part);
         }
     }
