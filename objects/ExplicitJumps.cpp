@@ -27,23 +27,44 @@ std::optional<std::uint64_t> OffsetSet::KeyOf(std::string_view Offset) {
     return Value;
 }
 
+void NumberSet::Seal() {
+    // Small offsets go to the bitmap; the sorted list keeps the rest.
+    const auto Large = std::partition(Numbers.begin(), Numbers.end(),
+                                      [](std::uint64_t N) { return N < MostInBitmap; });
+    const auto Largest = std::max_element(Numbers.begin(), Large);
+    if (Largest != Large)
+        Bits.assign(static_cast<std::size_t>(*Largest / 64 + 1), 0);
+    for (auto N = Numbers.begin(); N != Large; ++N)
+        Bits[static_cast<std::size_t>(*N / 64)] |= std::uint64_t{1} << (*N % 64);
+    Numbers.erase(Numbers.begin(), Large);
+    std::sort(Numbers.begin(), Numbers.end());
+    Numbers.erase(std::unique(Numbers.begin(), Numbers.end()), Numbers.end());
+    Numbers.shrink_to_fit();
+}
+
+bool NumberSet::Contains(std::uint64_t Offset) const {
+    if (Offset < MostInBitmap)
+        return Offset / 64 < Bits.size() &&
+               (Bits[static_cast<std::size_t>(Offset / 64)] >> (Offset % 64) & 1) != 0;
+    return std::binary_search(Numbers.begin(), Numbers.end(), Offset);
+}
+
 void OffsetSet::Add(std::string_view Offset) {
     if (const std::optional<std::uint64_t> Key = KeyOf(Offset))
-        Numbers.push_back(*Key);
+        Numbers.Add(*Key);
     else
         Texts.push_back(Offset);
 }
 
 void OffsetSet::Seal() {
-    std::sort(Numbers.begin(), Numbers.end());
-    Numbers.erase(std::unique(Numbers.begin(), Numbers.end()), Numbers.end());
+    Numbers.Seal();
     std::sort(Texts.begin(), Texts.end());
     Texts.erase(std::unique(Texts.begin(), Texts.end()), Texts.end());
 }
 
 bool OffsetSet::Contains(std::string_view Offset) const {
     if (const std::optional<std::uint64_t> Key = KeyOf(Offset))
-        return std::binary_search(Numbers.begin(), Numbers.end(), *Key);
+        return Numbers.Contains(*Key);
     return std::binary_search(Texts.begin(), Texts.end(), Offset);
 }
 

@@ -22,6 +22,21 @@ namespace vo::tidy {
 // sixteen; nothing for any other text.
 std::optional<std::uint64_t> OffsetValue(std::string_view Digits);
 
+// A set of offsets as numbers, sealed once before it is asked: a bitmap of
+// those below a megabyte's worth (every offset of a file the kit makes), and
+// a sorted list of the rest.
+class NumberSet {
+  public:
+    void Add(std::uint64_t Offset) { Numbers.push_back(Offset); }
+    void Seal();
+    bool Contains(std::uint64_t Offset) const;
+
+  private:
+    static constexpr std::uint64_t MostInBitmap = std::uint64_t{1} << 20;
+    std::vector<std::uint64_t> Numbers;
+    std::vector<std::uint64_t> Bits; // bit n stands for offset n
+};
+
 // A set of offsets as their digits are written, sorted once for binary
 // searches. Digits are kept as numbers where they are a number of at most
 // four digits or without a leading zero, which is how the listing writes
@@ -34,7 +49,7 @@ class OffsetSet {
 
   private:
     static std::optional<std::uint64_t> KeyOf(std::string_view Offset);
-    std::vector<std::uint64_t> Numbers;
+    NumberSet Numbers;
     std::vector<std::string_view> Texts;
 };
 

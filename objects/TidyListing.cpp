@@ -405,8 +405,7 @@ struct HandlerFacts {
 };
 
 // Reads a handler's lines; the targets of its jumps go to Targets.
-HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H,
-                         std::vector<std::uint64_t>& Targets) {
+HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H, tidy::NumberSet& Targets) {
     HandlerFacts F;
     F.Lines.reserve(H.End - H.Begin);
     std::uint32_t Items = 0;
@@ -414,7 +413,7 @@ HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H,
         const RawLine Read = ReadRawLine(Raw[i]);
         const std::optional<std::uint64_t> Target = tidy::OffsetValue(Read.Target);
         if (Target)
-            Targets.push_back(*Target);
+            Targets.Add(*Target);
         F.Jumps =
             F.Jumps || Read.What == RawLine::Kind::Jump || Read.What == RawLine::Kind::Conditional;
         F.Wide = F.Wide || Read.Offset.size() > 4;
@@ -509,7 +508,7 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
     // Every offset a jump targets; the range of offsets of each handler whose
     // offsets rise (a jump-free handler is written as the passes would write
     // it only where no two handlers list one offset).
-    std::vector<std::uint64_t> Targets;
+    tidy::NumberSet Targets;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> Ranges;
     P.Rising.assign(Handlers.size(), false);
     // What was read of each handler, kept for those the passes skip.
@@ -552,8 +551,7 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
                     P.Courses[h] = Course::Passes;
                     Facts[h] = {};
                 }
-    std::sort(Targets.begin(), Targets.end());
-    Targets.erase(std::unique(Targets.begin(), Targets.end()), Targets.end());
+    Targets.Seal();
 
     std::size_t h = 0;
     std::string Text;
@@ -579,7 +577,7 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
             const RawLine Conditional = ReadRawLine(Raw[i]);
             Text.assign(Conditional.Offset).append(": GOTO 0x").append(Conditional.Target);
             P.Input.push_back(Store.Add(Text));
-        } else if (std::binary_search(Targets.begin(), Targets.end(), Line.Offset)) {
+        } else if (Targets.Contains(Line.Offset)) {
             Span Part = Store.SpanOf(Raw[i]);
             Part.Size = ReadRawLine(Raw[i]).Offset.size() + 1; // the offset and the colon
             P.Input.push_back(Part);
