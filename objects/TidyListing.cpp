@@ -377,6 +377,7 @@ struct LineFacts {
     std::uint32_t Item;   // the number of statements and tests before it
     RawLine::Kind What;
     bool HasTarget;
+    bool HasOffset;
 };
 
 constexpr bool IsStatement(RawLine::Kind What) {
@@ -394,7 +395,9 @@ enum class Course : std::uint8_t {
 // What the tidy step reads of a handler's raw lines before the passes, each
 // line read once.
 struct HandlerFacts {
-    std::vector<LineFacts> Lines; // when its offsets rise line by line
+    // Its lines, when its offsets rise line by line and it is not wide.
+    std::vector<LineFacts> Lines;
+    std::uint64_t First = 0, Last = 0; // its first and last offsets, when they rise
     bool Rising = true;
     // It lists an offset of more than four digits, past 0xFFFF: such a
     // statement line keeps its offset through the passes (they strip four
@@ -404,32 +407,52 @@ struct HandlerFacts {
     bool Jumps = false; // it holds a jump or a conditional
 };
 
+// The fact of a line that the tidy step reads.
+LineFacts FactsOf(const RawLine& Read, std::uint32_t Items) {
+    const std::optional<std::uint64_t> Offset = tidy::OffsetValue(Read.Offset);
+    const std::optional<std::uint64_t> Target = tidy::OffsetValue(Read.Target);
+    return {.Offset = Offset.value_or(0),
+            .Target = Target.value_or(0),
+            .Item = Items,
+            .What = Read.What,
+            .HasTarget = Target.has_value(),
+            .HasOffset = Offset.has_value()};
+}
+
 // Reads a handler's lines; the targets of its jumps go to Targets.
 HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H, tidy::NumberSet& Targets) {
     HandlerFacts F;
-    F.Lines.reserve(H.End - H.Begin);
+    // A handler whose offsets rise within four digits has at most 0x10000
+    // lines.
+    F.Lines.reserve(std::min<std::size_t>(H.End - H.Begin, 0x10000));
     std::uint32_t Items = 0;
+    bool Seen = false;
     for (std::size_t i = H.Begin; i < H.End; ++i) {
         const RawLine Read = ReadRawLine(Raw[i]);
-        const std::optional<std::uint64_t> Target = tidy::OffsetValue(Read.Target);
-        if (Target)
-            Targets.Add(*Target);
+        const LineFacts Line = FactsOf(Read, Items);
+        if (Line.HasTarget)
+            Targets.Add(Line.Target);
         F.Jumps =
             F.Jumps || Read.What == RawLine::Kind::Jump || Read.What == RawLine::Kind::Conditional;
         F.Wide = F.Wide || Read.Offset.size() > 4;
+        if (IsStatement(Read.What))
+            ++Items;
         if (!F.Rising)
             continue;
-        const std::optional<std::uint64_t> Offset = tidy::OffsetValue(Read.Offset);
-        if (!Offset || (!F.Lines.empty() && *Offset <= F.Lines.back().Offset)) {
+        if (!Line.HasOffset || (Seen && Line.Offset <= F.Last)) {
             F.Rising = false;
             F.Lines = {};
             continue;
         }
-        F.Lines.push_back({*Offset, Target.value_or(0), Items, Read.What, Target.has_value()});
-        if (IsStatement(Read.What))
-            ++Items;
+        F.First = Seen ? F.First : Line.Offset;
+        F.Last = Line.Offset;
+        Seen = true;
+        if (F.Wide)
+            F.Lines = {}; // a long handler is read again line by line
+        else
+            F.Lines.push_back(Line);
     }
-    F.Rising = F.Rising && !F.Lines.empty();
+    F.Rising = F.Rising && Seen;
     return F;
 }
 
@@ -521,7 +544,7 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
         if (!Read.Rising)
             continue; // offsets out of order: the passes tidy it
         Rising[h] = true;
-        Ranges.emplace_back(Read.Lines.front().Offset, Read.Lines.back().Offset);
+        Ranges.emplace_back(Read.First, Read.Last);
         if (Read.Wide) {
             check::FlowParting Part;
             Part.Handler = h;
@@ -558,19 +581,24 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
     P.Input.reserve(Raw.size());
     for (std::size_t i = 0; i < Raw.size(); ++i) {
         while (h < Handlers.size() && Handlers[h].End <= i)
-            ++h;
+            Facts[h++] = {};
         if (h == Handlers.size() || i < Handlers[h].Begin || !P.Skips(h)) {
             P.Input.push_back(Store.SpanOf(Raw[i]));
             continue;
         }
-        // The passes skip only handlers whose offsets rise.
-        const HandlerFacts& Read = Facts[h];
-        const LineFacts& Line = Read.Lines[i - Handlers[h].Begin];
+        // The passes skip only handlers whose offsets rise; a wide one is
+        // read again line by line.
+        const std::vector<LineFacts>& Read = Facts[h].Lines;
+        const bool Wide = Facts[h].Wide;
+        const LineFacts Line = Wide ? FactsOf(ReadRawLine(Raw[i]), 0) : Read[i - Handlers[h].Begin];
+        const auto Listed = [&](std::uint64_t Target) {
+            return Wide ? ListsOffset(Raw, Handlers[h], Target) : Lists(Read, Target);
+        };
         // A jump that leaves the handler keeps its label line's place and
         // name elsewhere: it stays, a conditional one as a plain jump.
         const bool Jump =
             Line.What == RawLine::Kind::Jump || Line.What == RawLine::Kind::Conditional;
-        const bool Leaves = Jump && (!Line.HasTarget || !Lists(Read.Lines, Line.Target));
+        const bool Leaves = Jump && (!Line.HasTarget || !Listed(Line.Target));
         if (Leaves && Line.What == RawLine::Kind::Jump) {
             P.Input.push_back(Store.SpanOf(Raw[i]));
         } else if (Leaves) {
