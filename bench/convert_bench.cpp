@@ -21,3 +21,5 @@ void BM_Convert(benchmark::State& State) {
 BENCHMARK(BM_Convert)->Arg(0)->Arg(1);
 
 } // namespace
+
+BENCHMARK_MAIN();

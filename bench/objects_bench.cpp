@@ -19,3 +19,5 @@ void DecompileDense(benchmark::State& State) {
 BENCHMARK(DecompileDense)->Arg(vo::BaseVariant)->Arg(vo::EVariant);
 
 } // namespace
+
+BENCHMARK_MAIN();

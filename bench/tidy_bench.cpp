@@ -2,6 +2,7 @@
 // alone on their raw listings and on large generated raw listings. The tidy
 // step should grow in step with the listing: the 64 KiB runs should take
 // about four times as long as the 16 KiB runs.
+#include "cli/WorkingMemory.h"
 #include "objects/Decompile.h"
 #include "objects/TidyListing.h"
 #include "tests/RawListingGen.h"
@@ -75,3 +76,16 @@ void TidyGeneratedListing(benchmark::State& State) {
 BENCHMARK(TidyGeneratedListing)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The heap works as it does in vo, which keeps freed memory from pass to
+// pass; with the C library's defaults, the larger listings' blocks would be
+// handed back and faulted in again on every run.
+int main(int argc, char** argv) {
+    vo::cli::KeepFreedMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

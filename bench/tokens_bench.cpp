@@ -70,3 +70,5 @@ void BM_Detokenise(benchmark::State& State) {
 BENCHMARK(BM_Detokenise)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK_MAIN();

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(__linux__) && defined(__GLIBC__)
 #include <sys/mman.h>
 #endif
@@ -28,6 +31,13 @@ void PrepareWorkingMemory(std::size_t Bytes) {
     std::free(Block);
 #else
     (void)Bytes;
+#endif
+}
+
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
 
