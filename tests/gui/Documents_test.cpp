@@ -10,6 +10,7 @@
 #include "convert/Convert.h"
 #include "disk/Catalogue.h"
 #include "objects/Decompile.h"
+#include "objects/ObjectFile.h"
 #include "tokens/TokenFile.h"
 #include "tools/DiscImage.h"
 #include "tools/SampleGame.h"
@@ -446,6 +447,33 @@ class DocumentsTest : public QObject {
         DropFiles(&Form, {Path});
         QCOMPARE(Driven.Errors.size(), 1);
         QCOMPARE(Form.LoadedFileName, Path);
+    }
+
+    // An object file whose handlers overlap far is refused while Tidy Code
+    // is ticked, with the document kept, and loads with it unticked.
+    void farOverlappingHandlersAreNotTidied() {
+        VOByteArray Data(ObjectHeaderSize + 4000, 0x60);
+        std::fill(Data.begin(), Data.begin() + ObjectHeaderSize, 0);
+        for (int c = 0; c < 32; ++c)
+            SetHandlerAddress(Data, HandlerTable::Hits, c,
+                              static_cast<std::uint16_t>(LoadBase(BaseVariant) + ObjectHeaderSize));
+        const QString Path = PlaceFile(Dir, "overlap/O.OVER", Data);
+        const QString Good = PlaceFile(Dir, "overlap/T.GOOD", SampleTokenFile());
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        DropFiles(&Form, {Good});
+        QVERIFY(Form.cbTidyCode->isChecked());
+        DropFiles(&Form, {Path});
+        QCOMPARE(Driven.Errors.size(), 1);
+        QVERIFY2(Driven.Errors[0].startsWith("\"O.OVER\": its handlers overlap"),
+                 qPrintable(Driven.Errors[0]));
+        QCOMPARE(Form.LoadedFileName, Good);
+
+        Form.cbTidyCode->setChecked(false);
+        DropFiles(&Form, {Path});
+        QCOMPARE(Driven.Errors.size(), 1);
+        QCOMPARE(Form.LoadedFileName, Path);
+        QCOMPARE(Form.OutputDisplay->toPlainText().count("DEFINE HITS"), 32);
     }
 
     // The limit is the one vo uses, raised or lowered by the same variable.
