@@ -13,6 +13,7 @@
 #include "tools/CompiledGame.h"
 #include "tools/DenseObject.h"
 #include "tools/DiscImage.h"
+#include "tools/OverlappingObject.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -634,19 +635,8 @@ TEST_F(Hostile, CheckingATokenFileTakesMemoryOfTheFilesSize) {
     EXPECT_LT(*Peak, 3 * Size);
 }
 
-// An object file whose 32 characters have only a HITS address, all at the
-// same code: each handler lists the code from there to the end of the file.
-VOByteArray SharedHitsCode(std::size_t CodeSize) {
-    VOByteArray Data(ObjectHeaderSize + CodeSize, 0x60);
-    std::fill(Data.begin(), Data.begin() + ObjectHeaderSize, 0);
-    for (int c = 0; c < 32; ++c)
-        SetHandlerAddress(Data, HandlerTable::Hits, c,
-                          static_cast<std::uint16_t>(LoadBase(0) + ObjectHeaderSize));
-    return Data;
-}
-
 TEST_F(Hostile, FarOverlappingHandlersAreListedRawButNotTidied) {
-    const VOByteArray Data = SharedHitsCode(4000);
+    const VOByteArray Data = tools::MakeSharedHitsObject(4000, BaseVariant);
     const std::string File = Write("O.OVER", Data);
 
     const Result Tidied = Vo({"list", File});

@@ -3,6 +3,7 @@
 #include "objects/ObjectFile.h"
 #include "objects/TidyListing.h"
 #include "tools/DenseObject.h"
+#include "tools/OverlappingObject.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -344,28 +345,17 @@ TEST(Decompile, GivesTheSameListingAsText) {
     }
 }
 
-// Every character with only a HITS address at the same code: each lists the
-// code from there to the end of the file.
-VOByteArray SharedHitsCode(std::size_t CodeSize) {
-    ObjectBuilder File;
-    for (int c = 0; c < 32; ++c)
-        File.Hits(c, 240);
-    VOByteArray Data = File.Bytes();
-    Data.resize(Data.size() + CodeSize, 0x60);
-    return Data;
-}
-
 TEST(Decompile, MeasuresHowFarOverlappingHandlersWalk) {
     // A file the kit makes walks each byte of its code once.
     const VOByteArray Dense = tools::MakeDenseObject(16 * 1024, BaseVariant);
     EXPECT_LE(ListingWalk(Dense, BaseVariant), Dense.size() - 240);
     EXPECT_EQ(OverlapTooFar(Dense, BaseVariant), std::nullopt);
 
-    const VOByteArray Shared = SharedHitsCode(100);
+    const VOByteArray Shared = tools::MakeSharedHitsObject(100, BaseVariant);
     EXPECT_EQ(ListingWalk(Shared, BaseVariant), 32u * 100);
     EXPECT_EQ(OverlapTooFar(Shared, BaseVariant), std::nullopt); // a little overlap is tidied
 
-    const VOByteArray Far = SharedHitsCode(4000);
+    const VOByteArray Far = tools::MakeSharedHitsObject(4000, BaseVariant);
     EXPECT_EQ(ListingWalk(Far, BaseVariant), 32u * 4000);
     const std::optional<std::string> Why = OverlapTooFar(Far, BaseVariant);
     ASSERT_TRUE(Why);

@@ -10,9 +10,9 @@
 #include "convert/Convert.h"
 #include "disk/Catalogue.h"
 #include "objects/Decompile.h"
-#include "objects/ObjectFile.h"
 #include "tokens/TokenFile.h"
 #include "tools/DiscImage.h"
+#include "tools/OverlappingObject.h"
 #include "tools/SampleGame.h"
 
 #include <QCheckBox>
@@ -452,12 +452,8 @@ class DocumentsTest : public QObject {
     // An object file whose handlers overlap far is refused while Tidy Code
     // is ticked, with the document kept, and loads with it unticked.
     void farOverlappingHandlersAreNotTidied() {
-        VOByteArray Data(ObjectHeaderSize + 4000, 0x60);
-        std::fill(Data.begin(), Data.begin() + ObjectHeaderSize, 0);
-        for (int c = 0; c < 32; ++c)
-            SetHandlerAddress(Data, HandlerTable::Hits, c,
-                              static_cast<std::uint16_t>(LoadBase(BaseVariant) + ObjectHeaderSize));
-        const QString Path = PlaceFile(Dir, "overlap/O.OVER", Data);
+        const QString Path =
+            PlaceFile(Dir, "overlap/O.OVER", tools::MakeSharedHitsObject(4000, BaseVariant));
         const QString Good = PlaceFile(Dir, "overlap/T.GOOD", SampleTokenFile());
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
