@@ -4,6 +4,7 @@
 #include "objects/TidyListing.h"
 
 #include "objects/ExplicitJumps.h"
+#include "objects/LabelSearch.h"
 #include "objects/ListingStore.h"
 #include "objects/RawLine.h"
 #include "objects/TextLines.h"
@@ -15,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -169,6 +171,7 @@ class Rewriter {
           Rising(std::move(Rising)) {
         Failing.resize(std::min(RawHandlers.size(), TidiedHandlers.size()));
         NameTargets();
+        KeepLabelsNamedElsewhere();
     }
 
     // The listing as text, every line ended by a line feed.
@@ -280,9 +283,61 @@ class Rewriter {
         Named.Seal();
     }
 
-    bool UnusedLabel(std::size_t i) const {
+    // A label line outside the rewritten handlers whose target no jump names.
+    bool NamedByNoJump(std::size_t i) const {
         const std::string_view Target = LabelTarget(Tidied[i]);
         return !Target.empty() && !Named.Contains(Target);
+    }
+
+    // The text of the explicit line that WriteExplicitHandler makes of a raw
+    // statement line.
+    static std::string ExplicitText(const RawLine& Read) {
+        return Read.Target.empty()
+                   ? std::string(Read.Text)
+                   : std::string(Read.BeforeTarget()) + "Label" + std::string(Read.Target);
+    }
+
+    // A label line stays while any other line holds its name, as in the
+    // passes, where that line is no jump: such as an author name that
+    // reads "GOTO 0x...". Of the label lines that no jump names, those whose
+    // name some other line of the result holds are kept.
+    void KeepLabelsNamedElsewhere() {
+        std::vector<std::size_t> Candidates;
+        std::size_t h = 0;
+        for (std::size_t i = 0; i < Tidied.size(); ++i)
+            if (!InFailingHandler(i, h) && NamedByNoJump(i))
+                Candidates.push_back(i);
+        if (Candidates.empty())
+            return;
+        tidy::NameSearch Search;
+        std::vector<int> States;
+        for (const std::size_t i : Candidates)
+            States.push_back(Search.AddName(Tidied[i].substr(6)));
+        Search.Finish();
+        h = 0;
+        for (std::size_t i = 0, c = 0; i < Tidied.size(); ++i) {
+            if (c < Candidates.size() && Candidates[c] == i)
+                ++c;
+            else if (!InFailingHandler(i, h))
+                Search.MarkFixed(Tidied[i]);
+        }
+        for (std::size_t f = 0; f < Failing.size(); ++f)
+            if (Failing[f])
+                for (std::size_t i = RawHandlers[f].Begin; i < RawHandlers[f].End; ++i)
+                    Search.MarkFixed(ExplicitText(ReadRawLine(Raw[i])));
+        Search.FinishFixed();
+        for (const std::size_t i : Candidates)
+            Search.Count(Tidied[i], 1);
+        for (std::size_t k = 0; k < Candidates.size(); ++k) {
+            Search.Count(Tidied[Candidates[k]], -1);
+            if (Search.Named(States[k]))
+                KeptByName.push_back(Candidates[k]);
+            Search.Count(Tidied[Candidates[k]], 1);
+        }
+    }
+
+    bool UnusedLabel(std::size_t i) const {
+        return NamedByNoJump(i) && !std::binary_search(KeptByName.begin(), KeptByName.end(), i);
     }
 
     void CopyLine(std::size_t i, TextLines& Out) const {
@@ -329,7 +384,8 @@ class Rewriter {
     std::vector<bool> Failing;
     std::vector<bool> Rising; // by handler: its offsets rise line by line
     tidy::OffsetSet Named;
-    Views Code; // the raw lines of the handler being written
+    std::vector<std::size_t> KeptByName; // label lines that other lines name
+    Views Code;                          // the raw lines of the handler being written
 };
 
 // Whether the lines of one handler, laid out by the mended passes, show

@@ -27,6 +27,21 @@ std::string FirstParting(const check::FlowVerdict& Verdict) {
     return Verdict.Kept() ? "" : check::Describe(Verdict.Partings[0]);
 }
 
+// A label line stays while any line holds its name, also a line that is no
+// jump, such as an author name that reads like one; handlers written apart
+// from the passes (here one with no jump) do not take it away.
+TEST(TidyFlow, ALabelNamedByALineThatIsNoJumpStays) {
+    const std::string Separator(40, '-');
+    const Listing Raw = {"Author: CGOTO 0xled", Separator,    "NAME Character0", "DEFINE TYPE",
+                         "DEFINE ACTION",       "0200: FLIP", "0201: END",       Separator};
+    Listing Tidied = Raw;
+    TidyListing(Tidied);
+    Listing Literal = Raw;
+    oracle::TidyListing(Literal);
+    EXPECT_EQ(Tidied, Literal);
+    EXPECT_THAT(Tidied, Contains("LABEL Labelled"));
+}
+
 TEST(TidyFlow, CompiledGamesKeepTheirFlowWithoutExplicitJumps) {
     for (std::uint32_t Seed = 1; Seed <= 1000; ++Seed) {
         for (const std::uint8_t Variant : {BaseVariant, EVariant}) {
