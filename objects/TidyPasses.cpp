@@ -488,6 +488,16 @@ KeptLines KeepLines(const ListingStore& Store, Rules Reading) {
     return Kept;
 }
 
+// Whether the Count kept lines from place First on read exactly "ENDIF", as
+// the lines that the original passes write in their place do.
+bool ClosesAsWritten(const ListingStore& Store, const std::vector<std::uint32_t>& Order,
+                     std::size_t First, std::size_t Count) {
+    for (std::size_t k = First; k < First + Count; ++k)
+        if (Store.View(Store.Lines()[Order[k]]) != EndIf)
+            return false;
+    return true;
+}
+
 // Passes 6, 7 and 8 in one sweep. Pass 6 drops the empty lines; pass 7 drops
 // ENDIF lines with no block open and closes every block still open before
 // each DEFINE and separator line (under the original reading, before each
@@ -511,8 +521,10 @@ std::vector<PlacedLine> BalanceAndIndent(const ListingStore& Store, Rules Readin
         const std::string_view Line = Store.View(Lines[i]);
         const int Handler = Handlers.Take(Line);
         if (Run < Kept.Runs.size() && Kept.Runs[Run].first == k) {
-            // The original passes close every open block here.
-            if (Depth > Kept.Runs[Run].second)
+            // The original passes close every open block here with ENDIF
+            // lines of their own and drop the moved ones as stray.
+            if (Depth > Kept.Runs[Run].second ||
+                !ClosesAsWritten(Store, Kept.Order, k, std::min(Depth, Kept.Runs[Run].second)))
                 Notes.Mark(Handler);
             ++Run;
         }
