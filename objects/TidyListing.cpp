@@ -8,6 +8,7 @@
 #include "objects/ListingStore.h"
 #include "objects/RawLine.h"
 #include "objects/TextLines.h"
+#include "objects/TidyText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -125,6 +126,36 @@ std::string_view LabelTarget(std::string_view Line) {
     return Line.starts_with("LABEL ") ? TargetOfName(Line.substr(6)) : std::string_view();
 }
 
+// A label that a line other than a jump names: pass 2 names a label for
+// every line that holds "GOTO", and where it rewrote the line's "0x" and
+// label text to the label's name, that line keeps the label line in pass 5,
+// as an author name that reads "GOTO 0x0120" does. Handlers written from
+// their raw lines show those label lines too.
+struct OtherName {
+    std::size_t Line; // the naming line, among the raw lines
+    std::string_view Text;
+};
+
+std::vector<OtherName> NamesOfOtherLines(const Lines& Raw) {
+    std::vector<OtherName> Names;
+    for (std::size_t i = 0; i < Raw.size(); ++i) {
+        const std::string_view Line = Raw[i];
+        if (Line.find("GOTO") == std::string_view::npos)
+            continue;
+        // Jumps and conditionals name their targets, and the first pass
+        // rewrites every other line that begins with IF.
+        const RawLine Read = ReadRawLine(Line);
+        if (Read.What != RawLine::Kind::Statement || Read.Text.starts_with("IF ") ||
+            tidy::TextOf(Line).starts_with("IF "))
+            continue;
+        const std::string_view L = tidy::LabelText(Line);
+        if (!L.empty() &&
+            tidy::FindFolded(Line, std::string("0x").append(L)) != std::string_view::npos)
+            Names.push_back({i, L});
+    }
+    return Names;
+}
+
 // The offsets of a handler's lines, when they rise line by line: the first
 // and the last; nothing otherwise.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> RisingOffsets(const Lines& Raw,
@@ -165,12 +196,13 @@ class Rewriter {
     // Rewritten tells, by handler, which to write from their raw lines;
     // Rising, whose offsets rise line by line.
     Rewriter(const Lines& Raw, std::vector<check::HandlerLines> Handlers, const Lines& Tidied,
-             std::vector<bool> Rewritten, std::vector<bool> Rising)
+             std::vector<bool> Rewritten, std::vector<bool> Rising,
+             const std::vector<OtherName>& OtherNames)
         : Raw(Raw), Tidied(Tidied), RawHandlers(std::move(Handlers)),
           TidiedHandlers(check::FindHandlers(Tidied)), Failing(std::move(Rewritten)),
           Rising(std::move(Rising)) {
         Failing.resize(std::min(RawHandlers.size(), TidiedHandlers.size()));
-        NameTargets();
+        NameTargets(OtherNames);
         KeepLabelsNamedElsewhere();
     }
 
@@ -267,9 +299,17 @@ class Rewriter {
         return h < Failing.size() && Failing[h] && i >= TidiedHandlers[h].Begin;
     }
 
-    // Every offset that a line of the result jumps to: the raw jumps of the
-    // failing handlers and the named jumps of every other line.
-    void NameTargets() {
+    // Whether raw line i stands in a failing handler; h goes along with i.
+    bool InFailingRawHandler(std::size_t i, std::size_t& h) const {
+        while (h < Failing.size() && RawHandlers[h].End <= i)
+            ++h;
+        return h < Failing.size() && Failing[h] && i >= RawHandlers[h].Begin;
+    }
+
+    // Every offset that a line of the result names: the raw jumps of the
+    // failing handlers, the named jumps of every other line, and the labels
+    // that other lines outside the failing handlers name.
+    void NameTargets(const std::vector<OtherName>& OtherNames) {
         for (std::size_t h = 0; h < Failing.size(); ++h)
             if (Failing[h])
                 for (std::size_t i = RawHandlers[h].Begin; i < RawHandlers[h].End; ++i)
@@ -280,6 +320,10 @@ class Rewriter {
             if (!InFailingHandler(i, h))
                 if (const std::string_view T = NamedTarget(Tidied[i]); !T.empty())
                     Named.Add(T);
+        h = 0;
+        for (const OtherName& Name : OtherNames)
+            if (!InFailingRawHandler(Name.Line, h))
+                Named.Add(Name.Text);
         Named.Seal();
     }
 
@@ -581,7 +625,8 @@ struct TidyPlan {
 };
 
 TidyPlan Plan(ListingStore& Store, const Lines& Raw,
-              const std::vector<check::HandlerLines>& Handlers) {
+              const std::vector<check::HandlerLines>& Handlers,
+              const std::vector<OtherName>& OtherNames) {
     TidyPlan P;
     P.Courses.assign(Handlers.size(), Course::Passes);
     // Every offset a jump targets; the range of offsets of each handler whose
@@ -630,6 +675,11 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
                     P.Courses[h] = Course::Passes;
                     Facts[h] = {};
                 }
+    // The passes put the label lines that other lines name in the handlers
+    // they skip too.
+    for (const OtherName& Name : OtherNames)
+        if (const std::optional<std::uint64_t> Offset = tidy::OffsetValue(Name.Text))
+            Targets.Add(*Offset);
     Targets.Seal();
 
     std::size_t h = 0;
@@ -681,7 +731,8 @@ TextLines Tidy(ListingStore& Store, TidyReport& Report) {
     const Lines& RawLines = Raw.View();
     Store.Lines() = {};
     std::vector<check::HandlerLines> Handlers = check::FindHandlers(RawLines);
-    TidyPlan Planned = Plan(Store, RawLines, Handlers);
+    const std::vector<OtherName> OtherNames = NamesOfOtherLines(RawLines);
+    TidyPlan Planned = Plan(Store, RawLines, Handlers, OtherNames);
     const std::vector<bool> Skipped = Planned.Skipped();
     LaidOut Mended = RunPasses(Store, std::move(Planned.Input), tidy::Rules::Mended);
     const Lines MendedLines = Mended.View();
@@ -721,9 +772,9 @@ TextLines Tidy(ListingStore& Store, TidyReport& Report) {
     for (const check::FlowParting& P : Partings)
         if (!P.Global && P.Handler < Rewritten.size())
             Rewritten[P.Handler] = true;
-    TextLines Out =
-        Rewriter(RawLines, std::move(Handlers), MendedLines, Rewritten, std::move(Planned.Rising))
-            .Write();
+    TextLines Out = Rewriter(RawLines, std::move(Handlers), MendedLines, Rewritten,
+                             std::move(Planned.Rising), OtherNames)
+                        .Write();
     Report.Explicit = std::move(Partings);
     return Out;
 }

@@ -13,6 +13,7 @@
 #include "tools/DenseObject.h"
 #include "tools/SampleGame.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -40,6 +41,26 @@ TEST(TidyFlow, ALabelNamedByALineThatIsNoJumpStays) {
     oracle::TidyListing(Literal);
     EXPECT_EQ(Tidied, Literal);
     EXPECT_THAT(Tidied, Contains("LABEL Labelled"));
+}
+
+// An author name that reads like a jump names a label as a jump does: at
+// the statement it names, in a handler written as it is (jump-free here), or
+// at the end for a name that no line begins with.
+TEST(TidyFlow, AnAuthorNameThatReadsLikeAJumpKeepsItsLabelLine) {
+    const std::string Separator(40, '-');
+    for (const std::string Author : {"CGOTO 0x0201", "C GOTO 0X0200", "C GOTO 0x    "}) {
+        const Listing Raw = {"Author: " + Author, Separator,    "NAME Character0", "DEFINE TYPE",
+                             "DEFINE ACTION",     "0200: FLIP", "0201: END",       Separator};
+        Listing Tidied = Raw;
+        TidyListing(Tidied);
+        Listing Literal = Raw;
+        oracle::TidyListing(Literal);
+        EXPECT_EQ(Tidied, Literal) << Author;
+        EXPECT_EQ(std::count_if(Tidied.begin(), Tidied.end(),
+                                [](const std::string& Line) { return Line.starts_with("LABEL "); }),
+                  1)
+            << Author;
+    }
 }
 
 TEST(TidyFlow, CompiledGamesKeepTheirFlowWithoutExplicitJumps) {
