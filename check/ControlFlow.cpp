@@ -830,6 +830,10 @@ class Comparer {
         if (!Everywhere) {
             Everywhere.emplace();
             Everywhere->Clear(Raw, 0, false);
+            std::size_t Count = 0;
+            for (const HandlerLines& H : RawHandlers)
+                Count += H.End - H.Begin;
+            Everywhere->Reserve(Count);
             for (const HandlerLines& H : RawHandlers) {
                 for (std::size_t i = H.Begin; i < H.End; ++i)
                     if (const std::string_view At = ReadRawLine(Raw[i]).Offset; !At.empty())

@@ -29,6 +29,117 @@ using Span = ListingStore::Span;
 using Views = std::vector<std::string_view>;
 using Lines = check::ListingLines;
 
+// Runs of statement lines that the passes only strip and indent: lines that
+// hold no word a pass looks for and begin with no offset that a jump may
+// name. The passes take each run as one line, its lines joined as they stand
+// in the store's text, and the layout writes them again one by one with the
+// indent of the run. Most lines of a listing are such lines, so the passes'
+// index holds a fraction of them.
+class InertRuns {
+  public:
+    InertRuns(const ListingStore& Store, const std::vector<Span>& Input)
+        : Store(Store), Named(0x10000) {
+        for (const Span Line : Input) {
+            const std::string_view Text = Store.View(Line);
+            // A line feed inside a line would read as a joint; a label line
+            // already there, or one once its offset is gone, may be named by
+            // any text, such as the offsets inside a joined run.
+            if (Text.find('\n') != std::string_view::npos || tidy::Contains(Text, "LABEL"))
+                return;
+        }
+        Usable = true;
+        for (const Span Line : Input)
+            if (const std::string_view Text = Store.View(Line); tidy::Contains(Text, "GOTO"))
+                NameWindows(Text);
+    }
+
+    // Input with each run of inert lines joined into one span, but the last
+    // line of the run and of the listing; Input itself when nothing joins.
+    std::vector<Span> Join(std::vector<Span> Input) const {
+        if (!Usable || Input.size() < 3)
+            return Input;
+        // Joined in place: the joined list is never longer than the input.
+        const std::size_t Last = Input.size() - 1;
+        std::size_t To = 0;
+        for (std::size_t k = 0; k < Last;) {
+            std::size_t End = k + 1;
+            if (Inert(Input[k])) {
+                while (End < Last && Inert(Input[End]) && Follows(Input[End - 1], Input[End]))
+                    ++End;
+                // The last inert line stays apart: the passes close open
+                // blocks before the last line that they keep, which may be
+                // it, as the lines after it may all go.
+                End = std::max(k + 1, End - 1);
+            }
+            const Span First = Input[k];
+            const Span Final = Input[End - 1];
+            Input[To++] = {First.Begin, Final.Begin + Final.Size - First.Begin};
+            k = End;
+        }
+        Input[To++] = Input[Last];
+        if (To < Input.size()) {
+            Input.resize(To);
+            Input.shrink_to_fit();
+        }
+        return Input;
+    }
+
+  private:
+    static constexpr bool IsUpperHex(char C) {
+        return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F');
+    }
+    static std::optional<std::uint16_t> HexValue(std::string_view Four) {
+        std::uint16_t Value = 0;
+        for (const char C : Four) {
+            if (!IsUpperHex(C))
+                return std::nullopt;
+            Value = static_cast<std::uint16_t>(Value * 16 + (C <= '9' ? C - '0' : C - 'A' + 10));
+        }
+        return Value;
+    }
+
+    // Every four hexadecimal digits in a row in a line that jumps, as it is
+    // and with its " NOT" words gone (the first pass drops them), may be the
+    // label text that a pass looks for at the start of a line.
+    void NameWindows(std::string_view Text) {
+        MarkWindows(Text);
+        std::string Dropped(Text);
+        tidy::ReplaceAll(Dropped, " NOT", "");
+        if (Dropped.size() != Text.size())
+            MarkWindows(Dropped);
+    }
+    void MarkWindows(std::string_view Text) {
+        for (std::size_t k = 0; k + 4 <= Text.size(); ++k)
+            if (const std::optional<std::uint16_t> Value = HexValue(Text.substr(k, 4)))
+                Named[*Value] = true;
+    }
+
+    // A statement line "XXXX: text" that no pass changes but for its offset.
+    bool Inert(Span Line) const {
+        if (ListingStore::IsAdded(Line))
+            return false;
+        const std::string_view Text = Store.View(Line);
+        // Once its offset is gone a line that begins with "-" ends a handler.
+        if (Text.size() <= 6 || Text[4] != ':' || Text[5] != ' ' || Text[6] == '-' ||
+            Text.substr(6) == "UNKNOWN COMMAND")
+            return false;
+        const std::optional<std::uint16_t> Offset = HexValue(Text.substr(0, 4));
+        if (!Offset || Named[*Offset])
+            return false;
+        for (const std::string_view Word :
+             {"IF", "ELSE", "GOTO", "LABEL", "Label", "DEFINE", "NAME", "Author"})
+            if (tidy::Contains(Text, Word))
+                return false;
+        return true;
+    }
+    // Whether line B follows line A in the store's text, after its line feed.
+    static bool Follows(Span A, Span B) { return B.Begin == A.Begin + A.Size + 1; }
+
+    const ListingStore& Store;
+    std::vector<bool> Named; // by offset: four digits that a jump may name
+    bool Usable = false;
+};
+
 // One run of the passes over the raw lines, laid out as text.
 struct LaidOut {
     TextLines Written;
@@ -39,11 +150,13 @@ struct LaidOut {
 LaidOut RunPasses(ListingStore& Store, std::vector<Span> Input, tidy::Rules Reading) {
     // The passes add their texts apart from the raw lines' text, so each
     // run can start again from the raw lines.
-    Store.Lines() = std::move(Input);
+    const std::size_t Count = Input.size();
+    Store.Lines() = InertRuns(Store, Input).Join(std::move(Input));
+    const bool Joined = Store.Lines().size() != Count;
     LaidOut Out;
     tidy::RebuildBlocks(Store, Reading, Out.Notes);
     const std::vector<tidy::PlacedLine> Placed = tidy::PlaceLines(Store, Reading, Out.Notes);
-    Out.Written = tidy::WritePlaced(Store, Placed);
+    Out.Written = tidy::WritePlaced(Store, Placed, Joined);
     Store.Lines() = {};
     return Out;
 }
@@ -210,6 +323,7 @@ class Rewriter {
     TextLines Write() {
         TextLines Out;
         Out.Text.reserve(Reserve());
+        Out.Starts.reserve(ReserveLines());
         std::size_t h = 0;
         for (std::size_t i = 0;;) {
             while (h < Failing.size() && !Failing[h])
@@ -229,6 +343,16 @@ class Rewriter {
     }
 
   private:
+    // About the number of lines: the tidied lines and the failing handlers'
+    // raw lines, with a label line for every fourth of them.
+    std::size_t ReserveLines() const {
+        std::size_t Count = Tidied.size() + 1;
+        for (std::size_t h = 0; h < Failing.size(); ++h)
+            if (Failing[h])
+                Count += (RawHandlers[h].End - RawHandlers[h].Begin) * 5 / 4;
+        return Count;
+    }
+
     // About the room the text takes: the tidied lines and the failing
     // handlers' raw lines, with room for their labels.
     std::size_t Reserve() const {

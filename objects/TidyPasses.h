@@ -98,7 +98,10 @@ struct PlacedLine {
 // prefixes and unused labels, and the plan says which lines stand where.
 std::vector<PlacedLine> PlaceLines(ListingStore& Store, Rules Reading, PassNotes& Notes);
 
-// The placed lines as text, every line ended by a line feed.
-TextLines WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed);
+// The placed lines as text, every line ended by a line feed. Joined tells
+// that runs of statement lines went through the passes as single lines, to
+// be written line by line.
+TextLines WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed,
+                      bool Joined = false);
 
 } // namespace vo::tidy

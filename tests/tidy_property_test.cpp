@@ -172,6 +172,28 @@ TEST(TidyProperty, LongListingsMatchThePlainReading) {
     }
 }
 
+// Runs of plain statement lines go through the passes as one line each and
+// are written out again line by line: at the end of a listing whose last
+// line the passes drop, around a line that is a separator once its offset
+// goes, and beside a line that becomes a label line.
+TEST(TidyProperty, RunsOfPlainStatementsLayOutAsEachLineWould) {
+    const Listing Head{"Author: X", std::string(40, '-'), "NAME Character0", "DEFINE TYPE",
+                       "DEFINE ACTION"};
+    const std::vector<Listing> Bodies = {
+        {"0100: IF HITBY", "0101: IF HITBY", "0106: FLIP", "010C: KILLVARDEK", "010D: MOVE(3)",
+         "0112: UNKNOWN COMMAND"},
+        {"0100: IF KEY GOTO 0x0120", "0105: FLIP", "0106: MOVE(3)", "0107: -", "0108: FLIP",
+         "0109: MOVE(3)", "0120: END"},
+        {"0100: IF NOT KEY GOTO 0x0110", "0105: LABEL : if ", "0106: FLIP", "0107: if MOVE(3)",
+         "0108: MOVE(3)", "0110: END"},
+    };
+    for (const Listing& Body : Bodies) {
+        Listing Raw = Head;
+        Raw.insert(Raw.end(), Body.begin(), Body.end());
+        CheckBoth(Raw);
+    }
+}
+
 // Many blocks that close at one target and many jumps to one label pile
 // their lines up in one place of the list.
 TEST(TidyProperty, CrowdedTargetsMatchThePlainReading) {
