@@ -11,6 +11,7 @@
 #include "objects/TidyText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -29,28 +30,49 @@ using Span = ListingStore::Span;
 using Views = std::vector<std::string_view>;
 using Lines = check::ListingLines;
 
-// Runs of statement lines that the passes only strip and indent: lines that
-// hold no word a pass looks for and begin with no offset that a jump may
-// name. The passes take each run as one line, its lines joined as they stand
-// in the store's text, and the layout writes them again one by one with the
-// indent of the run. Most lines of a listing are such lines, so the passes'
-// index holds a fraction of them.
+// The value of each upper-case hexadecimal digit; -1 for other characters.
+constexpr std::array<std::int8_t, 256> HexDigits = [] {
+    std::array<std::int8_t, 256> Values{};
+    Values.fill(-1);
+    for (int C = '0'; C <= '9'; ++C)
+        Values[static_cast<std::size_t>(C)] = static_cast<std::int8_t>(C - '0');
+    for (int C = 'A'; C <= 'F'; ++C)
+        Values[static_cast<std::size_t>(C)] = static_cast<std::int8_t>(C - 'A' + 10);
+    return Values;
+}();
+
+// Runs of byte lines ("XXXX: HH", a byte that begins no statement, as the
+// decompiler lists code it cannot read) that the passes only strip and
+// indent: runs at offsets that no jump may name. The passes take each run as
+// one line, its lines joined as they stand in the store's text, and the
+// layout writes them again one by one with the indent of the run. A listing
+// of damaged or foreign code is mostly such lines, so the passes' index then
+// holds a fraction of them.
 class InertRuns {
   public:
     InertRuns(const ListingStore& Store, const std::vector<Span>& Input)
-        : Store(Store), Named(0x10000) {
+        : Store(Store), ByteAt(Input.size()) {
+        bool Pair = false;
+        for (std::size_t k = 0; k < Input.size(); ++k) {
+            ByteAt[k] = IsByteLine(Input[k]);
+            Pair = Pair || (k > 0 && ByteAt[k] && ByteAt[k - 1]);
+        }
+        if (!Pair)
+            return;
+        Named.resize(0x10000);
         for (const Span Line : Input) {
             const std::string_view Text = Store.View(Line);
             // A line feed inside a line would read as a joint; a label line
             // already there, or one once its offset is gone, may be named by
             // any text, such as the offsets inside a joined run.
-            if (Text.find('\n') != std::string_view::npos || tidy::Contains(Text, "LABEL"))
+            if (Text.find('\n') != std::string_view::npos || tidy::BeginsWith(Text, "LABEL") ||
+                (Text.size() > 4 && Text[4] == ':' &&
+                 tidy::BeginsWith(tidy::TextOf(Text), "LABEL")))
                 return;
+            if (Text.find("GOTO") != std::string_view::npos)
+                NameWindows(Text);
         }
         Usable = true;
-        for (const Span Line : Input)
-            if (const std::string_view Text = Store.View(Line); tidy::Contains(Text, "GOTO"))
-                NameWindows(Text);
     }
 
     // Input with each run of inert lines joined into one span, but the last
@@ -63,8 +85,8 @@ class InertRuns {
         std::size_t To = 0;
         for (std::size_t k = 0; k < Last;) {
             std::size_t End = k + 1;
-            if (Inert(Input[k])) {
-                while (End < Last && Inert(Input[End]) && Follows(Input[End - 1], Input[End]))
+            if (Inert(Input, k)) {
+                while (End < Last && Inert(Input, End) && Follows(Input[End - 1], Input[End]))
                     ++End;
                 // The last inert line stays apart: the passes close open
                 // blocks before the last line that they keep, which may be
@@ -85,58 +107,68 @@ class InertRuns {
     }
 
   private:
-    static constexpr bool IsUpperHex(char C) {
-        return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F');
-    }
-    static std::optional<std::uint16_t> HexValue(std::string_view Four) {
-        std::uint16_t Value = 0;
-        for (const char C : Four) {
-            if (!IsUpperHex(C))
-                return std::nullopt;
-            Value = static_cast<std::uint16_t>(Value * 16 + (C <= '9' ? C - '0' : C - 'A' + 10));
-        }
-        return Value;
+    static bool IsHex(char C) { return HexDigits[static_cast<unsigned char>(C)] >= 0; }
+    // The value of four hexadecimal digits.
+    static std::uint16_t ValueOf(std::string_view Four) {
+        unsigned Value = 0;
+        for (const char C : Four)
+            Value = Value * 16 + static_cast<unsigned>(HexDigits[static_cast<unsigned char>(C)]);
+        return static_cast<std::uint16_t>(Value);
     }
 
-    // Every four hexadecimal digits in a row in a line that jumps, as it is
-    // and with its " NOT" words gone (the first pass drops them), may be the
-    // label text that a pass looks for at the start of a line.
-    void NameWindows(std::string_view Text) {
-        MarkWindows(Text);
-        std::string Dropped(Text);
-        tidy::ReplaceAll(Dropped, " NOT", "");
-        if (Dropped.size() != Text.size())
-            MarkWindows(Dropped);
-    }
-    void MarkWindows(std::string_view Text) {
-        for (std::size_t k = 0; k + 4 <= Text.size(); ++k)
-            if (const std::optional<std::uint16_t> Value = HexValue(Text.substr(k, 4)))
-                Named[*Value] = true;
-    }
-
-    // A statement line "XXXX: text" that no pass changes but for its offset.
-    bool Inert(Span Line) const {
-        if (ListingStore::IsAdded(Line))
+    // A line "XXXX: HH": no word a pass looks for fits in two digits.
+    bool IsByteLine(Span Line) const {
+        if (ListingStore::IsAdded(Line) || Line.Size != 8)
             return false;
         const std::string_view Text = Store.View(Line);
-        // Once its offset is gone a line that begins with "-" ends a handler.
-        if (Text.size() <= 6 || Text[4] != ':' || Text[5] != ' ' || Text[6] == '-' ||
-            Text.substr(6) == "UNKNOWN COMMAND")
-            return false;
-        const std::optional<std::uint16_t> Offset = HexValue(Text.substr(0, 4));
-        if (!Offset || Named[*Offset])
-            return false;
-        for (const std::string_view Word :
-             {"IF", "ELSE", "GOTO", "LABEL", "Label", "DEFINE", "NAME", "Author"})
-            if (tidy::Contains(Text, Word))
-                return false;
-        return true;
+        return IsHex(Text[0]) && IsHex(Text[1]) && IsHex(Text[2]) && IsHex(Text[3]) &&
+               Text[4] == ':' && Text[5] == ' ' && IsHex(Text[6]) && IsHex(Text[7]);
+    }
+
+    // Every four hexadecimal digits in a row in a line that jumps may be the
+    // label text that a pass looks for at the start of a line. A pass reads
+    // that text after the line's first "GOTO"; in a line that the first pass
+    // takes for IF NOT, it reads it once the line's " NOT" words (in any
+    // case, left to right) are gone, which only joins runs of digits.
+    void NameWindows(std::string_view Text) {
+        if (tidy::TextOf(Text).starts_with("IF NOT"))
+            MarkWindows(Text, true);
+        else
+            MarkWindows(Text.substr(Text.find("GOTO")), false);
+    }
+    void MarkWindows(std::string_view Text, bool WithoutNot) {
+        std::size_t Run = 0;
+        unsigned Value = 0;
+        for (std::size_t k = 0; k < Text.size(); ++k) {
+            const int Digit = HexDigits[static_cast<unsigned char>(Text[k])];
+            if (Digit < 0) {
+                if (WithoutNot && IsNot(Text, k))
+                    k += 3;
+                else
+                    Run = 0;
+                continue;
+            }
+            Value = ((Value << 4) | static_cast<unsigned>(Digit)) & 0xFFFF;
+            if (++Run >= 4)
+                Named[Value] = true;
+        }
+    }
+    // Whether " NOT", in any case, stands in Text at At.
+    static bool IsNot(std::string_view Text, std::size_t At) {
+        return Text[At] == ' ' && Text.size() - At >= 4 && (Text[At + 1] | 0x20) == 'n' &&
+               (Text[At + 2] | 0x20) == 'o' && (Text[At + 3] | 0x20) == 't';
+    }
+
+    // A byte line at an offset that no jump may name.
+    bool Inert(const std::vector<Span>& Input, std::size_t k) const {
+        return ByteAt[k] && !Named[ValueOf(Store.View(Input[k]).substr(0, 4))];
     }
     // Whether line B follows line A in the store's text, after its line feed.
     static bool Follows(Span A, Span B) { return B.Begin == A.Begin + A.Size + 1; }
 
     const ListingStore& Store;
-    std::vector<bool> Named; // by offset: four digits that a jump may name
+    std::vector<bool> ByteAt; // by input line
+    std::vector<bool> Named;  // by offset: four digits that a jump may name
     bool Usable = false;
 };
 
@@ -152,7 +184,7 @@ LaidOut RunPasses(ListingStore& Store, std::vector<Span> Input, tidy::Rules Read
     // run can start again from the raw lines.
     const std::size_t Count = Input.size();
     Store.Lines() = InertRuns(Store, Input).Join(std::move(Input));
-    const bool Joined = Store.Lines().size() != Count;
+    const std::size_t Joined = Count - Store.Lines().size();
     LaidOut Out;
     tidy::RebuildBlocks(Store, Reading, Out.Notes);
     const std::vector<tidy::PlacedLine> Placed = tidy::PlaceLines(Store, Reading, Out.Notes);
@@ -249,24 +281,30 @@ struct OtherName {
     std::string_view Text;
 };
 
-std::vector<OtherName> NamesOfOtherLines(const Lines& Raw) {
-    std::vector<OtherName> Names;
-    for (std::size_t i = 0; i < Raw.size(); ++i) {
+// The label that line i names, if it is no jump and names one; Text is the
+// line's text after its offset.
+std::optional<OtherName> NameOfOtherLine(std::string_view Line, std::string_view Text,
+                                         std::size_t i) {
+    // Jumps and conditionals name their targets, and the first pass
+    // rewrites every other line that begins with IF.
+    if (Text.find("GOTO") == std::string_view::npos ||
+        (Text.starts_with("GOTO 0x") && Text.size() > 7) || Text.starts_with("IF ") ||
+        tidy::TextOf(Line).starts_with("IF "))
+        return std::nullopt;
+    const std::string_view L = tidy::LabelText(Line);
+    if (L.empty() || tidy::FindFolded(Line, std::string("0x").append(L)) == std::string_view::npos)
+        return std::nullopt;
+    return OtherName{i, L};
+}
+
+// The labels that lines From to To, outside every handler, name.
+void NoteOtherNames(const Lines& Raw, std::size_t From, std::size_t To,
+                    std::vector<OtherName>& Names) {
+    for (std::size_t i = From; i < To; ++i) {
         const std::string_view Line = Raw[i];
-        if (Line.find("GOTO") == std::string_view::npos)
-            continue;
-        // Jumps and conditionals name their targets, and the first pass
-        // rewrites every other line that begins with IF.
-        const RawLine Read = ReadRawLine(Line);
-        if (Read.What != RawLine::Kind::Statement || Read.Text.starts_with("IF ") ||
-            tidy::TextOf(Line).starts_with("IF "))
-            continue;
-        const std::string_view L = tidy::LabelText(Line);
-        if (!L.empty() &&
-            tidy::FindFolded(Line, std::string("0x").append(L)) != std::string_view::npos)
-            Names.push_back({i, L});
+        if (const std::optional<OtherName> Name = NameOfOtherLine(Line, RawLineText(Line), i))
+            Names.push_back(*Name);
     }
-    return Names;
 }
 
 // The offsets of a handler's lines, when they rise line by line: the first
@@ -643,8 +681,10 @@ LineFacts FactsOf(const RawLine& Read, std::uint32_t Items) {
             .HasOffset = Offset.has_value()};
 }
 
-// Reads a handler's lines; the targets of its jumps go to Targets.
-HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H, tidy::NumberSet& Targets) {
+// Reads a handler's lines; the targets of its jumps go to Targets, and the
+// labels that its other lines name to Names.
+HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H, tidy::NumberSet& Targets,
+                         std::vector<OtherName>& Names) {
     HandlerFacts F;
     // A handler whose offsets rise within four digits has at most 0x10000
     // lines.
@@ -652,7 +692,12 @@ HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H, tidy::N
     std::uint32_t Items = 0;
     bool Seen = false;
     for (std::size_t i = H.Begin; i < H.End; ++i) {
-        const RawLine Read = ReadRawLine(Raw[i]);
+        const std::string_view Text = Raw[i];
+        const RawLine Read = ReadRawLine(Text);
+        if (Read.What == RawLine::Kind::Statement &&
+            Read.Text.find("GOTO") != std::string_view::npos)
+            if (const std::optional<OtherName> Name = NameOfOtherLine(Text, Read.Text, i))
+                Names.push_back(*Name);
         const LineFacts Line = FactsOf(Read, Items);
         if (Line.HasTarget)
             Targets.Add(Line.Target);
@@ -738,6 +783,8 @@ struct TidyPlan {
     // targets, as its offset and a colon (which the passes empty), and a
     // crossing handler's jump out of it, as a plain jump.
     std::vector<Span> Input;
+    // The labels that lines other than jumps name, in listing order.
+    std::vector<OtherName> OtherNames;
 
     bool Skips(std::size_t h) const { return Courses[h] != Course::Passes; }
     std::vector<bool> Skipped() const {
@@ -749,8 +796,7 @@ struct TidyPlan {
 };
 
 TidyPlan Plan(ListingStore& Store, const Lines& Raw,
-              const std::vector<check::HandlerLines>& Handlers,
-              const std::vector<OtherName>& OtherNames) {
+              const std::vector<check::HandlerLines>& Handlers) {
     TidyPlan P;
     P.Courses.assign(Handlers.size(), Course::Passes);
     // Every offset a jump targets; the range of offsets of each handler whose
@@ -762,10 +808,13 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
     // What was read of each handler, kept for those the passes skip.
     std::vector<HandlerFacts> Facts(Handlers.size());
     std::vector<bool>& Rising = P.Rising;
+    std::size_t Outside = 0; // the first line after the last handler read
     for (std::size_t h = 0; h < Handlers.size(); ++h) {
         const check::HandlerLines& H = Handlers[h];
+        NoteOtherNames(Raw, Outside, H.Begin, P.OtherNames);
+        Outside = H.End;
         HandlerFacts& Read = Facts[h];
-        Read = ReadHandler(Raw, H, Targets);
+        Read = ReadHandler(Raw, H, Targets, P.OtherNames);
         if (!Read.Rising)
             continue; // offsets out of order: the passes tidy it
         Rising[h] = true;
@@ -799,9 +848,10 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
                     P.Courses[h] = Course::Passes;
                     Facts[h] = {};
                 }
+    NoteOtherNames(Raw, Outside, Raw.size(), P.OtherNames);
     // The passes put the label lines that other lines name in the handlers
     // they skip too.
-    for (const OtherName& Name : OtherNames)
+    for (const OtherName& Name : P.OtherNames)
         if (const std::optional<std::uint64_t> Offset = tidy::OffsetValue(Name.Text))
             Targets.Add(*Offset);
     Targets.Seal();
@@ -855,8 +905,7 @@ TextLines Tidy(ListingStore& Store, TidyReport& Report) {
     const Lines& RawLines = Raw.View();
     Store.Lines() = {};
     std::vector<check::HandlerLines> Handlers = check::FindHandlers(RawLines);
-    const std::vector<OtherName> OtherNames = NamesOfOtherLines(RawLines);
-    TidyPlan Planned = Plan(Store, RawLines, Handlers, OtherNames);
+    TidyPlan Planned = Plan(Store, RawLines, Handlers);
     const std::vector<bool> Skipped = Planned.Skipped();
     LaidOut Mended = RunPasses(Store, std::move(Planned.Input), tidy::Rules::Mended);
     const Lines MendedLines = Mended.View();
@@ -897,7 +946,7 @@ TextLines Tidy(ListingStore& Store, TidyReport& Report) {
         if (!P.Global && P.Handler < Rewritten.size())
             Rewritten[P.Handler] = true;
     TextLines Out = Rewriter(RawLines, std::move(Handlers), MendedLines, Rewritten,
-                             std::move(Planned.Rising), OtherNames)
+                             std::move(Planned.Rising), Planned.OtherNames)
                         .Write();
     Report.Explicit = std::move(Partings);
     return Out;

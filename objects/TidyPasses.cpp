@@ -578,42 +578,37 @@ std::vector<PlacedLine> PlaceLines(ListingStore& Store, Rules Reading, PassNotes
     return BalanceAndIndent(Store, Reading, Notes);
 }
 
-// The placed lines as text, every line ended by a line feed. With Joined,
-// a placed line that holds line feeds is a run of statement lines that the
-// passes took as one: each of its lines is written with the run's indent,
-// the lines after the first without their offsets, as pass 4 leaves them.
+// The placed lines as text, every line ended by a line feed. Joined lines
+// went through the passes inside others: a placed line that holds line
+// feeds is then a run of statement lines that the passes took as one, and
+// each of its lines is written with the run's indent, the lines after the
+// first without their offsets, as pass 4 leaves them.
 TextLines WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed,
-                      bool Joined) {
+                      std::size_t Joined) {
     const auto TextOfPlaced = [&Store](const PlacedLine& Line) {
         return Line.Line == PlacedLine::AddedEndIf   ? EndIf
                : Line.Line == PlacedLine::AddedEmpty ? std::string_view()
                                                      : Store.Line(Line.Line);
     };
-    // Calls Write(spaces, text) for each line written.
-    const auto ForEachLine = [&](auto&& Write) {
-        for (const PlacedLine& Line : Placed) {
-            std::string_view Text = TextOfPlaced(Line);
-            std::size_t Break = Joined ? Text.find('\n') : std::string_view::npos;
-            for (; Break != std::string_view::npos; Break = Text.find('\n')) {
-                Write(Line.Spaces, Text.substr(0, Break));
-                Text = TextOf(Text.substr(Break + 1));
-            }
-            Write(Line.Spaces, Text);
-        }
-    };
+    // About the room: a run's offsets take about the room of its indents.
     std::size_t Size = 0;
-    std::size_t Count = 0;
-    ForEachLine([&](std::size_t Spaces, std::string_view Text) {
-        Size += Spaces + Text.size() + 1;
-        ++Count;
-    });
+    for (const PlacedLine& Line : Placed)
+        Size += Line.Spaces + TextOfPlaced(Line).size() + 1;
     TextLines Out;
     Out.Text.reserve(Size);
-    Out.Starts.reserve(Count + 1);
-    ForEachLine([&Out](std::size_t Spaces, std::string_view Text) {
-        Out.Text.append(Spaces, ' ');
+    Out.Starts.reserve(Placed.size() + Joined + 1);
+    for (const PlacedLine& Line : Placed) {
+        std::string_view Text = TextOfPlaced(Line);
+        if (Joined > 0)
+            for (std::size_t Break = Text.find('\n'); Break != std::string_view::npos;
+                 Break = Text.find('\n')) {
+                Out.Text.append(Line.Spaces, ' ');
+                Out.Put(Text.substr(0, Break));
+                Text = TextOf(Text.substr(Break + 1));
+            }
+        Out.Text.append(Line.Spaces, ' ');
         Out.Put(Text);
-    });
+    }
     return Out;
 }
 

@@ -98,10 +98,10 @@ struct PlacedLine {
 // prefixes and unused labels, and the plan says which lines stand where.
 std::vector<PlacedLine> PlaceLines(ListingStore& Store, Rules Reading, PassNotes& Notes);
 
-// The placed lines as text, every line ended by a line feed. Joined tells
-// that runs of statement lines went through the passes as single lines, to
-// be written line by line.
+// The placed lines as text, every line ended by a line feed. Joined counts
+// the statement lines that went through the passes inside runs taken as
+// single lines, to be written line by line.
 TextLines WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed,
-                      bool Joined = false);
+                      std::size_t Joined = 0);
 
 } // namespace vo::tidy

@@ -172,20 +172,23 @@ TEST(TidyProperty, LongListingsMatchThePlainReading) {
     }
 }
 
-// Runs of plain statement lines go through the passes as one line each and
-// are written out again line by line: at the end of a listing whose last
-// line the passes drop, around a line that is a separator once its offset
-// goes, and beside a line that becomes a label line.
-TEST(TidyProperty, RunsOfPlainStatementsLayOutAsEachLineWould) {
+// Runs of byte lines go through the passes as one line each and are written
+// out again line by line: at the end of a listing whose last line the passes
+// drop, around a line that is a separator once its offset goes, beside a
+// line that becomes a label line, and at offsets that jumps name, in a line
+// that the first pass reads without its NOT.
+TEST(TidyProperty, RunsOfByteLinesLayOutAsEachLineWould) {
     const Listing Head{"Author: X", std::string(40, '-'), "NAME Character0", "DEFINE TYPE",
                        "DEFINE ACTION"};
     const std::vector<Listing> Bodies = {
-        {"0100: IF HITBY", "0101: IF HITBY", "0106: FLIP", "010C: KILLVARDEK", "010D: MOVE(3)",
+        {"0100: IF HITBY", "0101: IF HITBY", "0106: 5C", "0107: 5D", "0108: 7E",
          "0112: UNKNOWN COMMAND"},
-        {"0100: IF KEY GOTO 0x0120", "0105: FLIP", "0106: MOVE(3)", "0107: -", "0108: FLIP",
-         "0109: MOVE(3)", "0120: END"},
-        {"0100: IF NOT KEY GOTO 0x0110", "0105: LABEL : if ", "0106: FLIP", "0107: if MOVE(3)",
-         "0108: MOVE(3)", "0110: END"},
+        {"0100: IF KEY GOTO 0x0120", "0105: 5C", "0106: 5D", "0107: -", "0108: 5C", "0109: 5D",
+         "0110: 7E", "0120: END"},
+        {"0100: IF NOT KEY GOTO 0x0110", "0105: LABEL : 5D", "0106: 5C", "0107: 5D", "0108: 7E",
+         "0109: 7F", "0110: END"},
+        {"0100: IF NOT KEY GOTO 0x01 NOT07", "0105: 5C", "0106: 5D", "0107: 7E", "0108: 7F",
+         "0109: 80", "010A: 81", "010C: END"},
     };
     for (const Listing& Body : Bodies) {
         Listing Raw = Head;
