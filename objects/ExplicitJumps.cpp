@@ -9,7 +9,7 @@ std::optional<std::uint64_t> OffsetValue(std::string_view Digits) {
         return std::nullopt;
     std::uint64_t Value = 0;
     for (const char C : Digits) {
-        const int Digit = C >= '0' && C <= '9' ? C - '0' : C >= 'A' && C <= 'F' ? C - 'A' + 10 : -1;
+        const int Digit = HexDigitValue(C);
         if (Digit < 0)
             return std::nullopt;
         Value = Value * 16 + static_cast<std::uint64_t>(Digit);

@@ -18,6 +18,11 @@
 
 namespace vo::tidy {
 
+// The value of an upper-case hexadecimal digit; -1 for any other character.
+constexpr int HexDigitValue(char C) {
+    return C >= '0' && C <= '9' ? C - '0' : C >= 'A' && C <= 'F' ? C - 'A' + 10 : -1;
+}
+
 // An offset's digits as a number: upper-case hexadecimal digits, at most
 // sixteen; nothing for any other text.
 std::optional<std::uint64_t> OffsetValue(std::string_view Digits);

@@ -10,25 +10,14 @@ constexpr bool IsHexDigit(char C) {
 
 constexpr std::string_view Jump = " GOTO 0x";
 
-// The number of offset digits before ": " that begin Line; 0 for a line of
-// another form.
-std::size_t OffsetDigits(std::string_view Line) {
-    std::size_t Digits = 0;
-    while (Digits < Line.size() && IsHexDigit(Line[Digits]))
-        ++Digits;
-    return Digits >= 4 && Line.substr(Digits, 2) == ": " ? Digits : 0;
-}
-
 } // namespace
-
-std::string_view RawLineText(std::string_view Line) {
-    const std::size_t Digits = OffsetDigits(Line);
-    return Digits > 0 ? Line.substr(Digits + 2) : Line;
-}
 
 RawLine ReadRawLine(std::string_view Line) {
     RawLine Read;
-    if (const std::size_t Digits = OffsetDigits(Line); Digits > 0) {
+    std::size_t Digits = 0;
+    while (Digits < Line.size() && IsHexDigit(Line[Digits]))
+        ++Digits;
+    if (Digits >= 4 && Line.substr(Digits, 2) == ": ") {
         Read.Offset = Line.substr(0, Digits);
         Read.Text = Line.substr(Digits + 2);
     } else {

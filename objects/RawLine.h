@@ -28,7 +28,4 @@ struct RawLine {
 
 RawLine ReadRawLine(std::string_view Line);
 
-// A raw line's text alone, as ReadRawLine reads it.
-std::string_view RawLineText(std::string_view Line);
-
 } // namespace vo

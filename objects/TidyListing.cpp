@@ -11,7 +11,6 @@
 #include "objects/TidyText.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -29,17 +28,6 @@ namespace {
 using Span = ListingStore::Span;
 using Views = std::vector<std::string_view>;
 using Lines = check::ListingLines;
-
-// The value of each upper-case hexadecimal digit; -1 for other characters.
-constexpr std::array<std::int8_t, 256> HexDigits = [] {
-    std::array<std::int8_t, 256> Values{};
-    Values.fill(-1);
-    for (int C = '0'; C <= '9'; ++C)
-        Values[static_cast<std::size_t>(C)] = static_cast<std::int8_t>(C - '0');
-    for (int C = 'A'; C <= 'F'; ++C)
-        Values[static_cast<std::size_t>(C)] = static_cast<std::int8_t>(C - 'A' + 10);
-    return Values;
-}();
 
 // Runs of byte lines ("XXXX: HH", a byte that begins no statement, as the
 // decompiler lists code it cannot read) that the passes only strip and
@@ -107,12 +95,12 @@ class InertRuns {
     }
 
   private:
-    static bool IsHex(char C) { return HexDigits[static_cast<unsigned char>(C)] >= 0; }
-    // The value of four hexadecimal digits.
-    static std::uint16_t ValueOf(std::string_view Four) {
+    static bool IsHex(char C) { return tidy::HexDigitValue(C) >= 0; }
+    // The value of a byte line's four offset digits.
+    static std::uint16_t OffsetOf(std::string_view Line) {
         unsigned Value = 0;
-        for (const char C : Four)
-            Value = Value * 16 + static_cast<unsigned>(HexDigits[static_cast<unsigned char>(C)]);
+        for (std::size_t k = 0; k < 4; ++k)
+            Value = Value * 16 + static_cast<unsigned>(tidy::HexDigitValue(Line[k]));
         return static_cast<std::uint16_t>(Value);
     }
 
@@ -140,7 +128,7 @@ class InertRuns {
         std::size_t Run = 0;
         unsigned Value = 0;
         for (std::size_t k = 0; k < Text.size(); ++k) {
-            const int Digit = HexDigits[static_cast<unsigned char>(Text[k])];
+            const int Digit = tidy::HexDigitValue(Text[k]);
             if (Digit < 0) {
                 if (WithoutNot && IsNot(Text, k))
                     k += 3;
@@ -161,7 +149,7 @@ class InertRuns {
 
     // A byte line at an offset that no jump may name.
     bool Inert(const std::vector<Span>& Input, std::size_t k) const {
-        return ByteAt[k] && !Named[ValueOf(Store.View(Input[k]).substr(0, 4))];
+        return ByteAt[k] && !Named[OffsetOf(Store.View(Input[k]))];
     }
     // Whether line B follows line A in the store's text, after its line feed.
     static bool Follows(Span A, Span B) { return B.Begin == A.Begin + A.Size + 1; }
@@ -281,29 +269,35 @@ struct OtherName {
     std::string_view Text;
 };
 
-// The label that line i names, if it is no jump and names one; Text is the
-// line's text after its offset.
-std::optional<OtherName> NameOfOtherLine(std::string_view Line, std::string_view Text,
-                                         std::size_t i) {
-    // Jumps and conditionals name their targets, and the first pass
-    // rewrites every other line that begins with IF.
-    if (Text.find("GOTO") == std::string_view::npos ||
-        (Text.starts_with("GOTO 0x") && Text.size() > 7) || Text.starts_with("IF ") ||
-        tidy::TextOf(Line).starts_with("IF "))
-        return std::nullopt;
-    const std::string_view L = tidy::LabelText(Line);
-    if (L.empty() || tidy::FindFolded(Line, std::string("0x").append(L)) == std::string_view::npos)
-        return std::nullopt;
-    return OtherName{i, L};
+// Whether a raw line, read as Read, may name a label as a jump does without
+// being one: jumps and conditionals name their targets.
+bool MayNameOther(const RawLine& Read) {
+    return Read.What == RawLine::Kind::Statement &&
+           Read.Text.find("GOTO") != std::string_view::npos;
 }
 
-// The labels that lines From to To, outside every handler, name.
+// Adds to Names the label that raw line i names, read as Read, a line that
+// may name one.
+void NoteOtherName(std::string_view Line, const RawLine& Read, std::size_t i,
+                   std::vector<OtherName>& Names) {
+    // The first pass rewrites every line that begins with IF.
+    if (Read.Text.starts_with("IF ") || tidy::TextOf(Line).starts_with("IF "))
+        return;
+    const std::string_view L = tidy::LabelText(Line);
+    if (!L.empty() && tidy::FindFolded(Line, std::string("0x").append(L)) != std::string_view::npos)
+        Names.push_back({i, L});
+}
+
+// Adds to Names the labels that lines From to To, outside every handler,
+// name.
 void NoteOtherNames(const Lines& Raw, std::size_t From, std::size_t To,
                     std::vector<OtherName>& Names) {
     for (std::size_t i = From; i < To; ++i) {
         const std::string_view Line = Raw[i];
-        if (const std::optional<OtherName> Name = NameOfOtherLine(Line, RawLineText(Line), i))
-            Names.push_back(*Name);
+        if (Line.find("GOTO") == std::string_view::npos)
+            continue;
+        if (const RawLine Read = ReadRawLine(Line); MayNameOther(Read))
+            NoteOtherName(Line, Read, i, Names);
     }
 }
 
@@ -455,17 +449,16 @@ class Rewriter {
         bool Sorted = false;
     };
 
-    bool InFailingHandler(std::size_t i, std::size_t& h) const {
-        while (h < Failing.size() && TidiedHandlers[h].End <= i)
+    // Whether line i of a listing whose handlers are Handlers stands in a
+    // failing handler; h goes along with i.
+    bool InFailing(const std::vector<check::HandlerLines>& Handlers, std::size_t i,
+                   std::size_t& h) const {
+        while (h < Failing.size() && Handlers[h].End <= i)
             ++h;
-        return h < Failing.size() && Failing[h] && i >= TidiedHandlers[h].Begin;
+        return h < Failing.size() && Failing[h] && i >= Handlers[h].Begin;
     }
-
-    // Whether raw line i stands in a failing handler; h goes along with i.
-    bool InFailingRawHandler(std::size_t i, std::size_t& h) const {
-        while (h < Failing.size() && RawHandlers[h].End <= i)
-            ++h;
-        return h < Failing.size() && Failing[h] && i >= RawHandlers[h].Begin;
+    bool InFailingHandler(std::size_t i, std::size_t& h) const {
+        return InFailing(TidiedHandlers, i, h);
     }
 
     // Every offset that a line of the result names: the raw jumps of the
@@ -484,7 +477,7 @@ class Rewriter {
                     Named.Add(T);
         h = 0;
         for (const OtherName& Name : OtherNames)
-            if (!InFailingRawHandler(Name.Line, h))
+            if (!InFailing(RawHandlers, Name.Line, h))
                 Named.Add(Name.Text);
         Named.Seal();
     }
@@ -694,10 +687,8 @@ HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H, tidy::N
     for (std::size_t i = H.Begin; i < H.End; ++i) {
         const std::string_view Text = Raw[i];
         const RawLine Read = ReadRawLine(Text);
-        if (Read.What == RawLine::Kind::Statement &&
-            Read.Text.find("GOTO") != std::string_view::npos)
-            if (const std::optional<OtherName> Name = NameOfOtherLine(Text, Read.Text, i))
-                Names.push_back(*Name);
+        if (MayNameOther(Read))
+            NoteOtherName(Text, Read, i, Names);
         const LineFacts Line = FactsOf(Read, Items);
         if (Line.HasTarget)
             Targets.Add(Line.Target);

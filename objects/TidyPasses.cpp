@@ -580,7 +580,7 @@ std::vector<PlacedLine> PlaceLines(ListingStore& Store, Rules Reading, PassNotes
 
 // The placed lines as text, every line ended by a line feed. Joined lines
 // went through the passes inside others: a placed line that holds line
-// feeds is then a run of statement lines that the passes took as one, and
+// feeds is then a run of byte lines that the passes took as one, and
 // each of its lines is written with the run's indent, the lines after the
 // first without their offsets, as pass 4 leaves them.
 TextLines WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed,
@@ -598,16 +598,18 @@ TextLines WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& 
     Out.Text.reserve(Size);
     Out.Starts.reserve(Placed.size() + Joined + 1);
     for (const PlacedLine& Line : Placed) {
+        const auto PutIndented = [&Out, &Line](std::string_view Text) {
+            Out.Text.append(Line.Spaces, ' ');
+            Out.Put(Text);
+        };
         std::string_view Text = TextOfPlaced(Line);
         if (Joined > 0)
             for (std::size_t Break = Text.find('\n'); Break != std::string_view::npos;
                  Break = Text.find('\n')) {
-                Out.Text.append(Line.Spaces, ' ');
-                Out.Put(Text.substr(0, Break));
+                PutIndented(Text.substr(0, Break));
                 Text = TextOf(Text.substr(Break + 1));
             }
-        Out.Text.append(Line.Spaces, ' ');
-        Out.Put(Text);
+        PutIndented(Text);
     }
     return Out;
 }

@@ -99,7 +99,7 @@ struct PlacedLine {
 std::vector<PlacedLine> PlaceLines(ListingStore& Store, Rules Reading, PassNotes& Notes);
 
 // The placed lines as text, every line ended by a line feed. Joined counts
-// the statement lines that went through the passes inside runs taken as
+// the byte lines that went through the passes inside runs taken as
 // single lines, to be written line by line.
 TextLines WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& Placed,
                       std::size_t Joined = 0);
