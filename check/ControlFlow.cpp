@@ -4,6 +4,7 @@
 #include "check/ControlFlow.h"
 
 #include "objects/Decompile.h"
+#include "objects/ExplicitJumps.h"
 #include "objects/RawLine.h"
 #include "objects/TidyListing.h"
 
@@ -68,7 +69,6 @@ class FirstIndex {
         Entries.clear();
         Sorted = true;
     }
-    void Reserve(std::size_t Count) { Entries.reserve(Count); }
     void Add(std::string_view Key, Number Line) {
         const Entry New{Line, Narrow(Key.size(), "characters in a line")};
         if (!Entries.empty() && Order(Key, KeyOf(Entries.back())) <= 0)
@@ -829,18 +829,14 @@ class Comparer {
     bool ListedAnywhere(std::string_view Offset) {
         if (!Everywhere) {
             Everywhere.emplace();
-            Everywhere->Clear(Raw, 0, false);
-            std::size_t Count = 0;
-            for (const HandlerLines& H : RawHandlers)
-                Count += H.End - H.Begin;
-            Everywhere->Reserve(Count);
             for (const HandlerLines& H : RawHandlers) {
                 for (std::size_t i = H.Begin; i < H.End; ++i)
                     if (const std::string_view At = ReadRawLine(Raw[i]).Offset; !At.empty())
-                        Everywhere->Add(At, static_cast<Number>(i));
+                        Everywhere->Add(At);
             }
+            Everywhere->Seal();
         }
-        return Everywhere->Find(Offset) != FirstIndex::None;
+        return Everywhere->Contains(Offset);
     }
 
     // A label line outside every handler names an offset no handler lists.
@@ -877,7 +873,7 @@ class Comparer {
     RawHandler Code;
     TidiedHandler Tidy;
     std::vector<HandlerLines> RawHandlers;
-    std::optional<FirstIndex> Everywhere; // every offset that a handler lists
+    std::optional<tidy::OffsetSet> Everywhere; // every offset that a handler lists
 };
 
 std::vector<std::string_view> Views(const Listing& Lines) {

@@ -127,11 +127,14 @@ ListingStore ListObject(const VOByteArray& Data, std::uint8_t Variant) {
     const Bytes File(Data);
     const std::uint16_t Base = LoadBase(Variant);
     ListingStore Lines;
-    // Header lines, and about one statement line of some 24 characters for
-    // every four bytes of the file; a listing of more grows as it needs. The
-    // tidy step keeps what it adds apart.
-    const std::size_t Statements = Data.size() / 4;
-    Lines.Reserve(1 + 32 * 24 + Statements, 1024 + Data.size() * 6);
+    // Room for the whole listing at once, so that it is never copied as it
+    // grows: at most one line for each byte of code it walks, after at most
+    // 29 header lines a character. Most statement lines are no longer than
+    // a line of a byte the decompiler cannot read ("XXXX: HH"), and each
+    // stands for more than one byte. Room left untouched costs nothing.
+    constexpr std::size_t HeaderLines = 1 + CharacterCount * 29;
+    const std::size_t Walk = ListingWalk(Data, Variant);
+    Lines.Reserve(HeaderLines + Walk, HeaderLines * 48 + Walk * 10);
     Lines.Append("Author: " + AuthorName(File));
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Lines, File, c);

@@ -27,16 +27,21 @@ std::optional<std::uint64_t> OffsetSet::KeyOf(std::string_view Offset) {
     return Value;
 }
 
+// Small offsets go to the bitmap as they come; the sorted list keeps the
+// rest.
+void NumberSet::Add(std::uint64_t Offset) {
+    if (Offset >= MostInBitmap) {
+        Numbers.push_back(Offset);
+        return;
+    }
+    const auto Word = static_cast<std::size_t>(Offset / 64);
+    if (Word >= Bits.size())
+        Bits.resize(Word + 1, 0);
+    Bits[Word] |= std::uint64_t{1} << (Offset % 64);
+}
+
 void NumberSet::Seal() {
-    // Small offsets go to the bitmap; the sorted list keeps the rest.
-    const auto Large = std::partition(Numbers.begin(), Numbers.end(),
-                                      [](std::uint64_t N) { return N < MostInBitmap; });
-    const auto Largest = std::max_element(Numbers.begin(), Large);
-    if (Largest != Large)
-        Bits.assign(static_cast<std::size_t>(*Largest / 64 + 1), 0);
-    for (auto N = Numbers.begin(); N != Large; ++N)
-        Bits[static_cast<std::size_t>(*N / 64)] |= std::uint64_t{1} << (*N % 64);
-    Numbers.erase(Numbers.begin(), Large);
+    Bits.shrink_to_fit();
     std::sort(Numbers.begin(), Numbers.end());
     Numbers.erase(std::unique(Numbers.begin(), Numbers.end()), Numbers.end());
     Numbers.shrink_to_fit();

@@ -32,7 +32,7 @@ std::optional<std::uint64_t> OffsetValue(std::string_view Digits);
 // a sorted list of the rest.
 class NumberSet {
   public:
-    void Add(std::uint64_t Offset) { Numbers.push_back(Offset); }
+    void Add(std::uint64_t Offset);
     void Seal();
     bool Contains(std::uint64_t Offset) const;
 

@@ -17,42 +17,51 @@ LeadKey KeyOf(std::string_view Lead) {
     return Key;
 }
 
-IndexedListing::IndexedListing(ListingStore& Store)
-    : Store(Store), FirstLeads(Store.Lines().size()) {
-    const std::vector<ListingStore::Span>& Lines = Store.Lines();
-    const std::size_t Count = Lines.size();
-    Nodes.reserve(Count + Count / 2 + 16);
+IndexedListing::IndexedListing(ListingStore& Store) : Store(Store), Began(Store.Lines()) {
+    // The store's lines stay as the list began until Finish.
+    const std::size_t Count = Began.size();
+    // Each jump may get a label line and close a block: room for as many
+    // lines and their texts, so that neither is copied as it grows.
+    std::size_t Jumps = 0;
+    std::size_t JumpText = 0;
+    for (const ListingStore::Span Line : Began) {
+        const std::string_view Text = Store.View(Line);
+        if (Text.find("GOTO") != std::string_view::npos) {
+            ++Jumps;
+            JumpText += Text.size();
+        }
+    }
+    Nodes.reserve(Count + 2 * Jumps + 16);
+    Store.ReserveAdded(2 * JumpText + 48 * Jumps + 1024);
     const std::uint64_t Step = OrderLimit / (Count + 1);
-    // Each line's node and lead group, the groups' places, then the lines in
-    // their places.
-    std::vector<int> GroupOf(Count);
-    std::vector<LeadGroups::Group>& Groups = FirstLeads.All();
     for (std::size_t k = 0; k < Count; ++k) {
         const int At = static_cast<int>(k);
-        const std::string_view Text = Store.View(Lines[k]);
-        Nodes.push_back({Lines[k], At - 1, k + 1 < Count ? At + 1 : End, Step * (k + 1), NoSlot});
+        const std::string_view Text = Store.View(Began[k]);
+        Nodes.push_back({Step * (k + 1), Began[k], At - 1, k + 1 < Count ? At + 1 : End});
         if (IsLabelLine(Text))
             LabelLines[std::string(Text)].Insert(At, *this);
-        const int Group = FirstLeads.Add(KeyOf(FirstFour(Text)));
-        GroupOf[k] = Group;
-        ++Groups[static_cast<std::size_t>(Group)].End;
     }
     if (Count > 0) {
         Head = 0;
         Tail = static_cast<int>(Count) - 1;
     }
-    int Place = 0;
-    for (LeadGroups::Group& Group : Groups) {
-        Group.Begin = Place;
-        Place += Group.End;
-        Group.End = Group.Begin;
+    // The first lines by lead, in list order within a lead.
+    {
+        std::vector<std::pair<LeadKey, int>> ByLead(Count);
+        for (std::size_t k = 0; k < Count; ++k)
+            ByLead[k] = {KeyOf(FirstFour(Store.View(Began[k]))), static_cast<int>(k)};
+        std::sort(ByLead.begin(), ByLead.end());
+        FirstLines.resize(Count);
+        SlotOf.resize(Count);
+        for (std::size_t Slot = 0; Slot < Count; ++Slot) {
+            FirstLines[Slot] = ByLead[Slot].second;
+            SlotOf[static_cast<std::size_t>(ByLead[Slot].second)] = static_cast<int>(Slot);
+        }
     }
-    FirstLines.resize(Count);
-    for (std::size_t k = 0; k < Count; ++k) {
-        const int Slot = Groups[static_cast<std::size_t>(GroupOf[k])].End++;
-        FirstLines[static_cast<std::size_t>(Slot)] = static_cast<int>(k);
-        Nodes[k].Slot = Slot;
-    }
+}
+
+LeadKey IndexedListing::FirstLead(int Line) const {
+    return KeyOf(FirstFour(Store.View(Began[static_cast<std::size_t>(Line)])));
 }
 
 // The first live slot at or after Slot; retired slots point onwards.
@@ -72,15 +81,17 @@ int IndexedListing::LiveSlot(int Slot) {
 
 // Takes a line out of the lead index under its lead Lead, before that changes.
 void IndexedListing::Retire(int At, LeadKey Lead) {
-    Node& Line = Nodes[At];
-    if (Line.Slot != NoSlot) {
+    const bool First = static_cast<std::size_t>(At) < SlotOf.size() &&
+                       SlotOf[static_cast<std::size_t>(At)] != NoSlot;
+    if (First) {
+        int& Slot = SlotOf[static_cast<std::size_t>(At)];
         if (SkipTo.empty()) {
             SkipTo.resize(FirstLines.size() + 1);
-            for (std::size_t Slot = 0; Slot < SkipTo.size(); ++Slot)
-                SkipTo[Slot] = static_cast<int>(Slot);
+            for (std::size_t k = 0; k < SkipTo.size(); ++k)
+                SkipTo[k] = static_cast<int>(k);
         }
-        SkipTo[Line.Slot] = Line.Slot + 1;
-        Line.Slot = NoSlot;
+        SkipTo[static_cast<std::size_t>(Slot)] = Slot + 1;
+        Slot = NoSlot;
     } else {
         Later.find(Lead)->second.Erase(At);
     }
@@ -94,7 +105,7 @@ int IndexedListing::InsertBefore(int At, std::string_view Text) {
     const int Left = Previous(At);
     const std::uint64_t Order = OrderBetween(Left, At);
     const int Added = static_cast<int>(Nodes.size());
-    Nodes.push_back({Store.Add(Text), Left, At, Order, NoSlot});
+    Nodes.push_back({Order, Store.Add(Text), Left, At});
     (Left == End ? Head : Nodes[Left].Next) = Added;
     (At == End ? Tail : Nodes[At].Previous) = Added;
     Later[KeyOf(FirstFour(Text))].Insert(Added, *this);
@@ -150,14 +161,17 @@ int IndexedListing::FirstLeadAfter(int After, std::string_view Lead) {
     const LeadKey Key = KeyOf(Lead);
     const std::uint64_t From = After == End ? 0 : Nodes[After].Order;
     int Found = End;
-    // Among the first lines: the first place of the group past From, then the
+    // Among the first lines: the first place of the lead past From, then the
     // first live one.
-    if (const LeadGroups::Group* Group = FirstLeads.Find(Key)) {
-        const auto Begin = FirstLines.begin() + Group->Begin;
-        const auto Past = std::partition_point(Begin, FirstLines.begin() + Group->End,
+    const auto Slots = std::equal_range(
+        FirstLines.begin(), FirstLines.end(), Key, [this](const auto& A, const auto& B) {
+            return LeadOf(A) < LeadOf(B);
+        });
+    if (Slots.first != Slots.second) {
+        const auto Past = std::partition_point(Slots.first, Slots.second,
                                                [&](int At) { return Nodes[At].Order <= From; });
         const int Slot = LiveSlot(static_cast<int>(Past - FirstLines.begin()));
-        if (Slot < Group->End)
+        if (Slot < Slots.second - FirstLines.begin())
             Found = FirstLines[static_cast<std::size_t>(Slot)];
     }
     // Among the lines inserted or re-led since.

@@ -7,9 +7,9 @@
 //
 // Most lines keep their first four characters through the passes, so the
 // lead index is in two parts: an array of the lines the list began with,
-// grouped by lead and in list order within a group, from which a line
-// retires when its lead changes; and, for each lead, the lines inserted since
-// and the retired lines under their new lead.
+// sorted by lead and in list order within a lead, searched by halves, from
+// which a line retires when its lead changes; and, for each lead, the lines
+// inserted since and the retired lines under their new lead.
 #pragma once
 
 #include "objects/ListingStore.h"
@@ -32,56 +32,6 @@ namespace vo::tidy {
 // texts.
 using LeadKey = std::uint64_t;
 LeadKey KeyOf(std::string_view Lead);
-
-// The lines of each lead among the lines a listing began with: a range of
-// places in one array, found through an open-addressing table.
-class LeadGroups {
-  public:
-    struct Group {
-        LeadKey Lead;
-        int Begin = 0; // the group's places in the array
-        int End = 0;
-    };
-
-    explicit LeadGroups(std::size_t MostLeads) {
-        std::size_t Size = 16;
-        while (Size < 2 * MostLeads)
-            Size *= 2;
-        Table.assign(Size, Unused);
-        Mask = Size - 1;
-        Groups.reserve(MostLeads);
-    }
-
-    // The number of Lead's group, made when it is new.
-    int Add(LeadKey Lead) {
-        std::size_t At = Hash(Lead) & Mask;
-        for (; Table[At] != Unused; At = (At + 1) & Mask)
-            if (Groups[static_cast<std::size_t>(Table[At])].Lead == Lead)
-                return Table[At];
-        Table[At] = static_cast<int>(Groups.size());
-        Groups.push_back({Lead});
-        return Table[At];
-    }
-
-    const Group* Find(LeadKey Lead) const {
-        for (std::size_t At = Hash(Lead) & Mask; Table[At] != Unused; At = (At + 1) & Mask)
-            if (Groups[static_cast<std::size_t>(Table[At])].Lead == Lead)
-                return &Groups[static_cast<std::size_t>(Table[At])];
-        return nullptr;
-    }
-
-    std::vector<Group>& All() { return Groups; }
-
-  private:
-    static constexpr int Unused = -1;
-    static std::size_t Hash(LeadKey Lead) {
-        return static_cast<std::size_t>((Lead * 0x9E3779B97F4A7C15ULL) >> 29);
-    }
-
-    std::vector<int> Table;
-    std::size_t Mask = 0;
-    std::vector<Group> Groups;
-};
 
 class IndexedListing {
   public:
@@ -117,11 +67,10 @@ class IndexedListing {
 
   private:
     struct Node {
+        std::uint64_t Order;
         ListingStore::Span Text;
         int Previous;
         int Next;
-        std::uint64_t Order;
-        int Slot; // its place in the array of first lines, or NoSlot
     };
     static constexpr int NoSlot = -1;
 
@@ -159,6 +108,12 @@ class IndexedListing {
 
     static bool IsLabelLine(std::string_view Text) { return BeginsWith(Text, "LABEL "); }
     void Retire(int At, LeadKey Lead);
+    // The lead a first line began with, from its text as the list began.
+    LeadKey FirstLead(int Line) const;
+    // For the search by halves among the first lines: a line's first lead,
+    // or the lead sought.
+    LeadKey LeadOf(int Line) const { return FirstLead(Line); }
+    static LeadKey LeadOf(LeadKey Lead) { return Lead; }
     int LiveSlot(int Slot);
     std::uint64_t OrderBetween(int Left, int Right);
     void Respace(int Around);
@@ -170,9 +125,10 @@ class IndexedListing {
     std::vector<Node> Nodes;
     int Head = End;
     int Tail = End;
-    std::vector<int> FirstLines; // the lines the list began with, by lead groups
-    LeadGroups FirstLeads;       // the leads they began with
-    std::vector<int> SkipTo;     // from a retired slot towards the next live one, once one is
+    const std::vector<ListingStore::Span>& Began; // the first lines' texts as the list began
+    std::vector<int> FirstLines;            // the lines the list began with, by lead
+    std::vector<int> SlotOf;                // a first line's place among them, or NoSlot
+    std::vector<int> SkipTo; // from a retired slot towards the next live one, once one is
     // The nodes of the tables below come from one pool, freed all at once.
     std::pmr::monotonic_buffer_resource Pool;
     std::pmr::unordered_map<LeadKey, Group> Later{&Pool}; // by lead

@@ -57,6 +57,8 @@ class ListingStore {
     static Span SpanAt(std::size_t Begin, std::size_t Size);
 
     void Reserve(std::size_t Lines, std::size_t Characters);
+    // Room for text added once frozen.
+    void ReserveAdded(std::size_t Characters) { Added.reserve(Added.size() + Characters); }
 
     // The lines in listing order; passes may reorder and replace them.
     std::vector<Span>& Lines() { return Spans; }

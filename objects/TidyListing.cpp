@@ -354,8 +354,10 @@ class Rewriter {
     // The listing as text, every line ended by a line feed.
     TextLines Write() {
         TextLines Out;
-        Out.Text.reserve(Reserve());
-        Out.Starts.reserve(ReserveLines());
+        // A text that outgrows its room is copied into twice the room.
+        const Room Needed = RoomNeeded();
+        Out.Text.reserve(Needed.Size + Needed.Size / 16 + 4096);
+        Out.Starts.reserve(Needed.Lines + Needed.Lines / 16 + 256);
         std::size_t h = 0;
         for (std::size_t i = 0;;) {
             while (h < Failing.size() && !Failing[h])
@@ -375,29 +377,42 @@ class Rewriter {
     }
 
   private:
-    // About the number of lines: the tidied lines and the failing handlers'
-    // raw lines, with a label line for every fourth of them.
-    std::size_t ReserveLines() const {
-        std::size_t Count = Tidied.size() + 1;
-        for (std::size_t h = 0; h < Failing.size(); ++h)
-            if (Failing[h])
-                Count += (RawHandlers[h].End - RawHandlers[h].Begin) * 5 / 4;
-        return Count;
-    }
-
-    // About the room the text takes: the tidied lines and the failing
-    // handlers' raw lines, with room for their labels.
-    std::size_t Reserve() const {
+    struct Room {
         std::size_t Size = 0;
-        for (std::size_t i = 0; i < Tidied.size(); ++i)
-            Size += Tidied[i].size() + 1;
+        std::size_t Lines = 0;
+    };
+
+    // About the room the listing takes: the tidied lines copied, and the
+    // failing handlers' raw lines, each jump among them with room for a
+    // label line.
+    Room RoomNeeded() const {
+        Room Needed;
+        std::size_t h = 0;
+        for (std::size_t i = 0; i < Tidied.size(); ++i) {
+            while (h < Failing.size() && TidiedHandlers[h].End <= i)
+                ++h;
+            if (h == Failing.size() || !Failing[h] || i < TidiedHandlers[h].Begin) {
+                Needed.Size += Tidied[i].size() + 1;
+                ++Needed.Lines;
+            }
+        }
         // An explicit line is its raw line less the offset and ": ", with
-        // two blanks in front and a line feed after.
-        for (std::size_t h = 0; h < Failing.size(); ++h)
-            if (Failing[h])
-                for (std::size_t i = RawHandlers[h].Begin; i < RawHandlers[h].End; ++i)
-                    Size += Raw[i].size() >= 3 ? Raw[i].size() - 3 : 0;
-        return Size;
+        // two blanks in front and a line feed after; a jump's target gains
+        // "Label" for its "0x", and a label line may go with it.
+        constexpr std::size_t LabelRoom = std::string_view("\nLABEL Label0000\n").size();
+        for (std::size_t k = 0; k < Failing.size(); ++k) {
+            if (!Failing[k])
+                continue;
+            for (std::size_t i = RawHandlers[k].Begin; i < RawHandlers[k].End; ++i) {
+                Needed.Size += Raw[i].size() >= 3 ? Raw[i].size() - 3 : 0;
+                ++Needed.Lines;
+                if (Raw[i].find("GOTO 0x") != std::string_view::npos) {
+                    Needed.Size += 3 + LabelRoom;
+                    Needed.Lines += 2;
+                }
+            }
+        }
+        return Needed;
     }
 
     // Lines of a handler written explicitly at a time, when no offset comes
@@ -635,6 +650,36 @@ struct LineFacts {
     bool HasOffset;
 };
 
+// The facts kept of each line of a handler whose offsets rise within four
+// digits, in half the room: a target past 32 bits is kept as the largest,
+// which no offset of the handler reaches either.
+struct KeptFacts {
+    std::uint32_t Target;
+    std::uint32_t Item;
+    std::uint16_t Offset;
+    RawLine::Kind What;
+    bool HasTarget;
+
+    static KeptFacts Of(const LineFacts& Line) {
+        return {.Target = static_cast<std::uint32_t>(
+                    std::min<std::uint64_t>(Line.Target, std::numeric_limits<std::uint32_t>::max())),
+                .Item = Line.Item,
+                .Offset = static_cast<std::uint16_t>(Line.Offset),
+                .What = Line.What,
+                .HasTarget = Line.HasTarget};
+    }
+    LineFacts Facts() const {
+        return {.Offset = Offset,
+                .Target = Target,
+                .Item = Item,
+                .What = What,
+                .HasTarget = HasTarget,
+                .HasOffset = true};
+    }
+};
+
+static_assert(sizeof(KeptFacts) == 12, "a kept line takes 12 bytes");
+
 constexpr bool IsStatement(RawLine::Kind What) {
     return What == RawLine::Kind::Statement || What == RawLine::Kind::Conditional;
 }
@@ -651,7 +696,7 @@ enum class Course : std::uint8_t {
 // line read once.
 struct HandlerFacts {
     // Its lines, when its offsets rise line by line and it is not wide.
-    std::vector<LineFacts> Lines;
+    std::vector<KeptFacts> Lines;
     std::uint64_t First = 0, Last = 0; // its first and last offsets, when they rise
     bool Rising = true;
     // It lists an offset of more than four digits, past 0xFFFF: such a
@@ -710,17 +755,17 @@ HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H, tidy::N
         if (F.Wide)
             F.Lines = {}; // a long handler is read again line by line
         else
-            F.Lines.push_back(Line);
+            F.Lines.push_back(KeptFacts::Of(Line));
     }
     F.Rising = F.Rising && Seen;
     return F;
 }
 
 // Whether the lines of a handler whose offsets rise list Offset.
-bool Lists(const std::vector<LineFacts>& Lines, std::uint64_t Offset) {
+bool Lists(const std::vector<KeptFacts>& Lines, std::uint64_t Offset) {
     const auto Found =
         std::lower_bound(Lines.begin(), Lines.end(), Offset,
-                         [](const LineFacts& L, std::uint64_t T) { return L.Offset < T; });
+                         [](const KeptFacts& L, std::uint64_t T) { return L.Offset < T; });
     return Found != Lines.end() && Found->Offset == Offset;
 }
 
@@ -730,7 +775,7 @@ bool Lists(const std::vector<LineFacts>& Lines, std::uint64_t Offset) {
 // written with explicit jumps at once. A handler whose offsets do not rise
 // line by line is left to the passes.
 std::optional<check::FlowParting> CrossingJumps(const Lines& Raw, const check::HandlerLines& H,
-                                                const std::vector<LineFacts>& Lines) {
+                                                const std::vector<KeptFacts>& Lines) {
     struct Block {
         std::size_t From, To; // the conditional's line, its target's line
     };
@@ -741,7 +786,7 @@ std::optional<check::FlowParting> CrossingJumps(const Lines& Raw, const check::H
             continue;
         const auto Found =
             std::lower_bound(Lines.begin() + static_cast<long>(i), Lines.end(), Lines[i].Target,
-                             [](const LineFacts& L, std::uint64_t T) { return L.Offset < T; });
+                             [](const KeptFacts& L, std::uint64_t T) { return L.Offset < T; });
         if (Found == Lines.end() || Found->Offset != Lines[i].Target || !IsStatement(Found->What))
             continue;
         const auto To = static_cast<std::size_t>(Found - Lines.begin());
@@ -859,9 +904,10 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
         }
         // The passes skip only handlers whose offsets rise; a wide one is
         // read again line by line.
-        const std::vector<LineFacts>& Read = Facts[h].Lines;
+        const std::vector<KeptFacts>& Read = Facts[h].Lines;
         const bool Wide = Facts[h].Wide;
-        const LineFacts Line = Wide ? FactsOf(ReadRawLine(Raw[i]), 0) : Read[i - Handlers[h].Begin];
+        const LineFacts Line =
+            Wide ? FactsOf(ReadRawLine(Raw[i]), 0) : Read[i - Handlers[h].Begin].Facts();
         const auto Listed = [&](std::uint64_t Target) {
             return Wide ? ListsOffset(Raw, Handlers[h], Target) : Lists(Read, Target);
         };

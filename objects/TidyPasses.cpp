@@ -85,6 +85,8 @@ class HandlerCount {
 class LineHandlers {
   public:
     explicit LineHandlers(const ListingStore& Store) {
+        OfLine.reserve(Store.Count());
+        BeforeLine.reserve(Store.Count());
         HandlerCount Count;
         for (std::size_t k = 0; k < Store.Count(); ++k) {
             BeforeLine.push_back(Count.Current); // a line put before line k
@@ -590,27 +592,34 @@ TextLines WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& 
                : Line.Line == PlacedLine::AddedEmpty ? std::string_view()
                                                      : Store.Line(Line.Line);
     };
-    // About the room: a run's offsets take about the room of its indents.
-    std::size_t Size = 0;
-    for (const PlacedLine& Line : Placed)
-        Size += Line.Spaces + TextOfPlaced(Line).size() + 1;
-    TextLines Out;
-    Out.Text.reserve(Size);
-    Out.Starts.reserve(Placed.size() + Joined + 1);
-    for (const PlacedLine& Line : Placed) {
-        const auto PutIndented = [&Out, &Line](std::string_view Text) {
-            Out.Text.append(Line.Spaces, ' ');
-            Out.Put(Text);
-        };
+    // Each written line of a placed line, with its indent.
+    const auto EachLine = [&](const PlacedLine& Line, auto&& Put) {
         std::string_view Text = TextOfPlaced(Line);
         if (Joined > 0)
             for (std::size_t Break = Text.find('\n'); Break != std::string_view::npos;
                  Break = Text.find('\n')) {
-                PutIndented(Text.substr(0, Break));
+                Put(Line.Spaces, Text.substr(0, Break));
                 Text = TextOf(Text.substr(Break + 1));
             }
-        PutIndented(Text);
-    }
+        Put(Line.Spaces, Text);
+    };
+    // The exact room first: the written text is the largest thing the tidy
+    // step holds, and a text grown as it goes may take twice its size.
+    std::size_t Size = 0;
+    std::size_t Count = 0;
+    for (const PlacedLine& Line : Placed)
+        EachLine(Line, [&](std::size_t Spaces, std::string_view Text) {
+            Size += Spaces + Text.size() + 1;
+            ++Count;
+        });
+    TextLines Out;
+    Out.Text.reserve(Size);
+    Out.Starts.reserve(Count + 1);
+    for (const PlacedLine& Line : Placed)
+        EachLine(Line, [&Out](std::size_t Spaces, std::string_view Text) {
+            Out.Text.append(Spaces, ' ');
+            Out.Put(Text);
+        });
     return Out;
 }
 
