@@ -5,6 +5,7 @@
 #include "objects/ListingStore.h"
 #include "objects/MatchStatement.h"
 #include "objects/ObjectFile.h"
+#include "objects/TextLines.h"
 #include "objects/TidyListing.h"
 
 #include <algorithm>
@@ -20,7 +21,14 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-void AppendFlagLines(ListingStore& Lines, Bytes Data, int c) {
+// Where the lines of a listing go: a store, or one text with where each
+// line begins.
+struct TextSink {
+    TextLines& Out;
+    void Append(std::string_view Line) { Out.Put(Line); }
+};
+
+template <class Sink> void AppendFlagLines(Sink& Lines, Bytes Data, int c) {
     for (int b = 0; b < 8; ++b) {
         if (HasTypeFlag(Data, c, b))
             Lines.Append(TypeFlagNames[static_cast<std::size_t>(b)]);
@@ -31,7 +39,7 @@ void AppendFlagLines(ListingStore& Lines, Bytes Data, int c) {
     }
 }
 
-void AppendCharacterHeader(ListingStore& Lines, Bytes Data, int c) {
+template <class Sink> void AppendCharacterHeader(Sink& Lines, Bytes Data, int c) {
     Lines.Append(std::string(40, '-'));
     Lines.Append("NAME Character" + std::to_string(c));
     Lines.Append("DEFINE TYPE");
@@ -97,7 +105,8 @@ std::optional<CodeRange> CodeRangeOf(Bytes Data, int c, std::uint16_t Base) {
     return Range;
 }
 
-void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Base) {
+template <class Sink>
+void AppendHandlerCode(Sink& Lines, Bytes Data, int c, std::uint16_t Base) {
     const std::optional<CodeRange> Range = CodeRangeOf(Data, c, Base);
     if (!Range)
         return;
@@ -122,11 +131,11 @@ void AppendHandlerCode(ListingStore& Lines, Bytes Data, int c, std::uint16_t Bas
     }
 }
 
-// The raw listing of an object file in a store.
-ListingStore ListObject(const VOByteArray& Data, std::uint8_t Variant) {
+// The raw listing of an object file as one text.
+TextLines ListObject(const VOByteArray& Data, std::uint8_t Variant) {
     const Bytes File(Data);
     const std::uint16_t Base = LoadBase(Variant);
-    ListingStore Lines;
+    TextLines Lines;
     // Room for the whole listing at once, so that it is never copied as it
     // grows: at most one line for each byte of code it walks, after at most
     // 29 header lines a character. Most statement lines are no longer than
@@ -134,28 +143,34 @@ ListingStore ListObject(const VOByteArray& Data, std::uint8_t Variant) {
     // stands for more than one byte. Room left untouched costs nothing.
     constexpr std::size_t HeaderLines = 1 + CharacterCount * 29;
     const std::size_t Walk = ListingWalk(Data, Variant);
-    Lines.Reserve(HeaderLines + Walk, HeaderLines * 48 + Walk * 10);
-    Lines.Append("Author: " + AuthorName(File));
+    Lines.Text.reserve(HeaderLines * 48 + Walk * 10);
+    Lines.Starts.reserve(HeaderLines + Walk + 1);
+    TextSink Sink{Lines};
+    Sink.Append("Author: " + AuthorName(File));
     for (int c = 0; c < CharacterCount; ++c) {
-        AppendCharacterHeader(Lines, File, c);
-        AppendHandlerCode(Lines, File, c, Base);
+        AppendCharacterHeader(Sink, File, c);
+        AppendHandlerCode(Sink, File, c, Base);
     }
     return Lines;
+}
+
+Listing LinesOf(const TextLines& Text) {
+    Listing Out;
+    Out.reserve(Text.Count());
+    for (std::size_t k = 0; k < Text.Count(); ++k)
+        Out.emplace_back(Text.Line(k));
+    return Out;
 }
 
 } // namespace
 
 Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    ListingStore Lines = ListObject(Data, Variant);
-    if (Tidy)
-        TidyListing(Lines);
-    return Lines.ToListing();
+    TidyReport Report;
+    return Tidy ? DecompileTidied(Data, Variant, Report) : LinesOf(ListObject(Data, Variant));
 }
 
 Listing DecompileTidied(const VOByteArray& Data, std::uint8_t Variant, TidyReport& Report) {
-    ListingStore Lines = ListObject(Data, Variant);
-    Report = TidyListing(Lines);
-    return Lines.ToListing();
+    return LinesOf(TidyListing(ListObject(Data, Variant), Report));
 }
 
 std::uint64_t ListingWalk(const VOByteArray& Data, std::uint8_t Variant) {
@@ -196,8 +211,9 @@ void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
 }
 
 std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    ListingStore Lines = ListObject(Data, Variant);
-    return Tidy ? TidyListingText(Lines) : std::move(Lines).TakeText();
+    TidyReport Report;
+    return Tidy ? std::move(TidyListing(ListObject(Data, Variant), Report).Text)
+                : std::move(ListObject(Data, Variant).Text);
 }
 
 } // namespace vo

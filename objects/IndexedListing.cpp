@@ -47,17 +47,21 @@ IndexedListing::IndexedListing(ListingStore& Store) : Store(Store), Began(Store.
     }
     // The first lines by lead, in list order within a lead.
     {
-        std::vector<std::pair<LeadKey, int>> ByLead(Count);
+        std::vector<LeadKey> Leads(Count);
         for (std::size_t k = 0; k < Count; ++k)
-            ByLead[k] = {KeyOf(FirstFour(Store.View(Began[k]))), static_cast<int>(k)};
-        std::sort(ByLead.begin(), ByLead.end());
+            Leads[k] = KeyOf(FirstFour(Store.View(Began[k])));
         FirstLines.resize(Count);
-        SlotOf.resize(Count);
-        for (std::size_t Slot = 0; Slot < Count; ++Slot) {
-            FirstLines[Slot] = ByLead[Slot].second;
-            SlotOf[static_cast<std::size_t>(ByLead[Slot].second)] = static_cast<int>(Slot);
-        }
+        for (std::size_t k = 0; k < Count; ++k)
+            FirstLines[k] = static_cast<int>(k);
+        std::sort(FirstLines.begin(), FirstLines.end(), [&Leads](int A, int B) {
+            const LeadKey LeadA = Leads[static_cast<std::size_t>(A)];
+            const LeadKey LeadB = Leads[static_cast<std::size_t>(B)];
+            return LeadA < LeadB || (LeadA == LeadB && A < B);
+        });
     }
+    SlotOf.resize(Count);
+    for (std::size_t Slot = 0; Slot < Count; ++Slot)
+        SlotOf[static_cast<std::size_t>(FirstLines[Slot])] = static_cast<int>(Slot);
 }
 
 LeadKey IndexedListing::FirstLead(int Line) const {

@@ -32,6 +32,8 @@ class ListingStore {
         : Text(std::move(Text)), Spans(std::move(Spans)) {}
 
     std::size_t Count() const { return Spans.size(); }
+    // The text of the lines added before the store was frozen.
+    std::string_view WholeText() const { return Text; }
     std::string_view Line(std::size_t k) const { return View(Spans[k]); }
     std::string_view View(Span S) const {
         return S.Begin & InAdded ? std::string_view(Added.data() + (S.Begin & ~InAdded), S.Size)

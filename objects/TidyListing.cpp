@@ -933,14 +933,8 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
 
 // The tidied listing of the raw listing in Store, as text, every line ended
 // by a line feed.
-TextLines Tidy(ListingStore& Store, TidyReport& Report) {
-    // The raw lines stay where they are from here on; the passes add their
-    // texts apart.
-    Store.Freeze();
-    // The raw lines are read where they are in the store's text.
-    const RawListing Raw(Store);
-    const Lines& RawLines = Raw.View();
-    Store.Lines() = {};
+// The raw lines are frozen in Store's text; the passes add their texts apart.
+TextLines TidyRaw(ListingStore& Store, const Lines& RawLines, TidyReport& Report) {
     std::vector<check::HandlerLines> Handlers = check::FindHandlers(RawLines);
     TidyPlan Planned = Plan(Store, RawLines, Handlers);
     const std::vector<bool> Skipped = Planned.Skipped();
@@ -989,6 +983,15 @@ TextLines Tidy(ListingStore& Store, TidyReport& Report) {
     return Out;
 }
 
+TextLines Tidy(ListingStore& Store, TidyReport& Report) {
+    // The raw lines stay where they are from here on.
+    Store.Freeze();
+    // The raw lines are read where they are in the store's text.
+    const RawListing Raw(Store);
+    Store.Lines() = {};
+    return TidyRaw(Store, Raw.View(), Report);
+}
+
 // A store over the lines of a text.
 ListingStore StoreOf(TextLines Lines) {
     std::vector<Span> Spans;
@@ -1016,9 +1019,13 @@ TidyReport TidyListing(ListingStore& Lines) {
     return Report;
 }
 
-std::string TidyListingText(ListingStore& Lines, TidyReport* Report) {
-    TidyReport Local;
-    return std::move(Tidy(Lines, Report != nullptr ? *Report : Local).Text);
+TextLines TidyListing(TextLines Raw, TidyReport& Report) {
+    // The raw text goes into the store as it is, without a span for each
+    // line: its lines are read where they begin.
+    const std::vector<std::uint32_t> Starts = std::move(Raw.Starts);
+    ListingStore Store(std::move(Raw.Text), {});
+    Store.Freeze();
+    return TidyRaw(Store, Lines(Store.WholeText(), Starts), Report);
 }
 
 TidyReport TidyListing(Listing& Lines) {

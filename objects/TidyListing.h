@@ -12,6 +12,7 @@
 
 #include "check/ControlFlow.h"
 #include "common/VOTypes.h"
+#include "objects/TextLines.h"
 #include "objects/TidyPasses.h"
 
 #include <string>
@@ -32,9 +33,9 @@ struct TidyReport {
 
 TidyReport TidyListing(Listing& Lines);
 TidyReport TidyListing(ListingStore& Lines);
-// The same over a listing in a store, giving the tidied listing as text,
-// every line ended by a line feed.
-std::string TidyListingText(ListingStore& Lines, TidyReport* Report = nullptr);
+// The same over a raw listing written as one text with where each line
+// begins, as the object decoder lists a file, giving the tidied listing so.
+TextLines TidyListing(TextLines Raw, TidyReport& Report);
 
 // The passes alone, without the check: the first three (conditional jumps
 // become IF blocks with their ENDIF lines, jump targets get label lines, a
