@@ -135,16 +135,21 @@ struct Way {
 // One line of a handler, read: what it does, and for a line that stands for
 // no statement, the way on from it once worked out.
 struct ReadLine {
-    // The first statement or test the line stands for; for any other line,
-    // the index of its way on.
-    Number Index = 0;
     Role What = Role::Statement;
     // The flags below, and the kind of a worked-out way on above them.
     std::uint8_t Flags = 0;
-    // The raw side: the length of the line's offset while the handler's
-    // offsets rise. The tidied side: how far before the end of a one-line
-    // IF its " GOTO " stands, 0 when that is too far to note here.
-    std::uint16_t Extra = 0;
+    // The first statement or test the line stands for; for any other line,
+    // the index of its way on. In two halves, so that a line read takes six
+    // bytes: a handler of a damaged file may run to tens of thousands of
+    // lines.
+    std::uint16_t IndexLow = 0;
+    std::uint16_t IndexHigh = 0;
+
+    Number Index() const { return static_cast<Number>(IndexHigh) << 16 | IndexLow; }
+    void SetIndex(Number N) {
+        IndexLow = static_cast<std::uint16_t>(N & 0xFFFF);
+        IndexHigh = static_cast<std::uint16_t>(N >> 16);
+    }
 
     static constexpr std::uint8_t HitTest = 1; // tidied: the condition is "HITBY CharacterN"
     static constexpr std::uint8_t OnPath = 2;  // its way on is being worked out
@@ -156,11 +161,11 @@ struct ReadLine {
     void Resolved(const Way& W) {
         Flags = static_cast<std::uint8_t>((Flags & (HitTest | Not)) | Done |
                                           (static_cast<int>(W.Kind) << KindShift));
-        Index = W.Index;
+        SetIndex(W.Index);
     }
 };
 
-static_assert(sizeof(Way) == 8 && sizeof(ReadLine) == 8, "a line read takes 8 bytes");
+static_assert(sizeof(Way) == 8 && sizeof(ReadLine) == 6, "a line read takes 6 bytes");
 
 // A statement or test of a handler, with its ways on, as the comparison
 // takes them one after the other.
@@ -196,7 +201,7 @@ struct Handler {
 
     // Numbers the statements and tests of line Read.
     void AddItems(ReadLine& Read, Number Count) {
-        Read.Index = Items;
+        Read.SetIndex(Items);
         Items = Narrow(std::size_t{Items} + Count, "statements in a handler");
     }
 
@@ -204,8 +209,8 @@ struct Handler {
     Number LineOfItem(Number Item) const {
         for (Number Line = 0; Line < Lines.size(); ++Line) {
             const ReadLine& Read = Lines[Line];
-            if (HasItems(Read.What) && Item >= Read.Index &&
-                Item - Read.Index < (Read.Has(ReadLine::HitTest) ? 2u : 1u))
+            if (HasItems(Read.What) && Item >= Read.Index() &&
+                Item - Read.Index() < (Read.Has(ReadLine::HitTest) ? 2u : 1u))
                 return Line;
         }
         return NoNumber;
@@ -225,11 +230,11 @@ struct Handler {
             }
             ReadLine& Read = Lines[Line];
             if (HasItems(Read.What)) {
-                Found = {Way::To::Statement, Read.Index};
+                Found = {Way::To::Statement, Read.Index()};
                 break;
             }
             if (Read.Has(ReadLine::Done)) {
-                Found = {Read.Kind(), Read.Index};
+                Found = {Read.Kind(), Read.Index()};
                 break;
             }
             if (Read.Has(ReadLine::OnPath)) {
@@ -334,29 +339,31 @@ class RawHandler {
         }
     }
 
-    // Keeps the length of a line's offset while the offsets rise.
+    // Notes whether the offsets still rise.
     void NoteOffset(std::string_view Offset, Number i) {
-        if (!Rising)
-            return;
-        if (Offset.empty() || Offset.size() > 0xFFFF ||
-            (i > 0 && Order(Offset, OffsetAt(i - 1)) <= 0)) {
+        if (Rising && (Offset.empty() || (i > 0 && Order(Offset, OffsetAt(i - 1)) <= 0)))
             Rising = false;
-            return;
-        }
-        Side.Lines[i].Extra = static_cast<std::uint16_t>(Offset.size());
     }
 
     // What follows the offset of a line, read again: the text of a statement
     // line, "GOTO 0x" and the target of a jump line.
     std::string_view TextOf(Number Line) const {
         const std::string_view Whole = (*Listing)[Begin + Line];
-        return Rising ? Whole.substr(Side.Lines[Line].Extra + std::size_t{2})
-                      : ReadRawLine(Whole).Text;
+        return Rising ? Whole.substr(OffsetLength(Whole) + 2) : ReadRawLine(Whole).Text;
     }
     std::string_view JumpTarget(Number Line) const { return TextOf(Line).substr(7); }
 
+    // While the offsets rise, every line begins with its offset: its
+    // hexadecimal digits, then ": ".
+    static std::size_t OffsetLength(std::string_view Line) {
+        std::size_t Digits = 0;
+        while (Digits < Line.size() && tidy::HexDigitValue(Line[Digits]) >= 0)
+            ++Digits;
+        return Digits;
+    }
     std::string_view OffsetAt(Number Line) const {
-        return (*Listing)[Begin + Line].substr(0, Side.Lines[Line].Extra);
+        const std::string_view Whole = (*Listing)[Begin + Line];
+        return Whole.substr(0, OffsetLength(Whole));
     }
 
     Number RisingLineOf(std::string_view Offset) const {
@@ -418,7 +425,6 @@ struct TidiedLine {
     bool JumpWhenHolds = false;  // a one-line IF: jumps when the condition holds
     bool HitTest = false;        // the condition is "HITBY CharacterN", a joined hit test
     bool OneLine = false;        // IF c GOTO LabelXXXX
-    std::size_t GotoFromEnd = 0; // a one-line IF: how far before its end " GOTO " stands
 };
 
 void ReadCondition(TidiedLine& Read, std::string_view Condition) {
@@ -453,7 +459,6 @@ TidiedLine ReadTidiedLine(std::string_view Line) {
         if (Jump != std::string_view::npos && Jump + 6 < Line.size()) {
             Read.What = Role::Test;
             Read.OneLine = true;
-            Read.GotoFromEnd = Line.size() - Jump;
             Read.Target = TargetOfName(Line.substr(Jump + 6));
             ReadCondition(Read, Line.substr(3, Jump - 3));
         } else {
@@ -546,7 +551,7 @@ class TidiedHandler {
         if (Read.HitTest && Part == 0) { // IF HITBY runs on to its comparison
             ++Part;
             It.Text = "IF HITBY";
-            It.Next = {Way::To::Statement, Line.Index + 1};
+            It.Next = {Way::To::Statement, Line.Index() + 1};
             return It;
         }
         const Number i = Next++;
@@ -575,23 +580,19 @@ class TidiedHandler {
     }
 
   private:
-    // A test or opener line read again, from what its first reading noted.
+    // A test or opener line read again: an opener from what its first
+    // reading noted.
     TidiedLine Recall(Number i) const {
         const ReadLine& Line = Side.Lines[i];
-        const bool OneLine = Line.What == Role::Test;
-        if (OneLine && Line.Extra == 0)
+        if (Line.What == Role::Test)
             return ReadTidiedLine((*Listing)[Begin + i]);
         const std::string_view Whole = WithoutLeadingBlanks((*Listing)[Begin + i]);
         TidiedLine Read;
         Read.What = Line.What;
-        Read.OneLine = OneLine;
         Read.HitTest = Line.Has(ReadLine::HitTest);
         Read.JumpWhenHolds = !Line.Has(ReadLine::Not);
-        const std::size_t Jump = Whole.size() - Line.Extra;
-        const std::string_view Condition = OneLine ? Whole.substr(3, Jump - 3) : Whole.substr(3);
+        const std::string_view Condition = Whole.substr(3);
         Read.Text = Read.JumpWhenHolds ? Condition : Condition.substr(4);
-        if (OneLine)
-            Read.Target = TargetOfName(Whole.substr(Jump + 6));
         return Read;
     }
 
@@ -603,8 +604,6 @@ class TidiedHandler {
             Read.Flags |= ReadLine::HitTest;
         if ((Tidied.What == Role::Test || Tidied.What == Role::Opener) && !Tidied.JumpWhenHolds)
             Read.Flags |= ReadLine::Not;
-        if (Tidied.GotoFromEnd <= 0xFFFF)
-            Read.Extra = static_cast<std::uint16_t>(Tidied.GotoFromEnd);
         if (Tidied.What == Role::Label)
             FirstLabel.Add(Tidied.Target, i);
         if (HasItems(Tidied.What))

@@ -33,6 +33,10 @@ IndexedListing::IndexedListing(ListingStore& Store) : Store(Store), Began(Store.
     }
     Nodes.reserve(Count + 2 * Jumps + 16);
     Store.ReserveAdded(2 * JumpText + 48 * Jumps + 1024);
+    // Finish writes the lines back where they are.
+    Store.Lines().reserve(Nodes.capacity());
+    // Buckets enough for the groups of the lines the passes add.
+    Later.reserve(Jumps + 16);
     const std::uint64_t Step = OrderLimit / (Count + 1);
     for (std::size_t k = 0; k < Count; ++k) {
         const int At = static_cast<int>(k);

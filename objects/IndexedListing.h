@@ -40,6 +40,9 @@ class IndexedListing {
     // Takes the lines of Store; Finish puts them back in their new order.
     explicit IndexedListing(ListingStore& Store);
 
+    // How many lines the list has room for without growing.
+    std::size_t Room() const { return Nodes.capacity(); }
+
     int First() const { return Head; }
     int Next(int At) const { return Nodes[At].Next; }
     int Previous(int At) const { return At == End ? Tail : Nodes[At].Previous; }

@@ -173,6 +173,10 @@ LaidOut RunPasses(ListingStore& Store, std::vector<Span> Input, tidy::Rules Read
     const std::size_t Count = Input.size();
     Store.Lines() = InertRuns(Store, Input).Join(std::move(Input));
     const std::size_t Joined = Count - Store.Lines().size();
+    // Joining leaves most of the room of a listing of damaged code empty:
+    // it goes back for the laid-out listing.
+    if (Joined > Count / 4)
+        Store.Lines().shrink_to_fit();
     LaidOut Out;
     tidy::RebuildBlocks(Store, Reading, Out.Notes);
     const std::vector<tidy::PlacedLine> Placed = tidy::PlaceLines(Store, Reading, Out.Notes);
@@ -644,18 +648,16 @@ bool OriginalPartsToo(const check::FlowVerdict& Verdict, const tidy::PassNotes& 
 struct LineFacts {
     std::uint64_t Offset;
     std::uint64_t Target; // a jump's or conditional's target, when HasTarget
-    std::uint32_t Item;   // the number of statements and tests before it
     RawLine::Kind What;
     bool HasTarget;
     bool HasOffset;
 };
 
 // The facts kept of each line of a handler whose offsets rise within four
-// digits, in half the room: a target past 32 bits is kept as the largest,
-// which no offset of the handler reaches either.
+// digits, in a third of the room: a target past 32 bits is kept as the
+// largest, which no offset of the handler reaches either.
 struct KeptFacts {
     std::uint32_t Target;
-    std::uint32_t Item;
     std::uint16_t Offset;
     RawLine::Kind What;
     bool HasTarget;
@@ -663,7 +665,6 @@ struct KeptFacts {
     static KeptFacts Of(const LineFacts& Line) {
         return {.Target = static_cast<std::uint32_t>(
                     std::min<std::uint64_t>(Line.Target, std::numeric_limits<std::uint32_t>::max())),
-                .Item = Line.Item,
                 .Offset = static_cast<std::uint16_t>(Line.Offset),
                 .What = Line.What,
                 .HasTarget = Line.HasTarget};
@@ -671,14 +672,13 @@ struct KeptFacts {
     LineFacts Facts() const {
         return {.Offset = Offset,
                 .Target = Target,
-                .Item = Item,
                 .What = What,
                 .HasTarget = HasTarget,
                 .HasOffset = true};
     }
 };
 
-static_assert(sizeof(KeptFacts) == 12, "a kept line takes 12 bytes");
+static_assert(sizeof(KeptFacts) == 8, "a kept line takes 8 bytes");
 
 constexpr bool IsStatement(RawLine::Kind What) {
     return What == RawLine::Kind::Statement || What == RawLine::Kind::Conditional;
@@ -708,12 +708,11 @@ struct HandlerFacts {
 };
 
 // The fact of a line that the tidy step reads.
-LineFacts FactsOf(const RawLine& Read, std::uint32_t Items) {
+LineFacts FactsOf(const RawLine& Read) {
     const std::optional<std::uint64_t> Offset = tidy::OffsetValue(Read.Offset);
     const std::optional<std::uint64_t> Target = tidy::OffsetValue(Read.Target);
     return {.Offset = Offset.value_or(0),
             .Target = Target.value_or(0),
-            .Item = Items,
             .What = Read.What,
             .HasTarget = Target.has_value(),
             .HasOffset = Offset.has_value()};
@@ -727,21 +726,18 @@ HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H, tidy::N
     // A handler whose offsets rise within four digits has at most 0x10000
     // lines.
     F.Lines.reserve(std::min<std::size_t>(H.End - H.Begin, 0x10000));
-    std::uint32_t Items = 0;
     bool Seen = false;
     for (std::size_t i = H.Begin; i < H.End; ++i) {
         const std::string_view Text = Raw[i];
         const RawLine Read = ReadRawLine(Text);
         if (MayNameOther(Read))
             NoteOtherName(Text, Read, i, Names);
-        const LineFacts Line = FactsOf(Read, Items);
+        const LineFacts Line = FactsOf(Read);
         if (Line.HasTarget)
             Targets.Add(Line.Target);
         F.Jumps =
             F.Jumps || Read.What == RawLine::Kind::Jump || Read.What == RawLine::Kind::Conditional;
         F.Wide = F.Wide || Read.Offset.size() > 4;
-        if (IsStatement(Read.What))
-            ++Items;
         if (!F.Rising)
             continue;
         if (!Line.HasOffset || (Seen && Line.Offset <= F.Last)) {
@@ -767,6 +763,13 @@ bool Lists(const std::vector<KeptFacts>& Lines, std::uint64_t Offset) {
         std::lower_bound(Lines.begin(), Lines.end(), Offset,
                          [](const KeptFacts& L, std::uint64_t T) { return L.Offset < T; });
     return Found != Lines.end() && Found->Offset == Offset;
+}
+
+// The number of statements and tests before line i of a handler.
+std::size_t ItemsBefore(const std::vector<KeptFacts>& Lines, std::size_t i) {
+    return static_cast<std::size_t>(std::count_if(
+        Lines.begin(), Lines.begin() + static_cast<long>(i),
+        [](const KeptFacts& L) { return IsStatement(L.What); }));
 }
 
 // Whether a handler's conditional jumps forward cross: one jumps from inside
@@ -795,10 +798,10 @@ std::optional<check::FlowParting> CrossingJumps(const Lines& Raw, const check::H
         if (!Open.empty() && Open.back().To < To) {
             const Block& Outer = Open.back();
             check::FlowParting P;
-            P.Statement = Lines[i].Item;
+            P.Statement = ItemsBefore(Lines, i);
             P.Line = std::string(Raw[H.Begin + i]);
             P.Why = "it jumps out of the block that the test at statement " +
-                    std::to_string(Lines[Outer.From].Item) + " (" +
+                    std::to_string(ItemsBefore(Lines, Outer.From)) + " (" +
                     std::string(Raw[H.Begin + Outer.From]) +
                     ") jumps over, past its end: the blocks would cross";
             return P;
@@ -907,7 +910,7 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
         const std::vector<KeptFacts>& Read = Facts[h].Lines;
         const bool Wide = Facts[h].Wide;
         const LineFacts Line =
-            Wide ? FactsOf(ReadRawLine(Raw[i]), 0) : Read[i - Handlers[h].Begin].Facts();
+            Wide ? FactsOf(ReadRawLine(Raw[i])) : Read[i - Handlers[h].Begin].Facts();
         const auto Listed = [&](std::uint64_t Target) {
             return Wide ? ListsOffset(Raw, Handlers[h], Target) : Lists(Read, Target);
         };

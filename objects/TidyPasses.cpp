@@ -84,9 +84,10 @@ class HandlerCount {
 // with by their number, inserted lines by the place they went in.
 class LineHandlers {
   public:
-    explicit LineHandlers(const ListingStore& Store) {
-        OfLine.reserve(Store.Count());
-        BeforeLine.reserve(Store.Count());
+    // Room tells how many lines the passes may make in all.
+    LineHandlers(const ListingStore& Store, std::size_t Room) {
+        OfLine.reserve(Room);
+        BeforeLine.reserve(Room);
         HandlerCount Count;
         for (std::size_t k = 0; k < Store.Count(); ++k) {
             BeforeLine.push_back(Count.Current); // a line put before line k
@@ -559,14 +560,14 @@ std::vector<PlacedLine> BalanceAndIndent(const ListingStore& Store, Rules Readin
 
 void RebuildBlocks(ListingStore& Store, Rules Reading, PassNotes& Notes) {
     HandlerEnds Ends(Store);
-    LineHandlers Handlers(Store);
+    IndexedListing List(Store);
+    LineHandlers Handlers(Store, List.Room());
     Notes.Handlers = Handlers.Count();
     // A label line that the listing already held may be named, or not, by
     // any line anywhere; where the readings differ cannot be told.
     for (const ListingStore::Span Line : Store.Lines())
         if (BeginsWith(Store.View(Line), "LABEL"))
             Notes.DeviatedElsewhere = true;
-    IndexedListing List(Store);
     FirstPasses Passes{List, Ends, Handlers, Reading, Notes};
     Passes.OpenIfBlocks();
     Passes.PlaceLabels();
