@@ -339,10 +339,14 @@ class RawHandler {
         }
     }
 
-    // Notes whether the offsets still rise.
+    // Notes whether the offsets still rise, and whether they are all as long.
     void NoteOffset(std::string_view Offset, Number i) {
         if (Rising && (Offset.empty() || (i > 0 && Order(Offset, OffsetAt(i - 1)) <= 0)))
             Rising = false;
+        if (i == 0)
+            OffsetSize = Offset.size();
+        else if (Offset.size() != OffsetSize)
+            OffsetSize = 0;
     }
 
     // What follows the offset of a line, read again: the text of a statement
@@ -355,7 +359,9 @@ class RawHandler {
 
     // While the offsets rise, every line begins with its offset: its
     // hexadecimal digits, then ": ".
-    static std::size_t OffsetLength(std::string_view Line) {
+    std::size_t OffsetLength(std::string_view Line) const {
+        if (OffsetSize != 0)
+            return OffsetSize;
         std::size_t Digits = 0;
         while (Digits < Line.size() && tidy::HexDigitValue(Line[Digits]) >= 0)
             ++Digits;
@@ -410,7 +416,8 @@ class RawHandler {
     std::size_t Begin = 0;
     Handler Side;
     bool Rising = true;
-    FirstIndex Offsets; // when they do not rise
+    std::size_t OffsetSize = 0; // the length of every offset, when all are as long
+    FirstIndex Offsets;         // when they do not rise
     Number Next = 0;    // the line of the next statement or test to take
 };
 

@@ -562,11 +562,10 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     if (!Kind)
         throw UsageError(It.Shown + ": " + CannotTell(It));
     WarnIfUnlikeKind(It.Shown, Data, *Kind, Err);
-    // Tidying an object file takes some 35 bytes for each of its bytes: part
-    // of that, below the size that the heap hands out as blocks of their own,
-    // is made present at once.
+    // Tidying an object file takes some 20 to 40 bytes for each of its
+    // bytes: a part of that it always uses is made present at once.
     if (!IsTokenFile(*Kind) && !Opts.Raw)
-        PrepareWorkingMemory(std::min<std::size_t>(Data.size() * 20, std::size_t{960} << 10));
+        PrepareWorkingMemory(std::min<std::size_t>(Data.size() * 4, std::size_t{960} << 10));
     WriteListing(It.Shown, Data, *Kind, Opts.Raw, Args.Value("-o", "-"), Out);
     return G.Failures > 0 ? 1 : 0;
 }

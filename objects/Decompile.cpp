@@ -184,14 +184,12 @@ std::uint64_t ListingWalk(const VOByteArray& Data, std::uint8_t Variant) {
 }
 
 std::optional<std::string> OverlapTooFar(const VOByteArray& Data, std::uint8_t Variant) {
-    constexpr std::uint64_t MostBeyond = 64 * 1024;
     const std::uint64_t Walk = ListingWalk(Data, Variant);
-    if (Walk <= Data.size() + MostBeyond)
+    if (Walk <= Data.size())
         return std::nullopt;
     return "its handlers overlap: its listing would walk " + std::to_string(Walk) +
-           " bytes of code, " + std::to_string(Walk / std::max<std::size_t>(Data.size(), 1)) +
-           " times its size, where a file the kit makes walks each byte at most once; too much to "
-           "tidy";
+           " bytes of code in a file of " + std::to_string(Data.size()) +
+           " bytes, where a file the kit makes walks each byte of its code once; too much to tidy";
 }
 
 void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,

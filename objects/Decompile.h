@@ -30,9 +30,10 @@ void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
 std::uint64_t ListingWalk(const VOByteArray& Data, std::uint8_t Variant);
 
 // Why a file's handlers overlap too far to be tidied: its listing would walk
-// more than 64 KiB of code beyond its own size, so that the listing, and the
-// tidy step's memory with it, grows many times the file. Nothing for a file
-// the kit makes. The raw listing can still be written a character at a time.
+// more bytes of code than the file holds, listing some of them again, so
+// that the listing, and the tidy step's memory with it, is no longer bounded
+// by the file's size. Nothing for a file the kit makes. The raw listing can
+// still be written a character at a time.
 std::optional<std::string> OverlapTooFar(const VOByteArray& Data, std::uint8_t Variant);
 
 struct TidyReport;

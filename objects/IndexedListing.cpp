@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace vo::tidy {
 
@@ -49,27 +50,74 @@ IndexedListing::IndexedListing(ListingStore& Store) : Store(Store), Began(Store.
         Head = 0;
         Tail = static_cast<int>(Count) - 1;
     }
-    // The first lines by lead, in list order within a lead.
+    // The first lines by lead, in list order within a lead: a lead takes at
+    // most 35 bits (four characters and their count), the line's number the
+    // 29 below them.
+    constexpr int LineBits = 29;
+    if (Count >= std::size_t{1} << LineBits)
+        throw std::length_error("The listing has too many lines to tidy");
     {
-        std::vector<LeadKey> Leads(Count);
+        std::vector<std::uint64_t> Keys(Count);
         for (std::size_t k = 0; k < Count; ++k)
-            Leads[k] = KeyOf(FirstFour(Store.View(Began[k])));
+            Keys[k] = KeyOf(FirstFour(Store.View(Began[k]))) << LineBits | k;
+        std::sort(Keys.begin(), Keys.end());
         FirstLines.resize(Count);
-        for (std::size_t k = 0; k < Count; ++k)
-            FirstLines[k] = static_cast<int>(k);
-        std::sort(FirstLines.begin(), FirstLines.end(), [&Leads](int A, int B) {
-            const LeadKey LeadA = Leads[static_cast<std::size_t>(A)];
-            const LeadKey LeadB = Leads[static_cast<std::size_t>(B)];
-            return LeadA < LeadB || (LeadA == LeadB && A < B);
-        });
+        constexpr std::uint64_t LineMask = (std::uint64_t{1} << LineBits) - 1;
+        for (std::size_t Slot = 0; Slot < Count; ++Slot)
+            FirstLines[Slot] = static_cast<int>(Keys[Slot] & LineMask);
     }
     SlotOf.resize(Count);
     for (std::size_t Slot = 0; Slot < Count; ++Slot)
         SlotOf[static_cast<std::size_t>(FirstLines[Slot])] = static_cast<int>(Slot);
+    BlockLeads.reserve(Count / BlockSize + 1);
+    for (std::size_t Slot = 0; Slot < Count; Slot += BlockSize)
+        BlockLeads.push_back(FirstLead(FirstLines[Slot]));
 }
 
 LeadKey IndexedListing::FirstLead(int Line) const {
     return KeyOf(FirstFour(Store.View(Began[static_cast<std::size_t>(Line)])));
+}
+
+// The first slot past Begin whose lead is not Key, where Begin is the first
+// of Key's: most leads are a statement's offset and have a slot or two, so
+// the search goes out from Begin in growing steps before it halves.
+std::size_t IndexedListing::EndOfLead(std::size_t Begin, LeadKey Key) const {
+    std::size_t Low = Begin;
+    std::size_t Step = 1;
+    while (Low + Step < FirstLines.size() && FirstLead(FirstLines[Low + Step]) == Key) {
+        Low += Step;
+        Step *= 2;
+    }
+    // Low is Key's, or Begin when Key has no slot; the end is past Low and
+    // no later than Low + Step.
+    std::size_t High = std::min(FirstLines.size(), Low + Step);
+    if (Low < FirstLines.size() && FirstLead(FirstLines[Low]) == Key)
+        ++Low;
+    while (Low < High) {
+        const std::size_t Mid = Low + (High - Low) / 2;
+        if (FirstLead(FirstLines[Mid]) == Key)
+            Low = Mid + 1;
+        else
+            High = Mid;
+    }
+    return Low;
+}
+
+// The first slot whose lead is not Below: the first leads of the blocks of
+// slots narrow the search to one block.
+template <class Predicate> std::size_t IndexedListing::SlotOfLead(Predicate Below) const {
+    const auto Block = std::partition_point(BlockLeads.begin(), BlockLeads.end(), Below);
+    const auto Blocks = static_cast<std::size_t>(Block - BlockLeads.begin());
+    std::size_t Low = Blocks == 0 ? 0 : (Blocks - 1) * BlockSize;
+    std::size_t High = std::min(FirstLines.size(), Blocks * BlockSize);
+    while (Low < High) {
+        const std::size_t Mid = Low + (High - Low) / 2;
+        if (Below(FirstLead(FirstLines[Mid])))
+            Low = Mid + 1;
+        else
+            High = Mid;
+    }
+    return Low;
 }
 
 // The first live slot at or after Slot; retired slots point onwards.
@@ -171,15 +219,15 @@ int IndexedListing::FirstLeadAfter(int After, std::string_view Lead) {
     int Found = End;
     // Among the first lines: the first place of the lead past From, then the
     // first live one.
-    const auto Slots = std::equal_range(
-        FirstLines.begin(), FirstLines.end(), Key, [this](const auto& A, const auto& B) {
-            return LeadOf(A) < LeadOf(B);
-        });
-    if (Slots.first != Slots.second) {
-        const auto Past = std::partition_point(Slots.first, Slots.second,
-                                               [&](int At) { return Nodes[At].Order <= From; });
+    const std::size_t LeadBegin = SlotOfLead([Key](LeadKey L) { return L < Key; });
+    const std::size_t LeadEnd = EndOfLead(LeadBegin, Key);
+    if (LeadBegin != LeadEnd) {
+        const auto Past = std::partition_point(
+            FirstLines.begin() + static_cast<long>(LeadBegin),
+            FirstLines.begin() + static_cast<long>(LeadEnd),
+            [&](int At) { return Nodes[At].Order <= From; });
         const int Slot = LiveSlot(static_cast<int>(Past - FirstLines.begin()));
-        if (Slot < Slots.second - FirstLines.begin())
+        if (static_cast<std::size_t>(Slot) < LeadEnd)
             Found = FirstLines[static_cast<std::size_t>(Slot)];
     }
     // Among the lines inserted or re-led since.

@@ -113,10 +113,8 @@ class IndexedListing {
     void Retire(int At, LeadKey Lead);
     // The lead a first line began with, from its text as the list began.
     LeadKey FirstLead(int Line) const;
-    // For the search by halves among the first lines: a line's first lead,
-    // or the lead sought.
-    LeadKey LeadOf(int Line) const { return FirstLead(Line); }
-    static LeadKey LeadOf(LeadKey Lead) { return Lead; }
+    template <class Predicate> std::size_t SlotOfLead(Predicate Below) const;
+    std::size_t EndOfLead(std::size_t Begin, LeadKey Key) const;
     int LiveSlot(int Slot);
     std::uint64_t OrderBetween(int Left, int Right);
     void Respace(int Around);
@@ -131,6 +129,9 @@ class IndexedListing {
     const std::vector<ListingStore::Span>& Began; // the first lines' texts as the list began
     std::vector<int> FirstLines;            // the lines the list began with, by lead
     std::vector<int> SlotOf;                // a first line's place among them, or NoSlot
+    // The lead of every BlockSize-th of the first lines, for the search.
+    static constexpr std::size_t BlockSize = 32;
+    std::vector<LeadKey> BlockLeads;
     std::vector<int> SkipTo; // from a retired slot towards the next live one, once one is
     // The nodes of the tables below come from one pool, freed all at once.
     std::pmr::monotonic_buffer_resource Pool;

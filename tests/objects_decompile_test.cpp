@@ -351,15 +351,18 @@ TEST(Decompile, MeasuresHowFarOverlappingHandlersWalk) {
     EXPECT_LE(ListingWalk(Dense, BaseVariant), Dense.size() - 240);
     EXPECT_EQ(OverlapTooFar(Dense, BaseVariant), std::nullopt);
 
-    const VOByteArray Shared = tools::MakeSharedHitsObject(100, BaseVariant);
-    EXPECT_EQ(ListingWalk(Shared, BaseVariant), 32u * 100);
-    EXPECT_EQ(OverlapTooFar(Shared, BaseVariant), std::nullopt); // a little overlap is tidied
+    // Handlers that share code walk it once for each: more than the file
+    // holds, however little they share.
+    const VOByteArray Shared = tools::MakeSharedHitsObject(8, BaseVariant);
+    EXPECT_EQ(ListingWalk(Shared, BaseVariant), 32u * 8);
+    ASSERT_GT(ListingWalk(Shared, BaseVariant), Shared.size());
+    EXPECT_TRUE(OverlapTooFar(Shared, BaseVariant));
 
     const VOByteArray Far = tools::MakeSharedHitsObject(4000, BaseVariant);
     EXPECT_EQ(ListingWalk(Far, BaseVariant), 32u * 4000);
     const std::optional<std::string> Why = OverlapTooFar(Far, BaseVariant);
     ASSERT_TRUE(Why);
-    EXPECT_THAT(*Why, ::testing::HasSubstr("128000 bytes of code, 30 times its size"));
+    EXPECT_THAT(*Why, ::testing::HasSubstr("128000 bytes of code in a file of 4240 bytes"));
     // Its raw listing still lists every handler whole.
     const Listing Raw = Decompile(Far, BaseVariant, false);
     EXPECT_EQ(std::count(Raw.begin(), Raw.end(), "DEFINE HITS"), 32);
