@@ -418,7 +418,7 @@ class RawHandler {
     bool Rising = true;
     std::size_t OffsetSize = 0; // the length of every offset, when all are as long
     FirstIndex Offsets;         // when they do not rise
-    Number Next = 0;    // the line of the next statement or test to take
+    Number Next = 0;            // the line of the next statement or test to take
 };
 
 // ---------------------------------------------------------------------------
@@ -427,11 +427,11 @@ class RawHandler {
 // A line of a tidied listing, read.
 struct TidiedLine {
     Role What = Role::Statement;
-    std::string_view Text;       // a statement's text; a test's condition
-    std::string_view Target;     // the offset a jump, one-line IF or label names
-    bool JumpWhenHolds = false;  // a one-line IF: jumps when the condition holds
-    bool HitTest = false;        // the condition is "HITBY CharacterN", a joined hit test
-    bool OneLine = false;        // IF c GOTO LabelXXXX
+    std::string_view Text;      // a statement's text; a test's condition
+    std::string_view Target;    // the offset a jump, one-line IF or label names
+    bool JumpWhenHolds = false; // a one-line IF: jumps when the condition holds
+    bool HitTest = false;       // the condition is "HITBY CharacterN", a joined hit test
+    bool OneLine = false;       // IF c GOTO LabelXXXX
 };
 
 void ReadCondition(TidiedLine& Read, std::string_view Condition) {

@@ -105,8 +105,7 @@ std::optional<CodeRange> CodeRangeOf(Bytes Data, int c, std::uint16_t Base) {
     return Range;
 }
 
-template <class Sink>
-void AppendHandlerCode(Sink& Lines, Bytes Data, int c, std::uint16_t Base) {
+template <class Sink> void AppendHandlerCode(Sink& Lines, Bytes Data, int c, std::uint16_t Base) {
     const std::optional<CodeRange> Range = CodeRangeOf(Data, c, Base);
     if (!Range)
         return;

@@ -222,10 +222,9 @@ int IndexedListing::FirstLeadAfter(int After, std::string_view Lead) {
     const std::size_t LeadBegin = SlotOfLead([Key](LeadKey L) { return L < Key; });
     const std::size_t LeadEnd = EndOfLead(LeadBegin, Key);
     if (LeadBegin != LeadEnd) {
-        const auto Past = std::partition_point(
-            FirstLines.begin() + static_cast<long>(LeadBegin),
-            FirstLines.begin() + static_cast<long>(LeadEnd),
-            [&](int At) { return Nodes[At].Order <= From; });
+        const auto Past = std::partition_point(FirstLines.begin() + static_cast<long>(LeadBegin),
+                                               FirstLines.begin() + static_cast<long>(LeadEnd),
+                                               [&](int At) { return Nodes[At].Order <= From; });
         const int Slot = LiveSlot(static_cast<int>(Past - FirstLines.begin()));
         if (static_cast<std::size_t>(Slot) < LeadEnd)
             Found = FirstLines[static_cast<std::size_t>(Slot)];

@@ -127,8 +127,8 @@ class IndexedListing {
     int Head = End;
     int Tail = End;
     const std::vector<ListingStore::Span>& Began; // the first lines' texts as the list began
-    std::vector<int> FirstLines;            // the lines the list began with, by lead
-    std::vector<int> SlotOf;                // a first line's place among them, or NoSlot
+    std::vector<int> FirstLines;                  // the lines the list began with, by lead
+    std::vector<int> SlotOf;                      // a first line's place among them, or NoSlot
     // The lead of every BlockSize-th of the first lines, for the search.
     static constexpr std::size_t BlockSize = 32;
     std::vector<LeadKey> BlockLeads;

@@ -663,8 +663,8 @@ struct KeptFacts {
     bool HasTarget;
 
     static KeptFacts Of(const LineFacts& Line) {
-        return {.Target = static_cast<std::uint32_t>(
-                    std::min<std::uint64_t>(Line.Target, std::numeric_limits<std::uint32_t>::max())),
+        return {.Target = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                    Line.Target, std::numeric_limits<std::uint32_t>::max())),
                 .Offset = static_cast<std::uint16_t>(Line.Offset),
                 .What = Line.What,
                 .HasTarget = Line.HasTarget};
@@ -767,9 +767,9 @@ bool Lists(const std::vector<KeptFacts>& Lines, std::uint64_t Offset) {
 
 // The number of statements and tests before line i of a handler.
 std::size_t ItemsBefore(const std::vector<KeptFacts>& Lines, std::size_t i) {
-    return static_cast<std::size_t>(std::count_if(
-        Lines.begin(), Lines.begin() + static_cast<long>(i),
-        [](const KeptFacts& L) { return IsStatement(L.What); }));
+    return static_cast<std::size_t>(
+        std::count_if(Lines.begin(), Lines.begin() + static_cast<long>(i),
+                      [](const KeptFacts& L) { return IsStatement(L.What); }));
 }
 
 // Whether a handler's conditional jumps forward cross: one jumps from inside

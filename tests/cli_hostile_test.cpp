@@ -31,6 +31,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -658,25 +661,62 @@ TEST_F(Hostile, FarOverlappingHandlersAreListedRawButNotTidied) {
                                        "overlap"));
 }
 
+// Code no statement reads, in one ACTION handler that runs from the start
+// of the code to the end of the file: the listing has a line for nearly
+// every byte, as that of a damaged file has.
+VOByteArray DamagedCode(std::size_t Size) {
+    VOByteArray Data(Size);
+    std::uint32_t Seed = 12345;
+    for (std::uint8_t& Byte : Data) {
+        Seed = Seed * 1103515245u + 12345u;
+        Byte = static_cast<std::uint8_t>(Seed >> 16);
+    }
+    std::fill(Data.begin(), Data.begin() + ObjectHeaderSize, 0);
+    SetHandlerAddress(Data, HandlerTable::Action, 0, CodeStartAddress(BaseVariant));
+    return Data;
+}
+
 TEST_F(Hostile, ListingAnObjectFileTakesMemoryOfAFewTimesItsSize) {
     if (Sanitized)
         GTEST_SKIP() << "the sanitizers' own memory hides vo's";
-    // What vo takes for any object file, measured on the smallest.
-    const auto Base = PeakMemory({"list", Write("O.NONE", VOByteArray(ObjectHeaderSize, 0))});
-    ASSERT_TRUE(Base);
-    const VOByteArray Files[] = {
-        tools::MakeCompiledGame(0, 5, true, 100),
-        tools::MakeDenseObject(64u << 10, 0),
-        tools::MakeDenseObject(1u << 20, 0),
+    // A child started by fork counts this process's memory as its own until
+    // it runs vo: the files are written first and their bytes let go, so that
+    // every run below starts from the same.
+    struct Measured {
+        std::string File;
+        std::size_t Size;
     };
-    for (const VOByteArray& Data : Files) {
-        SCOPED_TRACE(Data.size());
-        const std::string File = Write("O.FILE", Data);
+    std::vector<Measured> Cases;
+    const auto Add = [&](const std::string& Name, VOByteArray Data) {
+        ASSERT_LE(ListingWalk(Data, BaseVariant), Data.size()) << Name; // tidied, not refused
+        Cases.push_back({Write(Name, Data), Data.size()});
+    };
+    Add("O.LOOPS", tools::MakeCompiledGame(0, 25, true, 200)); // two lines in five jump
+    Add("O.GAME", tools::MakeCompiledGame(0, 5, true, 100));
+    Add("eO.LONG", tools::MakeCompiledGame(1, 56, true, 1000)); // long handlers
+    Add("eO.PLAIN", tools::MakeCompiledGame(1, 60, false, 200));
+    Add("O.DENSE16", tools::MakeDenseObject(16u << 10, 0));
+    Add("O.DENSE64", tools::MakeDenseObject(64u << 10, 0));
+    Add("O.DENSE1M", tools::MakeDenseObject(1u << 20, 0));
+    Add("O.DAMAGED16", DamagedCode(16u << 10));
+    Add("O.DAMAGED40", DamagedCode(40000));
+    Add("O.DAMAGED1M", DamagedCode(1u << 20));
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+    // What vo takes for any object file it tidies, with the code that the tidy
+    // step runs present: measured on a small game.
+    const auto Base = PeakMemory({"list", Write("O.SMALL", tools::MakeCompiledGame(0, 27))});
+    ASSERT_TRUE(Base);
+    // The system counts resident memory in steps of up to 64 pages.
+    constexpr std::size_t Step = 256 * 1024;
+    for (const Measured& Case : Cases) {
+        SCOPED_TRACE(Case.File);
         for (const bool Raw : {false, true}) {
-            const auto Peak = PeakMemory(Raw ? std::vector<std::string>{"list", "--raw", File}
-                                             : std::vector<std::string>{"list", File});
+            const auto Peak = PeakMemory(Raw ? std::vector<std::string>{"list", "--raw", Case.File}
+                                             : std::vector<std::string>{"list", Case.File});
             ASSERT_TRUE(Peak);
-            EXPECT_LT(*Peak - std::min(*Peak, *Base), 40 * Data.size()) << Raw;
+            EXPECT_LT(*Peak - std::min(*Peak, *Base), 40 * Case.Size + Step) << Raw;
         }
     }
 }
