@@ -604,8 +604,9 @@ TextLines WritePlaced(const ListingStore& Store, const std::vector<PlacedLine>& 
             }
         Put(Line.Spaces, Text);
     };
-    // The exact room first: the written text is the largest thing the tidy
-    // step holds, and a text grown as it goes may take twice its size.
+    // The exact room first: the written text is one of the largest things
+    // the tidy step holds, and a text grown as it goes may take twice its
+    // size.
     std::size_t Size = 0;
     std::size_t Count = 0;
     for (const PlacedLine& Line : Placed)
