@@ -653,9 +653,10 @@ struct LineFacts {
     bool HasOffset;
 };
 
-// The facts kept of each line of a handler whose offsets rise within four
-// digits, in a third of the room: a target past 32 bits is kept as the
-// largest, which no offset of the handler reaches either.
+// The facts of a line of a handler the passes skip, in a third of the room
+// of LineFacts: its offset (four digits at most) and its target (kept as the
+// largest 32-bit number when it is larger, which no offset of the handler
+// reaches either).
 struct KeptFacts {
     std::uint32_t Target;
     std::uint16_t Offset;
@@ -680,6 +681,15 @@ struct KeptFacts {
 
 static_assert(sizeof(KeptFacts) == 8, "a kept line takes 8 bytes");
 
+// A conditional jump forward in a handler whose offsets rise within four
+// digits, kept for the check for crossing blocks: its line, from the
+// handler's first, and its target, kept as the largest 32-bit number when it
+// is larger (no offset of the handler reaches either).
+struct ForwardJump {
+    std::uint32_t Line;
+    std::uint32_t Target;
+};
+
 constexpr bool IsStatement(RawLine::Kind What) {
     return What == RawLine::Kind::Statement || What == RawLine::Kind::Conditional;
 }
@@ -695,7 +705,13 @@ enum class Course : std::uint8_t {
 // What the tidy step reads of a handler's raw lines before the passes, each
 // line read once.
 struct HandlerFacts {
-    // Its lines, when its offsets rise line by line and it is not wide.
+    // Its conditional jumps forward, when its offsets rise line by line and
+    // it is not wide; and then all its lines, when there are at most
+    // KeptLinesMost. The lines of a longer one (a damaged file's code may be
+    // one handler of tens of thousands of lines) are read again if need be,
+    // so that their facts do not take room beside the listing.
+    static constexpr std::size_t KeptLinesMost = 8192;
+    std::vector<ForwardJump> Forward;
     std::vector<KeptFacts> Lines;
     std::uint64_t First = 0, Last = 0; // its first and last offsets, when they rise
     bool Rising = true;
@@ -723,9 +739,9 @@ LineFacts FactsOf(const RawLine& Read) {
 HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H, tidy::NumberSet& Targets,
                          std::vector<OtherName>& Names) {
     HandlerFacts F;
-    // A handler whose offsets rise within four digits has at most 0x10000
-    // lines.
-    F.Lines.reserve(std::min<std::size_t>(H.End - H.Begin, 0x10000));
+    const bool Keeps = H.End - H.Begin <= HandlerFacts::KeptLinesMost;
+    if (Keeps)
+        F.Lines.reserve(H.End - H.Begin);
     bool Seen = false;
     for (std::size_t i = H.Begin; i < H.End; ++i) {
         const std::string_view Text = Raw[i];
@@ -742,16 +758,24 @@ HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H, tidy::N
             continue;
         if (!Line.HasOffset || (Seen && Line.Offset <= F.Last)) {
             F.Rising = false;
+            F.Forward = {};
             F.Lines = {};
             continue;
         }
         F.First = Seen ? F.First : Line.Offset;
         F.Last = Line.Offset;
         Seen = true;
-        if (F.Wide)
-            F.Lines = {}; // a long handler is read again line by line
-        else
+        if (F.Wide) {
+            F.Forward = {};
+            F.Lines = {};
+            continue;
+        }
+        if (Keeps)
             F.Lines.push_back(KeptFacts::Of(Line));
+        if (Line.What == RawLine::Kind::Conditional && Line.HasTarget && Line.Target > Line.Offset)
+            F.Forward.push_back({static_cast<std::uint32_t>(i - H.Begin),
+                                 static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                     Line.Target, std::numeric_limits<std::uint32_t>::max()))});
     }
     F.Rising = F.Rising && Seen;
     return F;
@@ -765,12 +789,64 @@ bool Lists(const std::vector<KeptFacts>& Lines, std::uint64_t Offset) {
     return Found != Lines.end() && Found->Offset == Offset;
 }
 
-// The number of statements and tests before line i of a handler.
-std::size_t ItemsBefore(const std::vector<KeptFacts>& Lines, std::size_t i) {
-    return static_cast<std::size_t>(
-        std::count_if(Lines.begin(), Lines.begin() + static_cast<long>(i),
-                      [](const KeptFacts& L) { return IsStatement(L.What); }));
+// The line of a handler whose offsets rise within four digits that lists
+// Offset, searched by halves from line From on (both from the handler's first
+// line): every line of it begins with its four digits.
+std::optional<std::size_t> LineOfOffset(const Lines& Raw, const check::HandlerLines& H,
+                                        std::size_t From, std::uint64_t Offset) {
+    std::size_t Low = H.Begin + From;
+    std::size_t High = H.End;
+    while (Low < High) {
+        const std::size_t Mid = Low + (High - Low) / 2;
+        const std::uint64_t At = tidy::OffsetValue(Raw[Mid].substr(0, 4)).value_or(0);
+        if (At == Offset)
+            return Mid - H.Begin;
+        if (At < Offset)
+            Low = Mid + 1;
+        else
+            High = Mid;
+    }
+    return std::nullopt;
 }
+
+// What the check for crossing blocks asks of a handler's lines: from the
+// facts kept of them, or from the lines themselves.
+class HandlerLinesRead {
+  public:
+    HandlerLinesRead(const Lines& Raw, const check::HandlerLines& H, const HandlerFacts& Facts)
+        : Raw(Raw), H(H), Kept(Facts.Lines) {}
+
+    // The line from line From on that lists Offset, when it is a statement.
+    std::optional<std::size_t> StatementAt(std::size_t From, std::uint64_t Offset) const {
+        if (Kept.empty()) {
+            const std::optional<std::size_t> Line = LineOfOffset(Raw, H, From, Offset);
+            if (!Line || !IsStatement(ReadRawLine(Raw[H.Begin + *Line]).What))
+                return std::nullopt;
+            return Line;
+        }
+        const auto Found =
+            std::lower_bound(Kept.begin() + static_cast<long>(From), Kept.end(), Offset,
+                             [](const KeptFacts& L, std::uint64_t T) { return L.Offset < T; });
+        if (Found == Kept.end() || Found->Offset != Offset || !IsStatement(Found->What))
+            return std::nullopt;
+        return static_cast<std::size_t>(Found - Kept.begin());
+    }
+
+    // The number of statements and tests before line i.
+    std::size_t ItemsBefore(std::size_t i) const {
+        std::size_t Items = 0;
+        for (std::size_t k = 0; k < i; ++k)
+            Items += IsStatement(Kept.empty() ? ReadRawLine(Raw[H.Begin + k]).What : Kept[k].What)
+                         ? 1
+                         : 0;
+        return Items;
+    }
+
+  private:
+    const Lines& Raw;
+    const check::HandlerLines& H;
+    const std::vector<KeptFacts>& Kept;
+};
 
 // Whether a handler's conditional jumps forward cross: one jumps from inside
 // the block of another to past its end, both to statements. IF blocks cannot
@@ -778,35 +854,31 @@ std::size_t ItemsBefore(const std::vector<KeptFacts>& Lines, std::size_t i) {
 // written with explicit jumps at once. A handler whose offsets do not rise
 // line by line is left to the passes.
 std::optional<check::FlowParting> CrossingJumps(const Lines& Raw, const check::HandlerLines& H,
-                                                const std::vector<KeptFacts>& Lines) {
+                                                const HandlerFacts& Facts) {
     struct Block {
         std::size_t From, To; // the conditional's line, its target's line
     };
+    const HandlerLinesRead Read(Raw, H, Facts);
     std::vector<Block> Open;
-    for (std::size_t i = 0; i < Lines.size(); ++i) {
-        if (Lines[i].What != RawLine::Kind::Conditional || !Lines[i].HasTarget ||
-            Lines[i].Target <= Lines[i].Offset)
+    for (const ForwardJump& Jump : Facts.Forward) {
+        const std::size_t i = Jump.Line;
+        const std::optional<std::size_t> To = Read.StatementAt(i, Jump.Target);
+        if (!To)
             continue;
-        const auto Found =
-            std::lower_bound(Lines.begin() + static_cast<long>(i), Lines.end(), Lines[i].Target,
-                             [](const KeptFacts& L, std::uint64_t T) { return L.Offset < T; });
-        if (Found == Lines.end() || Found->Offset != Lines[i].Target || !IsStatement(Found->What))
-            continue;
-        const auto To = static_cast<std::size_t>(Found - Lines.begin());
         while (!Open.empty() && Open.back().To <= i)
             Open.pop_back();
-        if (!Open.empty() && Open.back().To < To) {
+        if (!Open.empty() && Open.back().To < *To) {
             const Block& Outer = Open.back();
             check::FlowParting P;
-            P.Statement = ItemsBefore(Lines, i);
+            P.Statement = Read.ItemsBefore(i);
             P.Line = std::string(Raw[H.Begin + i]);
             P.Why = "it jumps out of the block that the test at statement " +
-                    std::to_string(ItemsBefore(Lines, Outer.From)) + " (" +
+                    std::to_string(Read.ItemsBefore(Outer.From)) + " (" +
                     std::string(Raw[H.Begin + Outer.From]) +
                     ") jumps over, past its end: the blocks would cross";
             return P;
         }
-        Open.push_back({i, To});
+        Open.push_back({i, *To});
     }
     return std::nullopt;
 }
@@ -870,7 +942,7 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
         }
         if (!Read.Jumps) {
             P.Courses[h] = Course::JumpFree;
-        } else if (std::optional<check::FlowParting> Part = CrossingJumps(Raw, H, Read.Lines)) {
+        } else if (std::optional<check::FlowParting> Part = CrossingJumps(Raw, H, Read)) {
             Part->Handler = h;
             Part->Name = H.Name;
             P.Crossing.push_back(std::move(*Part));
@@ -898,6 +970,10 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
     std::size_t h = 0;
     std::string Text;
     P.Input.reserve(Raw.size());
+    // The lines of a long handler the passes skip, read again when it is
+    // reached; those of a wide one are read line by line.
+    std::vector<KeptFacts> Again;
+    std::size_t AgainOf = Handlers.size();
     for (std::size_t i = 0; i < Raw.size(); ++i) {
         while (h < Handlers.size() && Handlers[h].End <= i)
             Facts[h++] = {};
@@ -905,10 +981,14 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
             P.Input.push_back(Store.SpanOf(Raw[i]));
             continue;
         }
-        // The passes skip only handlers whose offsets rise; a wide one is
-        // read again line by line.
-        const std::vector<KeptFacts>& Read = Facts[h].Lines;
-        const bool Wide = Facts[h].Wide;
+        const bool Wide = P.Courses[h] == Course::Wide;
+        if (!Wide && Facts[h].Lines.empty() && AgainOf != h) {
+            Again.clear();
+            for (std::size_t k = Handlers[h].Begin; k < Handlers[h].End; ++k)
+                Again.push_back(KeptFacts::Of(FactsOf(ReadRawLine(Raw[k]))));
+            AgainOf = h;
+        }
+        const std::vector<KeptFacts>& Read = Facts[h].Lines.empty() ? Again : Facts[h].Lines;
         const LineFacts Line =
             Wide ? FactsOf(ReadRawLine(Raw[i])) : Read[i - Handlers[h].Begin].Facts();
         const auto Listed = [&](std::uint64_t Target) {
@@ -934,15 +1014,14 @@ TidyPlan Plan(ListingStore& Store, const Lines& Raw,
     return P;
 }
 
-// The tidied listing of the raw listing in Store, as text, every line ended
-// by a line feed.
-// The raw lines are frozen in Store's text; the passes add their texts apart.
+// The tidied listing of the raw lines, frozen in Store's text, as text, every
+// line ended by a line feed. The passes add their texts to Store apart.
 TextLines TidyRaw(ListingStore& Store, const Lines& RawLines, TidyReport& Report) {
     std::vector<check::HandlerLines> Handlers = check::FindHandlers(RawLines);
     TidyPlan Planned = Plan(Store, RawLines, Handlers);
     const std::vector<bool> Skipped = Planned.Skipped();
     LaidOut Mended = RunPasses(Store, std::move(Planned.Input), tidy::Rules::Mended);
-    const Lines MendedLines = Mended.View();
+    Lines MendedLines = Mended.View();
     const bool AllSkipped = std::all_of(Skipped.begin(), Skipped.end(), [](bool S) { return S; });
     check::FlowVerdict Verdict =
         AllSkipped ? check::FlowVerdict{}
@@ -951,12 +1030,21 @@ TextLines TidyRaw(ListingStore& Store, const Lines& RawLines, TidyReport& Report
     if (Mended.Notes.Deviated && Planned.Crossing.empty() &&
         !OriginalPartsToo(Verdict, Mended.Notes, MendedLines)) {
         // The mends took another course: the original passes may still have
-        // kept the control flow, and then their lines stand.
-        LaidOut Original = RunPasses(Store, SpansOf(Store, RawLines), tidy::Rules::Original);
-        if (check::CheckControlFlow(RawLines, Original.View(), {true, nullptr, &Handlers}).Kept()) {
-            Report.Original = true;
-            return std::move(Original.Written);
+        // kept the control flow, and then their lines stand. The mended lines
+        // make way for theirs meanwhile, and are laid out again when theirs
+        // do not stand: the listing of a damaged file is not held three times
+        // over.
+        Mended.Written = {};
+        {
+            LaidOut Original = RunPasses(Store, SpansOf(Store, RawLines), tidy::Rules::Original);
+            if (check::CheckControlFlow(RawLines, Original.View(), {true, nullptr, &Handlers})
+                    .Kept()) {
+                Report.Original = true;
+                return std::move(Original.Written);
+            }
         }
+        Mended = RunPasses(Store, Plan(Store, RawLines, Handlers).Input, tidy::Rules::Mended);
+        MendedLines = Mended.View();
     }
     const bool Skips = std::any_of(Skipped.begin(), Skipped.end(), [](bool S) { return S; });
     if (Verdict.Kept() && !Skips) {
