@@ -360,12 +360,7 @@ class RawHandler {
     // While the offsets rise, every line begins with its offset: its
     // hexadecimal digits, then ": ".
     std::size_t OffsetLength(std::string_view Line) const {
-        if (OffsetSize != 0)
-            return OffsetSize;
-        std::size_t Digits = 0;
-        while (Digits < Line.size() && tidy::HexDigitValue(Line[Digits]) >= 0)
-            ++Digits;
-        return Digits;
+        return OffsetSize != 0 ? OffsetSize : LeadingHexDigits(Line);
     }
     std::string_view OffsetAt(Number Line) const {
         const std::string_view Whole = (*Listing)[Begin + Line];

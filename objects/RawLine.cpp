@@ -12,11 +12,16 @@ constexpr std::string_view Jump = " GOTO 0x";
 
 } // namespace
 
-RawLine ReadRawLine(std::string_view Line) {
-    RawLine Read;
+std::size_t LeadingHexDigits(std::string_view Line) {
     std::size_t Digits = 0;
     while (Digits < Line.size() && IsHexDigit(Line[Digits]))
         ++Digits;
+    return Digits;
+}
+
+RawLine ReadRawLine(std::string_view Line) {
+    RawLine Read;
+    const std::size_t Digits = LeadingHexDigits(Line);
     if (Digits >= 4 && Line.substr(Digits, 2) == ": ") {
         Read.Offset = Line.substr(0, Digits);
         Read.Text = Line.substr(Digits + 2);

@@ -2,6 +2,7 @@
 // statement does to the control flow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,5 +28,9 @@ struct RawLine {
 };
 
 RawLine ReadRawLine(std::string_view Line);
+
+// How many hexadecimal digits a line begins with: its offset's, in a line
+// that has one.
+std::size_t LeadingHexDigits(std::string_view Line);
 
 } // namespace vo

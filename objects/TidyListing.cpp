@@ -319,22 +319,28 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RisingOffsets(const Lines
     return Range;
 }
 
-// Whether a handler whose offsets rise line by line lists Offset, found by a
-// binary search over its lines.
-bool ListsOffset(const Lines& Raw, const check::HandlerLines& H, std::uint64_t Offset) {
-    std::size_t Low = H.Begin;
+// The line of a handler whose offsets rise line by line that lists Offset,
+// searched by halves from line From on (both from the handler's first line).
+std::optional<std::size_t> LineOfOffset(const Lines& Raw, const check::HandlerLines& H,
+                                        std::size_t From, std::uint64_t Offset) {
+    std::size_t Low = H.Begin + From;
     std::size_t High = H.End;
     while (Low < High) {
         const std::size_t Mid = Low + (High - Low) / 2;
         const std::uint64_t At = tidy::OffsetValue(ReadRawLine(Raw[Mid]).Offset).value_or(0);
         if (At == Offset)
-            return true;
+            return Mid - H.Begin;
         if (At < Offset)
             Low = Mid + 1;
         else
             High = Mid;
     }
-    return false;
+    return std::nullopt;
+}
+
+// Whether a handler whose offsets rise line by line lists Offset.
+bool ListsOffset(const Lines& Raw, const check::HandlerLines& H, std::uint64_t Offset) {
+    return LineOfOffset(Raw, H, 0, Offset).has_value();
 }
 
 // Writes the tidied lines again with the failing handlers' lines made
@@ -654,9 +660,14 @@ struct LineFacts {
 };
 
 // The facts of a line of a handler the passes skip, in a third of the room
-// of LineFacts: its offset (four digits at most) and its target (kept as the
-// largest 32-bit number when it is larger, which no offset of the handler
-// reaches either).
+// of LineFacts: its offset (four digits at most) and its target in 32 bits.
+// A target kept in 32 bits: a larger one as the largest, which no offset of
+// four digits reaches either.
+std::uint32_t KeptTarget(std::uint64_t Target) {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(Target, std::numeric_limits<std::uint32_t>::max()));
+}
+
 struct KeptFacts {
     std::uint32_t Target;
     std::uint16_t Offset;
@@ -664,8 +675,7 @@ struct KeptFacts {
     bool HasTarget;
 
     static KeptFacts Of(const LineFacts& Line) {
-        return {.Target = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                    Line.Target, std::numeric_limits<std::uint32_t>::max())),
+        return {.Target = KeptTarget(Line.Target),
                 .Offset = static_cast<std::uint16_t>(Line.Offset),
                 .What = Line.What,
                 .HasTarget = Line.HasTarget};
@@ -683,8 +693,7 @@ static_assert(sizeof(KeptFacts) == 8, "a kept line takes 8 bytes");
 
 // A conditional jump forward in a handler whose offsets rise within four
 // digits, kept for the check for crossing blocks: its line, from the
-// handler's first, and its target, kept as the largest 32-bit number when it
-// is larger (no offset of the handler reaches either).
+// handler's first, and its target in 32 bits.
 struct ForwardJump {
     std::uint32_t Line;
     std::uint32_t Target;
@@ -773,40 +782,25 @@ HandlerFacts ReadHandler(const Lines& Raw, const check::HandlerLines& H, tidy::N
         if (Keeps)
             F.Lines.push_back(KeptFacts::Of(Line));
         if (Line.What == RawLine::Kind::Conditional && Line.HasTarget && Line.Target > Line.Offset)
-            F.Forward.push_back({static_cast<std::uint32_t>(i - H.Begin),
-                                 static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                     Line.Target, std::numeric_limits<std::uint32_t>::max()))});
+            F.Forward.push_back({static_cast<std::uint32_t>(i - H.Begin), KeptTarget(Line.Target)});
     }
     F.Rising = F.Rising && Seen;
     return F;
 }
 
-// Whether the lines of a handler whose offsets rise list Offset.
-bool Lists(const std::vector<KeptFacts>& Lines, std::uint64_t Offset) {
+// The kept line of Offset from line From on, or nothing: the lines' offsets
+// rise.
+const KeptFacts* KeptLineOf(const std::vector<KeptFacts>& Lines, std::size_t From,
+                            std::uint64_t Offset) {
     const auto Found =
-        std::lower_bound(Lines.begin(), Lines.end(), Offset,
+        std::lower_bound(Lines.begin() + static_cast<long>(From), Lines.end(), Offset,
                          [](const KeptFacts& L, std::uint64_t T) { return L.Offset < T; });
-    return Found != Lines.end() && Found->Offset == Offset;
+    return Found != Lines.end() && Found->Offset == Offset ? &*Found : nullptr;
 }
 
-// The line of a handler whose offsets rise within four digits that lists
-// Offset, searched by halves from line From on (both from the handler's first
-// line): every line of it begins with its four digits.
-std::optional<std::size_t> LineOfOffset(const Lines& Raw, const check::HandlerLines& H,
-                                        std::size_t From, std::uint64_t Offset) {
-    std::size_t Low = H.Begin + From;
-    std::size_t High = H.End;
-    while (Low < High) {
-        const std::size_t Mid = Low + (High - Low) / 2;
-        const std::uint64_t At = tidy::OffsetValue(Raw[Mid].substr(0, 4)).value_or(0);
-        if (At == Offset)
-            return Mid - H.Begin;
-        if (At < Offset)
-            Low = Mid + 1;
-        else
-            High = Mid;
-    }
-    return std::nullopt;
+// Whether the lines of a handler whose offsets rise list Offset.
+bool Lists(const std::vector<KeptFacts>& Lines, std::uint64_t Offset) {
+    return KeptLineOf(Lines, 0, Offset) != nullptr;
 }
 
 // What the check for crossing blocks asks of a handler's lines: from the
@@ -824,12 +818,10 @@ class HandlerLinesRead {
                 return std::nullopt;
             return Line;
         }
-        const auto Found =
-            std::lower_bound(Kept.begin() + static_cast<long>(From), Kept.end(), Offset,
-                             [](const KeptFacts& L, std::uint64_t T) { return L.Offset < T; });
-        if (Found == Kept.end() || Found->Offset != Offset || !IsStatement(Found->What))
+        const KeptFacts* Found = KeptLineOf(Kept, From, Offset);
+        if (Found == nullptr || !IsStatement(Found->What))
             return std::nullopt;
-        return static_cast<std::size_t>(Found - Kept.begin());
+        return static_cast<std::size_t>(Found - Kept.data());
     }
 
     // The number of statements and tests before line i.
