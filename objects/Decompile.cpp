@@ -207,6 +207,28 @@ void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
     }
 }
 
+ObjectListing DecompileListing(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
+    // Interim: offsets of raw listings only, until the tidy step keeps them.
+    ObjectListing Out;
+    if (Tidy) {
+        if (std::optional<std::string> Why = OverlapTooFar(Data, Variant)) {
+            Out.NotTidied = std::move(*Why);
+            Tidy = false;
+        }
+    }
+    Out.Lines = Decompile(Data, Variant, Tidy);
+    Out.Offsets.reserve(Out.Lines.size());
+    for (const std::string& Line : Out.Lines) {
+        std::int64_t Offset = NoOffset;
+        const std::size_t Colon = Line.find(": ");
+        if (!Tidy && Colon >= 4 && Colon != std::string::npos && Colon <= 8 &&
+            Line.find_first_not_of("0123456789ABCDEF") == Colon)
+            Offset = std::stoll(Line.substr(0, Colon), nullptr, 16);
+        Out.Offsets.push_back(Offset);
+    }
+    return Out;
+}
+
 std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
     TidyReport Report;
     return Tidy ? std::move(TidyListing(ListObject(Data, Variant), Report).Text)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vo {
 
@@ -35,6 +36,42 @@ std::uint64_t ListingWalk(const VOByteArray& Data, std::uint8_t Variant);
 // by the file's size. Nothing for a file the kit makes. The raw listing can
 // still be written a character at a time.
 std::optional<std::string> OverlapTooFar(const VOByteArray& Data, std::uint8_t Variant);
+
+// The offset of a listing line that came from no statement: header, label,
+// ELSE, ENDIF and layout lines.
+inline constexpr std::int64_t NoOffset = -1;
+
+// Something a reader of an object file's listing should know, beside it.
+struct ListingWarning {
+    enum class Kind : std::uint8_t {
+        // A jump names a place that no line of the listing holds: inside a
+        // statement, in the header, or outside the file.
+        JumpOutside,
+        // A character's code is listed under another character: the
+        // characters' ACTION addresses do not rise in character order.
+        HandlerOutOfOrder,
+    };
+    Kind What = Kind::JumpOutside;
+    // The jump's offset; for a handler out of order, the offset its code
+    // begins at. NoOffset when there is none.
+    std::int64_t Offset = NoOffset;
+    std::string Text; // one sentence, without a full stop
+};
+
+// An object file's listing with the file offset of every line.
+struct ObjectListing {
+    Listing Lines;
+    // One for each line: the offset of the statement the line came from, or
+    // NoOffset.
+    std::vector<std::int64_t> Offsets;
+    std::vector<ListingWarning> Warnings;
+    // Why the listing was not tidied although tidying was asked for: then
+    // Lines is the raw listing. Empty when it was tidied (or not asked).
+    std::string NotTidied;
+};
+
+// The listing with offsets and warnings; with Tidy, tidied where it can be.
+ObjectListing DecompileListing(const VOByteArray& Data, std::uint8_t Variant, bool Tidy);
 
 struct TidyReport;
 
