@@ -503,11 +503,12 @@ Listing TVOMainForm::Decode(const VOByteArray& Bytes, DocumentKind Kind,
         Lines = Detokenise(Bytes);
     else if (Kit) {
         const std::uint8_t Variant = VariantNumber(VariantOf(*Kit));
-        // Handlers that overlap far would list their code many times over.
+        // Files past what the machine addresses may hold too much code to
+        // tidy.
         const std::optional<std::string> Why =
-            cbTidyCode->isChecked() ? OverlapTooFar(Bytes, Variant) : std::nullopt;
+            cbTidyCode->isChecked() ? TidyRefused(Bytes, Variant) : std::nullopt;
         if (Why)
-            throw FileError(QStringLiteral("\"%1\": %2")
+            throw FileError(QStringLiteral("\"%1\": %2; untick Tidy Code to show it")
                                 .arg(Shown, QString::fromStdString(*Why))
                                 .toStdString());
         Lines = Decompile(Bytes, Variant, cbTidyCode->isChecked());

@@ -7,7 +7,6 @@
 #include "cli/Collections.h"
 #include "cli/WorkingMemory.h"
 
-#include "check/ControlFlow.h"
 #include "check/RoundTrip.h"
 #include "cli/FileIO.h"
 #include "cli/TerminalText.h"
@@ -147,6 +146,7 @@ struct Options {
     std::optional<FileKind> As;
     bool Inf = false;
     bool Raw = false;
+    bool Offsets = false;
 };
 
 struct Gathered {
@@ -403,6 +403,7 @@ Options ReadOptions(const ParsedArgs& Args) {
     Options Opts;
     Opts.Inf = Args.Has("--inf");
     Opts.Raw = Args.Has("--raw");
+    Opts.Offsets = Args.Has("--offsets");
     Opts.As = AsOption(Args);
     const auto Dashes = std::count(Args.Operands.begin(), Args.Operands.end(), "-");
     if (Dashes > 1)
@@ -498,22 +499,34 @@ std::optional<FileKind> KindFromHandlers(const Item& It, const VOByteArray& Data
 
 using TextSink = std::function<void(std::string_view)>;
 
+// What vo says beside an object file's listing: each warning, up to a
+// number of them.
+void ReportListingWarnings(std::string_view Name, const std::vector<ListingWarning>& Warnings,
+                           std::ostream& Err) {
+    constexpr std::size_t MostShown = 20;
+    for (std::size_t k = 0; k < Warnings.size() && k < MostShown; ++k)
+        Warn(Name, Warnings[k].Text, Err);
+    if (Warnings.size() > MostShown)
+        Warn(Name, "and " + std::to_string(Warnings.size() - MostShown) + " more such warnings",
+             Err);
+}
+
 // The listing of a file as text, every line ended by a line feed, handed to
-// Write a piece at a time.
-// A tidied listing of a file whose handlers overlap far is refused before
+// Write a piece at a time; warnings about an object file's listing go to
+// Err. A tidied listing that the tidy step refuses is refused before
 // anything is written.
-void DecodeText(std::string_view Name, const VOByteArray& Data, FileKind Kind, bool Raw,
-                const TextSink& Write) {
+void DecodeText(std::string_view Name, const VOByteArray& Data, FileKind Kind, const Options& Opts,
+                const TextSink& Write, std::ostream& Err) {
     const std::uint8_t Variant = VariantNumber(VariantOf(Kind));
     if (IsTokenFile(Kind)) {
         DetokeniseText(Data, Write);
-    } else if (Raw) {
-        DecompileRawText(Data, Variant, Write);
-    } else {
-        if (const std::optional<std::string> Why = OverlapTooFar(Data, Variant))
-            throw FileError(Name, *Why + " (--raw lists it as it is)");
-        Write(DecompileText(Data, Variant, true));
+        return;
     }
+    const ObjectListing Listed =
+        WriteObjectListing(Data, Variant, {.Tidy = !Opts.Raw, .Offsets = Opts.Offsets}, Write);
+    if (!Listed.NotTidied.empty())
+        throw FileError(Name, Listed.NotTidied);
+    ReportListingWarnings(Name, Listed.Warnings, Err);
 }
 
 std::span<const std::uint8_t> AsBytes(std::string_view Text) {
@@ -522,19 +535,24 @@ std::span<const std::uint8_t> AsBytes(std::string_view Text) {
 
 // Where the listing of vo list goes: standard output, or with -o a file
 // written whole or not at all.
-void WriteListing(std::string_view Name, const VOByteArray& Data, FileKind Kind, bool Raw,
-                  const std::string& Target, std::ostream& Out) {
+void WriteListing(std::string_view Name, const VOByteArray& Data, FileKind Kind,
+                  const Options& Opts, const std::string& Target, std::ostream& Out,
+                  std::ostream& Err) {
     if (Target != "-") {
         OutputFile File = OutputFile::Open(Target);
-        DecodeText(Name, Data, Kind, Raw, [&](std::string_view Text) { File.Write(Text); });
+        DecodeText(
+            Name, Data, Kind, Opts, [&](std::string_view Text) { File.Write(Text); }, Err);
         File.Commit();
         return;
     }
-    DecodeText(Name, Data, Kind, Raw, [&](std::string_view Text) {
-        Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
-        if (!Out)
-            throw FileError(StandardOutputName, "cannot write");
-    });
+    DecodeText(
+        Name, Data, Kind, Opts,
+        [&](std::string_view Text) {
+            Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+            if (!Out)
+                throw FileError(StandardOutputName, "cannot write");
+        },
+        Err);
     Out.flush();
     if (!Out)
         throw FileError(StandardOutputName, "cannot write");
@@ -566,7 +584,7 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     // bytes: a part of that it always uses is made present at once.
     if (!IsTokenFile(*Kind) && !Opts.Raw)
         PrepareWorkingMemory(std::min<std::size_t>(Data.size() * 4, std::size_t{960} << 10));
-    WriteListing(It.Shown, Data, *Kind, Opts.Raw, Args.Value("-o", "-"), Out);
+    WriteListing(It.Shown, Data, *Kind, Opts, Args.Value("-o", "-"), Out, Err);
     return G.Failures > 0 ? 1 : 0;
 }
 
@@ -587,8 +605,8 @@ int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In
             const auto Folder = FolderFor(Top, Mirror);
             OutputFile File =
                 OutputFile::OpenIn(Folder ? *Folder : Top, Mirror.filename().string());
-            DecodeText(It.Shown, Data, Kind, Opts.Raw,
-                       [&](std::string_view Text) { File.Write(Text); });
+            DecodeText(
+                It.Shown, Data, Kind, Opts, [&](std::string_view Text) { File.Write(Text); }, Err);
             File.Commit();
             Written.emplace(Target, It.Shown);
         } catch (const FileError& Failure) {
@@ -619,17 +637,19 @@ std::string DescribeRun(const check::Difference& D) {
 bool ReportFlow(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
     if (IsTokenFile(Kind))
         return true;
-    if (const std::optional<std::string> Why =
-            OverlapTooFar(Data, VariantNumber(VariantOf(Kind)))) {
+    const std::uint8_t Variant = VariantNumber(VariantOf(Kind));
+    for (const ListingWarning& W : HandlersOutOfOrder(Data, Variant))
+        Out << Escaped(It.Shown) << ": " << W.Text << "\n";
+    if (const std::optional<std::string> Why = TidyRefused(Data, Variant)) {
         Out << Escaped(It.Shown) << ": its tidied listing is not checked: " << *Why << "\n";
         return false;
     }
-    const check::ObjectFlow Flow = check::CheckObjectFlow(Data, VariantNumber(VariantOf(Kind)));
+    const ObjectFlow Flow = CheckObjectFlow(Data, Variant);
     if (!Flow.Verdict.Kept()) {
         Out << Escaped(It.Shown)
             << ": its tidied listing does not keep the control flow of the code\n";
-        for (const check::FlowParting& P : Flow.Verdict.Partings)
-            Out << "  " << Escaped(check::Describe(P)) << "\n";
+        for (const tidy::FlowParting& P : Flow.Verdict.Partings)
+            Out << "  " << Escaped(tidy::Describe(P)) << "\n";
         return false;
     }
     Out << Escaped(It.Shown) << ": its tidied listing keeps the control flow of the code";
@@ -640,8 +660,8 @@ bool ReportFlow(const Item& It, FileKind Kind, const VOByteArray& Data, std::ost
     Out << ", with explicit jumps in " << Flow.Explicit.size() << " of " << Flow.Verdict.Handlers
         << (Flow.Verdict.Handlers == 1 ? " handler" : " handlers")
         << " whose blocks would have parted from it:\n";
-    for (const check::FlowParting& P : Flow.Explicit)
-        Out << "  " << Escaped(check::Describe(P)) << "\n";
+    for (const tidy::FlowParting& P : Flow.Explicit)
+        Out << "  " << Escaped(tidy::Describe(P)) << "\n";
     return true;
 }
 

@@ -31,6 +31,9 @@ constexpr OptionInfo ListOptions[] = {
     {"--raw", "", false,
      "list an object file as decompiled, without the tidy step: one statement line with its "
      "file offset for each statement"},
+    {"--offsets", "", false,
+     "begin each line of an object file's listing with the file offset of the statement it "
+     "came from, in four hexadecimal digits, or blanks where it came from none"},
     AsKitKind,
     Inf,
     {"--out-dir", "DIR", false,
@@ -59,8 +62,8 @@ constexpr OptionInfo LsOptions[] = {
 constexpr OptionInfo CheckOptions[] = {AsKitKind, Inf};
 
 constexpr std::string_view ListSynopses[] = {
-    "list FILE [-o OUT] [--raw] [--as KIND] [--inf]",
-    "list --out-dir DIR FILE... [--raw] [--as KIND] [--inf]",
+    "list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]",
+    "list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf]",
 };
 constexpr std::string_view TokeniseSynopses[] = {"tokenise LISTING -o OUT"};
 constexpr std::string_view ConvertSynopses[] = {"convert FILE -o OUT [--as O|eO] [--force]"};

@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
             Variant, static_cast<std::uint32_t>(1000 + n), true, n % 3 == 0 ? 60 : 0);
         if (n % 2 == 0 && Bytes.size() > 300) {
             const std::size_t From = 240 + Roll.Below(Bytes.size() - 240);
-            const std::size_t Count = 1 + Roll.Below(std::min<std::size_t>(2000, Bytes.size() - From));
+            const std::size_t Count =
+                1 + Roll.Below(std::min<std::size_t>(2000, Bytes.size() - From));
             for (std::size_t k = 0; k < Count; ++k)
                 Bytes[From + k] = static_cast<std::uint8_t>(Roll.Next());
         } else {
