@@ -32,6 +32,15 @@ DiscFile File(std::string_view Name, VOByteArray Data, std::uint32_t Load = 0x19
     return F;
 }
 
+// A file whose name is not checked first.
+DiscFile Unchecked(char Directory, std::string Name, VOByteArray Data) {
+    DiscFile F;
+    F.Name.Directory = Directory;
+    F.Name.Name = std::move(Name);
+    F.Data = std::move(Data);
+    return F;
+}
+
 // The catalogue reads without a problem, sorted by start sector from the
 // highest down, and no two files share a sector.
 void ExpectWellFormed(const VOByteArray& Image, ImageLayout Layout) {
@@ -138,7 +147,7 @@ TEST(DiskWrite, RefusalsNameTheReasonAndGiveNoImage) {
     }
     std::vector<tools::DiscFile> Many;
     for (int i = 0; i < 31; ++i)
-        Many.push_back({'$', "F" + std::to_string(i), 0, 0, {1}, 0, false});
+        Many.push_back({'$', std::string("F").append(std::to_string(i)), 0, 0, {1}, 0, false});
     const VOByteArray Full31 = tools::MakeDiscImage(Many, {.Title = "MANY"});
 
     const struct {
@@ -154,7 +163,7 @@ TEST(DiskWrite, RefusalsNameTheReasonAndGiveNoImage) {
         {"31 files", Full31, 0, File("NEW", {1}), Refusal::CatalogueFull,
          "side 0 holds 31 files, the most its catalogue can hold"},
         {"locked", Locked, 0, File("l", {9}), Refusal::Locked, "\"$.L\" is locked"},
-        {"name too long", Image, 0, DiscFile{{'T', "TOOLONGX"}, 0, 0, false, {1}}, Refusal::BadName,
+        {"name too long", Image, 0, Unchecked('T', "TOOLONGX", {1}), Refusal::BadName,
          "at most 7 characters after its directory"},
         {"side 1 of a .ssd", Image, 1, File("A", {1}), Refusal::NoSuchSide, "only side 0"},
     };
