@@ -2,6 +2,7 @@
 // lines, the tokeniser packs a listing back into codes.
 #include "tokens/TokenFile.h"
 
+#include "common/ListingText.h"
 #include "tokens/TokenBody.h"
 #include "tokens/TokenWords.h"
 
@@ -73,9 +74,12 @@ void AppendByte(VOByteArray& Output, std::uint8_t Byte) {
     Output.push_back(Byte);
 }
 
-// Line 0 gives the name when it begins "Author" and reaches position 9.
+// Line 0 gives the name when it begins "Author" and reaches position 9. A
+// byte-order mark that an editor put before it is no part of the line.
 std::string_view TakeAuthorName(std::string_view Line0) {
     constexpr std::size_t NameStart = AuthorLead.size();
+    if (Line0.starts_with(ByteOrderMark))
+        Line0.remove_prefix(ByteOrderMark.size());
     if (Line0.starts_with("Author") && Line0.size() >= NameStart + 1)
         return Line0.substr(NameStart);
     return {};
