@@ -261,6 +261,13 @@ std::optional<DiscName> ParseDiscName(std::string_view Text, std::string& Why) {
     return Name;
 }
 
+const CatalogueEntry* FindFile(const Catalogue& Cat, const DiscName& Name, int Side) {
+    for (const CatalogueEntry& Entry : Cat.Entries)
+        if ((Side < 0 || Entry.Side == Side) && SameName(Entry, Name))
+            return &Entry;
+    return nullptr;
+}
+
 std::uint32_t KitLoadAddress(FileKind Kind) {
     if (IsTokenFile(Kind))
         return TokenFileLoad;

@@ -38,6 +38,12 @@ inline constexpr std::size_t MaxNameLength = 7;
 // (# * : ").
 std::optional<DiscName> ParseDiscName(std::string_view Text, std::string& Why);
 
+// The entry of that name (directory and name compared without regard to
+// letter case, as the filing system compares them) on Side, or on any side
+// (-1, side 0 first); nullptr when there is none. Unlike FindEntry, "O.GAME"
+// is only the name GAME in directory O.
+const CatalogueEntry* FindFile(const Catalogue& Cat, const DiscName& Name, int Side = -1);
+
 // A file to write, with what its catalogue entry holds besides its place.
 struct DiscFile {
     DiscName Name;

@@ -202,6 +202,24 @@ void Tokenise(VOByteArray& Output, const Listing& Lines) {
     AppendTrailer(Output);
 }
 
+std::size_t TokeniseText(VOByteArray& Output, std::string_view Text) {
+    Output.clear();
+    Output.reserve(Text.size() + AuthorFieldSize + 2 * TrailerPairs);
+    std::size_t Count = 0;
+    ForEachListingLine(Text, [&](std::string_view Line) {
+        if (Count == 0)
+            AppendAuthorField(Output, Line);
+        else if (Count > 1)
+            AppendListingLine(Output, Line);
+        ++Count;
+    });
+    if (Count == 0)
+        Output.clear();
+    else
+        AppendTrailer(Output);
+    return Count;
+}
+
 void AppendAuthorField(VOByteArray& Output, std::string_view FirstLine) {
     WriteAuthorField(Output, TakeAuthorName(FirstLine));
 }

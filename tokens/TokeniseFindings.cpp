@@ -131,13 +131,18 @@ bool SameIgnoringCase(std::string_view A, std::string_view B) {
                                               [](char X, char Y) { return Upper(X) == Upper(Y); });
 }
 
-// The keyword a word looks like, when it is not one: Word stands in the
-// line with an opening parenthesis after it or not. The rule: a word of
-// capitals (three or more) one edit from a keyword (a letter added, left
-// out or changed, or two neighbours swapped), or spelt as a keyword but
-// without the keyword's parenthesis; a word all in small letters, or all
-// in capitals, that is a keyword but for its letter case.
-std::string_view LookalikeKeyword(std::string_view Word, bool Paren) {
+// The keyword a word looks like, when it is not one, and how it differs:
+// Word stands in the line with an opening parenthesis after it or not. The
+// rule: a word spelt as a keyword but without the keyword's parenthesis; a
+// word all in small letters, or all in capitals, that is a keyword but for
+// its letter case; a word of three or more capitals one edit from a keyword
+// (a letter added, left out or changed, or two neighbours swapped).
+struct Lookalike {
+    std::string_view Keyword;
+    std::string_view How;
+};
+
+Lookalike LookalikeKeyword(std::string_view Word, bool Paren) {
     const bool Capitals = std::all_of(Word.begin(), Word.end(), IsCapital);
     const bool Smalls = std::all_of(Word.begin(), Word.end(), IsSmall);
     if (!Capitals && !Smalls)
@@ -153,9 +158,9 @@ std::string_view LookalikeKeyword(std::string_view Word, bool Paren) {
         const std::string_view Base = BaseOf(Keyword);
         const bool KeywordParen = Keyword.ends_with("(");
         if (Word == Base && KeywordParen && !Paren)
-            return Keyword;
+            return {Keyword, "without its opening parenthesis"};
         if (Word != Base && SameIgnoringCase(Word, Base) && Paren == KeywordParen)
-            return Keyword;
+            return {Keyword, "in other letters' case (keywords are matched as written)"};
     }
     if (!Capitals || Word.size() < 3)
         return {};
@@ -163,7 +168,7 @@ std::string_view LookalikeKeyword(std::string_view Word, bool Paren) {
         const std::string_view Base = BaseOf(Keyword);
         if (Paren == Keyword.ends_with("(") && std::all_of(Base.begin(), Base.end(), IsCapital) &&
             Distance(Word, Base) == 1)
-            return Keyword;
+            return {Keyword, "misspelt"};
     }
     return {};
 }
@@ -184,11 +189,16 @@ void FindLookalikes(std::string_view Line, std::size_t Number,
             ++End;
         const std::string_view Word = Line.substr(p, End - p);
         const bool Paren = End < Line.size() && Line[End] == '(';
-        if (const std::string_view Keyword = LookalikeKeyword(Word, Paren); !Keyword.empty()) {
-            const std::string Written = std::string(Word) + (Paren ? "(" : "");
-            Found.push_back({Number, Kind::MisspeltKeyword,
-                             Written + " looks like the keyword " + std::string(Keyword) +
-                                 ", but is not it: it is stored as written, not as the keyword"});
+        if (const Lookalike Like = LookalikeKeyword(Word, Paren); !Like.Keyword.empty()) {
+            std::string Text(Word);
+            if (Paren)
+                Text += '(';
+            Text += " looks like the keyword ";
+            Text += Like.Keyword;
+            Text += ' ';
+            Text += Like.How;
+            Text += ": it is stored as plain text, not as the keyword";
+            Found.push_back({Number, Kind::MisspeltKeyword, std::move(Text)});
         }
         p = End;
     }
