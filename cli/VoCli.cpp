@@ -19,6 +19,8 @@
 #include "tokens/TokenFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <istream>
 #include <new>
@@ -234,7 +236,17 @@ int RunVo(const std::vector<std::string>& Args, std::istream& In, std::ostream& 
     Streams Io{In, Out, Err};
     const CommandInfo* Current = nullptr;
     try {
-        return Dispatch(Args, Io, Current);
+        const int Code = Dispatch(Args, Io, Current);
+        // What was written to standard output must have reached it.
+        errno = 0;
+        Out.flush();
+        if (!Out) {
+            const int Error = errno;
+            Err << "vo: " << StandardOutputName << ": cannot write"
+                << (Error != 0 ? std::string(": ") + std::strerror(Error) : std::string()) << "\n";
+            return 1;
+        }
+        return Code;
     } catch (const UsageError& Error) {
         Err << "vo: " << Escaped(Error.what()) << "\n";
         PrintUsage(Current, Err);
