@@ -127,7 +127,7 @@ std::span<const std::uint8_t> AsBytes(std::string_view Text) {
 std::string WouldDo(const std::string& Image, disk::ImageLayout Layout,
                     const disk::EditResult& Result) {
     const disk::CatalogueEntry& E = Result.Entry;
-    std::string Text = disk::ShowImageFile(Image, Layout, E) + ": would " +
+    std::string Text = Escaped(disk::ShowImageFile(Image, Layout, E)) + ": would " +
                        (Result.Replaced ? "replace the file there with " : "add ") +
                        std::to_string(E.Length) + " bytes at sector " + Hex(E.StartSector, 3);
     if (Result.InPlace)
@@ -208,7 +208,7 @@ int RunPut(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ost
         Image = std::move(Result.Image);
     }
     if (DryRun) {
-        WriteOutput("-", AsBytes(Escaped(Planned)), Out);
+        WriteOutput("-", AsBytes(Planned), Out);
         return 0;
     }
     WriteFileAtomically(Target.Path, Image);

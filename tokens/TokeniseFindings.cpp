@@ -283,7 +283,8 @@ std::vector<TokeniseFinding> TokeniseChecker::Finish() {
             --Empty;
         }
         if (Empty > 0)
-            Text += ", and " + std::to_string(Empty) + " empty ones at the end";
+            Text += Empty == 1 ? std::string(", and an empty one at the end")
+                               : ", and " + std::to_string(Empty) + " empty ones at the end";
         if (Shown < MaxSections)
             Text += "; the other " + std::to_string(MaxSections - Shown) + " are missing";
         Found.push_back({Lines, Kind::FewSections, Text});
