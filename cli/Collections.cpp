@@ -987,10 +987,13 @@ int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err
 }
 
 VOByteArray TokeniseListing(const NamedFile& Listing, std::ostream& Err) {
-    WarnIfNotText(Listing.Shown, Listing.Data, Err);
     const std::string_view Text(reinterpret_cast<const char*>(Listing.Data.data()),
                                 Listing.Data.size());
-    WarnOfTokeniseLosses(Listing.Shown, FindTokeniseLosses(Text), Err);
+    // A file that is no text at all gets one warning, not one for each line.
+    if (LooksLikeText(Listing.Data))
+        WarnOfTokeniseLosses(Listing.Shown, FindTokeniseLosses(Text), Err);
+    else
+        WarnIfNotText(Listing.Shown, Listing.Data, Err);
     VOByteArray Output;
     if (TokeniseText(Output, Text) == 0)
         throw FileError(Listing.Shown, "holds no lines: there is nothing to tokenise");

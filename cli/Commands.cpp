@@ -175,9 +175,11 @@ bytes, and if not which offsets differ and why; for each object file,
 whether its tidied listing keeps the control flow of its code (and which
 handlers needed explicit jumps for it), and whether converting it to the
 other variant and back gives the same bytes. Folders and disc images among
-the FILEs are searched for kit files as with vo list --out-dir. Exits with 0
-only when every file survives and every tidied listing keeps the control
-flow.)",
+the FILEs are searched for kit files as with vo list --out-dir. A listing
+named as FILE is checked as vo tokenise would write it, each thing it would
+lose or change named with its line; for a token file, such things in its
+listing are named after its round trip. Exits with 0 only when every file
+survives and every tidied listing keeps the control flow.)",
      FilesOperand, CheckOptions},
     {"put", PutSynopses, "Write files into a disc image, adding or replacing them.",
      R"(Writes each FILE into the disc image IMAGE, on side SIDE of a .dsd (0

@@ -103,7 +103,13 @@ SideFiles ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, int 
             return Result;
         }
     }
-    Result.Sectors = Cat.Sides.at(static_cast<std::size_t>(Side)).DiscSectors;
+    if (static_cast<std::size_t>(Side) >= Cat.Sides.size()) {
+        Result.Refused = Refuse(Refusal::Damaged, SideName(Side) +
+                                                      ": the image ends before its catalogue: "
+                                                      "nothing is written into it");
+        return Result;
+    }
+    Result.Sectors = Cat.Sides[static_cast<std::size_t>(Side)].DiscSectors;
     if (Result.Sectors <= CatalogueSectors) {
         Result.Refused = Refuse(Refusal::Damaged, SideName(Side) + ": the catalogue gives " +
                                                       std::to_string(Result.Sectors) +

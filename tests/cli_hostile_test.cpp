@@ -294,7 +294,7 @@ TEST_F(Hostile, ASocketTargetIsRefused) {
     Address.sun_family = AF_UNIX;
     std::snprintf(Address.sun_path, sizeof Address.sun_path, "%s", Socket.c_str());
     ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
-    const std::string Listing = Write("l.txt", "Author: JO\n");
+    const std::string Listing = Write("l.txt", ListingOf(TokenFile("X")));
     const Result R = Vo({"tokenise", Listing, "-o", Socket});
     ::close(Fd);
     EXPECT_EQ(R.Code, 1);
