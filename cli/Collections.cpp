@@ -604,6 +604,32 @@ std::unique_ptr<OutputFolder> FolderFor(const OutputFolder& Top, const fs::path&
     return Folder;
 }
 
+// The output files of --out-dir: each in the folder its mirrored path names
+// below DIR, and never two of one run in the same place.
+class MirroredFiles {
+  public:
+    explicit MirroredFiles(const std::string& Folder) : Top(Folder) {}
+
+    // Writes the file Mirror below the folder, its bytes given by Fill.
+    // Throws FileError naming From when a file of this run is already there.
+    void Write(const fs::path& Mirror, const std::string& From,
+               const std::function<void(OutputFile&)>& Fill) {
+        const std::string Target = (fs::path(Top.Path()) / Mirror).string();
+        if (const auto Before = Written.find(Target); Before != Written.end())
+            throw FileError(From, "not written: " + Target + " was already written from " +
+                                      Before->second);
+        const auto Folder = FolderFor(Top, Mirror);
+        OutputFile File = OutputFile::OpenIn(Folder ? *Folder : Top, Mirror.filename().string());
+        Fill(File);
+        File.Commit();
+        Written.emplace(Target, From);
+    }
+
+  private:
+    OutputFolder Top;
+    std::map<std::string, std::string> Written; // output file, from what
+};
+
 int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::ostream& Out,
             std::ostream& Err) {
     Gathered G;
@@ -630,26 +656,18 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
 
 int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In,
                    std::ostream& Err) {
-    const OutputFolder Top(Args.Value("--out-dir"));
+    MirroredFiles Outputs(Args.Value("--out-dir"));
     Gathered G = Gather(Args, Opts, In, Err);
-    std::map<std::string, std::string> Written; // output file, from what
     ImageBytes Images;
     for (const Item& It : G.Items) {
         try {
             const auto [Data, Kind] = LoadKnown(It, Opts, In, Images, Err);
             fs::path Mirror = It.Mirror;
             Mirror += ".txt";
-            const std::string Target = (fs::path(Top.Path()) / Mirror).string();
-            if (const auto Before = Written.find(Target); Before != Written.end())
-                throw FileError(It.Shown, "not written: " + Target + " was already written from " +
-                                              Before->second);
-            const auto Folder = FolderFor(Top, Mirror);
-            OutputFile File =
-                OutputFile::OpenIn(Folder ? *Folder : Top, Mirror.filename().string());
-            DecodeText(It.Shown, Data, Kind, Opts.Raw,
-                       [&](std::string_view Text) { File.Write(Text); });
-            File.Commit();
-            Written.emplace(Target, It.Shown);
+            Outputs.Write(Mirror, It.Shown, [&](OutputFile& File) {
+                DecodeText(It.Shown, Data, Kind, Opts.Raw,
+                           [&](std::string_view Text) { File.Write(Text); });
+            });
         } catch (const FileError& Failure) {
             ReportFailure(Err, Failure.what());
             ++G.Failures;
@@ -894,9 +912,8 @@ int RunConvertFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err)
     const Options Opts = ReadOptions(Args);
     if (Opts.As && !IsObjectFile(*Opts.As))
         throw UsageError("--as takes O or eO: only object files are converted");
-    const OutputFolder Top(Args.Value("--out-dir"));
+    MirroredFiles Outputs(Args.Value("--out-dir"));
     Gathered G = Gather(Args, Opts, In, Err);
-    std::map<std::string, std::string> Written; // output file, from what
     ImageBytes Images;
     for (const Item& It : G.Items) {
         try {
@@ -905,21 +922,11 @@ int RunConvertFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err)
                 continue;
             }
             const auto [Data, Kind] = LoadKnown(It, Opts, In, Images, Err);
-            const fs::path Mirror =
-                It.Mirror.parent_path() /
-                ProposedConvertedName(It.Mirror.filename().string(), VariantOf(Kind));
-            const std::string Target = (fs::path(Top.Path()) / Mirror).string();
-            if (const auto Before = Written.find(Target); Before != Written.end())
-                throw FileError(It.Shown, "not written: " + Target + " was already written from " +
-                                              Before->second);
             VOByteArray Output;
             Convert(Output, Data, VariantNumber(VariantOf(Kind)));
-            const auto Folder = FolderFor(Top, Mirror);
-            OutputFile File =
-                OutputFile::OpenIn(Folder ? *Folder : Top, Mirror.filename().string());
-            File.Write(Output);
-            File.Commit();
-            Written.emplace(Target, It.Shown);
+            Outputs.Write(It.Mirror.parent_path() /
+                              ProposedConvertedName(It.Mirror.filename().string(), VariantOf(Kind)),
+                          It.Shown, [&](OutputFile& File) { File.Write(Output); });
         } catch (const FileError& Failure) {
             ReportFailure(Err, Failure.what());
             ++G.Failures;
@@ -929,7 +936,7 @@ int RunConvertFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err)
 }
 
 int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err) {
-    const OutputFolder Top(Args.Value("--out-dir"));
+    MirroredFiles Outputs(Args.Value("--out-dir"));
     // The listings: each operand, and every listing (*.txt) below a folder.
     struct Listed {
         std::string Arg; // the operand, or a file found below it
@@ -961,23 +968,13 @@ int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err
                                  : Ref      ? fs::path(SafeFileName(Ref->Name))
                                             : OperandName(Arg)});
     }
-    std::map<std::string, std::string> Written;
     for (const Listed& L : Listings) {
         try {
             const NamedFile Listing = ReadNamedFile(L.Arg, In, Err);
-            const fs::path Mirror = L.Mirror.parent_path() /
-                                    std::string(ListingSourceName(L.Mirror.filename().string()));
-            const std::string Target = (fs::path(Top.Path()) / Mirror).string();
-            if (const auto Before = Written.find(Target); Before != Written.end())
-                throw FileError(Listing.Shown, "not written: " + Target +
-                                                   " was already written from " + Before->second);
             const VOByteArray Output = TokeniseListing(Listing, Err);
-            const auto Folder = FolderFor(Top, Mirror);
-            OutputFile File =
-                OutputFile::OpenIn(Folder ? *Folder : Top, Mirror.filename().string());
-            File.Write(Output);
-            File.Commit();
-            Written.emplace(Target, Listing.Shown);
+            Outputs.Write(L.Mirror.parent_path() /
+                              std::string(ListingSourceName(L.Mirror.filename().string())),
+                          Listing.Shown, [&](OutputFile& File) { File.Write(Output); });
         } catch (const FileError& Failure) {
             ReportFailure(Err, Failure.what());
             ++G.Failures;

@@ -200,21 +200,12 @@ TEST_F(Disc, RefusalsLeaveTheImageAsItWas) {
 // Runs build/vo with Args in a process whose files may grow to Limit bytes
 // at most: the write of a larger file fails part way. Returns the exit code.
 int RunWithFileSizeLimit(const std::vector<std::string>& Args, rlim_t Limit) {
-    std::vector<std::string> Argv{VO_BINARY};
-    Argv.insert(Argv.end(), Args.begin(), Args.end());
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        std::vector<char*> Pointers;
-        for (std::string& Arg : Argv)
-            Pointers.push_back(Arg.data());
-        Pointers.push_back(nullptr);
+    const pid_t Child = test::StartVoProcess(Args, [Limit] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit Files{Limit, Limit};
         ::setrlimit(RLIMIT_FSIZE, &Files);
         ::dup2(::open("/dev/null", O_WRONLY), 2);
-        ::execv(VO_BINARY, Pointers.data());
-        ::_exit(127);
-    }
+    });
     int Status = 0;
     ::waitpid(Child, &Status, 0);
     return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
