@@ -64,7 +64,7 @@ TEST(TokeniseFindings, EachLossIsFoundAtItsLine) {
          Kind::MisspeltKeyword,
          "SOUND looks like the keyword SOUND( without its opening parenthesis"},
         {"keyword in small letters", Game(32, "NAME A\n  goto Label1\n"), 4, Kind::MisspeltKeyword,
-         "goto looks like the keyword GOTO in other letters' case"},
+         "goto looks like the keyword GOTO in another letter case"},
         {"after the 32nd section", Game(32) + "NAME Extra\n\n", 2 + 32 * 6 + 1,
          Kind::AfterLastSection, "this line and the 1 line after it follow the 32nd"},
         {"few sections", Game(5), 2 + 5 * 6, Kind::FewSections,

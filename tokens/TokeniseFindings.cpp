@@ -160,7 +160,7 @@ Lookalike LookalikeKeyword(std::string_view Word, bool Paren) {
         if (Word == Base && KeywordParen && !Paren)
             return {Keyword, "without its opening parenthesis"};
         if (Word != Base && SameIgnoringCase(Word, Base) && Paren == KeywordParen)
-            return {Keyword, "in other letters' case (keywords are matched as written)"};
+            return {Keyword, "in another letter case (keywords are matched as written)"};
     }
     if (!Capitals || Word.size() < 3)
         return {};
