@@ -1,6 +1,7 @@
 // .inf sidecar lines: blank-separated fields, the name first.
 #include "disk/InfFile.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace vo::disk {
@@ -73,6 +74,16 @@ std::optional<InfRecord> ParseInf(std::string_view Text) {
         if (Fields[Next] == "L" || Fields[Next] == "Locked")
             Record.Locked = true;
     return Record;
+}
+
+std::string InfLine(const InfRecord& Record) {
+    std::string Line = Record.Name;
+    for (const auto& Number : {Record.Load, Record.Exec, Record.Length}) {
+        char Text[16];
+        std::snprintf(Text, sizeof Text, " %06X", Number.value_or(0));
+        Line += Text;
+    }
+    return Line + (Record.Locked ? " L\n" : "\n");
 }
 
 std::string InfKindName(const InfRecord& Record) {

@@ -295,7 +295,7 @@ TEST_F(Hostile, ASocketTargetIsRefused) {
     Address.sun_family = AF_UNIX;
     std::snprintf(Address.sun_path, sizeof Address.sun_path, "%s", Socket.c_str());
     ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
-    const std::string Listing = Write("l.txt", "Author: JO\n");
+    const std::string Listing = Write("l.txt", ListingOf(TokenFile("X")));
     const Result R = Vo({"tokenise", Listing, "-o", Socket});
     ::close(Fd);
     EXPECT_EQ(R.Code, 1);
@@ -311,21 +311,11 @@ enum class Output { Kept, Discarded };
 // Starts build/vo with Args and VO_MAX_FILE_SIZE raised to 1 GiB, its
 // standard output kept or discarded. Returns its process id.
 pid_t StartVo(const std::vector<std::string>& Args, Output Stdout) {
-    std::vector<std::string> Argv{VO_BINARY};
-    Argv.insert(Argv.end(), Args.begin(), Args.end());
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        std::vector<char*> Pointers;
-        for (std::string& Arg : Argv)
-            Pointers.push_back(Arg.data());
-        Pointers.push_back(nullptr);
+    return test::StartVoProcess(Args, [Stdout] {
         if (Stdout == Output::Discarded)
             ::dup2(::open("/dev/null", O_WRONLY), 1);
         ::setenv("VO_MAX_FILE_SIZE", "1G", 1);
-        ::execv(VO_BINARY, Pointers.data());
-        ::_exit(127);
-    }
-    return Child;
+    });
 }
 
 // Runs build/vo with Args; when a temporary file

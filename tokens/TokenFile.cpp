@@ -2,6 +2,7 @@
 // lines, the tokeniser packs a listing back into codes.
 #include "tokens/TokenFile.h"
 
+#include "common/ListingText.h"
 #include "tokens/TokenBody.h"
 #include "tokens/TokenWords.h"
 
@@ -73,9 +74,12 @@ void AppendByte(VOByteArray& Output, std::uint8_t Byte) {
     Output.push_back(Byte);
 }
 
-// Line 0 gives the name when it begins "Author" and reaches position 9.
+// Line 0 gives the name when it begins "Author" and reaches position 9. A
+// byte-order mark that an editor put before it is no part of the line.
 std::string_view TakeAuthorName(std::string_view Line0) {
     constexpr std::size_t NameStart = AuthorLead.size();
+    if (Line0.starts_with(ByteOrderMark))
+        Line0.remove_prefix(ByteOrderMark.size());
     if (Line0.starts_with("Author") && Line0.size() >= NameStart + 1)
         return Line0.substr(NameStart);
     return {};
@@ -196,6 +200,24 @@ void Tokenise(VOByteArray& Output, const Listing& Lines) {
     for (std::size_t i = 2; i < Lines.size(); ++i)
         AppendListingLine(Output, Lines[i]);
     AppendTrailer(Output);
+}
+
+std::size_t TokeniseText(VOByteArray& Output, std::string_view Text) {
+    Output.clear();
+    Output.reserve(Text.size() + AuthorFieldSize + 2 * TrailerPairs);
+    std::size_t Count = 0;
+    ForEachListingLine(Text, [&](std::string_view Line) {
+        if (Count == 0)
+            AppendAuthorField(Output, Line);
+        else if (Count > 1)
+            AppendListingLine(Output, Line);
+        ++Count;
+    });
+    if (Count == 0)
+        Output.clear();
+    else
+        AppendTrailer(Output);
+    return Count;
 }
 
 void AppendAuthorField(VOByteArray& Output, std::string_view FirstLine) {
