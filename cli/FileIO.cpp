@@ -63,7 +63,7 @@ FileError FolderError(const std::string& Path, const std::string& Why) {
 // Closes a descriptor once, when it goes out of scope.
 class FileDescriptor {
   public:
-    explicit FileDescriptor(int Fd) : Fd(Fd) {}
+    explicit FileDescriptor(int Open) : Fd(Open) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {

@@ -494,7 +494,7 @@ constexpr std::size_t BucketPoolSize() {
         for (const CompiledRow& Row : Rows) {
             if (Row.Bytes[0] != First)
                 continue;
-            Size += Row.Length <= Key || !Row.Literal[Key] ? 256 : 1;
+            Size += Row.Length <= Key || !Row.Literal[Key] ? std::size_t{256} : std::size_t{1};
         }
     }
     return Size;

@@ -152,8 +152,8 @@ struct Handler {
 
 class RawSide {
   public:
-    RawSide(const RawListing& Raw, const OffsetIndex& Index, const HandlerLines& Where)
-        : Raw(Raw), Index(Index), Begin(Where.Begin), End(Where.End) {
+    RawSide(const RawListing& Listing, const OffsetIndex& Offsets, const HandlerLines& Where)
+        : Raw(Listing), Index(Offsets), Begin(Where.Begin), End(Where.End) {
         Side.Reset(End - Begin);
         for (std::size_t i = 0; i < End - Begin; ++i) {
             ReadLine& Read = Side.Lines[i];
@@ -297,7 +297,8 @@ TidiedLine ReadTidiedLine(std::string_view Line) {
 // What the tidied handler says, or where its blocks do not nest.
 class TidiedSide {
   public:
-    TidiedSide(std::span<const ShownLine> Lines, const RawSide& Code) : Lines(Lines), Code(Code) {}
+    TidiedSide(std::span<const ShownLine> Handler, const RawSide& Raw)
+        : Lines(Handler), Code(Raw) {}
 
     // False, with the reason, when the blocks do not nest.
     bool Read(std::string& Why, std::size_t& BadLine) {
@@ -460,9 +461,9 @@ class TidiedSide {
 
 class Comparer {
   public:
-    Comparer(const RawListing& Raw, const HandlerLines& Where, const OffsetIndex& Index,
-             std::span<const ShownLine> Tidied)
-        : Raw(Raw), Tidied(Tidied), Code(Raw, Index, Where), Tidy(Tidied, Code) {}
+    Comparer(const RawListing& Listing, const HandlerLines& Where, const OffsetIndex& Index,
+             std::span<const ShownLine> Handler)
+        : Raw(Listing), Tidied(Handler), Code(Listing, Index, Where), Tidy(Handler, Code) {}
 
     // True, with the parting filled in, when the handlers part.
     bool Parts(FlowParting& Parting) {
@@ -659,11 +660,13 @@ std::optional<FlowParting> JumpToNoLabel(std::span<const ShownLine> Tidied,
                          [At](const HandlerLines& H) { return At >= H.Begin && At < H.End; });
         FlowParting Parting;
         Parting.Name = Handler.Name;
-        Parting.Why = "\"" + std::string(Tidied[i].Text) + "\" jumps to 0x" +
-                      std::string(Read.Target) + ", " +
-                      (There == RawHandlers.end() ? std::string("a line outside the handlers")
-                                                  : "a statement of " + There->Name) +
-                      ", where no label line stands";
+        Parting.Why.append("\"")
+            .append(Tidied[i].Text)
+            .append("\" jumps to 0x")
+            .append(Read.Target)
+            .append(There == RawHandlers.end() ? ", a line outside the handlers"
+                                               : ", a statement of " + There->Name)
+            .append(", where no label line stands");
         return Parting;
     }
     return std::nullopt;

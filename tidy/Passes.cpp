@@ -38,8 +38,9 @@ bool BeginsWith(std::string_view X, std::string_view Y) {
 // appends, and the layout reads them backwards.
 class Passes {
   public:
-    Passes(const RawListing& Raw, const OffsetIndex& Index, const std::vector<bool>& Untouched)
-        : Raw(Raw), Index(Index), Untouched(Untouched), Before(Raw.size()), SectionOf(Raw.size()) {
+    Passes(const RawListing& Listing, const OffsetIndex& Offsets, const std::vector<bool>& Explicit)
+        : Raw(Listing), Index(Offsets), Untouched(Explicit), Before(Listing.size()),
+          SectionOf(Listing.size()) {
         // A handler's lines run up to the next DEFINE line or separator.
         Sections.push_back({0, 0});
         for (std::size_t i = 0; i < Raw.size(); ++i) {
