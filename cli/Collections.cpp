@@ -13,6 +13,7 @@
 #include "cli/Warnings.h"
 #include "common/KitFiles.h"
 #include "common/ListingText.h"
+#include "common/Text.h"
 #include "convert/Convert.h"
 #include "disk/Catalogue.h"
 #include "disk/ImageRef.h"
@@ -51,9 +52,7 @@ std::string Quoted(std::string_view Text) {
 }
 
 std::string Hex(std::uint32_t Value, int Digits) {
-    char Text[16];
-    std::snprintf(Text, sizeof Text, "%0*X", Digits, Value);
-    return Text;
+    return HexText(Value, static_cast<std::size_t>(Digits));
 }
 
 // A message on standard error, its names escaped.

@@ -3,6 +3,7 @@
 #include "cli/FileIO.h"
 #include "cli/TerminalText.h"
 #include "common/KitFiles.h"
+#include "common/Text.h"
 #include "disk/Catalogue.h"
 #include "disk/DiscWrite.h"
 #include "disk/ImageRef.h"
@@ -21,9 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Hex(std::uint32_t Value, int Digits) {
-    char Text[16];
-    std::snprintf(Text, sizeof Text, "%0*X", Digits, Value);
-    return Text;
+    return HexText(Value, static_cast<std::size_t>(Digits));
 }
 
 std::string_view AsText(const VOByteArray& Bytes) {

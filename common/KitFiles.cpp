@@ -1,5 +1,7 @@
 #include "common/KitFiles.h"
 
+#include "common/Text.h"
+
 #include <algorithm>
 
 namespace vo {
@@ -124,12 +126,8 @@ namespace {
 constexpr std::string_view ListingExtension = ".txt";
 
 bool EndsWithListingExtension(std::string_view Name) {
-    const auto SameLetter = [](char c, char Lower) {
-        return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == Lower;
-    };
     return Name.size() >= ListingExtension.size() &&
-           std::ranges::equal(Name.substr(Name.size() - ListingExtension.size()), ListingExtension,
-                              SameLetter);
+           EqualFolded(Name.substr(Name.size() - ListingExtension.size()), ListingExtension);
 }
 
 } // namespace

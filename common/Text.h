@@ -1,8 +1,11 @@
 // Character rules that every part of the library shares: hexadecimal
-// digits and ASCII letter case. Listings, kit files and disc catalogues are
-// 8-bit text; nothing here follows the user's locale.
+// digits and numbers, and ASCII letter case. Listings, kit files and disc
+// catalogues are 8-bit text; nothing here follows the user's locale.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,17 +25,20 @@ constexpr int HexDigitValue(char C, bool AnyCase = false) {
     return -1;
 }
 
+// The number that one to MostDigits hexadecimal digits write (upper case,
+// or with AnyCase either); nothing for any other text.
+std::optional<std::uint64_t> ParseHex(std::string_view Digits, std::size_t MostDigits,
+                                      bool AnyCase = false);
+
+// Value in upper-case hexadecimal with at least MinDigits digits.
+std::string HexText(std::uint64_t Value, std::size_t MinDigits);
+
 // An ASCII letter in lower case; any other byte as it is.
 constexpr char LowerAscii(char C) {
     return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
 }
 
-inline std::string LowerAscii(std::string_view Text) {
-    std::string Out(Text);
-    for (char& C : Out)
-        C = LowerAscii(C);
-    return Out;
-}
+std::string LowerAscii(std::string_view Text);
 
 // Whether two texts are the same but for the letter case of ASCII letters.
 constexpr bool EqualFolded(std::string_view A, std::string_view B) {
@@ -42,6 +48,14 @@ constexpr bool EqualFolded(std::string_view A, std::string_view B) {
         if (LowerAscii(A[k]) != LowerAscii(B[k]))
             return false;
     return true;
+}
+
+// Whether What stands in Text, letter case aside.
+constexpr bool ContainsFolded(std::string_view Text, std::string_view What) {
+    for (std::size_t i = 0; i + What.size() <= Text.size(); ++i)
+        if (EqualFolded(Text.substr(i, What.size()), What))
+            return true;
+    return false;
 }
 
 } // namespace vo

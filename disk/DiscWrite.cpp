@@ -104,8 +104,8 @@ SideFiles ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, int 
         }
     }
     if (static_cast<std::size_t>(Side) >= Cat.Sides.size()) {
-        Result.Refused = Refuse(Refusal::Damaged, SideName(Side) +
-                                                      ": the image ends before its catalogue: "
+        Result.Refused =
+            Refuse(Refusal::Damaged, SideName(Side) + ": the image ends before its catalogue: "
                                                       "nothing is written into it");
         return Result;
     }

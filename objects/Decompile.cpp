@@ -163,7 +163,7 @@ void ReadObject(const VOByteArray& Data, std::uint8_t Variant, tidy::RawListing&
 }
 
 std::string Hex(std::int64_t Value) {
-    return tidy::OffsetText(Value);
+    return HexText(static_cast<std::uint64_t>(Value), 4);
 }
 
 // Why a jump's target is no place of the listing.

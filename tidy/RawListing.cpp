@@ -42,24 +42,12 @@ std::string_view RawLine::Condition() const {
 }
 
 std::int64_t HexValue(std::string_view Digits) {
-    if (Digits.empty() || Digits.size() > MostOffsetDigits)
-        return NoOffset;
-    std::int64_t Value = 0;
-    for (const char C : Digits) {
-        const int Digit = HexDigitValue(C);
-        if (Digit < 0)
-            return NoOffset;
-        Value = Value * 16 + Digit;
-    }
-    return Value;
+    const std::optional<std::uint64_t> Value = ParseHex(Digits, MostOffsetDigits);
+    return Value ? static_cast<std::int64_t>(*Value) : NoOffset;
 }
 
 std::string OffsetText(std::int64_t Offset) {
-    std::string Digits;
-    for (std::uint64_t Left = static_cast<std::uint64_t>(Offset); Left != 0 || Digits.size() < 4;
-         Left /= 16)
-        Digits.insert(Digits.begin(), HexDigits[Left % 16]);
-    return Digits;
+    return HexText(static_cast<std::uint64_t>(Offset), 4);
 }
 
 RawLine ReadRawLine(std::string_view Line, std::uint32_t Length) {

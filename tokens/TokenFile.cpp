@@ -2,6 +2,8 @@
 // lines, the tokeniser packs a listing back into codes.
 #include "tokens/TokenFile.h"
 
+#include "common/AuthorField.h"
+
 #include "common/ListingText.h"
 #include "tokens/TokenBody.h"
 #include "tokens/TokenWords.h"
@@ -20,20 +22,6 @@ namespace {
 namespace code = token_code;
 
 using code::IsCharacter;
-
-// The name in the author field: up to the first 13, within the field,
-// keeping only printable bytes.
-std::string ReadAuthorName(const VOByteArray& Data) {
-    std::string Name;
-    for (std::size_t i = 0; i < AuthorFieldSize && i < Data.size(); ++i) {
-        const std::uint8_t Byte = Data[i];
-        if (Byte == code::LineEnd)
-            break;
-        if (IsCharacter(Byte))
-            Name.push_back(static_cast<char>(Byte));
-    }
-    return Name;
-}
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -190,7 +178,7 @@ void DetokeniseText(const VOByteArray& Data, const std::function<void(std::strin
 }
 
 std::string AuthorLine(const VOByteArray& Data) {
-    return std::string(AuthorLead) + ReadAuthorName(Data);
+    return std::string(AuthorLead) + AuthorName(Data);
 }
 
 void Tokenise(VOByteArray& Output, const Listing& Lines) {

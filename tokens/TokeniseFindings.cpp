@@ -3,6 +3,7 @@
 #include "tokens/TokeniseFindings.h"
 
 #include "common/ListingText.h"
+#include "common/Text.h"
 #include "tokens/TokenWords.h"
 
 #include <algorithm>
@@ -22,14 +23,8 @@ bool IsSmall(char C) {
 bool IsWordCharacter(char C) {
     return IsCapital(C) || IsSmall(C) || (C >= '0' && C <= '9');
 }
-char Upper(char C) {
-    return IsSmall(C) ? static_cast<char>(C - 'a' + 'A') : C;
-}
-
 std::string Hex2(unsigned Value) {
-    char Text[8];
-    std::snprintf(Text, sizeof Text, "0x%02X", Value & 0xFF);
-    return Text;
+    return "0x" + HexText(Value & 0xFF, 2);
 }
 
 // The length of the UTF-8 character at the start of Text and its code
@@ -126,11 +121,6 @@ std::size_t Distance(std::string_view A, std::string_view B) {
     return D[A.size()][B.size()];
 }
 
-bool SameIgnoringCase(std::string_view A, std::string_view B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
-                                              [](char X, char Y) { return Upper(X) == Upper(Y); });
-}
-
 // The keyword a word looks like, when it is not one, and how it differs:
 // Word stands in the line with an opening parenthesis after it or not. The
 // rule: a word spelt as a keyword but without the keyword's parenthesis; a
@@ -159,7 +149,7 @@ Lookalike LookalikeKeyword(std::string_view Word, bool Paren) {
         const bool KeywordParen = Keyword.ends_with("(");
         if (Word == Base && KeywordParen && !Paren)
             return {Keyword, "without its opening parenthesis"};
-        if (Word != Base && SameIgnoringCase(Word, Base) && Paren == KeywordParen)
+        if (Word != Base && EqualFolded(Word, Base) && Paren == KeywordParen)
             return {Keyword, "in another letter case (keywords are matched as written)"};
     }
     if (!Capitals || Word.size() < 3)
