@@ -16,15 +16,18 @@ constexpr std::string_view ElseText = "ELSE";
 // without regard to letter case, replaced by To.
 std::string ReplaceFolded(std::string_view Text, std::string_view From, std::string_view To) {
     std::string Out;
-    for (std::size_t i = 0; i < Text.size();) {
-        if (EqualFolded(Text.substr(i, From.size()), From)) {
-            Out += To;
+    std::size_t Copied = 0; // Text before this is in Out
+    const char First = LowerAscii(From[0]);
+    for (std::size_t i = 0; i + From.size() <= Text.size();) {
+        if (LowerAscii(Text[i]) == First && EqualFolded(Text.substr(i, From.size()), From)) {
+            Out.append(Text.substr(Copied, i - Copied)).append(To);
             i += From.size();
+            Copied = i;
         } else {
-            Out += Text[i++];
+            ++i;
         }
     }
-    return Out;
+    return Out.append(Text.substr(Copied));
 }
 
 bool BeginsWith(std::string_view X, std::string_view Y) {
@@ -236,9 +239,7 @@ class Passes {
 
     // "IF NOT c GOTO 0xXXXX" becomes "IF c", "IF c GOTO 0xXXXX" "IF NOT c".
     static std::string InvertedHead(const RawLine& Raw) {
-        std::string Head = Raw.JumpWhenHolds ? ReplaceFolded(Raw.Text, "IF ", "IF NOT ")
-                                             : ReplaceFolded(Raw.Text, " NOT", "");
-        return ReplaceFolded(Head, " GOTO 0x" + std::string(Raw.TargetText()), "");
+        return (Raw.JumpWhenHolds ? "IF NOT " : "IF ") + std::string(Raw.Condition());
     }
 
     // A line as passes 1 to 3 leave it, with its offset prefix.

@@ -1,6 +1,10 @@
-// Writes the inputs of bench/compare.sh into a folder: dense object files of
-// 16 KiB and 64 KiB (O.DENSE16, O.DENSE64) and a batch of generated object
+// Writes the inputs of bench/compare.sh and bench/instructions.sh into a
+// folder: dense object files of 10, 16, 40 and 64 KiB (O.DENSE10 ...),
+// compiled games of about 14 and 39 KB (O.GAME14, O.GAME39), damaged code of
+// 10 and 40 KiB (O.DAMAGED10, O.DAMAGED40), and a batch of generated object
 // files of both variants (batch/O.Bnnnn and batch/eO.Bnnnn).
+#include "tools/CompiledGame.h"
+#include "tools/DamagedObject.h"
 #include "tools/DenseObject.h"
 
 #include <cstdio>
@@ -35,7 +39,18 @@ int main(int argc, char** argv) {
     bool Ok =
         WriteFile(Folder / "O.DENSE16",
                   vo::tools::MakeDenseObject(16 * 1024, vo::BaseVariant, 16)) &&
-        WriteFile(Folder / "O.DENSE64", vo::tools::MakeDenseObject(64 * 1024, vo::BaseVariant, 64));
+        WriteFile(Folder / "O.DENSE64",
+                  vo::tools::MakeDenseObject(64 * 1024, vo::BaseVariant, 64)) &&
+        WriteFile(Folder / "O.DENSE10",
+                  vo::tools::MakeDenseObject(10 * 1024, vo::BaseVariant, 10)) &&
+        WriteFile(Folder / "O.DENSE40",
+                  vo::tools::MakeDenseObject(40 * 1024, vo::BaseVariant, 40)) &&
+        WriteFile(Folder / "O.GAME14", vo::tools::MakeCompiledGame(vo::BaseVariant, 4, true, 80)) &&
+        WriteFile(Folder / "O.GAME39",
+                  vo::tools::MakeCompiledGame(vo::BaseVariant, 4, true, 250)) &&
+        WriteFile(Folder / "O.DAMAGED10",
+                  vo::tools::MakeDamagedObject(10 * 1024, vo::BaseVariant)) &&
+        WriteFile(Folder / "O.DAMAGED40", vo::tools::MakeDamagedObject(40 * 1024, vo::BaseVariant));
     for (int i = 0; Ok && i < Count; ++i) {
         const std::uint8_t Variant = i % 2 == 0 ? vo::BaseVariant : vo::EVariant;
         char Name[32];

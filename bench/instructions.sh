@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Counts the instructions of `vo list` against the da65 disassembler on the
+# same bytes, each run under callgrind in one go: dense object files of 10
+# and 40 KiB, compiled games of about 14 and 39 KB and damaged code of 10 and
+# 40 KiB. Instruction counts do not depend on what else the machine does.
+# Prints the table in Markdown.
+#
+#   bench/instructions.sh [BUILD_DIR]     (default: build-bench, a Release build)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-$ROOT/build-bench}
+JOBS=${VO_JOBS:-2}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+missing=()
+command -v valgrind >/dev/null 2>&1 || missing+=(valgrind)
+command -v da65 >/dev/null 2>&1 || missing+=(cc65)
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVO_BUILD_APP=OFF -DVO_BUILD_TESTS=OFF \
+    -DVO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target vo make_bench_inputs >/dev/null
+"$BUILD/tools/make_bench_inputs" "$WORK" 0
+
+# da65 is told where the file loads, that the 240-byte header is data, and
+# that the rest is code.
+cat >"$WORK/base.info" <<'INFO'
+GLOBAL { STARTADDR $5AC0; CPU "6502"; };
+RANGE { START $5AC0; END $5BAF; TYPE ByteTable; };
+INFO
+
+instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+        sed -n 's/.*refs: *//p' | tr -d ,
+}
+
+echo "| File | vo list | da65 | vo / da65 |"
+echo "|:---|---:|---:|---:|"
+for name in DENSE10 DENSE40 GAME14 GAME39 DAMAGED10 DAMAGED40; do
+    file=$WORK/O.$name
+    vo=$(instructions "$BUILD/vo" list "$file")
+    da=$(instructions da65 -i "$WORK/base.info" -o /dev/null "$file")
+    printf '| %s (%s bytes) | %s | %s | %s |\n' "O.$name" "$(stat -c %s "$file")" "$vo" "$da" \
+        "$(awk -v a="$vo" -v b="$da" 'BEGIN { printf "%.2f", a / b }')"
+done
