@@ -9,7 +9,7 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${1:-$ROOT/build-bench}
+BUILD=$(realpath "${1:-$ROOT/build-bench}")
 JOBS=${VO_JOBS:-2}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

@@ -326,7 +326,8 @@ ObjectListing WriteObjectListing(const VOByteArray& Data, std::uint8_t Variant,
             for (std::size_t From = 0; From < Text.size();) {
                 const std::size_t End = Text.find('\n', From);
                 const std::string_view Line = Text.substr(From, End - From);
-                PutOffsetColumn(Columned, RawOffset(Line));
+                if (!Line.empty())
+                    PutOffsetColumn(Columned, RawOffset(Line));
                 Columned.append(Line).push_back('\n');
                 From = End + 1;
             }
@@ -346,7 +347,8 @@ ObjectListing WriteObjectListing(const VOByteArray& Data, std::uint8_t Variant,
         std::string Line;
         for (const tidy::Line& L : Tidied.Lines()) {
             Line.clear();
-            PutOffsetColumn(Line, L.Offset);
+            if (!L.Text.empty()) // an empty line stays empty
+                PutOffsetColumn(Line, L.Offset);
             Line.append(L.Indent, ' ').append(L.Text).push_back('\n');
             Write(Line);
         }

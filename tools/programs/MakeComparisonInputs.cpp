@@ -68,19 +68,20 @@ void PlausibleHeader(vo::VOByteArray& Bytes, std::uint8_t Variant, vo::tools::Di
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: make_comparison_inputs DIR\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: make_comparison_inputs DIR [SEED]\n";
         return 2;
     }
     const fs::path Dir = argv[1];
+    const std::uint32_t Seed = argc == 3 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 0;
     fs::create_directories(Dir);
-    vo::tools::Dice Roll(20261216);
+    vo::tools::Dice Roll(20261216 + Seed);
     for (int n = 0; n < 60; ++n) {
         const std::uint8_t Variant = n % 2 == 0 ? vo::BaseVariant : vo::EVariant;
         const int Length = n % 5 == 4 ? 40 + n : 0;
         Write(Dir / (Prefix(Variant) + Numbered("GAME", n)),
-              vo::tools::MakeCompiledGame(Variant, static_cast<std::uint32_t>(n + 1), n % 3 != 0,
-                                          Length));
+              vo::tools::MakeCompiledGame(Variant, static_cast<std::uint32_t>(Seed * 1000 + n + 1),
+                                          n % 3 != 0, Length));
     }
     const std::size_t DenseSizes[] = {2048, 10240, 16384, 40960, 65536, 1 << 20};
     for (std::size_t k = 0; k < std::size(DenseSizes); ++k)
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
         // two characters' ACTION addresses swapped.
         const std::uint8_t Variant = n % 2 == 0 ? vo::BaseVariant : vo::EVariant;
         vo::VOByteArray Bytes = vo::tools::MakeCompiledGame(
-            Variant, static_cast<std::uint32_t>(1000 + n), true, n % 3 == 0 ? 60 : 0);
+            Variant, static_cast<std::uint32_t>(Seed * 1000 + 500 + n), true, n % 3 == 0 ? 60 : 0);
         if (n % 2 == 0 && Bytes.size() > 300) {
             const std::size_t From = 240 + Roll.Below(Bytes.size() - 240);
             const std::size_t Count =
