@@ -678,7 +678,10 @@ int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In
     ImageBytes Images;
     for (const Item& It : G.Items) {
         try {
-            const auto [Data, Kind] = LoadKnown(It, Opts, In, Images, Err);
+            // Named apart: a lambda may not take a structured binding (clang 14).
+            const KnownFile Loaded = LoadKnown(It, Opts, In, Images, Err);
+            const VOByteArray& Data = Loaded.Data;
+            const FileKind Kind = Loaded.Kind;
             fs::path Mirror = It.Mirror;
             Mirror += ".txt";
             Outputs.Write(Mirror, It.Shown, [&](OutputFile& File) {

@@ -112,13 +112,15 @@ void ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, std::uint
         const std::uint8_t DirectoryByte = Byte(Names + NameBytes);
         Entry.Directory = static_cast<char>(DirectoryByte & 0x7F);
         Entry.Locked = (DirectoryByte & 0x80) != 0;
-        const std::uint8_t High = Byte(Info + 6);
-        Entry.Load =
-            Byte(Info) | Byte(Info + 1) << 8 | static_cast<std::uint32_t>(High >> 2 & 3) << 16;
-        Entry.Exec =
-            Byte(Info + 2) | Byte(Info + 3) << 8 | static_cast<std::uint32_t>(High >> 6 & 3) << 16;
-        Entry.Length =
-            Byte(Info + 4) | Byte(Info + 5) << 8 | static_cast<std::uint32_t>(High >> 4 & 3) << 16;
+        const std::uint32_t High = Byte(Info + 6);
+        // Two bytes, low first, and two more bits of the high byte.
+        const auto Field = [&](std::size_t At, unsigned Shift) {
+            return std::uint32_t{Byte(Info + At)} | std::uint32_t{Byte(Info + At + 1)} << 8 |
+                   (High >> Shift & 3) << 16;
+        };
+        Entry.Load = Field(0, 2);
+        Entry.Exec = Field(2, 6);
+        Entry.Length = Field(4, 4);
         Entry.StartSector = static_cast<std::uint32_t>(High & 3) << 8 | Byte(Info + 7);
         Cat.Entries.push_back(Entry);
     }
