@@ -7,27 +7,8 @@
 #   bench/compare.sh [BUILD_DIR]     (default: build-bench, a Release build)
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=$(realpath "${1:-$ROOT/build-bench}")
-JOBS=${VO_JOBS:-2}
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-
-missing=()
-command -v hyperfine >/dev/null 2>&1 || missing+=(hyperfine)
-command -v da65 >/dev/null 2>&1 || missing+=(cc65)
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    echo "Installing: ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" ||
-        { $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; }
-fi
-
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVO_BUILD_APP=OFF -DVO_BUILD_TESTS=OFF \
-    -DVO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target vo make_bench_inputs >/dev/null
-VO=$BUILD/vo
+source "$(dirname "$0")/setup.sh"
+bench_setup "${1:-}" hyperfine:hyperfine da65:cc65
 "$BUILD/tools/make_bench_inputs" "$WORK" 1000
 
 # da65 is told where each variant loads, that the 240-byte header is data,

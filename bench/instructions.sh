@@ -8,26 +8,8 @@
 #   bench/instructions.sh [BUILD_DIR]     (default: build-bench, a Release build)
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=$(realpath "${1:-$ROOT/build-bench}")
-JOBS=${VO_JOBS:-2}
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-
-missing=()
-command -v valgrind >/dev/null 2>&1 || missing+=(valgrind)
-command -v da65 >/dev/null 2>&1 || missing+=(cc65)
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    echo "Installing: ${missing[*]}"
-    $sudo apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
-
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVO_BUILD_APP=OFF -DVO_BUILD_TESTS=OFF \
-    -DVO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target vo make_bench_inputs >/dev/null
+source "$(dirname "$0")/setup.sh"
+bench_setup "${1:-}" valgrind:valgrind da65:cc65
 "$BUILD/tools/make_bench_inputs" "$WORK" 0
 
 # da65 is told where the file loads, that the 240-byte header is data, and
@@ -46,7 +28,7 @@ echo "| File | vo list | da65 | vo / da65 |"
 echo "|:---|---:|---:|---:|"
 for name in DENSE10 DENSE40 GAME14 GAME39 DAMAGED10 DAMAGED40; do
     file=$WORK/O.$name
-    vo=$(instructions "$BUILD/vo" list "$file")
+    vo=$(instructions "$VO" list "$file")
     da=$(instructions da65 -i "$WORK/base.info" -o /dev/null "$file")
     printf '| %s (%s bytes) | %s | %s | %s |\n' "O.$name" "$(stat -c %s "$file")" "$vo" "$da" \
         "$(awk -v a="$vo" -v b="$da" 'BEGIN { printf "%.2f", a / b }')"

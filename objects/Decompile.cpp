@@ -208,6 +208,27 @@ std::int64_t RawOffset(std::string_view Line) {
     return tidy::ReadRawLine(Line).Offset;
 }
 
+// The tidied listing of an object file handed to Use, and the warnings and
+// the handlers written with explicit jumps beside it; only why, when the
+// tidy step refuses the file.
+ObjectListing TidyObject(const VOByteArray& Data, std::uint8_t Variant,
+                         const std::function<void(const tidy::TidiedListing&)>& Use) {
+    ObjectListing Out;
+    Out.Warnings = HandlersOutOfOrder(Data, Variant);
+    if (std::optional<std::string> Why = TidyRefused(Data, Variant)) {
+        Out.NotTidied = std::move(*Why);
+        return Out;
+    }
+    tidy::RawListing Raw;
+    ReadObject(Data, Variant, Raw);
+    tidy::TidiedListing Tidied = tidy::TidyListing(Raw);
+    Use(Tidied);
+    Out.Explicit = std::move(Tidied.Explicit);
+    std::vector<ListingWarning> Outside = OutsideWarnings(Tidied.Outside, Data.size());
+    Out.Warnings.insert(Out.Warnings.end(), Outside.begin(), Outside.end());
+    return Out;
+}
+
 } // namespace
 
 Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
@@ -335,14 +356,9 @@ ObjectListing WriteObjectListing(const VOByteArray& Data, std::uint8_t Variant,
         });
         return Out;
     }
-    if (std::optional<std::string> Why = TidyRefused(Data, Variant)) {
-        Out.NotTidied = std::move(*Why);
-        return Out;
-    }
-    tidy::RawListing Raw;
-    ReadObject(Data, Variant, Raw);
-    tidy::TidiedListing Tidied = tidy::TidyListing(Raw);
-    if (Options.Offsets) {
+    return TidyObject(Data, Variant, [&](const tidy::TidiedListing& Tidied) {
+        if (!Options.Offsets)
+            return tidy::WriteLines(Tidied, Write);
         // The column goes before the indent: lines written one by one.
         std::string Line;
         for (const tidy::Line& L : Tidied.Lines()) {
@@ -352,39 +368,29 @@ ObjectListing WriteObjectListing(const VOByteArray& Data, std::uint8_t Variant,
             Line.append(L.Indent, ' ').append(L.Text).push_back('\n');
             Write(Line);
         }
-    } else {
-        tidy::WriteLines(Tidied, Write);
-    }
-    Out.Explicit = std::move(Tidied.Explicit);
-    std::vector<ListingWarning> Outside = OutsideWarnings(Tidied.Outside, Data.size());
-    Out.Warnings.insert(Out.Warnings.end(), Outside.begin(), Outside.end());
-    return Out;
+    });
 }
 
 ObjectListing DecompileListing(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    ObjectListing Out;
-    Out.Warnings = HandlersOutOfOrder(Data, Variant);
     if (!Tidy) {
+        ObjectListing Out;
+        Out.Warnings = HandlersOutOfOrder(Data, Variant);
         Out.Lines = Decompile(Data, Variant, false);
         Out.Offsets.reserve(Out.Lines.size());
         for (const std::string& Line : Out.Lines)
             Out.Offsets.push_back(RawOffset(Line));
         return Out;
     }
-    if (std::optional<std::string> Why = TidyRefused(Data, Variant)) {
-        Out.NotTidied = std::move(*Why);
-        return Out;
-    }
-    tidy::RawListing Raw;
-    ReadObject(Data, Variant, Raw);
-    tidy::TidiedListing Tidied = tidy::TidyListing(Raw);
-    Out.Lines = tidy::LinesOf(Tidied);
-    Out.Offsets.reserve(Out.Lines.size());
-    for (const tidy::Line& L : Tidied.Lines())
-        Out.Offsets.push_back(L.Offset);
-    Out.Explicit = std::move(Tidied.Explicit);
-    std::vector<ListingWarning> Outside = OutsideWarnings(Tidied.Outside, Data.size());
-    Out.Warnings.insert(Out.Warnings.end(), Outside.begin(), Outside.end());
+    Listing Lines;
+    std::vector<std::int64_t> Offsets;
+    ObjectListing Out = TidyObject(Data, Variant, [&](const tidy::TidiedListing& Tidied) {
+        Lines = tidy::LinesOf(Tidied);
+        Offsets.reserve(Lines.size());
+        for (const tidy::Line& L : Tidied.Lines())
+            Offsets.push_back(L.Offset);
+    });
+    Out.Lines = std::move(Lines);
+    Out.Offsets = std::move(Offsets);
     return Out;
 }
 

@@ -155,4 +155,26 @@ template <class Roll_> Listing MakeRawListing(Roll_& Roll, const ListingShape& S
     return Lines;
 }
 
+// Two characters: Character0's ACTION handler jumps to Target in
+// Character1's, which holds a hit test (IF HITBY at 0104, its comparison at
+// 0106) around FLIP at 0108.
+inline Listing JumpIntoAHitTest(const std::string& Target) {
+    const std::string Separator(40, '-');
+    return {"Author: X",
+            Separator,
+            "NAME Character0",
+            "DEFINE TYPE",
+            "DEFINE ACTION",
+            "0100: GOTO 0x" + Target,
+            "0103: END",
+            Separator,
+            "NAME Character1",
+            "DEFINE TYPE",
+            "DEFINE ACTION",
+            "0104: IF HITBY",
+            "0106: IF NOT CONTENTS Character5 GOTO 0x010B",
+            "0108: FLIP",
+            "010B: END"};
+}
+
 } // namespace vo::gen

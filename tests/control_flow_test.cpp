@@ -1,5 +1,6 @@
 // The control-flow check of a tidied listing against the raw listing: small
 // handlers whose two forms keep or break the flow in one known way each.
+#include "tests/RawListingGen.h"
 #include "tidy/ControlFlow.h"
 
 #include <gmock/gmock.h>
@@ -167,24 +168,7 @@ TEST(ControlFlow, ReportsEachHandlerThatParts) {
 // statement's label line, which the other handler's check holds in place;
 // without one, the jump names no place of the listing.
 TEST(ControlFlow, AJumpIntoAnotherHandlerFindsItsLabel) {
-    // Character0 jumps to Target in Character1's hit test and FLIP.
-    const auto Raw = [](const std::string& Target) {
-        return Listing{"Author: X",
-                       Separator,
-                       "NAME Character0",
-                       "DEFINE TYPE",
-                       "DEFINE ACTION",
-                       "0100: GOTO 0x" + Target,
-                       "0103: END",
-                       Separator,
-                       "NAME Character1",
-                       "DEFINE TYPE",
-                       "DEFINE ACTION",
-                       "0104: IF HITBY",
-                       "0106: IF NOT CONTENTS Character5 GOTO 0x010B",
-                       "0108: FLIP",
-                       "010B: END"};
-    };
+    const auto Raw = [](const std::string& Target) { return gen::JumpIntoAHitTest(Target); };
     const auto Tidied = [](const std::string& Target, const Listing& Second) {
         Listing Lines{"Author: X",   Separator, "NAME Character0", "",
                       "DEFINE TYPE", "",        "DEFINE ACTION",   "  GOTO Label" + Target,

@@ -186,21 +186,7 @@ TEST(TidyFlow, ThePassesLinesStandWhereTheyKeepTheFlow) {
 // comparison half of a joined hit test, is written with explicit jumps, so
 // that the place has a label line.
 TEST(TidyFlow, AJumpIntoAJoinedHitTestMakesItsHandlerExplicit) {
-    const Listing Raw{"Author: X",
-                      Separator,
-                      "NAME Character0",
-                      "DEFINE TYPE",
-                      "DEFINE ACTION",
-                      "0100: GOTO 0x0106",
-                      "0103: END",
-                      Separator,
-                      "NAME Character1",
-                      "DEFINE TYPE",
-                      "DEFINE ACTION",
-                      "0104: IF HITBY",
-                      "0106: IF NOT CONTENTS Character5 GOTO 0x010B",
-                      "0108: FLIP",
-                      "010B: END"};
+    const Listing Raw = gen::JumpIntoAHitTest("0106");
     Listing Tidied = Raw;
     const tidy::TidyReport Report = tidy::TidyListing(Tidied);
     ASSERT_EQ(Report.Explicit.size(), 1u);

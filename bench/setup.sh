@@ -1,0 +1,32 @@
+# Shared set-up of the comparison scripts: installs the commands they need
+# (only those missing), builds vo and the benchmark inputs' generator in a
+# Release build, and writes the inputs into a scratch folder. Sourced, not
+# run; sets ROOT, BUILD, WORK and VO.
+#
+#   bench_setup BUILD_DIR COMMAND:PACKAGE...
+
+bench_setup() {
+    ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    BUILD=$(realpath "${1:-$ROOT/build-bench}")
+    shift
+    local jobs=${VO_JOBS:-2}
+    WORK=$(mktemp -d)
+    trap 'rm -rf "$WORK"' EXIT
+
+    local missing=() need
+    for need in "$@"; do
+        command -v "${need%%:*}" >/dev/null 2>&1 || missing+=("${need##*:}")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        local sudo=""
+        if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+        echo "Installing: ${missing[*]}"
+        $sudo apt-get update -q
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVO_BUILD_APP=OFF -DVO_BUILD_TESTS=OFF \
+        -DVO_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$BUILD" -j "$jobs" --target vo make_bench_inputs >/dev/null
+    VO=$BUILD/vo
+}
