@@ -41,13 +41,6 @@ std::string_view AsText(const VOByteArray& Bytes) {
     return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()};
 }
 
-// "a token file", "an object file (base variant)".
-std::string WithArticle(std::string_view Description) {
-    const bool Vowel = !Description.empty() &&
-                       std::string_view("aeiou").find(Description[0]) != std::string_view::npos;
-    return (Vowel ? "an " : "a ") + std::string(Description);
-}
-
 // The name FILE goes by in messages.
 std::string_view Shown(const std::string& Path) {
     return Path == "-" ? StandardInputName : std::string_view(Path);
@@ -100,20 +93,15 @@ int RunTokenise(const ParsedArgs& Args, Streams& Io) {
 void CheckConvertedName(const std::string& Target, FileKind Converted, const ParsedArgs& Args) {
     if (Target == "-" || Args.Has("--force"))
         return;
-    const auto Named = KindFromName(Target);
-    if (!Named || *Named == Converted)
-        return;
-    throw UsageError(Target + ": its name tells " + WithArticle(Describe(*Named)) +
-                     ", but the converted file is " + WithArticle(Describe(Converted)) +
-                     "; name it with \"" + std::string(AsNameOf(Converted)) +
-                     ".\", or give --force to write it under this name");
+    if (const std::optional<std::string> Why = ConvertedNameMismatch(Target, Converted))
+        throw UsageError(Target + ": " + *Why + ", or give --force to write it under this name");
 }
 
 int RunConvert(const ParsedArgs& Args, Streams& Io) {
     const std::string& Path = Args.Operands[0];
     const FileKind Kind = KindOf(Path, Args);
     if (IsTokenFile(Kind))
-        throw UsageError(std::string(Shown(Path)) + ": read as " + WithArticle(Describe(Kind)) +
+        throw UsageError(std::string(Shown(Path)) + ": read as " + DescribeWithArticle(Kind) +
                          "; only object files (\"O.\" or \"eO.\", --as O or eO) can be converted");
     const std::string Target = Args.Value("-o");
     CheckConvertedName(Target, ConvertedKind(Kind), Args);
