@@ -1,54 +1,250 @@
 #include "app/ListingEditor.h"
 
+#include "app/DisplayDocument.h"
 #include "app/ListingHighlighter.h"
+#include "app/ListingReading.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace vo::app {
 
 namespace {
 
 constexpr int MarginPadding = 4;
+constexpr int MinimumOffsetDigits = 4;
 
-class LineNumberMargin : public QWidget {
+class ListingMargin : public QWidget {
   public:
-    explicit LineNumberMargin(ListingEditor* Owner) : QWidget(Owner), Editor(Owner) {
+    explicit ListingMargin(ListingEditor* Owner) : QWidget(Owner), Editor(Owner) {
         setObjectName(QStringLiteral("LineNumbers"));
     }
     QSize sizeHint() const override { return {Editor->LineNumberAreaWidth(), 0}; }
 
   protected:
-    void paintEvent(QPaintEvent* Event) override { Editor->PaintLineNumbers(Event); }
+    void paintEvent(QPaintEvent* Event) override { Editor->PaintMargin(Event); }
+    void mousePressEvent(QMouseEvent* Event) override { Editor->MarginPressed(Event); }
 
   private:
     ListingEditor* Editor;
 };
 
+// A colour Share of the way from Base to Tint.
+QColor Mixed(const QColor& Base, const QColor& Tint, double Share) {
+    const auto Mix = [Share](int A, int B) {
+        return static_cast<int>(A + (B - A) * Share + 0.5);
+    };
+    return {Mix(Base.red(), Tint.red()), Mix(Base.green(), Tint.green()),
+            Mix(Base.blue(), Tint.blue())};
+}
+
+QTextEdit::ExtraSelection WholeLine(const QTextBlock& Block, const QColor& Background) {
+    QTextEdit::ExtraSelection Selection;
+    Selection.cursor = QTextCursor(Block);
+    Selection.format.setBackground(Background);
+    Selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+    return Selection;
+}
+
+int HexDigits(std::int64_t Value) {
+    int Digits = 1;
+    for (; Value >= 16; Value /= 16)
+        ++Digits;
+    return Digits;
+}
+
 } // namespace
 
 ListingEditor::ListingEditor(QWidget* Parent)
-    : QPlainTextEdit(Parent), Numbers(new LineNumberMargin(this)),
-      Colours(new ListingHighlighter(document(), GameKeywords(), palette())) {
+    : QPlainTextEdit(Parent), Margin(new ListingMargin(this)) {
+    ShowDocument(BuildDisplayDocument({}, {}, font(), palette(), nullptr), false);
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { UpdateMarginWidth(); });
     connect(this, &QPlainTextEdit::updateRequest, this, &ListingEditor::UpdateMargin);
-    UpdateMarginWidth();
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        // The cursor never rests on a folded line: what hides it opens.
+        if (!textCursor().block().isVisible())
+            RevealLine(textCursor().blockNumber());
+    });
+    setMouseTracking(true);
 }
 
-int ListingEditor::LineNumberAreaWidth() const {
+ListingHighlighter* ListingEditor::Highlighter() const {
+    return document()->findChild<ListingHighlighter*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void ListingEditor::ShowDocument(std::unique_ptr<QTextDocument> Document, bool OffsetsShown) {
+    // The editor's first document belongs to its text control, which
+    // deletes it when it is replaced; the ones shown since are the editor's.
+    QTextDocument* Old = document();
+    const bool Ours = Old != nullptr && Old->parent() == this;
+    Partners.clear();
+    Landed = -1;
+    setExtraSelections({});
+    Document->setParent(this);
+    setDocument(Document.release());
+    if (Ours)
+        delete Old;
+    ShowOffsets = OffsetsShown;
+    std::int64_t Highest = 0;
+    if (ShowOffsets)
+        for (QTextBlock Block = document()->firstBlock(); Block.isValid(); Block = Block.next())
+            Highest = std::max(Highest, BlockOffset(Block));
+    OffsetDigits = std::max(MinimumOffsetDigits, HexDigits(Highest));
+    UpdateMarginWidth();
+    Margin->update();
+}
+
+int ListingEditor::NumbersWidth() const {
     int Digits = 1;
     for (int Count = std::max(1, blockCount()); Count >= 10; Count /= 10)
         ++Digits;
-    return 2 * MarginPadding + fontMetrics().horizontalAdvance(QLatin1Char('9')) * Digits;
+    return fontMetrics().horizontalAdvance(QLatin1Char('9')) * Digits;
+}
+
+int ListingEditor::OffsetsWidth() const {
+    if (!ShowOffsets)
+        return 0;
+    return 2 * MarginPadding + fontMetrics().horizontalAdvance(QLatin1Char('9')) * OffsetDigits;
+}
+
+int ListingEditor::FoldMarksWidth() const {
+    return fontMetrics().height();
+}
+
+int ListingEditor::LineNumberAreaWidth() const {
+    return 2 * MarginPadding + NumbersWidth() + OffsetsWidth() + FoldMarksWidth();
+}
+
+std::int64_t ListingEditor::LineOffset(int Line) const {
+    return BlockOffset(document()->findBlockByNumber(Line));
+}
+
+QString ListingEditor::OffsetText(int Line) const {
+    const std::int64_t Offset = ShowOffsets ? LineOffset(Line) : NoOffset;
+    if (Offset == NoOffset)
+        return {};
+    return QString::number(Offset, 16).toUpper().rightJustified(OffsetDigits, QLatin1Char('0'));
 }
 
 void ListingEditor::GoToLine(int Line) {
     const QTextBlock Block = document()->findBlockByNumber(Line);
     if (!Block.isValid())
         return;
-    QTextCursor Cursor(Block);
-    setTextCursor(Cursor);
+    RevealLine(Line);
+    setTextCursor(QTextCursor(Block));
     centerCursor();
+}
+
+void ListingEditor::MarkLanding(int Line) {
+    Landed = document()->findBlockByNumber(Line).isValid() ? Line : -1;
+    UpdateMarks();
+}
+
+void ListingEditor::MarkBlockLines(const std::vector<int>& Lines) {
+    if (Lines == Partners)
+        return;
+    Partners = Lines;
+    UpdateMarks();
+}
+
+void ListingEditor::UpdateMarks() {
+    const QColor Base = palette().color(QPalette::Base);
+    const QColor PartnerColour = Mixed(Base, palette().color(QPalette::Highlight), 0.2);
+    const QColor LandingColour = Mixed(Base, palette().color(QPalette::Link), 0.35);
+    QList<QTextEdit::ExtraSelection> Marks;
+    for (const int Line : Partners) {
+        const QTextBlock Block = document()->findBlockByNumber(Line);
+        if (Block.isValid())
+            Marks.append(WholeLine(Block, PartnerColour));
+    }
+    const QTextBlock LandedBlock = document()->findBlockByNumber(Landed);
+    if (Landed >= 0 && LandedBlock.isValid())
+        Marks.append(WholeLine(LandedBlock, LandingColour));
+    setExtraSelections(Marks);
+}
+
+void ListingEditor::SetLinesVisible(int First, int Last, bool Visible) {
+    QTextBlock Block = document()->findBlockByNumber(First);
+    const QTextBlock Before = Block.previous();
+    int End = Block.position();
+    for (int Line = First; Line <= Last && Block.isValid(); ++Line, Block = Block.next()) {
+        Block.setVisible(Visible);
+        End = Block.position() + Block.length();
+    }
+    // The layout takes the lines anew from the line before on, so that it
+    // always sees more than one line change.
+    const int From = Before.isValid() ? Before.position() : 0;
+    document()->markContentsDirty(From, End - From);
+    viewport()->update();
+    Margin->update();
+}
+
+bool ListingEditor::IsFolded(int Line) const {
+    const QTextBlock Block = document()->findBlockByNumber(Line);
+    return Block.isValid() && Block.isVisible() && Block.next().isValid() &&
+           !Block.next().isVisible();
+}
+
+bool ListingEditor::Fold(int Line) {
+    if (IsFolded(Line))
+        return false;
+    const std::optional<std::size_t> End =
+        FoldEnd(DocumentLines(*document()), static_cast<std::size_t>(Line));
+    if (!End)
+        return false;
+    const int Cursor = textCursor().blockNumber();
+    SetLinesVisible(Line + 1, static_cast<int>(*End), false);
+    if (Cursor > Line && Cursor <= static_cast<int>(*End))
+        setTextCursor(QTextCursor(document()->findBlockByNumber(Line)));
+    return true;
+}
+
+bool ListingEditor::Unfold(int Line) {
+    if (!IsFolded(Line))
+        return false;
+    int Last = Line + 1;
+    for (QTextBlock Block = document()->findBlockByNumber(Line + 1).next();
+         Block.isValid() && !Block.isVisible(); Block = Block.next())
+        ++Last;
+    SetLinesVisible(Line + 1, Last, true);
+    return true;
+}
+
+void ListingEditor::ToggleFold(int Line) {
+    if (!Unfold(Line))
+        Fold(Line);
+}
+
+void ListingEditor::RevealLine(int Line) {
+    QTextBlock Block = document()->findBlockByNumber(Line);
+    while (Block.isValid() && !Block.isVisible()) {
+        QTextBlock Head = Block.previous();
+        while (Head.isValid() && !Head.isVisible())
+            Head = Head.previous();
+        if (!Head.isValid() || !Unfold(Head.blockNumber()))
+            break;
+    }
+}
+
+void ListingEditor::FoldAllCharacters() {
+    const DocumentLines Lines(*document());
+    for (std::size_t Line = 0; Line < Lines.Count(); ++Line)
+        if (ReadLine(Lines.Text(Line)).Role == LineRole::Name)
+            Fold(static_cast<int>(Line));
+}
+
+void ListingEditor::UnfoldAll() {
+    bool Hidden = false;
+    for (QTextBlock Block = document()->firstBlock(); Block.isValid() && !Hidden;
+         Block = Block.next())
+        Hidden = !Block.isVisible();
+    if (Hidden)
+        SetLinesVisible(0, blockCount() - 1, true);
 }
 
 void ListingEditor::UpdateMarginWidth() {
@@ -57,9 +253,9 @@ void ListingEditor::UpdateMarginWidth() {
 
 void ListingEditor::UpdateMargin(const QRect& Rect, int Scrolled) {
     if (Scrolled != 0)
-        Numbers->scroll(0, Scrolled);
+        Margin->scroll(0, Scrolled);
     else
-        Numbers->update(0, Rect.y(), Numbers->width(), Rect.height());
+        Margin->update(0, Rect.y(), Margin->width(), Rect.height());
     if (Rect.contains(viewport()->rect()))
         UpdateMarginWidth();
 }
@@ -67,34 +263,127 @@ void ListingEditor::UpdateMargin(const QRect& Rect, int Scrolled) {
 void ListingEditor::resizeEvent(QResizeEvent* Event) {
     QPlainTextEdit::resizeEvent(Event);
     const QRect Contents = contentsRect();
-    Numbers->setGeometry(
+    Margin->setGeometry(
         QRect(Contents.left(), Contents.top(), LineNumberAreaWidth(), Contents.height()));
 }
 
 void ListingEditor::changeEvent(QEvent* Event) {
     QPlainTextEdit::changeEvent(Event);
-    if (Event->type() == QEvent::PaletteChange)
-        Colours->UsePalette(palette());
-    else if (Event->type() == QEvent::FontChange)
+    if (Event->type() == QEvent::PaletteChange) {
+        if (ListingHighlighter* Colours = Highlighter())
+            Colours->UsePalette(palette());
+        UpdateMarks();
+    } else if (Event->type() == QEvent::FontChange) {
         UpdateMarginWidth();
+    }
 }
 
-void ListingEditor::PaintLineNumbers(QPaintEvent* Event) {
-    QPainter Painter(Numbers);
+int ListingEditor::LineAt(int Y) const {
+    QTextBlock Block = firstVisibleBlock();
+    qreal Top = blockBoundingGeometry(Block).translated(contentOffset()).top();
+    while (Block.isValid() && Top <= Y) {
+        const qreal Bottom = Top + blockBoundingRect(Block).height();
+        if (Block.isVisible() && Y < Bottom)
+            return Block.blockNumber();
+        Block = Block.next();
+        Top = Bottom;
+    }
+    return -1;
+}
+
+void ListingEditor::PaintMargin(QPaintEvent* Event) {
+    QPainter Painter(Margin);
     Painter.fillRect(Event->rect(), palette().color(QPalette::Window));
-    Painter.setPen(palette().color(QPalette::PlaceholderText));
-    const int Width = Numbers->width() - MarginPadding;
+    const QColor Quiet = palette().color(QPalette::PlaceholderText);
     const int LineHeight = fontMetrics().height();
+    const int NumbersRight = MarginPadding + NumbersWidth();
+    const int OffsetsLeft = NumbersRight + MarginPadding;
+    const int OffsetsRight = NumbersRight + OffsetsWidth() - MarginPadding;
+    const int MarkLeft = NumbersRight + OffsetsWidth();
+    const int Mark = FoldMarksWidth();
+    if (ShowOffsets) {
+        // A line between the numbers and the offsets.
+        Painter.setPen(Mixed(palette().color(QPalette::Window), Quiet, 0.4));
+        Painter.drawLine(NumbersRight + MarginPadding / 2, Event->rect().top(),
+                         NumbersRight + MarginPadding / 2, Event->rect().bottom());
+    }
     QTextBlock Block = firstVisibleBlock();
     int Top = qRound(blockBoundingGeometry(Block).translated(contentOffset()).top());
     while (Block.isValid() && Top <= Event->rect().bottom()) {
         const int Bottom = Top + qRound(blockBoundingRect(Block).height());
-        if (Block.isVisible() && Bottom >= Event->rect().top())
-            Painter.drawText(0, Top, Width, LineHeight, Qt::AlignRight,
-                             QString::number(Block.blockNumber() + 1));
+        if (Block.isVisible() && Bottom >= Event->rect().top()) {
+            const int Line = Block.blockNumber();
+            Painter.setPen(Quiet);
+            Painter.drawText(0, Top, NumbersRight, LineHeight, Qt::AlignRight,
+                             QString::number(Line + 1));
+            const QString Offset = OffsetText(Line);
+            if (!Offset.isEmpty()) {
+                Painter.setPen(palette().color(QPalette::Text));
+                Painter.drawText(OffsetsLeft, Top, OffsetsRight - OffsetsLeft, LineHeight,
+                                 Qt::AlignRight, Offset);
+            }
+            if (HeadsFold(Block.text().toStdString())) {
+                // A triangle pointing right when folded, down when open.
+                const QRectF Box(MarkLeft + Mark * 0.3, Top + Mark * 0.3, Mark * 0.4, Mark * 0.4);
+                QPainterPath Triangle;
+                if (IsFolded(Line)) {
+                    Triangle.moveTo(Box.topLeft());
+                    Triangle.lineTo(Box.right(), Box.center().y());
+                    Triangle.lineTo(Box.bottomLeft());
+                } else {
+                    Triangle.moveTo(Box.topLeft());
+                    Triangle.lineTo(Box.topRight());
+                    Triangle.lineTo(Box.center().x(), Box.bottom());
+                }
+                Triangle.closeSubpath();
+                Painter.fillPath(Triangle, Quiet);
+            }
+        }
         Block = Block.next();
         Top = Bottom;
     }
+}
+
+void ListingEditor::MarginPressed(QMouseEvent* Event) {
+    if (Event->button() != Qt::LeftButton)
+        return;
+    const int Line = LineAt(Event->position().toPoint().y());
+    if (Line < 0)
+        return;
+    const QTextBlock Block = document()->findBlockByNumber(Line);
+    if (HeadsFold(Block.text().toStdString()))
+        ToggleFold(Line);
+}
+
+void ListingEditor::mousePressEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton && (Event->modifiers() & Qt::ControlModifier)) {
+        const QTextCursor At = cursorForPosition(Event->position().toPoint());
+        setTextCursor(At);
+        emit FollowRequested(At.blockNumber());
+        Event->accept();
+        return;
+    }
+    QPlainTextEdit::mousePressEvent(Event);
+}
+
+void ListingEditor::ShowPointerFor(const QPoint& At, Qt::KeyboardModifiers Modifiers) {
+    bool OnJump = false;
+    if (Modifiers & Qt::ControlModifier) {
+        const QString Line = cursorForPosition(At).block().text();
+        OnJump = !ReadLine(Line.toStdString()).Jump.empty();
+    }
+    viewport()->setCursor(OnJump ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+void ListingEditor::mouseMoveEvent(QMouseEvent* Event) {
+    ShowPointerFor(Event->position().toPoint(), Event->modifiers());
+    QPlainTextEdit::mouseMoveEvent(Event);
+}
+
+void ListingEditor::keyReleaseEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Control)
+        viewport()->setCursor(Qt::IBeamCursor);
+    QPlainTextEdit::keyReleaseEvent(Event);
 }
 
 } // namespace vo::app

@@ -3,6 +3,8 @@
 // a file named at start; and what it refuses to read.
 #include "GuiTestSupport.h"
 
+#include "app/StatusField.h"
+
 #include "app/ImageList.h"
 #include "app/ListingText.h"
 #include "app/StartArguments.h"
@@ -50,13 +52,14 @@ std::vector<tools::DiscFile> DiscFiles() {
     };
 }
 
-// Picks the list row showing Text, as a click would.
-bool PickListRow(ImageList* Pane, const QString& Text) {
-    const QList<QListWidgetItem*> Items = Pane->lstImageFiles->findItems(Text, Qt::MatchExactly);
+// Picks the list row showing Text, as a click would, and waits for the load.
+bool PickListRow(TVOMainForm& Form, const QString& Text) {
+    const QList<QListWidgetItem*> Items =
+        Form.ImagePane->lstImageFiles->findItems(Text, Qt::MatchExactly);
     if (Items.size() != 1)
         return false;
-    Pane->lstImageFiles->setCurrentItem(Items.constFirst());
-    return true;
+    Form.ImagePane->lstImageFiles->setCurrentItem(Items.constFirst());
+    return WaitForLoad(Form);
 }
 
 } // namespace
@@ -284,7 +287,7 @@ class DocumentsTest : public QObject {
             {"$.NOTES", DocumentKind::Listing, Listing{"Author: ME", "NAME Notes"}},
         };
         for (const auto& Pick : Picks) {
-            QVERIFY2(PickListRow(Form.ImagePane, Pick.Row), Pick.Row);
+            QVERIFY2(PickListRow(Form, Pick.Row), Pick.Row);
             QCOMPARE(Driven.Errors, QStringList());
             QCOMPARE(Form.LoadedFileName, Path + ":" + Pick.Row);
             QCOMPARE(Form.lblFileName->text(),
@@ -294,13 +297,13 @@ class DocumentsTest : public QObject {
         }
         // Saves are proposed beside the image, a slash in the disc name
         // made harmless.
-        QVERIFY(PickListRow(Form.ImagePane, "T.LEVEL/1"));
+        QVERIFY(PickListRow(Form, "T.LEVEL/1"));
         QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
         QCOMPARE(Driven.Script->SaveRequests.back().Folder, Dir.filePath("disc/"));
         QCOMPARE(Driven.Script->SaveRequests.back().FileName, QStringLiteral("T.LEVEL_1.txt"));
 
         // A file of no kind is asked about; cancelling keeps what was loaded.
-        QVERIFY(PickListRow(Form.ImagePane, "$.BLOB"));
+        QVERIFY(PickListRow(Form, "$.BLOB"));
         QCOMPARE(Driven.Script->KindQuestions, QStringList{"GAMES.ssd:$.BLOB"});
         QCOMPARE(Form.LoadedFileName, Path + ":T.LEVEL/1");
         QCOMPARE(Form.ImagePane->lstImageFiles->currentItem()->text(), QStringLiteral("T.LEVEL/1"));
@@ -331,10 +334,10 @@ class DocumentsTest : public QObject {
         QVERIFY2(Form.ImagePane->lblImageProblems->text().contains("runs past the image end"),
                  qPrintable(Form.ImagePane->lblImageProblems->text()));
         Driven.Script->KindAnswer = DocumentKind::Token;
-        QVERIFY(PickListRow(Form.ImagePane, QString::fromStdString(Last.FullName())));
+        QVERIFY(PickListRow(Form, QString::fromStdString(Last.FullName())));
         QCOMPARE(Form.LoadedData.size(), std::size_t{2});
-        QVERIFY2(Form.StatusBar->currentMessage().contains("The image ends"),
-                 qPrintable(Form.StatusBar->currentMessage()));
+        QVERIFY2(Form.StatusMessage->text().contains("The image ends"),
+                 qPrintable(Form.StatusMessage->text()));
     }
 
     // vodecoder FILE: a host file, or IMAGE:SIDE:NAME on a double-sided image.
@@ -348,6 +351,7 @@ class DocumentsTest : public QObject {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
         Form.RunCommand([&] { Form.OpenPath(ParseStartArguments({"vodecoder", Host}).File); });
+        QVERIFY(WaitForLoad(Form));
         QCOMPARE(Driven.Errors, QStringList());
         QCOMPARE(Form.LoadedFileName, Host);
         QVERIFY(Form.DisplayLines() == Decompile(ObjectFile(EVariant), EVariant, true));
@@ -359,6 +363,7 @@ class DocumentsTest : public QObject {
         const QString Path = PlaceFile(Dir, "args/GAMES.dsd", Image);
         const QString Ref = Path + ":1:eO.GAME";
         Form.RunCommand([&] { Form.OpenPath(ParseStartArguments({"vodecoder", Ref}).File); });
+        QVERIFY(WaitForLoad(Form));
         QCOMPARE(Driven.Errors, QStringList());
         QCOMPARE(Form.LoadedFileName, Path + ":1:$.eO.GAME");
         QCOMPARE(Form.LoadedKind, DocumentKind::EObject);
@@ -367,6 +372,7 @@ class DocumentsTest : public QObject {
         QVERIFY(!Form.ImagePane->lstImageFiles->findItems("Side 1", Qt::MatchStartsWith).isEmpty());
 
         Form.RunCommand([&] { Form.OpenPath(Path + ":0:eO.GAME"); });
+        QVERIFY(WaitForLoad(Form));
         QCOMPARE(Driven.Errors.size(), 1);
         QCOMPARE(Driven.Errors[0], "No file \"eO.GAME\" in the disc image \"" + Path + "\"");
         QCOMPARE(Form.LoadedFileName, Path + ":1:$.eO.GAME");
@@ -437,7 +443,7 @@ class DocumentsTest : public QObject {
         DropFiles(&Form, {Path});
         QCOMPARE(Driven.Errors.size(), 1);
         const QString Lines = QString::number(Detokenise(Many).size());
-        QCOMPARE(Driven.Errors[0], "\"T.LONG\" gives a listing of " + Lines +
+        QCOMPARE(Driven.Errors[0], "\"" + Path + "\" gives a listing of " + Lines +
                                        " lines, more than the 100 the window shows; vo list "
                                        "prints it whole");
         QCOMPARE(Form.LoadedFileName, Good);
@@ -461,7 +467,9 @@ class DocumentsTest : public QObject {
         QVERIFY(Form.cbTidyCode->isChecked());
         DropFiles(&Form, {Path});
         QCOMPARE(Driven.Errors.size(), 1);
-        QVERIFY2(Driven.Errors[0].startsWith("\"O.OVER\": its handlers overlap"),
+        QVERIFY2(Driven.Errors[0].startsWith("\"" + Path + "\": its handlers overlap"),
+                 qPrintable(Driven.Errors[0]));
+        QVERIFY2(Driven.Errors[0].endsWith("untick \"Tidy Code\" to see its listing untidied"),
                  qPrintable(Driven.Errors[0]));
         QCOMPARE(Form.LoadedFileName, Good);
 

@@ -4,18 +4,21 @@
 
 #include "app/ListingHighlighter.h"
 #include "app/ListingText.h"
+#include "app/StatusField.h"
 #include "convert/Convert.h"
 #include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QMenuBar>
 #include <QPushButton>
-#include <QShortcut>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,7 +71,7 @@ class MainFormTest : public QObject {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
         QCOMPARE(Form.windowTitle(), QStringLiteral("Vardek Olmarine File Decoder V1.00"));
-        QCOMPARE(Form.size(), QSize(573, 452));
+        QCOMPARE(Form.size(), DefaultWindowSize(Form.screen()->availableGeometry().size()));
         QVERIFY(Form.LoadedData.empty());
         QVERIFY(Form.LoadedFileName.isEmpty());
         QVERIFY(Form.OutputDisplay->toPlainText().isEmpty());
@@ -101,16 +104,20 @@ class MainFormTest : public QObject {
              "Tidy up the code or leave as direct decompile",
              {220, 4, 80, 18}},
         };
+        // Where the design puts them, as large as designed or as their text
+        // needs, whichever is larger (the design's 80 pixels clip "Tidy
+        // Code" in most styles).
         for (const Control& C : Controls) {
             auto* Button = Form.TopPanel->findChild<QAbstractButton*>(C.Name);
             QVERIFY2(Button != nullptr, C.Name);
             QCOMPARE(Button->text(), QString::fromUtf8(C.Text));
             QCOMPARE(Button->toolTip(), QString::fromUtf8(C.Hint));
-            QCOMPARE(Button->geometry(), C.Placement);
+            QCOMPARE(Button->pos(), C.Placement.topLeft());
+            QCOMPARE(Button->size(), C.Placement.size().expandedTo(Button->sizeHint()));
         }
         QCOMPARE(Form.lblFileName->parentWidget(), Form.TopPanel);
         QCOMPARE(Form.lblFileName->pos(), QPoint(220, 26));
-        QCOMPARE(Form.lblFileName->height(), 16);
+        QCOMPARE(Form.lblFileName->height(), std::max(16, Form.lblFileName->sizeHint().height()));
         QVERIFY(Form.lblFileName->width() >= 192);
         QVERIFY(Form.lblFileName->toolTip().isEmpty());
 
@@ -122,24 +129,92 @@ class MainFormTest : public QObject {
         QVERIFY(!Form.OutputDisplay->isReadOnly());
     }
 
-    // The panel stays on top, 50 high; the display takes the rest but for
-    // the status bar at the bottom (the image list and the find bar are
-    // hidden until wanted).
+    // The window opens large enough to read a listing beside its outline
+    // where the screen has room, and never larger than the screen.
+    void opensAtAUsefulSize() {
+        for (const QSize Screen : {QSize(1920, 1080), QSize(1600, 1000), QSize(1280, 800)}) {
+            const QSize Size = DefaultWindowSize(Screen);
+            QVERIFY2(Size.width() >= 1000 && Size.height() >= 700,
+                     qPrintable(QString("%1x%2").arg(Size.width()).arg(Size.height())));
+        }
+        for (const QSize Screen : {QSize(1024, 600), QSize(800, 600)}) {
+            const QSize Size = DefaultWindowSize(Screen);
+            QVERIFY(Size.width() <= Screen.width() && Size.height() <= Screen.height());
+        }
+    }
+
+    // The panel stays on top of the window's middle, 50 high; the display
+    // takes the rest of the middle (the image list, the progress and the
+    // find bar are hidden until wanted); the menu bar above, the status
+    // bar at the bottom.
     void panelStaysOnTopWhenResized() {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
         Form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Form));
-        for (const QSize Size : {QSize(573, 452), QSize(900, 700), QSize(400, 300)}) {
+        QWidget* Middle = Form.centralWidget();
+        for (const QSize Size : {QSize(1000, 700), QSize(1200, 800), QSize(800, 560)}) {
             Form.resize(Size);
-            const int StatusHeight = Form.StatusBar->height();
-            QVERIFY(StatusHeight > 0);
-            QTRY_COMPARE(
-                QRect(Form.OutputDisplay->mapTo(&Form, QPoint(0, 0)), Form.OutputDisplay->size()),
-                QRect(0, 50, Size.width(), Size.height() - 50 - StatusHeight));
-            QCOMPARE(Form.TopPanel->geometry(), QRect(0, 0, Size.width(), 50));
+            QTRY_COMPARE(Form.size(), Size);
+            QTRY_COMPARE(QRect(Form.OutputDisplay->mapTo(Middle, QPoint(0, 0)),
+                               Form.OutputDisplay->size()),
+                         QRect(0, 50, Middle->width(), Middle->height() - 50));
+            QCOMPARE(Form.TopPanel->geometry(), QRect(0, 0, Middle->width(), 50));
+            QVERIFY(Form.menuBar()->geometry().bottom() < Middle->geometry().top());
             QCOMPARE(Form.StatusBar->geometry().bottom(), Size.height() - 1);
         }
+    }
+
+    // In the Fusion style and with the larger fonts other desktop themes
+    // use, every control of the panel shows its whole text, none covers
+    // another, and the status bar's fields show theirs beside the message.
+    void nothingIsClippedWithLargerFonts_data() {
+        QTest::addColumn<int>("PointSize");
+        QTest::newRow("style's own font") << 0;
+        QTest::newRow("12 point") << 12;
+        QTest::newRow("16 point") << 16;
+    }
+
+    void nothingIsClippedWithLargerFonts() {
+        QFETCH(int, PointSize);
+        const QFont Before = QApplication::font();
+        QApplication::setStyle(QStringLiteral("fusion"));
+        if (PointSize > 0) {
+            QFont Larger = Before;
+            Larger.setPointSize(PointSize);
+            QApplication::setFont(Larger);
+        }
+        const QString Path = Place("clip/eO.GAME", ObjectFile(EVariant));
+        {
+            DrivenForm Driven;
+            TVOMainForm& Form = *Driven.Form;
+            Form.resize(1000, 700);
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            Load(Driven, Path);
+            QList<QWidget*> Controls;
+            for (QWidget* Control : Form.TopPanel->findChildren<QWidget*>(
+                     QString(), Qt::FindDirectChildrenOnly)) {
+                QVERIFY2(Control->width() >= Control->sizeHint().width() &&
+                             Control->height() >= Control->sizeHint().height(),
+                         qPrintable(Control->objectName()));
+                QVERIFY2(Form.TopPanel->rect().contains(Control->geometry()),
+                         qPrintable(Control->objectName()));
+                for (QWidget* Other : Controls)
+                    QVERIFY2(
+                        !Control->geometry().adjusted(1, 1, -1, -1).intersects(Other->geometry()),
+                        qPrintable(Control->objectName() + " covers " + Other->objectName()));
+                Controls.append(Control);
+            }
+            for (QLabel* Field : {Form.StatusKind, Form.StatusVariant, Form.StatusLines,
+                                  Form.StatusTidy, Form.StatusPlace}) {
+                QTRY_VERIFY2(Field->width() >= Field->sizeHint().width(),
+                             qPrintable(Field->objectName()));
+                QVERIFY2(!Field->geometry().intersects(Form.StatusMessage->geometry()),
+                         qPrintable(Field->objectName()));
+            }
+        }
+        QApplication::setFont(Before);
     }
 
     // The design's order first; what the window added comes after it.
@@ -248,6 +323,7 @@ class MainFormTest : public QObject {
         TVOMainForm& Form = *Driven.Form;
         Driven.Script->OpenAnswer = Path;
         QTest::mouseClick(Form.btnLoadFile, Qt::LeftButton);
+        QVERIFY(WaitForLoad(Form));
         QCOMPARE(Driven.Script->OpenRuns, 1);
         QCOMPARE(Form.LoadedFileName, Path);
 
@@ -264,11 +340,8 @@ class MainFormTest : public QObject {
     void standardKeysOpenAndSave() {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
-        QStringList Keys;
-        for (const QShortcut* Shortcut : Form.findChildren<QShortcut*>())
-            Keys.append(Shortcut->key().toString());
-        QVERIFY(Keys.contains(QKeySequence(QKeySequence::Open).toString()));
-        QVERIFY(Keys.contains(QKeySequence(QKeySequence::Save).toString()));
+        QCOMPARE(Form.actLoadFile->shortcut(), QKeySequence(QKeySequence::Open));
+        QCOMPARE(Form.actSave->shortcut(), QKeySequence(QKeySequence::Save));
 
         Form.show();
         QVERIFY(QTest::qWaitForWindowActive(&Form));
@@ -477,6 +550,7 @@ class MainFormTest : public QObject {
         if (ByButton) {
             Driven.Script->OpenAnswer = Bad;
             QTest::mouseClick(Form.btnLoadFile, Qt::LeftButton);
+            QVERIFY(WaitForLoad(Form));
         } else {
             DropFiles(&Form, {Bad});
         }

@@ -3,6 +3,8 @@
 // filters, and colours that read on light and dark palettes.
 #include "GuiTestSupport.h"
 
+#include "app/StatusField.h"
+
 #include "app/FindBar.h"
 #include "app/ListingHighlighter.h"
 #include "objects/Decompile.h"
@@ -107,7 +109,7 @@ class NavigationTest : public QObject {
         QVERIFY(!Form.FindPanel->FindNext());
         QCOMPARE(CursorLine(Form), Places.back());
         QCOMPARE(Form.FindPanel->lblFindResult->text(), QStringLiteral("Not found"));
-        QVERIFY(Form.StatusBar->currentMessage().contains("not found"));
+        QVERIFY(Form.StatusMessage->text().contains("not found"));
         QTest::keyClick(Form.FindPanel->findEdit, Qt::Key_Escape);
         QVERIFY(!Form.FindPanel->isVisible());
     }
@@ -148,8 +150,8 @@ class NavigationTest : public QObject {
         Driven.Script->GoToAnswer = "Label99999";
         Form.actGoTo->trigger();
         QCOMPARE(CursorLine(Form), static_cast<int>(Middle));
-        QVERIFY2(Form.StatusBar->currentMessage().contains("No label or statement"),
-                 qPrintable(Form.StatusBar->currentMessage()));
+        QVERIFY2(Form.StatusMessage->text().contains("No label or statement"),
+                 qPrintable(Form.StatusMessage->text()));
     }
 
     // The line numbers stand in a margin left of the text, as wide as the
@@ -232,6 +234,7 @@ class NavigationTest : public QObject {
             Shown.append(Action->text());
         QCOMPARE(Shown, (QStringList{First, Second}));
         Menu->actions().at(1)->trigger();
+        QVERIFY(WaitForLoad(Form));
         QCOMPARE(Form.LoadedFileName, Second);
         QCOMPARE(Driven.Errors, QStringList());
     }
