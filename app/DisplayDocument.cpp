@@ -30,6 +30,11 @@ std::unique_ptr<QTextDocument> BuildDisplayDocument(const Listing& Lines,
     auto Document = std::make_unique<QTextDocument>();
     Document->setDocumentLayout(new QPlainTextDocumentLayout(Document.get()));
     Document->setDefaultFont(Font);
+    // Lines are never wrapped in the display; set here, the editor finds
+    // nothing to lay out again when it takes the document.
+    QTextOption Unwrapped = Document->defaultTextOption();
+    Unwrapped.setWrapMode(QTextOption::NoWrap);
+    Document->setDefaultTextOption(Unwrapped);
     Document->setUndoRedoEnabled(false);
     // The colours are worked out as the text goes in. The highlighter's own
     // first pass (over the empty document) is run here and now, so that it

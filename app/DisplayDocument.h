@@ -21,8 +21,8 @@ class QThread;
 namespace vo::app {
 
 // Builds the document of Lines, keeping Offsets (one a line, or none at all)
-// on its lines, laid out for a plain text editor in Font and coloured for
-// Palette. Runs on any thread; the document it returns belongs to Owner's
+// on its lines, laid out for a plain text editor in Font without wrapping
+// lines, and coloured for Palette. Runs on any thread; the document it returns belongs to Owner's
 // thread, ready to be shown there, with nothing to undo and no edits.
 std::unique_ptr<QTextDocument> BuildDisplayDocument(const Listing& Lines,
                                                     const std::vector<std::int64_t>& Offsets,

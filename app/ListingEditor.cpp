@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -63,6 +64,10 @@ int HexDigits(std::int64_t Value) {
 ListingEditor::ListingEditor(QWidget* Parent)
     : QPlainTextEdit(Parent), Margin(new ListingMargin(this)) {
     ShowDocument(BuildDisplayDocument({}, {}, font(), palette(), nullptr), false);
+    WidthSettling = new QTimer(this);
+    WidthSettling->setSingleShot(true);
+    WidthSettling->setInterval(250);
+    connect(WidthSettling, &QTimer::timeout, this, &ListingEditor::LayOutAtNewWidth);
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { UpdateMarginWidth(); });
     connect(this, &QPlainTextEdit::updateRequest, this, &ListingEditor::UpdateMargin);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
@@ -78,6 +83,14 @@ ListingHighlighter* ListingEditor::Highlighter() const {
 }
 
 void ListingEditor::ShowDocument(std::unique_ptr<QTextDocument> Document, bool OffsetsShown) {
+    // The margin takes its new width first, so that the view is laid out
+    // once, at its final width, when the document comes in.
+    ShowOffsets = OffsetsShown;
+    std::int64_t Highest = 0;
+    if (ShowOffsets)
+        for (QTextBlock Block = Document->firstBlock(); Block.isValid(); Block = Block.next())
+            Highest = std::max(Highest, BlockOffset(Block));
+    OffsetDigits = std::max(MinimumOffsetDigits, HexDigits(Highest));
     // The editor's first document belongs to its text control, which
     // deletes it when it is replaced; the ones shown since are the editor's.
     QTextDocument* Old = document();
@@ -85,23 +98,20 @@ void ListingEditor::ShowDocument(std::unique_ptr<QTextDocument> Document, bool O
     Partners.clear();
     Landed = -1;
     setExtraSelections({});
+    UpdateMarginWidth(Document->blockCount());
     Document->setParent(this);
     setDocument(Document.release());
-    if (Ours)
-        delete Old;
-    ShowOffsets = OffsetsShown;
-    std::int64_t Highest = 0;
-    if (ShowOffsets)
-        for (QTextBlock Block = document()->firstBlock(); Block.isValid(); Block = Block.next())
-            Highest = std::max(Highest, BlockOffset(Block));
-    OffsetDigits = std::max(MinimumOffsetDigits, HexDigits(Highest));
     UpdateMarginWidth();
+    // A long listing takes a while to free: not in the same breath as
+    // laying out the new one.
+    if (Ours)
+        Old->deleteLater();
     Margin->update();
 }
 
-int ListingEditor::NumbersWidth() const {
+int ListingEditor::NumbersWidth(int Lines) const {
     int Digits = 1;
-    for (int Count = std::max(1, blockCount()); Count >= 10; Count /= 10)
+    for (int Count = std::max(1, Lines); Count >= 10; Count /= 10)
         ++Digits;
     return fontMetrics().horizontalAdvance(QLatin1Char('9')) * Digits;
 }
@@ -117,7 +127,11 @@ int ListingEditor::FoldMarksWidth() const {
 }
 
 int ListingEditor::LineNumberAreaWidth() const {
-    return 2 * MarginPadding + NumbersWidth() + OffsetsWidth() + FoldMarksWidth();
+    return MarginWidth(blockCount());
+}
+
+int ListingEditor::MarginWidth(int Lines) const {
+    return 2 * MarginPadding + NumbersWidth(Lines) + OffsetsWidth() + FoldMarksWidth();
 }
 
 std::int64_t ListingEditor::LineOffset(int Line) const {
@@ -247,8 +261,11 @@ void ListingEditor::UnfoldAll() {
         SetLinesVisible(0, blockCount() - 1, true);
 }
 
-void ListingEditor::UpdateMarginWidth() {
-    setViewportMargins(LineNumberAreaWidth(), 0, 0, 0);
+void ListingEditor::UpdateMarginWidth(int Lines) {
+    const int Width = MarginWidth(Lines < 0 ? blockCount() : Lines);
+    setViewportMargins(Width, 0, 0, 0);
+    const QRect Contents = contentsRect();
+    Margin->setGeometry(QRect(Contents.left(), Contents.top(), Width, Contents.height()));
 }
 
 void ListingEditor::UpdateMargin(const QRect& Rect, int Scrolled) {
@@ -261,10 +278,23 @@ void ListingEditor::UpdateMargin(const QRect& Rect, int Scrolled) {
 }
 
 void ListingEditor::resizeEvent(QResizeEvent* Event) {
-    QPlainTextEdit::resizeEvent(Event);
-    const QRect Contents = contentsRect();
-    Margin->setGeometry(
-        QRect(Contents.left(), Contents.top(), LineNumberAreaWidth(), Contents.height()));
+    // The editor lays out every line again when its width changes, which
+    // takes a long listing a good part of a second, although unwrapped
+    // lines stay as they are. Once the width has settled is soon enough.
+    if (Event->oldSize().width() != Event->size().width()) {
+        const QResizeEvent SameWidth(Event->size(),
+                                     QSize(Event->size().width(), Event->oldSize().height()));
+        QPlainTextEdit::resizeEvent(const_cast<QResizeEvent*>(&SameWidth));
+        WidthSettling->start();
+    } else {
+        QPlainTextEdit::resizeEvent(Event);
+    }
+    UpdateMarginWidth();
+}
+
+void ListingEditor::LayOutAtNewWidth() {
+    QResizeEvent NewWidth(size(), QSize(-1, size().height()));
+    QPlainTextEdit::resizeEvent(&NewWidth);
 }
 
 void ListingEditor::changeEvent(QEvent* Event) {
@@ -296,7 +326,7 @@ void ListingEditor::PaintMargin(QPaintEvent* Event) {
     Painter.fillRect(Event->rect(), palette().color(QPalette::Window));
     const QColor Quiet = palette().color(QPalette::PlaceholderText);
     const int LineHeight = fontMetrics().height();
-    const int NumbersRight = MarginPadding + NumbersWidth();
+    const int NumbersRight = MarginPadding + NumbersWidth(blockCount());
     const int OffsetsLeft = NumbersRight + MarginPadding;
     const int OffsetsRight = NumbersRight + OffsetsWidth() - MarginPadding;
     const int MarkLeft = NumbersRight + OffsetsWidth();

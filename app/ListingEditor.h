@@ -7,6 +7,8 @@
 
 #include <QPlainTextEdit>
 
+class QTimer;
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -76,19 +78,23 @@ class ListingEditor : public QPlainTextEdit {
     void keyReleaseEvent(QKeyEvent* Event) override;
 
   private:
-    void UpdateMarginWidth();
+    // Lines: the number of lines the margin numbers (-1: the document's).
+    void UpdateMarginWidth(int Lines = -1);
     void UpdateMargin(const QRect& Rect, int Scrolled);
     void UpdateMarks();
+    void LayOutAtNewWidth();
     void SetLinesVisible(int First, int Last, bool Visible);
     void RevealLine(int Line);
     // The line drawn at height Y of the viewport, or -1.
     int LineAt(int Y) const;
-    int NumbersWidth() const;
+    int MarginWidth(int Lines) const;
+    int NumbersWidth(int Lines) const;
     int OffsetsWidth() const;
     int FoldMarksWidth() const;
     void ShowPointerFor(const QPoint& At, Qt::KeyboardModifiers Modifiers);
 
     QWidget* Margin;
+    QTimer* WidthSettling;
     bool ShowOffsets = false;
     int OffsetDigits = 4;
     int Landed = -1;

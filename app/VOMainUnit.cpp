@@ -387,6 +387,9 @@ void TVOMainForm::CreateActions() {
                          "asks where");
     actSaveTextAs = MakeAction("actSaveTextAs", "Save &Text File As...", QKeySequence::SaveAs,
                                "Saves the text in the display, edits and all");
+    // Some desktops bind no key to Save As; Ctrl+Shift+S is the usual one.
+    if (actSaveTextAs->shortcut().isEmpty())
+        actSaveTextAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     actSaveToken = MakeAction("actSaveToken", "Save T&oken File...",
                               QKeySequence(Qt::CTRL | Qt::Key_T),
                               "Writes the text in the display, edits and all, as a token file");
@@ -665,6 +668,8 @@ void TVOMainForm::RestoreLayout() {
 }
 
 void TVOMainForm::SaveLayout() {
+    if (ImagePane->isVisible())
+        ImageListWidth = ImagePane->width();
     Settings->setValue(GeometryKey, saveGeometry());
     Settings->setValue(StateKey, saveState());
     Settings->setValue(ImageListKey, ImageListWidth);

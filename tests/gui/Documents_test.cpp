@@ -35,6 +35,7 @@ using namespace vo::app::test;
 Q_DECLARE_METATYPE(vo::VOByteArray)
 Q_DECLARE_METATYPE(vo::Listing)
 Q_DECLARE_METATYPE(std::optional<vo::app::DocumentKind>)
+Q_DECLARE_METATYPE(vo::app::DocumentKind)
 
 namespace {
 
@@ -120,6 +121,62 @@ class DocumentsTest : public QObject {
         QCOMPARE(Again.Script->SaveRequests[1].FileName, QStringLiteral("T.GAME.txt"));
     }
 
+    // Ctrl+S saves a listing in place when it came from a listing file;
+    // Save As asks, beside it, and from then on the caption and Ctrl+S go
+    // with the file saved. An object file's listing is asked about once.
+    void saveGoesInPlaceAndSaveAsBeside() {
+        const QString Notes = PlaceFile(Dir, "inplace/NOTES.txt", TextBytes("NAME A\r\n  IF KEY\r\n"));
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&Form));
+        DropFiles(&Form, {Notes});
+        const auto Type = [&](const char* Text) {
+            Form.OutputDisplay->moveCursor(QTextCursor::End);
+            QTest::keyClick(Form.OutputDisplay, Qt::Key_Return);
+            QTest::keyClicks(Form.OutputDisplay, Text);
+        };
+        Type("  FLIP");
+        QTest::keySequence(&Form, QKeySequence::Save);
+        QVERIFY(Driven.Script->SaveRequests.empty());
+        QVERIFY(ReadBytes(Notes) == TextBytes("NAME A\n  IF KEY\n  FLIP\n"));
+        QCOMPARE(Form.windowTitle(), "NOTES.txt" + Caption);
+
+        const QString Copy = Dir.filePath("inplace/COPY.txt");
+        Driven.Script->SaveAnswer = Copy;
+        QTest::keyClick(&Form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(Driven.Script->SaveRequests.size(), std::size_t{1});
+        QCOMPARE(Driven.Script->SaveRequests[0].Folder, Dir.filePath("inplace/"));
+        QCOMPARE(Driven.Script->SaveRequests[0].FileName, QStringLiteral("NOTES.txt"));
+        QCOMPARE(Form.windowTitle(), "COPY.txt" + Caption);
+        Type("END");
+        QCOMPARE(Form.windowTitle(), "COPY.txt*" + Caption);
+        QTest::keySequence(&Form, QKeySequence::Save);
+        QCOMPARE(Driven.Script->SaveRequests.size(), std::size_t{1});
+        QVERIFY(ReadBytes(Copy) == TextBytes("NAME A\n  IF KEY\n  FLIP\nEND\n"));
+        QVERIFY(ReadBytes(Notes) == TextBytes("NAME A\n  IF KEY\n  FLIP\n"));
+
+        DrivenForm Object;
+        TVOMainForm& ObjectForm = *Object.Form;
+        ObjectForm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&ObjectForm));
+        DropFiles(&ObjectForm, {PlaceFile(Dir, "inplace/O.GAME", ObjectFile(BaseVariant))});
+        const QString Listed = Dir.filePath("inplace/O.GAME.txt");
+        Object.Script->SaveAnswer = Listed;
+        QTest::keySequence(&ObjectForm, QKeySequence::Save);
+        QCOMPARE(Object.Script->SaveRequests.size(), std::size_t{1});
+        QCOMPARE(Object.Script->SaveRequests[0].FileName, QStringLiteral("O.GAME.txt"));
+        QCOMPARE(ObjectForm.windowTitle(), "O.GAME.txt" + Caption);
+        ObjectForm.OutputDisplay->moveCursor(QTextCursor::End);
+        QTest::keyClicks(ObjectForm.OutputDisplay, "X");
+        QTest::keySequence(&ObjectForm, QKeySequence::Save);
+        QCOMPARE(Object.Script->SaveRequests.size(), std::size_t{1});
+        QVERIFY(ReadBytes(Listed).back() == '\n' && *(ReadBytes(Listed).end() - 2) == 'X');
+        // The loaded document is still the object file: it converts.
+        QCOMPARE(ObjectForm.LoadedFileName, Dir.filePath("inplace/O.GAME"));
+        QVERIFY(ObjectForm.btnConvert->isEnabled());
+    }
+
     void listingOfAnObjectFileProposesItsTokenFile() {
         const QString Path =
             PlaceFile(Dir, "objlisting/eO.GAME.txt", TextBytes("Author: X\nNAME Y\n"));
@@ -176,30 +233,41 @@ class DocumentsTest : public QObject {
 
     // A name that tells no kit kind, with bytes that are not text: the user
     // says what to read it as, or cancels and nothing changes.
+    // The question offers first what the bytes look like: an object file of
+    // the variant its handler addresses fit, else a token file.
     void binaryFileWithNoKitPrefixAsksItsKind_data() {
         QTest::addColumn<QString>("Name");
         QTest::addColumn<VOByteArray>("Bytes");
+        QTest::addColumn<DocumentKind>("Suggested");
         QTest::addColumn<std::optional<DocumentKind>>("Answer");
         QTest::addColumn<Listing>("Lines");
         const VOByteArray Token = SampleTokenFile();
-        const VOByteArray Object = ObjectFile(EVariant);
+        const VOByteArray Object = tools::MakeSampleGame(EVariant);
+        const VOByteArray BaseObject = tools::MakeSampleGame(BaseVariant);
         QTest::newRow("lower-case token, as token")
-            << "t.GAME" << Token << std::optional(DocumentKind::Token) << Detokenise(Token);
+            << "t.GAME" << Token << DocumentKind::Token << std::optional(DocumentKind::Token)
+            << Detokenise(Token);
         QTest::newRow("other name, as e object")
-            << "GAME.BIN" << Object << std::optional(DocumentKind::EObject)
-            << Decompile(Object, EVariant, true);
+            << "GAME.BIN" << Object << DocumentKind::EObject
+            << std::optional(DocumentKind::EObject) << Decompile(Object, EVariant, true);
         QTest::newRow("lower-case object, as base object")
-            << "o.GAME" << Object << std::optional(DocumentKind::Object)
+            << "o.GAME" << Object << DocumentKind::EObject << std::optional(DocumentKind::Object)
             << Decompile(Object, BaseVariant, true);
+        QTest::newRow("base object, as base object")
+            << "GAME.O" << BaseObject << DocumentKind::Object
+            << std::optional(DocumentKind::Object) << Decompile(BaseObject, BaseVariant, true);
         QTest::newRow(".txt that is no text, as token")
-            << "T.GAME.txt" << Token << std::optional(DocumentKind::Token) << Detokenise(Token);
+            << "T.GAME.txt" << Token << DocumentKind::Token << std::optional(DocumentKind::Token)
+            << Detokenise(Token);
         QTest::newRow("cancelled")
-            << "GAME.T" << Token << std::optional<DocumentKind>() << Listing{};
+            << "GAME.T" << Token << DocumentKind::Token << std::optional<DocumentKind>()
+            << Listing{};
     }
 
     void binaryFileWithNoKitPrefixAsksItsKind() {
         QFETCH(QString, Name);
         QFETCH(VOByteArray, Bytes);
+        QFETCH(DocumentKind, Suggested);
         QFETCH(std::optional<DocumentKind>, Answer);
         QFETCH(Listing, Lines);
         const QString Before = PlaceFile(Dir, "ask/T.BEFORE", SampleTokenFile());
@@ -211,6 +279,7 @@ class DocumentsTest : public QObject {
         Driven.Script->KindAnswer = Answer;
         DropFiles(&Form, {Path});
         QCOMPARE(Driven.Script->KindQuestions, QStringList{Name});
+        QCOMPARE(Driven.Script->KindSuggestions, std::vector<DocumentKind>{Suggested});
         QCOMPARE(Driven.Errors, QStringList());
         if (!Answer) {
             QCOMPARE(Form.LoadedFileName, Before);

@@ -4,6 +4,7 @@
 
 #include "app/ListingHighlighter.h"
 #include "app/ListingText.h"
+#include "app/MessageLog.h"
 #include "app/StatusField.h"
 #include "convert/Convert.h"
 #include "objects/Decompile.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAction>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
@@ -25,7 +27,12 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QStatusTipEvent>
 #include <QToolButton>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vo;
 using namespace vo::app;
@@ -587,6 +594,145 @@ class MainFormTest : public QObject {
         QVERIFY(ReadBytes(NotAFolder) == VOByteArray{'x'});
         QCOMPARE(QDir(Dir.filePath("nowrite")).entryList(QDir::Files),
                  (QStringList{"O.GAME", "plain"}));
+    }
+
+    // "Convert O file" asks before writing under a name that tells the
+    // other variant (or a token file), as vo convert refuses to.
+    void convertAsksBeforeANameOfTheWrongVariant() {
+        const VOByteArray Bytes = ObjectFile(BaseVariant);
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Load(Driven, Place("wrongname/O.GAME", Bytes));
+        VOByteArray Expected;
+        Convert(Expected, Bytes, BaseVariant);
+
+        const QString Wrong = Dir.filePath("wrongname/O.LOOPS");
+        Driven.Script->SaveAnswer = Wrong;
+        QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
+        QCOMPARE(Driven.Script->WriteAnywayQuestions.size(), 1);
+        QVERIFY2(Driven.Script->WriteAnywayQuestions[0].contains(
+                     "its name tells an object file (base variant), but the converted file is "
+                     "an object file (e variant); name it with \"eO.\""),
+                 qPrintable(Driven.Script->WriteAnywayQuestions[0]));
+        QVERIFY(!QFileInfo::exists(Wrong));
+        QVERIFY2(Form.StatusMessage->text().startsWith("Not converted"),
+                 qPrintable(Form.StatusMessage->text()));
+
+        Driven.Script->WriteAnywayAnswer = true;
+        QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
+        QVERIFY(ReadBytes(Wrong) == Expected);
+
+        // The right prefix, or a name that tells no kind, is not asked about.
+        for (const char* Name : {"eO.LOOPS", "LOOPS.BIN"}) {
+            Driven.Script->SaveAnswer = Dir.filePath(QString("wrongname/") + Name);
+            QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
+            QVERIFY(ReadBytes(Driven.Script->SaveAnswer) == Expected);
+        }
+        QCOMPARE(Driven.Script->WriteAnywayQuestions.size(), 2);
+        QCOMPARE(Driven.Errors, QStringList());
+    }
+
+    // A named pipe or a device is written into, never replaced by a file;
+    // a pipe nobody reads is refused at once.
+    void savesWriteIntoPipesAndDevices() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Load(Driven, Place("pipe/T.GAME", SampleTokenFile()));
+        const QString Pipe = Dir.filePath("pipe/listing.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(Pipe).constData(), 0600), 0);
+        const int Reader = ::open(QFile::encodeName(Pipe).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(Reader >= 0);
+
+        Driven.Script->SaveAnswer = Pipe;
+        QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+        QTest::mouseClick(Form.btnSaveAsToken, Qt::LeftButton);
+        QCOMPARE(Driven.Errors, QStringList());
+        std::string Text;
+        for (const std::string& Line : Form.DisplayLines())
+            Text += Line + "\n";
+        VOByteArray Expected(Text.begin(), Text.end());
+        VOByteArray Token;
+        Tokenise(Token, Form.DisplayLines());
+        Expected.insert(Expected.end(), Token.begin(), Token.end());
+        VOByteArray Got(Expected.size() + 16);
+        const ssize_t Read = ::read(Reader, Got.data(), Got.size());
+        ::close(Reader);
+        QCOMPARE(Read, static_cast<ssize_t>(Expected.size()));
+        Got.resize(static_cast<std::size_t>(Read));
+        QVERIFY(Got == Expected);
+        struct stat Info {};
+        QCOMPARE(::stat(QFile::encodeName(Pipe).constData(), &Info), 0);
+        QVERIFY(S_ISFIFO(Info.st_mode));
+
+        Driven.Script->SaveAnswer = QStringLiteral("/dev/null");
+        QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+        QCOMPARE(Driven.Errors, QStringList());
+        QVERIFY(::stat("/dev/null", &Info) == 0 && S_ISCHR(Info.st_mode));
+
+        Driven.Script->SaveAnswer = Pipe; // nobody reads it now
+        QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+        QCOMPARE(Driven.Errors.size(), 1);
+        QCOMPARE(Driven.Errors[0],
+                 "Unable to create file \"" + Pipe + "\": no program reads from the named pipe");
+        QVERIFY(::stat(QFile::encodeName(Pipe).constData(), &Info) == 0 && S_ISFIFO(Info.st_mode));
+    }
+
+    // What needs a document waits for one: saves for text in the display,
+    // "Convert O file" for a loaded object file.
+    void commandsWaitForSomethingToWorkOn() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        const auto Enabled = [&] {
+            return QList<bool>{Form.btnSaveAsText->isEnabled(), Form.btnSaveAsToken->isEnabled(),
+                               Form.actSave->isEnabled(),       Form.actSaveToken->isEnabled(),
+                               Form.btnConvert->isEnabled(),    Form.actConvert->isEnabled()};
+        };
+        QCOMPARE(Enabled(), (QList<bool>{false, false, false, false, false, false}));
+        QTest::keyClicks(Form.OutputDisplay, "Author: ME");
+        QCOMPARE(Enabled(), (QList<bool>{true, true, true, true, false, false}));
+        Driven.Script->UnsavedAnswer = UnsavedChoice::Discard;
+        Load(Driven, Place("enable/O.GAME", ObjectFile(BaseVariant)));
+        QCOMPARE(Enabled(), (QList<bool>{true, true, true, true, true, true}));
+        Load(Driven, Place("enable/T.GAME", SampleTokenFile()));
+        QCOMPARE(Enabled(), (QList<bool>{true, true, true, true, false, false}));
+        Form.OutputDisplay->selectAll();
+        QTest::keyClick(Form.OutputDisplay, Qt::Key_Delete);
+        QCOMPARE(Enabled(), (QList<bool>{false, false, false, false, false, false}));
+    }
+
+    // Every load, save, convert and refusal is kept in the messages with
+    // its full path; help shown on hover never takes the last message away.
+    void messagesStay() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        const QString Path = Place("messages/O.GAME", ObjectFile(BaseVariant));
+        Load(Driven, Path);
+        const QString Saved = Dir.filePath("messages/O.GAME.txt");
+        Driven.Script->SaveAnswer = Saved;
+        QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+        const QString Converted = Dir.filePath("messages/eO.GAME");
+        Driven.Script->SaveAnswer = Converted;
+        QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
+        DropFiles(&Form, {Dir.filePath("messages/T.MISSING")});
+
+        const QStringList Kept = Form.Messages->Messages();
+        QCOMPARE(Kept.size(), 4);
+        QVERIFY2(Kept[0].startsWith("Loaded \"" + Path + "\""), qPrintable(Kept[0]));
+        QCOMPARE(Kept[1], "Saved the listing as \"" + Saved + "\"");
+        QCOMPARE(Kept[2], "Converted \"" + Path + "\" into \"" + Converted + "\"");
+        QVERIFY2(Kept[3].startsWith("Unable to open file \"" + Dir.filePath("messages/T.MISSING")),
+                 qPrintable(Kept[3]));
+        QCOMPARE(Form.StatusMessage->text(), Kept[3]);
+        QCOMPARE(Form.StatusMessage->toolTip(), Kept[3]);
+
+        // Hovering a button shows its help; leaving it brings the message back.
+        QStatusTipEvent Hover(Form.btnLoadFile->statusTip());
+        QApplication::sendEvent(&Form, &Hover);
+        QCOMPARE(Form.StatusMessage->text(), Form.btnLoadFile->statusTip());
+        QStatusTipEvent Leave{QString()};
+        QApplication::sendEvent(&Form, &Leave);
+        QCOMPARE(Form.StatusMessage->text(), Kept[3]);
+        QCOMPARE(Form.Messages->Messages(), Kept);
     }
 
     void highlightingColoursButKeepsTheText() {

@@ -6,17 +6,21 @@
 #include "app/StatusField.h"
 
 #include "app/FindBar.h"
+#include "app/ImageList.h"
 #include "app/ListingHighlighter.h"
 #include "objects/Decompile.h"
 #include "objects/ListingPlaces.h"
+#include "tools/DiscImage.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDockWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
@@ -237,6 +241,41 @@ class NavigationTest : public QObject {
         QVERIFY(WaitForLoad(Form));
         QCOMPARE(Form.LoadedFileName, Second);
         QCOMPARE(Driven.Errors, QStringList());
+    }
+
+    // The window's size, its docks and the width of a disc image's file
+    // list outlive the window.
+    void windowLayoutIsRemembered() {
+        const QString Settings = Dir.filePath("layout/settings.ini");
+        const QString Image = PlaceFile(
+            Dir, "layout/GAMES.ssd", tools::MakeDiscImage({{'T', "ONE", 0, 0, SampleTokenFile()}}, {}));
+        const QSize Size(700, 500);
+        int ListWidth = 0;
+        {
+            DrivenForm Driven(Settings);
+            TVOMainForm& Form = *Driven.Form;
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            Form.resize(Size);
+            QTRY_COMPARE(Form.size(), Size);
+            DropFiles(&Form, {Image});
+            QVERIFY(Form.ImagePane->isVisible());
+            const int Before = Form.ImagePane->width();
+            Form.Splitter->setSizes({Before + 40, Form.Splitter->width() - Before - 40});
+            ListWidth = Form.ImagePane->width();
+            QVERIFY(ListWidth > Before);
+            Form.OutlineDock->close();
+            QVERIFY(Form.close());
+        }
+        DrivenForm Driven(Settings);
+        TVOMainForm& Form = *Driven.Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form));
+        QTRY_COMPARE(Form.size(), Size);
+        QVERIFY(!Form.OutlineDock->isVisible());
+        QVERIFY(Form.MessagesDock->isVisible());
+        DropFiles(&Form, {Image});
+        QTRY_COMPARE(Form.ImagePane->width(), ListWidth);
     }
 
     // The filters offer kit files, listings and disc images, each alone
