@@ -37,9 +37,7 @@ class ListingMargin : public QWidget {
 
 // A colour Share of the way from Base to Tint.
 QColor Mixed(const QColor& Base, const QColor& Tint, double Share) {
-    const auto Mix = [Share](int A, int B) {
-        return static_cast<int>(A + (B - A) * Share + 0.5);
-    };
+    const auto Mix = [Share](int A, int B) { return static_cast<int>(A + (B - A) * Share + 0.5); };
     return {Mix(Base.red(), Tint.red()), Mix(Base.green(), Tint.green()),
             Mix(Base.blue(), Tint.blue())};
 }
@@ -119,7 +117,7 @@ int ListingEditor::NumbersWidth(int Lines) const {
 int ListingEditor::OffsetsWidth() const {
     if (!ShowOffsets)
         return 0;
-    return 2 * MarginPadding + fontMetrics().horizontalAdvance(QLatin1Char('9')) * OffsetDigits;
+    return 3 * MarginPadding + fontMetrics().horizontalAdvance(QLatin1Char('9')) * OffsetDigits;
 }
 
 int ListingEditor::FoldMarksWidth() const {
@@ -327,15 +325,17 @@ void ListingEditor::PaintMargin(QPaintEvent* Event) {
     const QColor Quiet = palette().color(QPalette::PlaceholderText);
     const int LineHeight = fontMetrics().height();
     const int NumbersRight = MarginPadding + NumbersWidth(blockCount());
-    const int OffsetsLeft = NumbersRight + MarginPadding;
+    const int OffsetsLeft = NumbersRight + 2 * MarginPadding;
     const int OffsetsRight = NumbersRight + OffsetsWidth() - MarginPadding;
     const int MarkLeft = NumbersRight + OffsetsWidth();
     const int Mark = FoldMarksWidth();
     if (ShowOffsets) {
-        // A line between the numbers and the offsets.
-        Painter.setPen(Mixed(palette().color(QPalette::Window), Quiet, 0.4));
-        Painter.drawLine(NumbersRight + MarginPadding / 2, Event->rect().top(),
-                         NumbersRight + MarginPadding / 2, Event->rect().bottom());
+        // The offsets stand on a ground of their own between the numbers
+        // and the fold marks.
+        const QRect Column(NumbersRight + MarginPadding / 2, Event->rect().top(),
+                           OffsetsWidth() - MarginPadding / 2, Event->rect().height());
+        Painter.fillRect(
+            Column, Mixed(palette().color(QPalette::Window), palette().color(QPalette::Base), 0.6));
     }
     QTextBlock Block = firstVisibleBlock();
     int Top = qRound(blockBoundingGeometry(Block).translated(contentOffset()).top());

@@ -229,7 +229,8 @@ std::vector<std::size_t> JumpsTo(const ListingLines& Lines, const Place& To) {
         const std::string_view Jump = ReadLine(Text).Jump;
         if (Jump.empty())
             continue;
-        if ((!To.Label.empty() && Jump == To.Label) || (To.Offset && PlaceOffset(Jump) == To.Offset))
+        if ((!To.Label.empty() && Jump == To.Label) ||
+            (To.Offset && PlaceOffset(Jump) == To.Offset))
             Found.push_back(i);
     }
     return Found;

@@ -126,8 +126,8 @@ std::optional<std::size_t> FoldAround(const ListingLines& Lines, std::size_t Lin
 
 // A character of the listing with its ACTION and HITS handlers.
 struct OutlineEntry {
-    std::string Name;        // the character's name, or ACTION or HITS
-    std::size_t Line = 0;    // its NAME or DEFINE line
+    std::string Name;               // the character's name, or ACTION or HITS
+    std::size_t Line = 0;           // its NAME or DEFINE line
     std::int64_t Offset = NoOffset; // of a handler's first statement
     std::vector<OutlineEntry> Handlers;
 };

@@ -46,7 +46,9 @@ QString LinesText(std::size_t Count) {
 void TVOMainForm::FormDropFiles(const QStringList& FileNames) {
     if (FileNames.isEmpty())
         return;
-    const QString Path = FileNames.constFirst();
+    // Named on the command line, a path may be relative: the document and
+    // the messages name the file in full.
+    const QString Path = QFileInfo(FileNames.constFirst()).absoluteFilePath();
     if (disk::ImageLayoutOf(ToBytes(Path)))
         OpenImageFile(Path, std::nullopt);
     else
@@ -56,7 +58,7 @@ void TVOMainForm::FormDropFiles(const QStringList& FileNames) {
 void TVOMainForm::OpenPath(const QString& PathOrImageFile) {
     if (!QFileInfo::exists(PathOrImageFile)) {
         if (const auto Ref = disk::ParseImageRef(ToBytes(PathOrImageFile))) {
-            OpenImageFile(FromBytes(Ref->Image), *Ref);
+            OpenImageFile(QFileInfo(FromBytes(Ref->Image)).absoluteFilePath(), *Ref);
             return;
         }
     }
@@ -124,8 +126,8 @@ void TVOMainForm::cbTidyCodeClick() {
     if (!Questions->AskDecodeAgain(this, Shown, Tidy)) {
         SetTidyTick(!Tidy);
         ShowMessage(QStringLiteral("\"Tidy Code\" is as it was: the listing of \"%1\" shown is %2")
-                        .arg(LoadedFileName, Tidy ? QStringLiteral("not tidied")
-                                                  : QStringLiteral("tidied")));
+                        .arg(LoadedFileName,
+                             Tidy ? QStringLiteral("not tidied") : QStringLiteral("tidied")));
         return;
     }
     if (!ConfirmEditsMayGo(QStringLiteral("decode \"%1\" again").arg(Shown))) {
@@ -222,8 +224,8 @@ void TVOMainForm::LoadDone(int Id, LoadJob Job) {
             Job.Source = HostSource(Job.Path);
             Job.Kind = DocumentKind::DiscImage;
             Job.Shown = std::make_shared<ShownListing>();
-            Job.Shown->Document =
-                BuildDisplayDocument({}, {}, OutputDisplay->font(), OutputDisplay->palette(), nullptr);
+            Job.Shown->Document = BuildDisplayDocument({}, {}, OutputDisplay->font(),
+                                                       OutputDisplay->palette(), nullptr);
         }
         ShowLoaded(Job);
     });

@@ -47,8 +47,8 @@ void TVOMainForm::GoToClick() {
     const std::string Target = GoToTarget(ToBytes(Typed));
     const std::optional<std::uint32_t> Offset = PlaceOffset(Target);
     if (!Offset) {
-        ShowMessage(QStringLiteral("\"%1\" names no label (Label0123) or file offset (0x0123)")
-                        .arg(Typed));
+        ShowMessage(
+            QStringLiteral("\"%1\" names no label (Label0123) or file offset (0x0123)").arg(Typed));
         return;
     }
     const std::optional<std::size_t> Line =
@@ -90,8 +90,8 @@ void TVOMainForm::JumpsHereClick() {
     const DocumentLines Lines(*OutputDisplay->document());
     const std::optional<Place> To = PlaceAt(Lines, static_cast<std::size_t>(Line));
     if (!To) {
-        ShowMessage(QStringLiteral("Line %1 is no label or statement that a jump can go to")
-                        .arg(Line + 1));
+        ShowMessage(
+            QStringLiteral("Line %1 is no label or statement that a jump can go to").arg(Line + 1));
         return;
     }
     const std::vector<std::size_t> Found = JumpsTo(Lines, *To);
@@ -131,12 +131,13 @@ void TVOMainForm::CopyOffsetClick() {
     const std::int64_t Offset =
         LineOffset(DocumentLines(*OutputDisplay->document()), static_cast<std::size_t>(Line));
     if (Offset == NoOffset) {
-        ShowMessage(QStringLiteral("Line %1 came from no statement: it has no file offset")
-                        .arg(Line + 1));
+        ShowMessage(
+            QStringLiteral("Line %1 came from no statement: it has no file offset").arg(Line + 1));
         return;
     }
     QGuiApplication::clipboard()->setText(HexOffset(Offset));
-    ShowMessage(QStringLiteral("Copied the offset of line %1, %2").arg(Line + 1).arg(HexOffset(Offset)));
+    ShowMessage(
+        QStringLiteral("Copied the offset of line %1, %2").arg(Line + 1).arg(HexOffset(Offset)));
 }
 
 // The block around the cursor is marked, the outline shows where it is, and

@@ -11,7 +11,8 @@ constexpr int LineDataRole = Qt::UserRole;
 
 QString EntryText(const OutlineEntry& Entry, bool Handler) {
     if (!Handler)
-        return Entry.Name.empty() ? QStringLiteral("(no name)") : QString::fromStdString(Entry.Name);
+        return Entry.Name.empty() ? QStringLiteral("(no name)")
+                                  : QString::fromStdString(Entry.Name);
     if (Entry.Offset == NoOffset)
         return QString::fromStdString(Entry.Name);
     return QStringLiteral("%1  0x%2")

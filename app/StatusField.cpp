@@ -27,15 +27,16 @@ QSize StatusField::sizeHint() const {
 }
 
 QSize StatusField::minimumSizeHint() const {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("M...")), QLabel::minimumSizeHint().height()};
+    return {fontMetrics().horizontalAdvance(QStringLiteral("M...")),
+            QLabel::minimumSizeHint().height()};
 }
 
 void StatusField::paintEvent(QPaintEvent*) {
     QPainter Painter(this);
     const QRect Room = contentsRect();
     const QString Shown = fontMetrics().elidedText(text(), Cut, Room.width());
-    style()->drawItemText(&Painter, Room, Qt::AlignLeft | Qt::AlignVCenter, palette(),
-                          isEnabled(), Shown, foregroundRole());
+    style()->drawItemText(&Painter, Room, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                          Shown, foregroundRole());
 }
 
 } // namespace vo::app

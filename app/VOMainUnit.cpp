@@ -188,8 +188,8 @@ void TVOMainForm::CreatePanel() {
         MakeButton(TopPanel, "btnLoadFile", "Load File", "Loads either a 'O' or 'T' file");
     btnLoadFile->setStatusTip(
         QStringLiteral("Loads a token, object or listing file, or a disc image"));
-    btnSaveAsToken = MakeButton(TopPanel, "btnSaveAsToken", "Save Token File",
-                                "Saves the output as a 'T' file");
+    btnSaveAsToken =
+        MakeButton(TopPanel, "btnSaveAsToken", "Save Token File", "Saves the output as a 'T' file");
     btnSaveAsToken->setStatusTip(
         QStringLiteral("Writes the text in the display, edits and all, as a token file"));
 
@@ -390,9 +390,9 @@ void TVOMainForm::CreateActions() {
     // Some desktops bind no key to Save As; Ctrl+Shift+S is the usual one.
     if (actSaveTextAs->shortcut().isEmpty())
         actSaveTextAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    actSaveToken = MakeAction("actSaveToken", "Save T&oken File...",
-                              QKeySequence(Qt::CTRL | Qt::Key_T),
-                              "Writes the text in the display, edits and all, as a token file");
+    actSaveToken =
+        MakeAction("actSaveToken", "Save T&oken File...", QKeySequence(Qt::CTRL | Qt::Key_T),
+                   "Writes the text in the display, edits and all, as a token file");
     actConvert = MakeAction("actConvert", "&Convert O file...", QKeySequence(Qt::CTRL | Qt::Key_E),
                             ConvertTip);
     actQuit = MakeAction("actQuit", "&Quit", QKeySequence::Quit, "Closes the window");
@@ -404,18 +404,18 @@ void TVOMainForm::CreateActions() {
     actPaste = MakeAction("actPaste", "&Paste", QKeySequence::Paste, "Pastes text");
     actSelectAll =
         MakeAction("actSelectAll", "Select &All", QKeySequence::SelectAll, "Selects the listing");
-    actCopyOffset = MakeAction("actCopyOffset", "Copy &Offset",
-                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
-                               "Copies the file offset of the line, as 0x0123");
+    actCopyOffset =
+        MakeAction("actCopyOffset", "Copy &Offset", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+                   "Copies the file offset of the line, as 0x0123");
     actFind = MakeAction("actFind", "&Find...", QKeySequence::Find, "Finds text in the listing");
     actFindNext =
         MakeAction("actFindNext", "Find &Next", QKeySequence::FindNext, "Finds the next place");
     actFindPrevious = MakeAction("actFindPrevious", "Find Pre&vious", QKeySequence::FindPrevious,
                                  "Finds the place before");
 
-    actTidyCode = MakeAction("actTidyCode", "&Tidy Code",
-                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y),
-                             "Tidy up the code or leave as direct decompile");
+    actTidyCode =
+        MakeAction("actTidyCode", "&Tidy Code", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y),
+                   "Tidy up the code or leave as direct decompile");
     actTidyCode->setCheckable(true);
     actTidyCode->setChecked(cbTidyCode->isChecked());
     actFold = MakeAction("actFold", "&Fold", QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
@@ -425,9 +425,9 @@ void TVOMainForm::CreateActions() {
     actFoldAll = MakeAction("actFoldAll", "Fold All &Characters",
                             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft),
                             "Folds every character's section");
-    actUnfoldAll = MakeAction("actUnfoldAll", "Unfold &All",
-                              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketRight),
-                              "Unfolds everything");
+    actUnfoldAll =
+        MakeAction("actUnfoldAll", "Unfold &All",
+                   QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketRight), "Unfolds everything");
 
     actGoTo = MakeAction("actGoTo", "&Go to Label or Offset...", QKeySequence(Qt::CTRL | Qt::Key_L),
                          "Goes to a label (Label0123) or a file offset (0x0123)");
@@ -436,8 +436,7 @@ void TVOMainForm::CreateActions() {
     actJumpsHere = MakeAction("actJumpsHere", "&Jumps Here", QKeySequence(Qt::SHIFT | Qt::Key_F12),
                               "Lists the lines that jump to this label or statement");
     actBack = MakeAction("actBack", "&Back", QKeySequence::Back, "Goes back to the place left");
-    actForward =
-        MakeAction("actForward", "F&orward", QKeySequence::Forward, "Goes forward again");
+    actForward = MakeAction("actForward", "F&orward", QKeySequence::Forward, "Goes forward again");
     actAbout = MakeAction("actAbout", "&About", QKeySequence::HelpContents,
                           "Tells the program's name and version");
 
@@ -550,8 +549,7 @@ void TVOMainForm::ConnectActions() {
         if (const auto Head = FoldAround(Lines, static_cast<std::size_t>(CursorLine())))
             OutputDisplay->Fold(static_cast<int>(*Head));
     });
-    connect(actUnfold, &QAction::triggered, this,
-            [this] { OutputDisplay->Unfold(CursorLine()); });
+    connect(actUnfold, &QAction::triggered, this, [this] { OutputDisplay->Unfold(CursorLine()); });
     connect(actFoldAll, &QAction::triggered, OutputDisplay, &ListingEditor::FoldAllCharacters);
     connect(actUnfoldAll, &QAction::triggered, OutputDisplay, &ListingEditor::UnfoldAll);
 
@@ -645,7 +643,8 @@ void TVOMainForm::UpdateStatus() {
 void TVOMainForm::UpdateActions() {
     const bool HasText = !OutputDisplay->document()->isEmpty();
     const bool Object = IsObjectDocument(LoadedKind);
-    for (QWidget* Button : {static_cast<QWidget*>(btnSaveAsText), static_cast<QWidget*>(btnSaveAsToken)})
+    for (QWidget* Button :
+         {static_cast<QWidget*>(btnSaveAsText), static_cast<QWidget*>(btnSaveAsToken)})
         Button->setEnabled(HasText);
     for (QAction* Action : {actSave, actSaveTextAs, actSaveToken})
         Action->setEnabled(HasText);

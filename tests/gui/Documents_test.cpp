@@ -125,7 +125,8 @@ class DocumentsTest : public QObject {
     // Save As asks, beside it, and from then on the caption and Ctrl+S go
     // with the file saved. An object file's listing is asked about once.
     void saveGoesInPlaceAndSaveAsBeside() {
-        const QString Notes = PlaceFile(Dir, "inplace/NOTES.txt", TextBytes("NAME A\r\n  IF KEY\r\n"));
+        const QString Notes =
+            PlaceFile(Dir, "inplace/NOTES.txt", TextBytes("NAME A\r\n  IF KEY\r\n"));
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
         Form.show();
@@ -248,20 +249,19 @@ class DocumentsTest : public QObject {
             << "t.GAME" << Token << DocumentKind::Token << std::optional(DocumentKind::Token)
             << Detokenise(Token);
         QTest::newRow("other name, as e object")
-            << "GAME.BIN" << Object << DocumentKind::EObject
-            << std::optional(DocumentKind::EObject) << Decompile(Object, EVariant, true);
+            << "GAME.BIN" << Object << DocumentKind::EObject << std::optional(DocumentKind::EObject)
+            << Decompile(Object, EVariant, true);
         QTest::newRow("lower-case object, as base object")
             << "o.GAME" << Object << DocumentKind::EObject << std::optional(DocumentKind::Object)
             << Decompile(Object, BaseVariant, true);
         QTest::newRow("base object, as base object")
-            << "GAME.O" << BaseObject << DocumentKind::Object
-            << std::optional(DocumentKind::Object) << Decompile(BaseObject, BaseVariant, true);
+            << "GAME.O" << BaseObject << DocumentKind::Object << std::optional(DocumentKind::Object)
+            << Decompile(BaseObject, BaseVariant, true);
         QTest::newRow(".txt that is no text, as token")
             << "T.GAME.txt" << Token << DocumentKind::Token << std::optional(DocumentKind::Token)
             << Detokenise(Token);
-        QTest::newRow("cancelled")
-            << "GAME.T" << Token << DocumentKind::Token << std::optional<DocumentKind>()
-            << Listing{};
+        QTest::newRow("cancelled") << "GAME.T" << Token << DocumentKind::Token
+                                   << std::optional<DocumentKind>() << Listing{};
     }
 
     void binaryFileWithNoKitPrefixAsksItsKind() {

@@ -275,9 +275,8 @@ class EditsTest : public QObject {
         VOByteArray Expected;
         Convert(Expected, Bytes, EVariant);
         QVERIFY(ReadBytes(Target) == Expected);
-        QVERIFY2(
-            Form.StatusMessage->text().contains("the edits in the display are not in it"),
-            qPrintable(Form.StatusMessage->text()));
+        QVERIFY2(Form.StatusMessage->text().contains("the edits in the display are not in it"),
+                 qPrintable(Form.StatusMessage->text()));
         QVERIFY(Form.HasUnsavedEdits());
     }
 };

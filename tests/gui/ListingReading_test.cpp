@@ -121,10 +121,9 @@ class ListingReadingTest : public QObject {
             std::size_t Line;
             std::optional<std::vector<std::size_t>> Parts; // IF, ELSEs, ENDIF
         } Cases[] = {
-            {10, {{10, 12, 16}}}, {11, {{10, 12, 16}}}, {12, {{10, 12, 16}}},
-            {14, {{13, 15}}},     {15, {{13, 15}}},     {16, {{10, 12, 16}}},
-            {28, {{27, 29}}},     {17, std::nullopt},   {18, std::nullopt},
-            {9, std::nullopt},    {7, std::nullopt},    {2, std::nullopt},
+            {10, {{10, 12, 16}}}, {11, {{10, 12, 16}}}, {12, {{10, 12, 16}}}, {14, {{13, 15}}},
+            {15, {{13, 15}}},     {16, {{10, 12, 16}}}, {28, {{27, 29}}},     {17, std::nullopt},
+            {18, std::nullopt},   {9, std::nullopt},    {7, std::nullopt},    {2, std::nullopt},
         };
         for (const auto& Case : Cases) {
             const std::optional<BlockParts> Block = BlockAt(Held, Case.Line);
@@ -191,12 +190,11 @@ class ListingReadingTest : public QObject {
             std::size_t Line;
             Found End;
         } Cases[] = {
-            {10, 16}, {13, 15}, {27, 29}, {2, 30}, {4, 6},  {7, 25},
+            {10, 16}, {13, 15}, {27, 29}, {2, 30},  {4, 6},   {7, 25},
             {26, 30}, {32, 35}, {33, 35}, {11, {}}, {17, {}}, {9, {}},
         };
         for (const auto& Case : Cases)
-            QVERIFY2(FoldEnd(Held, Case.Line) == Case.End,
-                     qPrintable(QString::number(Case.Line)));
+            QVERIFY2(FoldEnd(Held, Case.Line) == Case.End, qPrintable(QString::number(Case.Line)));
         QVERIFY(HeadsFold("NAME Hero") && HeadsFold("  IF KEY") && !HeadsFold("  IF HITBY"));
 
         QCOMPARE(FoldAround(Held, 11), Found(10));
@@ -225,8 +223,8 @@ class ListingReadingTest : public QObject {
             std::size_t Line;
             std::optional<std::pair<std::size_t, int>> Where;
         } Cases[] = {
-            {0, std::nullopt}, {3, {{0, -1}}}, {12, {{0, 0}}}, {26, {{0, 1}}},
-            {31, {{0, 1}}},   {32, {{1, -1}}}, {35, {{1, 0}}},
+            {0, std::nullopt}, {3, {{0, -1}}},  {12, {{0, 0}}}, {26, {{0, 1}}},
+            {31, {{0, 1}}},    {32, {{1, -1}}}, {35, {{1, 0}}},
         };
         for (const auto& Case : Cases) {
             const std::optional<OutlinePlace> Found = OutlinePlaceOf(Outline, Case.Line);

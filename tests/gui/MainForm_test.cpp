@@ -10,24 +10,24 @@
 #include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QAction>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QStatusTipEvent>
 #include <QToolButton>
 
 #include <fcntl.h>
@@ -163,9 +163,9 @@ class MainFormTest : public QObject {
         for (const QSize Size : {QSize(1000, 700), QSize(1200, 800), QSize(800, 560)}) {
             Form.resize(Size);
             QTRY_COMPARE(Form.size(), Size);
-            QTRY_COMPARE(QRect(Form.OutputDisplay->mapTo(Middle, QPoint(0, 0)),
-                               Form.OutputDisplay->size()),
-                         QRect(0, 50, Middle->width(), Middle->height() - 50));
+            QTRY_COMPARE(
+                QRect(Form.OutputDisplay->mapTo(Middle, QPoint(0, 0)), Form.OutputDisplay->size()),
+                QRect(0, 50, Middle->width(), Middle->height() - 50));
             QCOMPARE(Form.TopPanel->geometry(), QRect(0, 0, Middle->width(), 50));
             QVERIFY(Form.menuBar()->geometry().bottom() < Middle->geometry().top());
             QCOMPARE(Form.StatusBar->geometry().bottom(), Size.height() - 1);
@@ -200,8 +200,8 @@ class MainFormTest : public QObject {
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             Load(Driven, Path);
             QList<QWidget*> Controls;
-            for (QWidget* Control : Form.TopPanel->findChildren<QWidget*>(
-                     QString(), Qt::FindDirectChildrenOnly)) {
+            for (QWidget* Control :
+                 Form.TopPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
                 QVERIFY2(Control->width() >= Control->sizeHint().width() &&
                              Control->height() >= Control->sizeHint().height(),
                          qPrintable(Control->objectName()));

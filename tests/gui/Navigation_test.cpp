@@ -14,9 +14,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
-#include <QDockWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -247,8 +247,9 @@ class NavigationTest : public QObject {
     // list outlive the window.
     void windowLayoutIsRemembered() {
         const QString Settings = Dir.filePath("layout/settings.ini");
-        const QString Image = PlaceFile(
-            Dir, "layout/GAMES.ssd", tools::MakeDiscImage({{'T', "ONE", 0, 0, SampleTokenFile()}}, {}));
+        const QString Image =
+            PlaceFile(Dir, "layout/GAMES.ssd",
+                      tools::MakeDiscImage({{'T', "ONE", 0, 0, SampleTokenFile()}}, {}));
         const QSize Size(700, 500);
         int ListWidth = 0;
         {

@@ -296,7 +296,8 @@ class ReadingTest : public QObject {
                           PointOf(Form, Name).y());
         QTest::mouseClick(Margin, Qt::LeftButton, {}, Mark);
         QVERIFY(Editor->IsFolded(Name));
-        QVERIFY(!Editor->document()->findBlockByNumber(LineOf(Form, "LABEL Label00F0")).isVisible());
+        QVERIFY(
+            !Editor->document()->findBlockByNumber(LineOf(Form, "LABEL Label00F0")).isVisible());
         QTest::mouseClick(Margin, Qt::LeftButton, {}, Mark);
         QVERIFY(!Editor->IsFolded(Name));
     }
@@ -332,8 +333,7 @@ class ReadingTest : public QObject {
         int Statements = 0;
         for (QTextBlock Block = Editor->document()->firstBlock(); Block.isValid();
              Block = Block.next()) {
-            const std::optional<std::uint32_t> Offset =
-                StatementOffset(Block.text().toStdString());
+            const std::optional<std::uint32_t> Offset = StatementOffset(Block.text().toStdString());
             const QString Expected =
                 Offset ? QString::number(*Offset, 16).toUpper().rightJustified(4, '0') : QString();
             QCOMPARE(Editor->OffsetText(Block.blockNumber()), Expected);

@@ -76,8 +76,7 @@ int main(int argc, char* argv[]) {
                 static_cast<long long>(Painted));
 
     if (!Follow.isEmpty()) {
-        const QTextBlock Block =
-            Form.OutputDisplay->document()->find(Follow).block();
+        const QTextBlock Block = Form.OutputDisplay->document()->find(Follow).block();
         if (!Block.isValid()) {
             std::printf("error: no line holds \"%s\"\n", qPrintable(Follow));
             return 1;
