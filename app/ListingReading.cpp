@@ -53,21 +53,15 @@ LineRole RoleOf(const ListingLines& Lines, std::size_t Line) {
 std::optional<std::size_t> EnclosingIf(const ListingLines& Lines, std::size_t Line) {
     int Depth = 0;
     for (std::size_t i = Line; i-- > 0;) {
-        switch (RoleOf(Lines, i)) {
-        case LineRole::EndIf:
+        const LineRole Role = RoleOf(Lines, i);
+        if (IsHeading(Role))
+            return std::nullopt;
+        if (Role == LineRole::EndIf) {
             ++Depth;
-            break;
-        case LineRole::OpensBlock:
+        } else if (Role == LineRole::OpensBlock) {
             if (Depth == 0)
                 return i;
             --Depth;
-            break;
-        case LineRole::Name:
-        case LineRole::Define:
-        case LineRole::Separator:
-            return std::nullopt;
-        default:
-            break;
         }
     }
     return std::nullopt;
@@ -239,21 +233,13 @@ std::vector<std::size_t> JumpsTo(const ListingLines& Lines, const Place& To) {
 std::optional<BlockParts> BlockAt(const ListingLines& Lines, std::size_t Line) {
     if (Line >= Lines.Count())
         return std::nullopt;
-    std::optional<std::size_t> If;
-    switch (RoleOf(Lines, Line)) {
-    case LineRole::OpensBlock:
-        If = Line;
-        break;
-    case LineRole::Name:
-    case LineRole::Define:
-    case LineRole::Separator:
+    const LineRole Role = RoleOf(Lines, Line);
+    if (IsHeading(Role))
         return std::nullopt;
-    default:
-        // An ENDIF closes the block it ends, not one around it: the search
-        // starts above it as for any line inside.
-        If = EnclosingIf(Lines, Line);
-        break;
-    }
+    // An ENDIF closes the block it ends, not one around it: the search
+    // starts above it as for any line inside.
+    const std::optional<std::size_t> If =
+        Role == LineRole::OpensBlock ? std::optional(Line) : EnclosingIf(Lines, Line);
     if (!If)
         return std::nullopt;
     return PartsOf(Lines, *If);

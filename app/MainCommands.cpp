@@ -10,6 +10,8 @@
 #include "convert/Convert.h"
 #include "tokens/TokenFile.h"
 
+#include <QFileInfo>
+
 namespace vo::app {
 
 QString TVOMainForm::ProposedTextFileName() const {
@@ -35,7 +37,10 @@ bool TVOMainForm::ConfirmEditsMayGo(const QString& Action) {
         return true;
     switch (Questions->AskUnsavedEdits(this, Action)) {
     case UnsavedChoice::Save:
-        return SaveText();
+        if (TextFileName.isEmpty())
+            return SaveText();
+        SaveTextTo(TextFileName);
+        return true;
     case UnsavedChoice::Discard:
         return true;
     case UnsavedChoice::Cancel:
@@ -45,10 +50,12 @@ bool TVOMainForm::ConfirmEditsMayGo(const QString& Action) {
 }
 
 // Writes the display to Path as text; from then on the display is that
-// listing file's, and the caption names it.
+// listing file's, and the caption names it (a pipe or a device only takes
+// the text).
 void TVOMainForm::SaveTextTo(const QString& Path) {
     WriteTextFile(Path, DisplayLines());
-    TextFileName = Path;
+    if (QFileInfo(Path).isFile())
+        TextFileName = Path;
     OutputDisplay->document()->setModified(false);
     UpdateTitle();
     ShowMessage(QStringLiteral("Saved the listing as \"%1\"").arg(Path));

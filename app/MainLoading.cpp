@@ -32,6 +32,8 @@ namespace vo::app {
 
 namespace {
 
+constexpr std::size_t MostWarningsLogged = 100;
+
 QString Hex(std::int64_t Value) {
     return QStringLiteral("0x") +
            QString::number(Value, 16).toUpper().rightJustified(4, QLatin1Char('0'));
@@ -155,6 +157,7 @@ void TVOMainForm::SetTidyTick(bool Tidy) {
 void TVOMainForm::StartLoad(LoadJob Job, const QString& Shown) {
     if (Pending)
         CancelLoad();
+    const bool Again = Job.DecodeAgain;
     const int Id = ++LastJobId;
     Pending = PendingLoad{Id, Shown, false, true};
     auto* Watcher = new QFutureWatcher<LoadJob>(this);
@@ -164,7 +167,8 @@ void TVOMainForm::StartLoad(LoadJob Job, const QString& Shown) {
         LoadDone(Id, std::move(Done));
     });
     Watcher->setFuture(QtConcurrent::run(&Worker, RunLoadJob, std::move(Job)));
-    lblLoading->setText(QStringLiteral("Loading \"%1\"...").arg(Shown));
+    lblLoading->setText(Again ? QStringLiteral("Decoding \"%1\" again...").arg(Shown)
+                              : QStringLiteral("Loading \"%1\"...").arg(Shown));
     ProgressTimer->start(ProgressDelay);
     OutputDisplay->setReadOnly(true);
     UpdateActions();
@@ -280,11 +284,18 @@ void TVOMainForm::ShowLoaded(LoadJob& Job) {
     if (Warnings > 0)
         Loaded += QStringLiteral("; %1 warning(s) follow in the messages").arg(Warnings);
     ShowMessage(Loaded);
-    for (const ListingWarning& Warning : Shown.Warnings)
+    // A damaged file may warn of thousands of jumps; the first ones tell.
+    const std::size_t Logged = std::min(Warnings, MostWarningsLogged);
+    for (std::size_t i = 0; i < Logged; ++i) {
+        const ListingWarning& Warning = Shown.Warnings[i];
         Messages->Add(QStringLiteral("%1: %2%3")
                           .arg(LoadedFileName,
                                Warning.Offset == NoOffset ? QString() : Hex(Warning.Offset) + ": ",
                                QString::fromStdString(Warning.Text)));
+    }
+    if (Warnings > Logged)
+        Messages->Add(
+            QStringLiteral("%1: and %2 more warnings").arg(LoadedFileName).arg(Warnings - Logged));
     if (Problems > 0)
         ShowMessage(QStringLiteral("The catalogue of \"%1\" has %2 problem(s); they are listed "
                                    "under its files")

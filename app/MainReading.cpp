@@ -108,22 +108,21 @@ void TVOMainForm::JumpsHereClick() {
     ShowMessage(Title.arg(Name).arg(Line + 1));
 }
 
-void TVOMainForm::BackClick() {
-    if (const std::optional<QTextCursor> Earlier = Places.Back(OutputDisplay->textCursor())) {
-        OutputDisplay->GoToLine(Earlier->blockNumber());
-        OutputDisplay->setTextCursor(*Earlier);
-        OutputDisplay->MarkLanding(Earlier->blockNumber());
+void TVOMainForm::ReturnTo(const std::optional<QTextCursor>& Visited) {
+    if (Visited) {
+        OutputDisplay->GoToLine(Visited->blockNumber());
+        OutputDisplay->setTextCursor(*Visited);
+        OutputDisplay->MarkLanding(Visited->blockNumber());
     }
     UpdateActions();
 }
 
+void TVOMainForm::BackClick() {
+    ReturnTo(Places.Back(OutputDisplay->textCursor()));
+}
+
 void TVOMainForm::ForwardClick() {
-    if (const std::optional<QTextCursor> Later = Places.Forward(OutputDisplay->textCursor())) {
-        OutputDisplay->GoToLine(Later->blockNumber());
-        OutputDisplay->setTextCursor(*Later);
-        OutputDisplay->MarkLanding(Later->blockNumber());
-    }
-    UpdateActions();
+    ReturnTo(Places.Forward(OutputDisplay->textCursor()));
 }
 
 void TVOMainForm::CopyOffsetClick() {

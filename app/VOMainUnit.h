@@ -261,6 +261,8 @@ class TVOMainForm : public QMainWindow {
     void UpdateStatus();
     void UpdateActions();
     void UpdatePlace();
+    // Goes back (or forward) to a place visited, if there is one.
+    void ReturnTo(const std::optional<QTextCursor>& Visited);
     void FollowCursor();
     void ReadOutlineAgain();
     int LineCount() const;

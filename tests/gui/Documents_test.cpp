@@ -156,6 +156,13 @@ class DocumentsTest : public QObject {
         QCOMPARE(Driven.Script->SaveRequests.size(), std::size_t{1});
         QVERIFY(ReadBytes(Copy) == TextBytes("NAME A\n  IF KEY\n  FLIP\nEND\n"));
         QVERIFY(ReadBytes(Notes) == TextBytes("NAME A\n  IF KEY\n  FLIP\n"));
+        // Saving the edits before another load writes them in place too.
+        Type("STOP");
+        Driven.Script->UnsavedAnswer = UnsavedChoice::Save;
+        DropFiles(&Form, {Notes});
+        QCOMPARE(Driven.Script->SaveRequests.size(), std::size_t{1});
+        QVERIFY(ReadBytes(Copy) == TextBytes("NAME A\n  IF KEY\n  FLIP\nEND\nSTOP\n"));
+        QCOMPARE(Form.LoadedFileName, Notes);
 
         DrivenForm Object;
         TVOMainForm& ObjectForm = *Object.Form;
