@@ -36,7 +36,7 @@ std::int64_t BlockOffset(const QTextBlock& Block);
 // another, up or down, costs no search.
 class DocumentLines : public ListingLines {
   public:
-    explicit DocumentLines(const QTextDocument& Document) : Document(Document) {}
+    explicit DocumentLines(const QTextDocument& Shown) : Document(Shown) {}
     std::size_t Count() const override;
     std::string Text(std::size_t Line) const override;
     std::int64_t Offset(std::size_t Line) const override;

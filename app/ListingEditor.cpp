@@ -354,16 +354,16 @@ void ListingEditor::PaintMargin(QPaintEvent* Event) {
             }
             if (HeadsFold(Block.text().toStdString())) {
                 // A triangle pointing right when folded, down when open.
-                const QRectF Box(MarkLeft + Mark * 0.3, Top + Mark * 0.3, Mark * 0.4, Mark * 0.4);
+                const QRectF Arrow(MarkLeft + Mark * 0.3, Top + Mark * 0.3, Mark * 0.4, Mark * 0.4);
                 QPainterPath Triangle;
                 if (IsFolded(Line)) {
-                    Triangle.moveTo(Box.topLeft());
-                    Triangle.lineTo(Box.right(), Box.center().y());
-                    Triangle.lineTo(Box.bottomLeft());
+                    Triangle.moveTo(Arrow.topLeft());
+                    Triangle.lineTo(Arrow.right(), Arrow.center().y());
+                    Triangle.lineTo(Arrow.bottomLeft());
                 } else {
-                    Triangle.moveTo(Box.topLeft());
-                    Triangle.lineTo(Box.topRight());
-                    Triangle.lineTo(Box.center().x(), Box.bottom());
+                    Triangle.moveTo(Arrow.topLeft());
+                    Triangle.lineTo(Arrow.topRight());
+                    Triangle.lineTo(Arrow.center().x(), Arrow.bottom());
                 }
                 Triangle.closeSubpath();
                 Painter.fillPath(Triangle, Quiet);

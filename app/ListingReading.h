@@ -31,8 +31,8 @@ class ListingLines {
 // A listing held as a list of lines, with one offset a line or none at all.
 class HeldLines : public ListingLines {
   public:
-    explicit HeldLines(const Listing& Lines, const std::vector<std::int64_t>& Offsets = {})
-        : Lines(Lines), Offsets(Offsets) {}
+    explicit HeldLines(const Listing& Held, const std::vector<std::int64_t>& At = {})
+        : Lines(Held), Offsets(At) {}
     std::size_t Count() const override { return Lines.size(); }
     std::string Text(std::size_t Line) const override { return Lines[Line]; }
     std::int64_t Offset(std::size_t Line) const override;

@@ -123,7 +123,7 @@ std::shared_ptr<ShownListing> Decode(const LoadJob& Job) {
     } else if (Kit) {
         ObjectListing Object = DecompileListing(Bytes, VariantNumber(VariantOf(*Kit)), Job.Tidy);
         if (!Object.NotTidied.empty())
-            Fail(QStringLiteral("\"%1\": %2; untick \"Tidy Code\" to see its listing untidied")
+            Fail(QStringLiteral("\"%1\": %2; untick Tidy Code to show it")
                      .arg(Job.Source.Path, QString::fromStdString(Object.NotTidied)));
         Lines = std::move(Object.Lines);
         Offsets = std::move(Object.Offsets);

@@ -115,7 +115,7 @@ void TVOMainForm::btnConvertClick() {
     if (Path.isEmpty())
         return;
     // A name that tells the other variant would be read back wrongly.
-    if (const auto Why = ConvertedNameMismatch(ToBytes(Path), ConvertedKind(*Kit))) {
+    if (const auto Why = ConvertedNameMismatch(KindFromName(ToBytes(Path)), ConvertedKind(*Kit))) {
         const QString Reason = FromBytes(*Why);
         if (!Questions->AskWriteAnyway(this, Path, Reason)) {
             ShowMessage(QStringLiteral("Not converted into \"%1\": %2").arg(Path, Reason));

@@ -7,8 +7,8 @@
 
 namespace vo::app {
 
-StatusField::StatusField(Qt::TextElideMode Cut, int Widest, QWidget* Parent)
-    : QLabel(Parent), Cut(Cut), Widest(Widest) {
+StatusField::StatusField(Qt::TextElideMode Where, int Most, QWidget* Parent)
+    : QLabel(Parent), Cut(Where), Widest(Most) {
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }

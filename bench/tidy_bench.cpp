@@ -1,11 +1,14 @@
-// Decompiling with the tidy step on dense object files, and the tidy step
-// alone on their raw listings and on large generated raw listings. The tidy
-// step should grow in step with the listing: the 64 KiB runs should take
-// about four times as long as the 16 KiB runs.
+// Decompiling with the tidy step: dense object files, whose handlers the
+// blocks would cross, a compiled game, whose handlers keep their blocks, and
+// damaged code, a line for nearly every byte. The tidy step should grow in
+// step with the listing: the 40 KiB runs should take about four times as
+// long as the 10 KiB runs.
 #include "cli/WorkingMemory.h"
 #include "objects/Decompile.h"
-#include "objects/TidyListing.h"
 #include "tests/RawListingGen.h"
+#include "tidy/Tidy.h"
+#include "tools/CompiledGame.h"
+#include "tools/DamagedObject.h"
 #include "tools/DenseObject.h"
 
 #include <benchmark/benchmark.h>
@@ -16,54 +19,40 @@
 
 namespace {
 
-void DecompileAndTidy(benchmark::State& State) {
-    const vo::VOByteArray Data =
-        vo::tools::MakeDenseObject(static_cast<std::size_t>(State.range(0)), vo::BaseVariant);
-    std::size_t Lines = 0;
+// The listing as vo writes it: handed on a piece at a time.
+void Write(benchmark::State& State, const vo::VOByteArray& Data) {
+    std::size_t Written = 0;
     for (auto _ : State) {
-        vo::Listing Listing = vo::Decompile(Data, vo::BaseVariant, true);
-        Lines = Listing.size();
-        benchmark::DoNotOptimize(Listing);
+        Written = 0;
+        vo::WriteObjectListing(Data, vo::BaseVariant, {},
+                               [&Written](std::string_view Piece) { Written += Piece.size(); });
+        benchmark::DoNotOptimize(Written);
     }
-    State.counters["lines"] = static_cast<double>(Lines);
-}
-BENCHMARK(DecompileAndTidy)->Arg(16 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMillisecond);
-
-// The same listing as one text, as vo writes it.
-void DecompileAndTidyToText(benchmark::State& State) {
-    const vo::VOByteArray Data =
-        vo::tools::MakeDenseObject(static_cast<std::size_t>(State.range(0)), vo::BaseVariant);
-    for (auto _ : State) {
-        std::string Text = vo::DecompileText(Data, vo::BaseVariant, true);
-        benchmark::DoNotOptimize(Text);
-    }
-    State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * State.range(0));
-}
-BENCHMARK(DecompileAndTidyToText)->Arg(16 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMillisecond);
-
-// The tidy step alone; each run gets a fresh copy of the raw listing, made
-// outside the timing.
-void TidyCopies(benchmark::State& State, const vo::Listing& Raw) {
-    for (auto _ : State) {
-        State.PauseTiming();
-        vo::Listing Lines = Raw;
-        State.ResumeTiming();
-        vo::TidyListing(Lines);
-        benchmark::DoNotOptimize(Lines);
-    }
-    State.counters["lines"] = static_cast<double>(Raw.size());
+    State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) *
+                            static_cast<std::int64_t>(Data.size()));
+    State.counters["written"] = static_cast<double>(Written);
 }
 
-void TidyDecompiledListing(benchmark::State& State) {
-    const vo::VOByteArray Data =
-        vo::tools::MakeDenseObject(static_cast<std::size_t>(State.range(0)), vo::BaseVariant);
-    TidyCopies(State, vo::Decompile(Data, vo::BaseVariant, false));
+void Dense(benchmark::State& State) {
+    Write(State,
+          vo::tools::MakeDenseObject(static_cast<std::size_t>(State.range(0)), vo::BaseVariant));
 }
-BENCHMARK(TidyDecompiledListing)->Arg(16 * 1024)->Arg(64 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(Dense)->Arg(10 * 1024)->Arg(40 * 1024)->Unit(benchmark::kMillisecond);
 
-// Generated raw listings of about the given number of statement lines, laid
-// out as 32 characters' handlers, with offsets of four digits as in a file
-// of up to 64 KiB.
+void Damaged(benchmark::State& State) {
+    Write(State,
+          vo::tools::MakeDamagedObject(static_cast<std::size_t>(State.range(0)), vo::BaseVariant));
+}
+BENCHMARK(Damaged)->Arg(10 * 1024)->Arg(40 * 1024)->Unit(benchmark::kMillisecond);
+
+void CompiledGame(benchmark::State& State) {
+    Write(State,
+          vo::tools::MakeCompiledGame(vo::BaseVariant, 4, true, static_cast<int>(State.range(0))));
+}
+BENCHMARK(CompiledGame)->Arg(40)->Arg(160)->Unit(benchmark::kMillisecond);
+
+// The tidy step alone on generated raw listings of about the given number
+// of statement lines, laid out as 32 characters' handlers.
 void TidyGeneratedListing(benchmark::State& State) {
     vo::gen::Dice Roll(7);
     vo::gen::ListingShape Shape;
@@ -71,15 +60,22 @@ void TidyGeneratedListing(benchmark::State& State) {
     Shape.Characters = 32;
     Shape.Odd = false;
     Shape.LongestStatement = 1; // offsets stay below 0x10000
-    TidyCopies(State, vo::gen::MakeRawListing(Roll, Shape));
+    const vo::Listing Raw = vo::gen::MakeRawListing(Roll, Shape);
+    for (auto _ : State) {
+        State.PauseTiming();
+        vo::Listing Lines = Raw;
+        State.ResumeTiming();
+        vo::tidy::TidyListing(Lines);
+        benchmark::DoNotOptimize(Lines);
+    }
+    State.counters["lines"] = static_cast<double>(Raw.size());
 }
 BENCHMARK(TidyGeneratedListing)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 // The heap works as it does in vo, which keeps freed memory from pass to
-// pass; with the C library's defaults, the larger listings' blocks would be
-// handed back and faulted in again on every run.
+// pass.
 int main(int argc, char** argv) {
     vo::cli::KeepFreedMemory();
     benchmark::Initialize(&argc, argv);

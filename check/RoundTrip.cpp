@@ -204,7 +204,7 @@ std::vector<Difference> Collect(Marks& M) {
 // at the same offsets.
 class RewrittenFile {
   public:
-    explicit RewrittenFile(const VOByteArray& Data) : Data(Data) {}
+    explicit RewrittenFile(const VOByteArray& Original) : Data(Original) {}
     void Add(std::span<const std::uint8_t> Piece) {
         if (!Differs) {
             const std::size_t Common =

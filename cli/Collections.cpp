@@ -7,19 +7,21 @@
 #include "cli/Collections.h"
 #include "cli/WorkingMemory.h"
 
-#include "check/ControlFlow.h"
 #include "check/RoundTrip.h"
 #include "cli/FileIO.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
 #include "common/KitFiles.h"
 #include "common/ListingText.h"
+#include "common/Text.h"
+#include "convert/Convert.h"
 #include "disk/Catalogue.h"
 #include "disk/ImageRef.h"
 #include "disk/InfFile.h"
 #include "objects/Decompile.h"
 #include "objects/HeaderCheck.h"
 #include "tokens/TokenFile.h"
+#include "tokens/TokeniseFindings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,9 +52,7 @@ std::string Quoted(std::string_view Text) {
 }
 
 std::string Hex(std::uint32_t Value, int Digits) {
-    char Text[16];
-    std::snprintf(Text, sizeof Text, "%0*X", Digits, Value);
-    return Text;
+    return HexText(Value, static_cast<std::size_t>(Digits));
 }
 
 // A message on standard error, its names escaped.
@@ -72,41 +72,74 @@ void Skipped(std::string_view File, std::string_view Why, std::ostream& Err) {
 // ---------------------------------------------------------------------------
 // Disc images
 
-// A disc image as far as it is read: its catalogue, and with the files'
-// data the part of the image any catalogue can reach (about 1 MiB at most,
-// whatever the image's size).
+// A disc image as far as its catalogue is read: the catalogue sectors (all
+// of it when read from standard input). Its files' data is read when they
+// are come to (ImageBytes).
 struct DiscImage {
     std::string Path;
     disk::ImageLayout Layout;
     VOByteArray Bytes;
     disk::Catalogue Catalogue;
+    bool Whole = false; // Bytes hold the whole image (standard input)
 };
-
-enum class ImageRead { CatalogueOnly, WithFiles };
 
 // Path "-" is standard input, read whole.
 std::shared_ptr<const DiscImage> LoadImage(const std::string& Path, disk::ImageLayout Layout,
-                                           std::istream& In,
-                                           ImageRead Read = ImageRead::WithFiles) {
+                                           std::istream& In) {
     FileStart Start;
     if (Path == "-") {
         Start.Bytes = ReadWholeStream(In, StandardInputName);
         Start.Size = Start.Bytes.size();
     } else {
         std::vector<FilePart> Parts;
-        if (Read == ImageRead::CatalogueOnly)
-            for (const disk::ImagePart& Part : disk::CatalogueParts(Layout))
-                Parts.push_back({Part.Offset, Part.Size});
-        else
-            Parts.push_back({0, static_cast<std::size_t>(disk::ReachableSize(Layout))});
+        for (const disk::ImagePart& Part : disk::CatalogueParts(Layout))
+            Parts.push_back({Part.Offset, Part.Size});
         Start = ReadFileParts(Path, Parts);
     }
     auto Image = std::make_shared<DiscImage>();
     Image->Path = Path == "-" ? std::string(StandardInputName) : Path;
     Image->Layout = Layout;
+    Image->Whole = Path == "-";
     Image->Catalogue = disk::ReadCatalogue(Start.Bytes, Layout, Start.Size);
     Image->Bytes = std::move(Start.Bytes);
     return Image;
+}
+
+// The part of one image that any catalogue can reach (about 1 MiB at most,
+// whatever the image's size), read when its first file is come to and given
+// up when the next image's is: a walk over many images holds one at a time.
+class ImageBytes {
+  public:
+    const VOByteArray& Of(const DiscImage& Image);
+
+  private:
+    const DiscImage* Current = nullptr;
+    VOByteArray Bytes;
+};
+
+const VOByteArray& ImageBytes::Of(const DiscImage& Image) {
+    if (Image.Whole)
+        return Image.Bytes;
+    if (Current != &Image) {
+        Bytes.clear();
+        Bytes.shrink_to_fit();
+        Current = nullptr;
+        const FilePart Reach{0, static_cast<std::size_t>(disk::ReachableSize(Image.Layout))};
+        FileStart Start = ReadFileParts(Image.Path, {&Reach, 1});
+        // The catalogue that named the files must still be the one there.
+        for (const disk::ImagePart& Part : disk::CatalogueParts(Image.Layout)) {
+            for (std::size_t i = 0; i < Part.Size; ++i) {
+                const std::size_t At = static_cast<std::size_t>(Part.Offset) + i;
+                const std::uint8_t Was = At < Image.Bytes.size() ? Image.Bytes[At] : 0;
+                const std::uint8_t Is = At < Start.Bytes.size() ? Start.Bytes[At] : 0;
+                if (Was != Is)
+                    throw FileError(Image.Path, "its catalogue changed while it was read");
+            }
+        }
+        Bytes = std::move(Start.Bytes);
+        Current = &Image;
+    }
+    return Bytes;
 }
 
 // IMAGE:NAME or IMAGE:SIDE:NAME, unless Arg names a host file.
@@ -147,6 +180,7 @@ struct Options {
     std::optional<FileKind> As;
     bool Inf = false;
     bool Raw = false;
+    bool Offsets = false;
 };
 
 struct Gathered {
@@ -237,6 +271,8 @@ void AddImage(const std::shared_ptr<const DiscImage>& Image, const fs::path& Mir
     for (const disk::CatalogueEntry& Entry : Image->Catalogue.Entries) {
         const fs::path Under = Sides ? Mirror / std::to_string(Entry.Side) : Mirror;
         Item It = EntryItem(Image, Entry, false, Under);
+        if (Entry.OutsideImage)
+            continue; // reported with the catalogue's problems, read nowhere
         if (NameKind(It))
             G.Items.push_back(std::move(It));
         else
@@ -286,37 +322,52 @@ void AddFolderFile(const fs::path& File, const fs::path& Mirror, const Options& 
 // entered, and other entries (pipes, sockets, devices) not read: each is
 // named with the reason. Each folder or entry that cannot be read is named
 // with its reason and counted as a failure; the walk goes on with the rest.
-void WalkFolder(const fs::path& Folder, std::vector<fs::path>& Files, Gathered& G,
-                std::ostream& Err) {
-    std::error_code Error;
-    fs::directory_iterator Entries(Folder, Error);
-    for (; !Error && Entries != fs::directory_iterator(); Entries.increment(Error)) {
-        const fs::directory_entry& Entry = *Entries;
-        std::error_code TypeError;
-        const bool Link = Entry.is_symlink(TypeError);
-        if (Entry.is_directory(TypeError) && !Link) {
-            WalkFolder(Entry.path(), Files, G, Err);
-            continue;
+// Folders wait in a list of their own rather than in a chain of open
+// iterators, so that a deep tree takes memory for its paths only.
+void WalkFolder(const fs::path& Top, std::vector<fs::path>& Files, Gathered& G, std::ostream& Err) {
+    std::vector<fs::path> Folders{Top};
+    while (!Folders.empty()) {
+        const fs::path Folder = std::move(Folders.back());
+        Folders.pop_back();
+        std::error_code Error;
+        fs::directory_iterator Entries(Folder, Error);
+        for (; !Error && Entries != fs::directory_iterator(); Entries.increment(Error)) {
+            const fs::directory_entry& Entry = *Entries;
+            std::error_code TypeError;
+            const bool Link = Entry.is_symlink(TypeError);
+            if (Entry.is_directory(TypeError) && !Link) {
+                Folders.push_back(Entry.path());
+                continue;
+            }
+            const fs::file_status Status = Entry.status(TypeError);
+            if (TypeError && Status.type() != fs::file_type::not_found) {
+                Report(Entry.path().string(), "cannot read the entry: " + TypeError.message(), Err);
+                ++G.Failures;
+            } else if (fs::is_regular_file(Status)) {
+                Files.push_back(Entry.path());
+            } else if (fs::is_directory(Status)) {
+                Skipped(Entry.path().string(), "a link to a folder, not followed", Err);
+            } else {
+                Skipped(Entry.path().string(),
+                        Status.type() == fs::file_type::not_found ? "a link to nothing"
+                                                                  : "not a regular file",
+                        Err);
+            }
         }
-        const fs::file_status Status = Entry.status(TypeError);
-        if (TypeError && Status.type() != fs::file_type::not_found) {
-            Report(Entry.path().string(), "cannot read the entry: " + TypeError.message(), Err);
+        if (Error) {
+            Report(Folder.string(), "cannot read the folder: " + Error.message(), Err);
             ++G.Failures;
-        } else if (fs::is_regular_file(Status)) {
-            Files.push_back(Entry.path());
-        } else if (fs::is_directory(Status)) {
-            Skipped(Entry.path().string(), "a link to a folder, not followed", Err);
-        } else {
-            Skipped(Entry.path().string(),
-                    Status.type() == fs::file_type::not_found ? "a link to nothing"
-                                                              : "not a regular file",
-                    Err);
         }
     }
-    if (Error) {
-        Report(Folder.string(), "cannot read the folder: " + Error.message(), Err);
-        ++G.Failures;
-    }
+}
+
+// Where a file found below Folder goes below Mirror: its path below the folder.
+fs::path MirrorOf(const fs::path& File, const fs::path& Folder, const fs::path& Mirror) {
+    fs::path Under = Mirror;
+    for (const fs::path& Part : File.lexically_relative(Folder))
+        if (Part != ".")
+            Under /= SafeFileName(Part.string());
+    return Under;
 }
 
 // Every kit file below the folder and in the disc images there, in order of
@@ -328,10 +379,7 @@ void AddFolder(const std::string& Folder, const fs::path& Mirror, const Options&
     WalkFolder(Folder, Files, G, Err);
     std::sort(Files.begin(), Files.end());
     for (const fs::path& File : Files) {
-        fs::path Under = Mirror;
-        for (const fs::path& Part : File.lexically_relative(Folder))
-            if (Part != ".")
-                Under /= SafeFileName(Part.string());
+        const fs::path Under = MirrorOf(File, Folder, Mirror);
         try {
             AddFolderFile(File, Under, Opts, G, In, Err);
         } catch (const FileError& Failure) {
@@ -403,6 +451,7 @@ Options ReadOptions(const ParsedArgs& Args) {
     Options Opts;
     Opts.Inf = Args.Has("--inf");
     Opts.Raw = Args.Has("--raw");
+    Opts.Offsets = Args.Has("--offsets");
     Opts.As = AsOption(Args);
     const auto Dashes = std::count(Args.Operands.begin(), Args.Operands.end(), "-");
     if (Dashes > 1)
@@ -438,9 +487,13 @@ Gathered Gather(const ParsedArgs& Args, const Options& Opts, std::istream& In, s
 // ---------------------------------------------------------------------------
 // Reading, telling and decoding one file
 
-VOByteArray Load(const Item& It, std::istream& In) {
-    if (It.Image)
-        return disk::ReadEntryData(It.Image->Bytes, It.Image->Layout, It.Entry);
+VOByteArray Load(const Item& It, std::istream& In, ImageBytes& Images) {
+    if (It.Image) {
+        if (It.Entry.OutsideImage)
+            throw FileError(It.Shown, "not read: its catalogue entry places its data outside "
+                                      "the image");
+        return disk::ReadEntryData(Images.Of(*It.Image), It.Image->Layout, It.Entry);
+    }
     return ReadInput(It.Path, In);
 }
 
@@ -465,11 +518,12 @@ struct KnownFile {
 
 // A file of a collection with its kind; a file whose kind cannot be told
 // fails like one that cannot be read.
-KnownFile LoadKnown(const Item& It, const Options& Opts, std::istream& In, std::ostream& Err) {
+KnownFile LoadKnown(const Item& It, const Options& Opts, std::istream& In, ImageBytes& Images,
+                    std::ostream& Err) {
     const auto Kind = KindOf(It, Opts);
     if (!Kind)
         throw FileError(It.Shown, CannotTell(It));
-    VOByteArray Data = Load(It, In);
+    VOByteArray Data = Load(It, In, Images);
     WarnIfUnlikeKind(It.Shown, Data, *Kind, Err);
     return {std::move(Data), *Kind};
 }
@@ -498,22 +552,34 @@ std::optional<FileKind> KindFromHandlers(const Item& It, const VOByteArray& Data
 
 using TextSink = std::function<void(std::string_view)>;
 
+// What vo says beside an object file's listing: each warning, up to a
+// number of them.
+void ReportListingWarnings(std::string_view Name, const std::vector<ListingWarning>& Warnings,
+                           std::ostream& Err) {
+    constexpr std::size_t MostShown = 20;
+    for (std::size_t k = 0; k < Warnings.size() && k < MostShown; ++k)
+        Warn(Name, Warnings[k].Text, Err);
+    if (Warnings.size() > MostShown)
+        Warn(Name, "and " + std::to_string(Warnings.size() - MostShown) + " more such warnings",
+             Err);
+}
+
 // The listing of a file as text, every line ended by a line feed, handed to
-// Write a piece at a time.
-// A tidied listing of a file whose handlers overlap far is refused before
+// Write a piece at a time; warnings about an object file's listing go to
+// Err. A tidied listing that the tidy step refuses is refused before
 // anything is written.
-void DecodeText(std::string_view Name, const VOByteArray& Data, FileKind Kind, bool Raw,
-                const TextSink& Write) {
+void DecodeText(std::string_view Name, const VOByteArray& Data, FileKind Kind, const Options& Opts,
+                const TextSink& Write, std::ostream& Err) {
     const std::uint8_t Variant = VariantNumber(VariantOf(Kind));
     if (IsTokenFile(Kind)) {
         DetokeniseText(Data, Write);
-    } else if (Raw) {
-        DecompileRawText(Data, Variant, Write);
-    } else {
-        if (const std::optional<std::string> Why = OverlapTooFar(Data, Variant))
-            throw FileError(Name, *Why + " (--raw lists it as it is)");
-        Write(DecompileText(Data, Variant, true));
+        return;
     }
+    const ObjectListing Listed =
+        WriteObjectListing(Data, Variant, {.Tidy = !Opts.Raw, .Offsets = Opts.Offsets}, Write);
+    if (!Listed.NotTidied.empty())
+        throw FileError(Name, Listed.NotTidied);
+    ReportListingWarnings(Name, Listed.Warnings, Err);
 }
 
 std::span<const std::uint8_t> AsBytes(std::string_view Text) {
@@ -522,19 +588,24 @@ std::span<const std::uint8_t> AsBytes(std::string_view Text) {
 
 // Where the listing of vo list goes: standard output, or with -o a file
 // written whole or not at all.
-void WriteListing(std::string_view Name, const VOByteArray& Data, FileKind Kind, bool Raw,
-                  const std::string& Target, std::ostream& Out) {
+void WriteListing(std::string_view Name, const VOByteArray& Data, FileKind Kind,
+                  const Options& Opts, const std::string& Target, std::ostream& Out,
+                  std::ostream& Err) {
     if (Target != "-") {
         OutputFile File = OutputFile::Open(Target);
-        DecodeText(Name, Data, Kind, Raw, [&](std::string_view Text) { File.Write(Text); });
+        DecodeText(
+            Name, Data, Kind, Opts, [&](std::string_view Text) { File.Write(Text); }, Err);
         File.Commit();
         return;
     }
-    DecodeText(Name, Data, Kind, Raw, [&](std::string_view Text) {
-        Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
-        if (!Out)
-            throw FileError(StandardOutputName, "cannot write");
-    });
+    DecodeText(
+        Name, Data, Kind, Opts,
+        [&](std::string_view Text) {
+            Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+            if (!Out)
+                throw FileError(StandardOutputName, "cannot write");
+        },
+        Err);
     Out.flush();
     if (!Out)
         throw FileError(StandardOutputName, "cannot write");
@@ -550,13 +621,43 @@ std::unique_ptr<OutputFolder> FolderFor(const OutputFolder& Top, const fs::path&
     return Folder;
 }
 
+// The output files of --out-dir: each in the folder its mirrored path names
+// below DIR, and never two of one run in the same place.
+class MirroredFiles {
+  public:
+    explicit MirroredFiles(const std::string& Folder) : Top(Folder) {}
+
+    // Writes the file Mirror below the folder, its bytes given by Fill.
+    // Throws FileError naming From when a file of this run is already there.
+    void Write(const fs::path& Mirror, const std::string& From,
+               const std::function<void(OutputFile&)>& Fill) {
+        const std::string Target = (fs::path(Top.Path()) / Mirror).string();
+        if (const auto Before = Written.find(Target); Before != Written.end())
+            throw FileError(From, "not written: " + Target + " was already written from " +
+                                      Before->second);
+        const auto Folder = FolderFor(Top, Mirror);
+        OutputFile File = OutputFile::OpenIn(Folder ? *Folder : Top, Mirror.filename().string());
+        Fill(File);
+        File.Commit();
+        Written.emplace(Target, From);
+    }
+
+  private:
+    OutputFolder Top;
+    std::map<std::string, std::string> Written; // output file, from what
+};
+
 int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::ostream& Out,
             std::ostream& Err) {
     Gathered G;
     AddOperand(Args.Operands[0], Opts, false, G, In, Err);
     const Item& It = G.Items.at(0);
     auto Kind = KindOf(It, Opts);
-    const VOByteArray Data = Load(It, In);
+    ImageBytes Images;
+    const VOByteArray Data = Load(It, In, Images);
+    if (!Opts.As && !Data.empty() && LooksLikeText(Data))
+        throw UsageError(It.Shown + ": a listing (text), not a token or object file: vo tokenise " +
+                         It.Shown + " -o T.NAME writes it as a token file");
     if (!Kind)
         Kind = KindFromHandlers(It, Data, Err);
     if (!Kind)
@@ -566,31 +667,25 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     // bytes: a part of that it always uses is made present at once.
     if (!IsTokenFile(*Kind) && !Opts.Raw)
         PrepareWorkingMemory(std::min<std::size_t>(Data.size() * 4, std::size_t{960} << 10));
-    WriteListing(It.Shown, Data, *Kind, Opts.Raw, Args.Value("-o", "-"), Out);
+    WriteListing(It.Shown, Data, *Kind, Opts, Args.Value("-o", "-"), Out, Err);
     return G.Failures > 0 ? 1 : 0;
 }
 
 int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In,
                    std::ostream& Err) {
-    const OutputFolder Top(Args.Value("--out-dir"));
+    MirroredFiles Outputs(Args.Value("--out-dir"));
     Gathered G = Gather(Args, Opts, In, Err);
-    std::map<std::string, std::string> Written; // output file, from what
+    ImageBytes Images;
     for (const Item& It : G.Items) {
         try {
-            const auto [Data, Kind] = LoadKnown(It, Opts, In, Err);
+            const auto [Data, Kind] = LoadKnown(It, Opts, In, Images, Err);
             fs::path Mirror = It.Mirror;
             Mirror += ".txt";
-            const std::string Target = (fs::path(Top.Path()) / Mirror).string();
-            if (const auto Before = Written.find(Target); Before != Written.end())
-                throw FileError(It.Shown, "not written: " + Target + " was already written from " +
-                                              Before->second);
-            const auto Folder = FolderFor(Top, Mirror);
-            OutputFile File =
-                OutputFile::OpenIn(Folder ? *Folder : Top, Mirror.filename().string());
-            DecodeText(It.Shown, Data, Kind, Opts.Raw,
-                       [&](std::string_view Text) { File.Write(Text); });
-            File.Commit();
-            Written.emplace(Target, It.Shown);
+            Outputs.Write(Mirror, It.Shown, [&](OutputFile& File) {
+                DecodeText(
+                    It.Shown, Data, Kind, Opts, [&](std::string_view Text) { File.Write(Text); },
+                    Err);
+            });
         } catch (const FileError& Failure) {
             ReportFailure(Err, Failure.what());
             ++G.Failures;
@@ -619,17 +714,19 @@ std::string DescribeRun(const check::Difference& D) {
 bool ReportFlow(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
     if (IsTokenFile(Kind))
         return true;
-    if (const std::optional<std::string> Why =
-            OverlapTooFar(Data, VariantNumber(VariantOf(Kind)))) {
+    const std::uint8_t Variant = VariantNumber(VariantOf(Kind));
+    for (const ListingWarning& W : HandlersOutOfOrder(Data, Variant))
+        Out << Escaped(It.Shown) << ": " << W.Text << "\n";
+    if (const std::optional<std::string> Why = TidyRefused(Data, Variant)) {
         Out << Escaped(It.Shown) << ": its tidied listing is not checked: " << *Why << "\n";
         return false;
     }
-    const check::ObjectFlow Flow = check::CheckObjectFlow(Data, VariantNumber(VariantOf(Kind)));
+    const ObjectFlow Flow = CheckObjectFlow(Data, Variant);
     if (!Flow.Verdict.Kept()) {
         Out << Escaped(It.Shown)
             << ": its tidied listing does not keep the control flow of the code\n";
-        for (const check::FlowParting& P : Flow.Verdict.Partings)
-            Out << "  " << Escaped(check::Describe(P)) << "\n";
+        for (const tidy::FlowParting& P : Flow.Verdict.Partings)
+            Out << "  " << Escaped(tidy::Describe(P)) << "\n";
         return false;
     }
     Out << Escaped(It.Shown) << ": its tidied listing keeps the control flow of the code";
@@ -640,8 +737,8 @@ bool ReportFlow(const Item& It, FileKind Kind, const VOByteArray& Data, std::ost
     Out << ", with explicit jumps in " << Flow.Explicit.size() << " of " << Flow.Verdict.Handlers
         << (Flow.Verdict.Handlers == 1 ? " handler" : " handlers")
         << " whose blocks would have parted from it:\n";
-    for (const check::FlowParting& P : Flow.Explicit)
-        Out << "  " << Escaped(check::Describe(P)) << "\n";
+    for (const tidy::FlowParting& P : Flow.Explicit)
+        Out << "  " << Escaped(tidy::Describe(P)) << "\n";
     return true;
 }
 
@@ -669,12 +766,60 @@ bool ReportRoundTrip(const Item& It, FileKind Kind, const VOByteArray& Data, std
     return false;
 }
 
+// The findings of a listing as lines of a report, "FILE: WHAT line N: TEXT".
+void ReportFindings(const std::string& Shown, std::string_view What,
+                    const std::vector<TokeniseFinding>& Found, std::ostream& Out) {
+    for (const TokeniseFinding& F : Found)
+        Out << Escaped(Shown) << ": " << What << "line " << F.Line << ": " << Escaped(F.Text)
+            << "\n";
+}
+
+// A token file's listing, written back, loses what the tokeniser's findings
+// name (fewer than 32 sections, a keyword stored as plain characters that
+// is misspelt): they are listed after the round trip's lines. They tell why
+// a file changes, and do not fail it of themselves. The listing is read a
+// piece at a time, as vo list writes it.
+bool ReportTokenFindings(const Item& It, FileKind Kind, const VOByteArray& Data,
+                         std::ostream& Out) {
+    if (!IsTokenFile(Kind))
+        return true;
+    TokeniseChecker Checker;
+    std::string Pending;
+    DetokeniseText(Data, [&](std::string_view Piece) {
+        for (std::size_t End; (End = Piece.find('\n')) != std::string_view::npos;) {
+            Pending += Piece.substr(0, End);
+            Checker.AddLine(Pending);
+            Pending.clear();
+            Piece.remove_prefix(End + 1);
+        }
+        Pending += Piece;
+    });
+    ReportFindings(It.Shown, "its listing, ", Checker.Finish(), Out);
+    return true;
+}
+
+// vo check of a listing named on the command line: does writing it as a
+// token file lose or change anything?
+bool ReportListing(const Item& It, const VOByteArray& Text, std::ostream& Out) {
+    const std::vector<TokeniseFinding> Found = FindTokeniseLosses(
+        std::string_view(reinterpret_cast<const char*>(Text.data()), Text.size()));
+    if (Found.empty()) {
+        Out << Escaped(It.Shown) << ": a listing: written as a token file, it keeps every line\n";
+        return true;
+    }
+    Out << Escaped(It.Shown) << ": a listing: written as a token file, it loses text or changes ("
+        << Found.size() << (Found.size() == 1 ? " finding" : " findings") << ")\n";
+    for (const TokeniseFinding& F : Found)
+        Out << "  line " << F.Line << ": " << Escaped(F.Text) << "\n";
+    return false;
+}
+
 // One check of vo check: writes its lines of a file's report and returns
 // whether the file passes. A file's report is the lines of every check in
 // turn; a new check is one more row here.
 using FileCheck = bool (*)(const Item& It, FileKind Kind, const VOByteArray& Data,
                            std::ostream& Out);
-constexpr FileCheck FileChecks[] = {ReportFlow, ReportRoundTrip};
+constexpr FileCheck FileChecks[] = {ReportFlow, ReportRoundTrip, ReportTokenFindings};
 
 // Runs every check on the file; whether it passes them all.
 bool ReportChecks(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
@@ -720,7 +865,7 @@ int RunListFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Out, st
 int RunListCatalogue(const ParsedArgs& Args, std::istream& In, std::ostream& Out,
                      std::ostream& Err) {
     const std::string& Path = Args.Operands.at(0);
-    const auto Image = LoadImage(Path, LayoutOf(Path, Args), In, ImageRead::CatalogueOnly);
+    const auto Image = LoadImage(Path, LayoutOf(Path, Args), In);
     const disk::Catalogue& Cat = Image->Catalogue;
     std::string Text;
     for (std::size_t Side = 0; Side < Cat.Sides.size(); ++Side) {
@@ -748,9 +893,19 @@ int RunCheck(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::o
     const Options Opts = ReadOptions(Args);
     Gathered G = Gather(Args, Opts, In, Err);
     bool AllSurvive = G.Failures == 0;
+    ImageBytes Images;
     for (const Item& It : G.Items) {
         try {
-            const auto [Data, Kind] = LoadKnown(It, Opts, In, Err);
+            // A listing named on the command line is checked as the tokeniser
+            // would write it.
+            if (It.Named && !Opts.As && !NameKind(It)) {
+                const VOByteArray Data = Load(It, In, Images);
+                if (LooksLikeText(Data)) {
+                    AllSurvive = ReportListing(It, Data, Out) && AllSurvive;
+                    continue;
+                }
+            }
+            const auto [Data, Kind] = LoadKnown(It, Opts, In, Images, Err);
             AllSurvive = ReportChecks(It, Kind, Data, Out) && AllSurvive;
         } catch (const FileError& Failure) {
             ReportFailure(Err, Failure.what());
@@ -759,6 +914,107 @@ int RunCheck(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::o
     }
     Out.flush();
     return AllSurvive && Out ? 0 : 1;
+}
+
+NamedFile ReadNamedFile(const std::string& Arg, std::istream& In, std::ostream& Err) {
+    Gathered G;
+    AddOperand(Arg, Options{}, false, G, In, Err);
+    const Item& It = G.Items.at(0);
+    ImageBytes Images;
+    return {It.Shown, It.KindName, It.WholeName, Load(It, In, Images)};
+}
+
+std::optional<FileKind> KindOfName(const NamedFile& File) {
+    return File.WholeName ? KindFromFileName(File.KindName) : KindFromName(File.KindName);
+}
+
+int RunConvertFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err) {
+    const Options Opts = ReadOptions(Args);
+    if (Opts.As && !IsObjectFile(*Opts.As))
+        throw UsageError("--as takes O or eO: only object files are converted");
+    MirroredFiles Outputs(Args.Value("--out-dir"));
+    Gathered G = Gather(Args, Opts, In, Err);
+    ImageBytes Images;
+    for (const Item& It : G.Items) {
+        try {
+            if (const auto Named = KindOf(It, Opts); Named && IsTokenFile(*Named)) {
+                Skipped(It.Shown, "a token file; only object files are converted", Err);
+                continue;
+            }
+            const auto [Data, Kind] = LoadKnown(It, Opts, In, Images, Err);
+            VOByteArray Output;
+            Convert(Output, Data, VariantNumber(VariantOf(Kind)));
+            Outputs.Write(It.Mirror.parent_path() /
+                              ProposedConvertedName(It.Mirror.filename().string(), VariantOf(Kind)),
+                          It.Shown, [&](OutputFile& File) { File.Write(Output); });
+        } catch (const FileError& Failure) {
+            ReportFailure(Err, Failure.what());
+            ++G.Failures;
+        }
+    }
+    return G.Failures > 0 ? 1 : 0;
+}
+
+int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err) {
+    MirroredFiles Outputs(Args.Value("--out-dir"));
+    // The listings: each operand, and every listing (*.txt) below a folder.
+    struct Listed {
+        std::string Arg; // the operand, or a file found below it
+        fs::path Mirror; // where its token file goes, without the ".txt"
+    };
+    std::vector<Listed> Listings;
+    Gathered G;
+    for (const std::string& Arg : Args.Operands) {
+        std::error_code Error;
+        if (Arg != "-" && fs::is_directory(Arg, Error)) {
+            std::vector<fs::path> Files;
+            WalkFolder(Arg, Files, G, Err);
+            std::sort(Files.begin(), Files.end());
+            const std::size_t Before = Listings.size();
+            for (const fs::path& File : Files)
+                if (IsListingName(File.string()))
+                    Listings.push_back({File.string(), MirrorOf(File, Arg, OperandName(Arg))});
+            if (Listings.size() == Before) {
+                Report(Arg, "holds no listing (*.txt): nothing to do", Err);
+                ++G.Failures;
+            }
+            continue;
+        }
+        const auto Ref = SplitImageRef(Arg);
+        if (!Ref && disk::ImageLayoutOf(Arg))
+            throw UsageError(Arg + ": a disc image, which holds kit files, not listings: give "
+                                   "the listings, or the folder they are in");
+        Listings.push_back({Arg, Arg == "-" ? fs::path("stdin")
+                                 : Ref      ? fs::path(SafeFileName(Ref->Name))
+                                            : OperandName(Arg)});
+    }
+    for (const Listed& L : Listings) {
+        try {
+            const NamedFile Listing = ReadNamedFile(L.Arg, In, Err);
+            const VOByteArray Output = TokeniseListing(Listing, Err);
+            Outputs.Write(L.Mirror.parent_path() /
+                              std::string(ListingSourceName(L.Mirror.filename().string())),
+                          Listing.Shown, [&](OutputFile& File) { File.Write(Output); });
+        } catch (const FileError& Failure) {
+            ReportFailure(Err, Failure.what());
+            ++G.Failures;
+        }
+    }
+    return G.Failures > 0 ? 1 : 0;
+}
+
+VOByteArray TokeniseListing(const NamedFile& Listing, std::ostream& Err) {
+    const std::string_view Text(reinterpret_cast<const char*>(Listing.Data.data()),
+                                Listing.Data.size());
+    // A file that is no text at all gets one warning, not one for each line.
+    if (LooksLikeText(Listing.Data))
+        WarnOfTokeniseLosses(Listing.Shown, FindTokeniseLosses(Text), Err);
+    else
+        WarnIfNotText(Listing.Shown, Listing.Data, Err);
+    VOByteArray Output;
+    if (TokeniseText(Output, Text) == 0)
+        throw FileError(Listing.Shown, "holds no lines: there is nothing to tokenise");
+    return Output;
 }
 
 } // namespace vo::cli

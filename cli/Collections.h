@@ -3,8 +3,12 @@
 #pragma once
 
 #include "cli/CommandLine.h"
+#include "common/KitFiles.h"
+#include "common/VOTypes.h"
 
 #include <iosfwd>
+#include <optional>
+#include <string>
 
 namespace vo::cli {
 
@@ -23,5 +27,32 @@ int RunListCatalogue(const ParsedArgs& Args, std::istream& In, std::ostream& Out
 // vo check FILE...: does each file survive being written back? Folders and
 // disc images as for vo list --out-dir.
 int RunCheck(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ostream& Err);
+
+// One file named on the command line, read whole: a host file, "-"
+// (standard input) or IMAGE:NAME, one file of a disc image.
+struct NamedFile {
+    std::string Shown;      // in messages: the path, "standard input", IMAGE:D.NAME
+    std::string KindName;   // the name whose start tells the kind
+    bool WholeName = false; // KindName is a disc name, never split at "/"
+    VOByteArray Data;
+};
+// Throws FileError when it cannot be read, UsageError for a whole disc image.
+NamedFile ReadNamedFile(const std::string& Arg, std::istream& In, std::ostream& Err);
+// The kind its name tells, if any.
+std::optional<FileKind> KindOfName(const NamedFile& File);
+
+// vo convert --out-dir DIR FILE...: each object file, and each in the
+// folders and disc images among FILEs, converted into DIR under the name of
+// its converted kind, mirroring where it came from as vo list does.
+int RunConvertFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err);
+
+// vo tokenise --out-dir DIR LISTING...: each listing, and each listing
+// (*.txt) below the folders among them, written as a token file into DIR
+// under its name without ".txt", mirroring where it came from.
+int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err);
+
+// The token file of a listing, after a warning on Err for each thing that
+// writing it loses or changes. Throws FileError for a listing of no lines.
+VOByteArray TokeniseListing(const NamedFile& Listing, std::ostream& Err);
 
 } // namespace vo::cli

@@ -12,7 +12,9 @@ constexpr std::string_view ImageKinds[] = {"ssd", "dsd"};
 constexpr std::string_view FileOperand[] = {"FILE"};
 constexpr std::string_view FilesOperand[] = {"FILE..."};
 constexpr std::string_view ImageOperand[] = {"IMAGE"};
-constexpr std::string_view ListingOperand[] = {"LISTING"};
+constexpr std::string_view ListingsOperand[] = {"LISTING..."};
+constexpr std::string_view PutOperands[] = {"IMAGE", "FILE..."};
+constexpr std::string_view ExtractOperand[] = {"IMAGE:NAME..."};
 
 constexpr OptionInfo AsKitKind{"--as", "KIND", false,
                                "the kind of FILE when its name does not tell it: T or eT a "
@@ -31,24 +33,48 @@ constexpr OptionInfo ListOptions[] = {
     {"--raw", "", false,
      "list an object file as decompiled, without the tidy step: one statement line with its "
      "file offset for each statement"},
+    {"--offsets", "", false,
+     "begin each line of an object file's listing with the file offset of the statement it "
+     "came from, in four hexadecimal digits, or blanks where it came from none"},
     AsKitKind,
     Inf,
     {"--out-dir", "DIR", false,
      "write the listing of each file into DIR, mirroring where it came from (see above)"},
 };
 constexpr OptionInfo TokeniseOptions[] = {
-    {"-o", "OUT", true,
-     "the token file to write (see Reading and writing in vo --help); \"-\" is standard "
-     "output"},
+    {"-o", "OUT", false,
+     "the token file to write (see Reading and writing in vo --help); IMAGE:NAME writes it into "
+     "a disc image; \"-\" is standard output"},
+    {"--out-dir", "DIR", false,
+     "write the token file of each LISTING into DIR, mirroring where it came from (see above)"},
+    {"--force", "", false, "replace a locked file in a disc image"},
 };
 constexpr OptionInfo ConvertOptions[] = {
-    {"-o", "OUT", true,
-     "the object file to write (see Reading and writing in vo --help); \"-\" is standard "
-     "output"},
+    {"-o", "OUT", false,
+     "the object file to write (see Reading and writing in vo --help); IMAGE:NAME writes it into "
+     "a disc image; \"-\" is standard output"},
+    {"--out-dir", "DIR", false,
+     "write each converted file into DIR, mirroring where it came from (see above)"},
     {"--as", "KIND", false,
      "the variant of FILE when its name does not tell it: O the base variant, eO the e variant",
      ObjectKinds},
-    {"--force", "", false, "write OUT even when its name tells another kind of file"},
+    {"--force", "", false,
+     "write OUT even when its name tells another kind of file, and replace a locked file in a "
+     "disc image"},
+};
+constexpr OptionInfo PutOptions[] = {
+    {"--as", "NAME", false,
+     "the disc name D.NAME of the one FILE (of standard input, \"-\"), instead of the name in "
+     "its sidecar or its own file name"},
+    {"--force", "", false, "replace locked files"},
+    {"--dry-run", "", false,
+     "write nothing; print what would be written, where, and with which addresses"},
+};
+constexpr OptionInfo ExtractOptions[] = {
+    {"-o", "FILE", false,
+     "write the one file to FILE, and its sidecar to FILE.inf; IMAGE:NAME writes it into a disc "
+     "image; \"-\" writes the file alone to standard output"},
+    {"--out-dir", "DIR", false, "write the files and their sidecars into DIR (default: .)"},
 };
 constexpr OptionInfo LsOptions[] = {
     {"--as", "LAYOUT", false,
@@ -59,11 +85,17 @@ constexpr OptionInfo LsOptions[] = {
 constexpr OptionInfo CheckOptions[] = {AsKitKind, Inf};
 
 constexpr std::string_view ListSynopses[] = {
-    "list FILE [-o OUT] [--raw] [--as KIND] [--inf]",
-    "list --out-dir DIR FILE... [--raw] [--as KIND] [--inf]",
+    "list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]",
+    "list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf]",
 };
-constexpr std::string_view TokeniseSynopses[] = {"tokenise LISTING -o OUT"};
-constexpr std::string_view ConvertSynopses[] = {"convert FILE -o OUT [--as O|eO] [--force]"};
+constexpr std::string_view TokeniseSynopses[] = {"tokenise LISTING -o OUT [--force]",
+                                                 "tokenise --out-dir DIR LISTING..."};
+constexpr std::string_view ConvertSynopses[] = {"convert FILE -o OUT [--as O|eO] [--force]",
+                                                "convert --out-dir DIR FILE... [--as O|eO]"};
+constexpr std::string_view PutSynopses[] = {
+    "put IMAGE[:SIDE] FILE... [--as NAME] [--force] [--dry-run]"};
+constexpr std::string_view ExtractSynopses[] = {
+    "extract IMAGE[:SIDE]:NAME... [-o FILE | --out-dir DIR]", "extract IMAGE --out-dir DIR"};
 constexpr std::string_view LsSynopses[] = {"ls IMAGE [--as ssd|dsd]"};
 constexpr std::string_view CheckSynopses[] = {"check FILE... [--as KIND] [--inf]"};
 constexpr std::string_view HelpSynopses[] = {"help [COMMAND]"};
@@ -93,10 +125,26 @@ says so on standard error.)",
     {"tokenise", TokeniseSynopses, "Write a listing text file as a token file.",
      R"(Reads the listing text LISTING and writes it as a token file. Lines end
 in a line feed, a carriage return and line feed, or a carriage return alone
-(as the 8-bit machine writes text). A LISTING that does not look like text,
-such as a token or object file given by mistake, is tokenised all the same
-after a warning on standard error.)",
-     ListingOperand, TokeniseOptions},
+(as the 8-bit machine writes text). LISTING may be a file of a disc image,
+IMAGE:NAME, and OUT one to write, IMAGE:NAME or IMAGE:SIDE:NAME (see vo put
+for the addresses it gets).
+
+What a token file cannot hold is written without it, and each such thing is
+named on standard error with its line, "vo: LISTING:LINE: warning: ...": a
+byte-order mark before the first line; an author line that does not begin
+"Author", or a name longer than 16 characters; a second line other than the
+separator line; tabs, letters outside ASCII and control bytes; words that
+look like a misspelt keyword (SCROE(10), SOUND 3, goto), which are stored as
+plain text; lines after the 32nd section end; and fewer than 32 sections,
+saying what the token file will hold. The file is written all the same; vo
+check LISTING lists the same findings. A LISTING that does not look like
+text, such as a token or object file given by mistake, is tokenised after a
+warning.
+
+With --out-dir, writes the token file of every LISTING, and of every listing
+(*.txt) below the folders among them, into DIR under its name without .txt,
+mirroring where each came from as vo list --out-dir does.)",
+     ListingsOperand, TokeniseOptions},
     {"convert", ConvertSynopses,
      "Rewrite an object file for the other machine variant (O. to eO., eO. to O.).",
      R"(Rewrites the object file FILE for the other machine variant: a base-variant
@@ -107,7 +155,13 @@ variant's addresses.
 OUT's name should tell the kind of the converted file: vo convert O.GAME -o
 eO.GAME. When OUT's name tells another kind (the variant FILE already has, or
 a token file), the command refuses and writes nothing, unless --force is
-given.)",
+given. FILE may be a file of a disc image and OUT one to write, as in vo
+convert GAMES.ssd:O.GAME -o GAMES.ssd:eO.GAME.
+
+With --out-dir, converts every object file among the FILEs, and in the
+folders and disc images among them, into DIR under the name of its converted
+kind (eO.GAME for O.GAME), mirroring where each came from as vo list
+--out-dir does; token files are skipped.)",
      FileOperand, ConvertOptions},
     {"ls", LsSynopses, "List the catalogue of a disc image (.ssd or .dsd).",
      R"(Lists the catalogue of the disc image IMAGE: for each side its title,
@@ -124,10 +178,42 @@ bytes, and if not which offsets differ and why; for each object file,
 whether its tidied listing keeps the control flow of its code (and which
 handlers needed explicit jumps for it), and whether converting it to the
 other variant and back gives the same bytes. Folders and disc images among
-the FILEs are searched for kit files as with vo list --out-dir. Exits with 0
-only when every file survives and every tidied listing keeps the control
-flow.)",
+the FILEs are searched for kit files as with vo list --out-dir. A listing
+named as FILE is checked as vo tokenise would write it, each thing it would
+lose or change named with its line; for a token file, such things in its
+listing are named after its round trip. Exits with 0 only when every file
+survives and every tidied listing keeps the control flow.)",
      FilesOperand, CheckOptions},
+    {"put", PutSynopses, "Write files into a disc image, adding or replacing them.",
+     R"(Writes each FILE into the disc image IMAGE, on side SIDE of a .dsd (0
+or 1; without it, on the side that holds a file of its name, else side 0).
+The disc name D.NAME comes from --as, else from the sidecar FILE.inf beside
+FILE, else from FILE's own name: T.GAME is GAME in directory T, eO.GAME is
+eO.GAME in the root directory $. A name holds at most seven characters after
+its directory.
+
+A file of the same name is replaced, in its own sectors when it fits there.
+Load and execution addresses and the lock come from the sidecar; without
+one, a replaced file keeps its own, and a new kit file gets the load address
+its kind implies (0x1900 for token files, 0x5AC0 for O. and 0x4990 for eO.
+object files). New data goes into the first free sectors that hold it; when
+the free sectors are enough only together, the side's files are moved
+together first.
+
+The command refuses, and writes nothing, when a side is full (saying how
+many sectors are needed and free), when a side holds 31 files, for a name
+the catalogue cannot hold, for a locked file unless --force is given, and
+for a damaged catalogue. The image is written whole or not at all.)",
+     PutOperands, PutOptions},
+    {"extract", ExtractSynopses, "Copy files out of a disc image, with their .inf sidecars.",
+     R"(Copies each file IMAGE:NAME (IMAGE:SIDE:NAME for one side of a .dsd) out
+of its disc image, under the name that tells its kind (T.GAME, eO.GAME for
+$.eO.GAME), with a sidecar NAME.inf beside it that holds its disc name, load
+and execution addresses, length and lock ("$.eO.GAME 004990 004990 000251"),
+as vo put reads it back. IMAGE alone stands for all its files; those of a
+.dsd go into a folder for each side (DIR/0, DIR/1). A catalogue entry whose
+data lies outside the image is named on standard error and written nowhere.)",
+     ExtractOperand, ExtractOptions},
     {"help",
      HelpSynopses,
      "Print this help, or the help of one command.",
@@ -150,7 +236,9 @@ list only with --out-dir);
 - IMAGE:NAME, one file of a disc image, NAME its catalogue name D.NAME;
 IMAGE:1:NAME looks on side 1 of a .dsd only, IMAGE:NAME on side 0 first. A
 disc name is never split at "/" or "\": IMAGE:T.LEVEL/1 is the file
-T.LEVEL/1, whose listing --out-dir writes as T.LEVEL_1.txt.)"},
+T.LEVEL/1, whose listing --out-dir writes as T.LEVEL_1.txt.
+An output file that is a kit file (-o of tokenise, convert and extract) may
+be IMAGE:NAME or IMAGE:SIDE:NAME too: it is written into the image.)"},
     {"Kinds",
      R"(The kind of FILE is told by the start of its name, the part after the last
 slash or backslash, case-sensitively: "T." and "eT." token files, "O."
@@ -163,18 +251,20 @@ file, and so is $.eT.GAME (directory $, name eT.GAME).)"},
 temporary file beside it, renamed over it when complete (a symbolic link is
 written through); a FIFO or device directly. With --out-dir, an entry of DIR
 that has an output file's name is replaced, a symbolic link as a link, never
-followed. Interrupted (SIGINT, SIGTERM, SIGHUP), vo removes the file it was
-writing and ends by the signal (status 128 + N).
+followed. A disc image written into is written so too, whole. Interrupted
+(SIGINT, SIGTERM, SIGHUP), vo removes the file it was writing and ends by the
+signal (status 128 + N).
 
 vo reads at most 16 MiB from one file and refuses larger files; the
 environment variable VO_MAX_FILE_SIZE sets another limit (bytes, or with K, M
-or G: VO_MAX_FILE_SIZE=64M).)"},
+or G: VO_MAX_FILE_SIZE=64M); a value that is no such size is an error.)"},
     {"Messages",
      R"(Errors and warnings go to standard error as "vo: FILE: reason". A warning
 ("vo: FILE: warning: ...") says that a file does not look like the kind it
 is read as, such as an object file whose handler addresses fit the other
-variant or point past its end; the command goes on, and its exit status is
-not changed.)"},
+variant or point past its end, or that a listing loses text when it is
+tokenised ("vo: FILE:LINE: warning: ..."); the command goes on, and its exit
+status is not changed.)"},
     {"Exit status",
      R"(0 done; 1 a file could not be read or written, or with several files any
 of them failed, a disc catalogue is damaged, there was nothing to do, or

@@ -63,7 +63,7 @@ FileError FolderError(const std::string& Path, const std::string& Why) {
 // Closes a descriptor once, when it goes out of scope.
 class FileDescriptor {
   public:
-    explicit FileDescriptor(int Fd) : Fd(Fd) {}
+    explicit FileDescriptor(int Open) : Fd(Open) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
@@ -117,15 +117,30 @@ std::uint64_t SizeIfRegular(int Fd, bool& Regular) {
     return Regular ? static_cast<std::uint64_t>(Info.st_size) : 0;
 }
 
+// The file a symbolic link names, followed through further links; a link
+// to nothing gives the path it names, so that the file is made there and
+// the link stays.
 std::string ResolvedLink(const std::string& Path) {
-    struct stat Info {};
-    if (::lstat(Path.c_str(), &Info) != 0 || !S_ISLNK(Info.st_mode))
-        return Path;
-    char* Real = ::realpath(Path.c_str(), nullptr);
-    if (!Real)
-        return Path;
-    std::string Resolved(Real);
-    std::free(Real);
+    std::string Resolved = Path;
+    for (int Depth = 0; Depth < 40; ++Depth) {
+        struct stat Info {};
+        if (::lstat(Resolved.c_str(), &Info) != 0 || !S_ISLNK(Info.st_mode))
+            return Resolved;
+        if (char* Real = ::realpath(Resolved.c_str(), nullptr)) {
+            std::string Target(Real);
+            std::free(Real);
+            return Target;
+        }
+        std::string Named(static_cast<std::size_t>(Info.st_size) + 256, '\0');
+        const ssize_t Length = ::readlink(Resolved.c_str(), Named.data(), Named.size());
+        if (Length < 0 || static_cast<std::size_t>(Length) >= Named.size())
+            return Resolved;
+        Named.resize(static_cast<std::size_t>(Length));
+        const std::size_t Slash = Resolved.rfind('/');
+        if (!Named.starts_with("/") && Slash != std::string::npos)
+            Named = Resolved.substr(0, Slash + 1) + Named;
+        Resolved = Named;
+    }
     return Resolved;
 }
 
@@ -177,7 +192,14 @@ FileError::FileError(std::string_view File, std::string_view Reason)
     : std::runtime_error(std::string(File) + ": " + std::string(Reason)) {}
 
 std::uint64_t ReadLimit() {
-    return ReadLimitFrom(std::getenv(std::string(ReadLimitVariable).c_str()));
+    const char* Value = std::getenv(std::string(ReadLimitVariable).c_str());
+    if (Value != nullptr && !ParseByteSize(Value))
+        throw FileError(ReadLimitVariable,
+                        "\"" + std::string(Value) +
+                            "\" is not a size: give a number of bytes above 0, or one with K, M "
+                            "or G (e.g. " +
+                            std::string(ReadLimitVariable) + "=64M)");
+    return ReadLimitFrom(Value);
 }
 
 VOByteArray ReadWholeFile(const std::string& Path) {

@@ -242,6 +242,26 @@ void WriteBashCompletion(std::ostream& Out) {
         << Words(Names) << " --help --version\" -- \"$cur\"))\n"
         << "        return\n"
            "    fi\n"
+           // IMAGE:NAME from the image's catalogue, as vo ls lists it. Bash
+           // splits words at colons: the whole word is taken from the line,
+           // and what comes before its last colon left out of the answers.
+           "    local line=${COMP_LINE:0:COMP_POINT}\n"
+           "    local word=${line##*[[:space:]]}\n"
+           "    if [[ $word =~ ^(.*\\.([sSdD])[sS][dD]):([01]:)?[^:]*$ ]] && "
+           "[ -f \"${BASH_REMATCH[1]}\" ]; then\n"
+           "        local image=${BASH_REMATCH[1]} sides=0 names\n"
+           "        [[ ${BASH_REMATCH[2]} == [dD] ]] && sides=1\n"
+           "        names=$(\"${COMP_WORDS[0]}\" ls -- \"$image\" 2>/dev/null | awk -v "
+           "image=\"$image\" "
+           "-v sides=$sides '/^Side /{side=$2; sub(\":\", \"\", side); next} /^Name /||NF==0{next} "
+           "{print image \":\" (sides ? side \":\" : \"\") $1}')\n"
+           "        COMPREPLY=($(compgen -W \"$names\" -- \"$word\"))\n"
+           "        if [[ $COMP_WORDBREAKS == *:* ]]; then\n"
+           "            local before=${word%\"${word##*:}\"}\n"
+           "            COMPREPLY=(\"${COMPREPLY[@]#\"$before\"}\")\n"
+           "        fi\n"
+           "        return\n"
+           "    fi\n"
            "    case ${COMP_WORDS[1]} in\n";
     for (const CommandInfo& C : CommandTable()) {
         Out << "    " << C.Name << ")\n";

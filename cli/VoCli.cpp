@@ -6,6 +6,7 @@
 #include "cli/Collections.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/DiscFiles.h"
 #include "cli/FileIO.h"
 #include "cli/Help.h"
 #include "cli/TerminalText.h"
@@ -13,9 +14,14 @@
 #include "common/KitFiles.h"
 #include "common/ListingText.h"
 #include "convert/Convert.h"
+#include "disk/DiscWrite.h"
+#include "disk/ImageRef.h"
 #include "tokens/TokenFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -35,15 +41,6 @@ using CommandFunction = int (*)(const ParsedArgs& Args, Streams& Io);
 
 std::string Quoted(std::string_view Text) {
     return "\"" + std::string(Text) + "\"";
-}
-
-std::string_view AsText(const VOByteArray& Bytes) {
-    return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()};
-}
-
-// The name FILE goes by in messages.
-std::string_view Shown(const std::string& Path) {
-    return Path == "-" ? StandardInputName : std::string_view(Path);
 }
 
 // The file's kind from --as when given, otherwise from its name.
@@ -66,26 +63,42 @@ FileKind KindOf(const std::string& Path, const ParsedArgs& Args) {
 // ---------------------------------------------------------------------------
 // Commands
 
+// -o and --out-dir: one output file, or a folder for several.
+bool IntoFolder(const ParsedArgs& Args, std::string_view Several) {
+    if (Args.Has("--out-dir")) {
+        if (Args.Has("-o"))
+            throw UsageError("-o and --out-dir do not go together: --out-dir names the folder "
+                             "every file is written to");
+        return true;
+    }
+    if (Args.Operands.size() > 1)
+        throw UsageError("unexpected argument " + Quoted(Args.Operands[1]) + ": several " +
+                         std::string(Several) + " go with --out-dir DIR");
+    if (!Args.Has("-o"))
+        throw UsageError("missing option -o (or --out-dir DIR)");
+    return false;
+}
+
 int RunTokenise(const ParsedArgs& Args, Streams& Io) {
-    const std::string& Path = Args.Operands[0];
-    const VOByteArray Text = ReadInput(Path, Io.In);
-    WarnIfNotText(Shown(Path), Text, Io.Err);
-    // Line by line, so that no string is made for each line of the listing.
-    VOByteArray Output;
-    Output.reserve(Text.size() + AuthorFieldSize + 64);
-    std::size_t Count = 0;
-    ForEachListingLine(AsText(Text), [&](std::string_view Line) {
-        if (Count == 0)
-            AppendAuthorField(Output, Line);
-        else if (Count > 1)
-            AppendListingLine(Output, Line);
-        ++Count;
-    });
-    if (Count == 0)
-        throw FileError(Shown(Path), "holds no lines: there is nothing to tokenise");
-    AppendTrailer(Output);
-    WriteOutput(Args.Value("-o"), Output, Io.Out);
+    if (IntoFolder(Args, "listings"))
+        return RunTokeniseFiles(Args, Io.In, Io.Err);
+    const NamedFile Listing = ReadNamedFile(Args.Operands[0], Io.In, Io.Err);
+    const VOByteArray Output = TokeniseListing(Listing, Io.Err);
+    WriteKitFile(Args.Value("-o"), Output, Args.Has("--force"), Io.Out);
     return 0;
+}
+
+// The kind a target's name tells: a disc name's for IMAGE:NAME.
+std::optional<FileKind> TargetKind(const std::string& Target) {
+    std::error_code Error;
+    if (!std::filesystem::exists(Target, Error))
+        if (const auto Ref = disk::ParseImageRef(Target)) {
+            std::string Why;
+            if (const auto Name = disk::ParseDiscName(Ref->Name, Why))
+                return KindFromFileName(disk::KindName(Name->Directory, Name->Name));
+            return std::nullopt;
+        }
+    return KindFromName(Target);
 }
 
 // Refuses an output name that tells another kind than the converted file's:
@@ -93,23 +106,38 @@ int RunTokenise(const ParsedArgs& Args, Streams& Io) {
 void CheckConvertedName(const std::string& Target, FileKind Converted, const ParsedArgs& Args) {
     if (Target == "-" || Args.Has("--force"))
         return;
-    if (const std::optional<std::string> Why = ConvertedNameMismatch(Target, Converted))
+    if (const std::optional<std::string> Why = ConvertedNameMismatch(TargetKind(Target), Converted))
         throw UsageError(Target + ": " + *Why + ", or give --force to write it under this name");
 }
 
 int RunConvert(const ParsedArgs& Args, Streams& Io) {
+    if (IntoFolder(Args, "files"))
+        return RunConvertFiles(Args, Io.In, Io.Err);
     const std::string& Path = Args.Operands[0];
-    const FileKind Kind = KindOf(Path, Args);
-    if (IsTokenFile(Kind))
-        throw UsageError(std::string(Shown(Path)) + ": read as " + DescribeWithArticle(Kind) +
+    // A host file's kind is told before it is read; a disc file's once its
+    // catalogue is.
+    std::error_code Error;
+    const bool Disc = Path != "-" && !std::filesystem::exists(Path, Error) &&
+                      disk::ParseImageRef(Path).has_value();
+    std::optional<FileKind> Kind;
+    if (!Disc || Args.Has("--as"))
+        Kind = KindOf(Path, Args);
+    const NamedFile File = ReadNamedFile(Path, Io.In, Io.Err);
+    if (!Kind)
+        Kind = KindOfName(File);
+    if (!Kind)
+        throw UsageError(File.Shown + ": cannot tell its kind: its name " + Quoted(File.KindName) +
+                         " begins with none of " + std::string(AcceptedPrefixes) +
+                         "; give the kind with --as " + std::string(AcceptedAsNames));
+    if (IsTokenFile(*Kind))
+        throw UsageError(File.Shown + ": read as " + DescribeWithArticle(*Kind) +
                          "; only object files (\"O.\" or \"eO.\", --as O or eO) can be converted");
     const std::string Target = Args.Value("-o");
-    CheckConvertedName(Target, ConvertedKind(Kind), Args);
-    const VOByteArray Data = ReadInput(Path, Io.In);
-    WarnIfUnlikeKind(Shown(Path), Data, Kind, Io.Err);
+    CheckConvertedName(Target, ConvertedKind(*Kind), Args);
+    WarnIfUnlikeKind(File.Shown, File.Data, *Kind, Io.Err);
     VOByteArray Output;
-    Convert(Output, Data, VariantNumber(VariantOf(Kind)));
-    WriteOutput(Target, Output, Io.Out);
+    Convert(Output, File.Data, VariantNumber(VariantOf(*Kind)));
+    WriteKitFile(Target, Output, Args.Has("--force"), Io.Out);
     return 0;
 }
 
@@ -125,6 +153,10 @@ constexpr struct {
               Streams& Io) { return RunListCatalogue(Args, Io.In, Io.Out, Io.Err); }},
     {"check",
      [](const ParsedArgs& Args, Streams& Io) { return RunCheck(Args, Io.In, Io.Out, Io.Err); }},
+    {"extract",
+     [](const ParsedArgs& Args, Streams& Io) { return RunExtract(Args, Io.In, Io.Out, Io.Err); }},
+    {"put",
+     [](const ParsedArgs& Args, Streams& Io) { return RunPut(Args, Io.In, Io.Out, Io.Err); }},
 };
 
 CommandFunction RunnerOf(std::string_view Name) {
@@ -192,7 +224,17 @@ int RunVo(const std::vector<std::string>& Args, std::istream& In, std::ostream& 
     Streams Io{In, Out, Err};
     const CommandInfo* Current = nullptr;
     try {
-        return Dispatch(Args, Io, Current);
+        const int Code = Dispatch(Args, Io, Current);
+        // What was written to standard output must have reached it.
+        errno = 0;
+        Out.flush();
+        if (!Out) {
+            const int Error = errno;
+            Err << "vo: " << StandardOutputName << ": cannot write"
+                << (Error != 0 ? std::string(": ") + std::strerror(Error) : std::string()) << "\n";
+            return 1;
+        }
+        return Code;
     } catch (const UsageError& Error) {
         Err << "vo: " << Escaped(Error.what()) << "\n";
         PrintUsage(Current, Err);

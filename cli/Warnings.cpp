@@ -1,5 +1,6 @@
 #include "cli/Warnings.h"
 
+#include "cli/TerminalText.h"
 #include "common/ListingText.h"
 #include "objects/HeaderCheck.h"
 
@@ -24,6 +25,20 @@ void WarnIfUnlikeKind(std::string_view File, std::span<const std::uint8_t> Data,
                     " reads it so)";
         Warn(File, Text, Err);
     }
+}
+
+void WarnOfTokeniseLosses(std::string_view File, const std::vector<TokeniseFinding>& Found,
+                          std::ostream& Err) {
+    constexpr std::size_t Most = 100;
+    for (std::size_t i = 0; i < Found.size() && i < Most; ++i)
+        Err << "vo: " << Escaped(File) << ":" << Found[i].Line
+            << ": warning: " << Escaped(Found[i].Text) << "\n";
+    if (Found.size() > Most)
+        Warn(Escaped(File),
+             std::to_string(Found.size() - Most) +
+                 " more lines would lose text or change (vo check " + Escaped(File) +
+                 " lists them all)",
+             Err);
 }
 
 void WarnIfNotText(std::string_view File, std::span<const std::uint8_t> Data, std::ostream& Err) {

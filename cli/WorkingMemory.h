@@ -12,9 +12,10 @@ void PrepareWorkingMemory(std::size_t Bytes);
 
 // A run is short and builds its listings anew pass by pass and line by line:
 // freed memory is kept for the next pass instead of handed back to the
-// system and taken again as fresh pages. Blocks of a megabyte and more (only
-// a large file's listing needs them) are mapped apart and handed back when
-// freed, so that they do not pile up in the heap. For the whole process.
+// system and taken again as fresh pages. Blocks of 32 MiB and more (only the
+// listing of a file with a million lines needs them) are mapped apart and
+// handed back when freed, so that they do not pile up in the heap. For the
+// whole process.
 void KeepFreedMemory();
 
 } // namespace vo::cli

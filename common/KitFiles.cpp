@@ -1,5 +1,7 @@
 #include "common/KitFiles.h"
 
+#include "common/Text.h"
+
 #include <algorithm>
 
 namespace vo {
@@ -83,8 +85,8 @@ std::string DescribeWithArticle(FileKind Kind) {
     return (Vowel ? "an " : "a ") + std::string(Description);
 }
 
-std::optional<std::string> ConvertedNameMismatch(std::string_view Path, FileKind Converted) {
-    const std::optional<FileKind> Named = KindFromName(Path);
+std::optional<std::string> ConvertedNameMismatch(std::optional<FileKind> Named,
+                                                 FileKind Converted) {
     if (!Named || *Named == Converted)
         return std::nullopt;
     return "its name tells " + DescribeWithArticle(*Named) + ", but the converted file is " +
@@ -140,12 +142,8 @@ namespace {
 constexpr std::string_view ListingExtension = ".txt";
 
 bool EndsWithListingExtension(std::string_view Name) {
-    const auto SameLetter = [](char c, char Lower) {
-        return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == Lower;
-    };
     return Name.size() >= ListingExtension.size() &&
-           std::ranges::equal(Name.substr(Name.size() - ListingExtension.size()), ListingExtension,
-                              SameLetter);
+           EqualFolded(Name.substr(Name.size() - ListingExtension.size()), ListingExtension);
 }
 
 } // namespace

@@ -92,12 +92,12 @@ std::optional<std::string> ProposedConvertedName(std::string_view Name);
 std::string ProposedConvertedName(std::string_view Name, Variant From);
 
 // Why an object file converted to kind Converted should not be written
-// under Path: the path's file name tells another kind of file ("O.COPY" for
-// an e-variant object file would be read back as the base variant). One
+// under a name that tells kind Named: it would be read back as another kind
+// ("O.COPY", telling the base variant, for an e-variant object file). One
 // phrase without a full stop: "its name tells an object file (base variant),
 // but the converted file is an object file (e variant); name it with "eO.""
 // Nothing when the name tells Converted or no kind at all.
-std::optional<std::string> ConvertedNameMismatch(std::string_view Path, FileKind Converted);
+std::optional<std::string> ConvertedNameMismatch(std::optional<FileKind> Named, FileKind Converted);
 
 // Whether the path names a listing saved as text: its file-name part ends
 // ".txt", in any letter case. Such a name tells no kit kind, even when it

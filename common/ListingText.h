@@ -11,6 +11,9 @@
 
 namespace vo {
 
+// The UTF-8 byte-order mark, which some editors put before the first line.
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 // Splits text into lines. A line ends at a line feed, at a carriage return
 // and line feed together, or at a carriage return alone (the 8-bit machine's
 // own text files and old editors end lines that way). A final line end adds

@@ -4,6 +4,7 @@
 // handler address tables of the header are moved.
 #include "convert/Convert.h"
 
+#include "common/BytePattern.h"
 #include "convert/VariantPatternPairs.h"
 #include "objects/ObjectFile.h"
 
@@ -25,19 +26,11 @@ constexpr std::uint8_t JmpAbsolute = 0x4C;
 constexpr std::uint8_t JsrAbsolute = 0x20;
 
 constexpr std::size_t RowCount = VariantPatternPairs.size();
-constexpr std::size_t MaxFormBytes = 13;
-
-// One form of a row in bytes: Mask is 0xFF where the byte is fixed and 0 under
-// "##", where Value is 0 too.
-struct ParsedForm {
-    std::array<std::uint8_t, MaxFormBytes> Value{};
-    std::array<std::uint8_t, MaxFormBytes> Mask{};
-};
 
 // A row with its base form in column 0 and its e form in column 1.
 struct ParsedRow {
     std::size_t Length = 0;
-    std::array<ParsedForm, 2> Forms{};
+    std::array<BytePattern, 2> Forms{};
 };
 
 // A fault in the table text stops the build: a throw is not a constant.
@@ -46,35 +39,15 @@ constexpr void Require(bool Condition, const char* Fault) {
         throw Fault;
 }
 
-constexpr std::uint8_t HexDigit(char Digit) {
-    if (Digit >= '0' && Digit <= '9')
-        return static_cast<std::uint8_t>(Digit - '0');
-    Require(Digit >= 'A' && Digit <= 'F', "not an upper-case hexadecimal digit");
-    return static_cast<std::uint8_t>(Digit - 'A' + 10);
-}
-
-constexpr ParsedForm ParseForm(std::string_view Text) {
-    Require(Text.size() % 2 == 0 && Text.size() / 2 <= MaxFormBytes, "bad form length");
-    ParsedForm Form;
-    for (std::size_t k = 0; k < Text.size() / 2; ++k) {
-        const std::string_view Item = Text.substr(2 * k, 2);
-        if (Item == "##")
-            continue;
-        Form.Value[k] = static_cast<std::uint8_t>(HexDigit(Item[0]) * 16 + HexDigit(Item[1]));
-        Form.Mask[k] = 0xFF;
-    }
-    return Form;
-}
-
 constexpr std::array<ParsedRow, RowCount> ParseRows() {
     std::array<ParsedRow, RowCount> Rows{};
     for (std::size_t r = 0; r < RowCount; ++r) {
         const auto& Pair = VariantPatternPairs[r];
         Require(Pair.Base.size() == Pair.E.size(), "forms of a row differ in length");
         Rows[r].Length = Pair.Base.size() / 2;
-        Rows[r].Forms = {ParseForm(Pair.Base), ParseForm(Pair.E)};
-        Require(Rows[r].Forms[0].Mask == Rows[r].Forms[1].Mask, "forms differ in their \"##\"");
-        Require(Rows[r].Forms[0].Mask[0] == 0xFF, "a form begins with \"##\"");
+        Rows[r].Forms = {CompileBytePattern(Pair.Base), CompileBytePattern(Pair.E)};
+        Require(Rows[r].Forms[0].Fixed == Rows[r].Forms[1].Fixed, "forms differ in their \"##\"");
+        Require(Rows[r].Forms[0].Fixed[0], "a form begins with \"##\"");
     }
     return Rows;
 }
@@ -82,9 +55,9 @@ constexpr std::array<ParsedRow, RowCount> ParseRows() {
 constexpr std::array<ParsedRow, RowCount> Rows = ParseRows();
 
 // Whether some run of bytes matches both forms at once.
-constexpr bool CanBothMatch(const ParsedForm& A, const ParsedForm& B, std::size_t Length) {
+constexpr bool CanBothMatch(const BytePattern& A, const BytePattern& B, std::size_t Length) {
     for (std::size_t k = 0; k < Length; ++k)
-        if ((A.Mask[k] & B.Mask[k]) != 0 && A.Value[k] != B.Value[k])
+        if (A.Fixed[k] && B.Fixed[k] && A.Value[k] != B.Value[k])
             return false;
     return true;
 }
@@ -126,13 +99,6 @@ constexpr FirstByteIndex IndexColumn(std::size_t Column) {
 
 constexpr std::array<FirstByteIndex, 2> ColumnIndex{IndexColumn(0), IndexColumn(1)};
 
-bool FormMatches(const ParsedForm& Form, std::size_t Length, std::span<const std::uint8_t> Bytes) {
-    for (std::size_t k = 1; k < Length; ++k)
-        if ((Bytes[k] & Form.Mask[k]) != Form.Value[k])
-            return false;
-    return true;
-}
-
 // The first row whose source form matches Data at P and fits wholly inside
 // it, or nullptr.
 const ParsedRow* MatchRow(std::span<const std::uint8_t> Data, std::size_t P, std::size_t Source) {
@@ -140,16 +106,15 @@ const ParsedRow* MatchRow(std::span<const std::uint8_t> Data, std::size_t P, std
     const std::uint8_t First = Data[P];
     for (std::size_t i = Index.Start[First]; i < Index.Start[First + 1]; ++i) {
         const ParsedRow& Row = Rows[Index.Order[i]];
-        if (Row.Length <= Data.size() - P &&
-            FormMatches(Row.Forms[Source], Row.Length, Data.subspan(P, Row.Length)))
+        if (Row.Length <= Data.size() - P && Row.Forms[Source].Matches(Data.data() + P))
             return &Row;
     }
     return nullptr;
 }
 
-void WriteForm(const ParsedForm& Form, std::size_t Length, std::uint8_t* Out) {
+void WriteForm(const BytePattern& Form, std::size_t Length, std::uint8_t* Out) {
     for (std::size_t k = 0; k < Length; ++k)
-        if (Form.Mask[k] != 0)
+        if (Form.Fixed[k])
             Out[k] = Form.Value[k];
 }
 

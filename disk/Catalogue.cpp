@@ -7,6 +7,14 @@
 
 namespace vo::disk {
 
+std::uint64_t ImageOffset(ImageLayout Layout, int Side, std::uint64_t SideOffset) {
+    if (Layout == ImageLayout::SingleSided)
+        return SideOffset;
+    const std::uint64_t TrackBytes = SectorSize * SectorsPerTrack;
+    const std::uint64_t Track = SideOffset / TrackBytes;
+    return (Track * 2 + static_cast<std::uint64_t>(Side)) * TrackBytes + SideOffset % TrackBytes;
+}
+
 namespace {
 
 constexpr std::size_t NameBytes = 7;
@@ -21,20 +29,10 @@ bool IsPrintable(std::uint8_t Byte) {
     return Byte >= 32 && Byte <= 126;
 }
 
-// Image offset of a byte of one side, counted from the side's first sector,
-// or Image.size() and beyond when the image does not hold it.
-std::size_t ImageOffset(ImageLayout Layout, int Side, std::size_t SideOffset) {
-    if (Layout == ImageLayout::SingleSided)
-        return SideOffset;
-    const std::size_t TrackBytes = SectorSize * SectorsPerTrack;
-    const std::size_t Track = SideOffset / TrackBytes;
-    return (Track * 2 + static_cast<std::size_t>(Side)) * TrackBytes + SideOffset % TrackBytes;
-}
-
 std::uint8_t ByteAt(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
                     std::size_t SideOffset) {
-    const std::size_t At = ImageOffset(Layout, Side, SideOffset);
-    return At < Image.size() ? Image[At] : 0;
+    const std::uint64_t At = ImageOffset(Layout, Side, SideOffset);
+    return At < Image.size() ? Image[static_cast<std::size_t>(At)] : 0;
 }
 
 bool HoldsByte(std::uint64_t ImageSize, ImageLayout Layout, int Side, std::size_t SideOffset) {
@@ -126,7 +124,7 @@ void ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, std::uint
     }
 
     for (std::size_t i = First; i < Cat.Entries.size(); ++i) {
-        const CatalogueEntry& Entry = Cat.Entries[i];
+        CatalogueEntry& Entry = Cat.Entries[i];
         const std::string Full = Entry.FullName();
         if (!std::all_of(Full.begin(), Full.end(),
                          [](char c) { return IsPrintable(static_cast<std::uint8_t>(c)); }) ||
@@ -137,11 +135,13 @@ void ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, std::uint
             continue;
         const std::size_t Start = Entry.StartSector;
         const std::size_t End = Start + SectorsUsed(Entry);
+        const std::size_t LastByte = Start * SectorSize + Entry.Length - 1;
+        const bool PastEnd = !HoldsByte(ImageSize, Layout, Side, LastByte);
+        Entry.OutsideImage = Start < CatalogueSectors || PastEnd;
         if (Start < CatalogueSectors)
             Problem(Entry.Index, SideName + " " + EntryLabel(Entry) + ": starts at sector " +
                                      std::to_string(Start) + ", inside the catalogue");
-        const std::size_t LastByte = Start * SectorSize + Entry.Length - 1;
-        if (!HoldsByte(ImageSize, Layout, Side, LastByte))
+        if (PastEnd)
             Problem(Entry.Index, SideName + " " + EntryLabel(Entry) + ": data (sectors " +
                                      std::to_string(Start) + " to " + std::to_string(End - 1) +
                                      ") runs past the image end");
@@ -216,9 +216,10 @@ VOByteArray ReadEntryData(std::span<const std::uint8_t> Image, ImageLayout Layou
     std::size_t Done = 0;
     while (Done < Entry.Length) {
         const std::size_t SideOffset = Start + Done;
-        const std::size_t At = ImageOffset(Layout, Entry.Side, SideOffset);
-        if (At >= Image.size())
+        const std::uint64_t Offset = ImageOffset(Layout, Entry.Side, SideOffset);
+        if (Offset >= Image.size())
             break;
+        const auto At = static_cast<std::size_t>(Offset);
         const std::size_t InSector = SectorSize - SideOffset % SectorSize;
         const std::size_t Take = std::min({InSector, Entry.Length - Done, Image.size() - At});
         Data.insert(Data.end(), Image.begin() + static_cast<std::ptrdiff_t>(At),

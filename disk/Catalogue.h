@@ -35,6 +35,9 @@ struct CatalogueEntry {
     std::uint32_t Length = 0;      // 18 bits
     std::uint32_t StartSector = 0; // 10 bits
     bool Locked = false;
+    // Its data runs past the image's end or starts inside the catalogue: no
+    // file can be read from it.
+    bool OutsideImage = false;
 
     // "D.NAME", as the disc filing system writes it.
     std::string FullName() const;
@@ -68,6 +71,10 @@ Catalogue ReadCatalogue(std::span<const std::uint8_t> Image, ImageLayout Layout)
 // without the image's bytes.
 Catalogue ReadCatalogue(std::span<const std::uint8_t> Start, ImageLayout Layout,
                         std::uint64_t ImageSize);
+
+// The offset in the image of byte SideOffset of a side, counted from the
+// side's first sector: the sides of a .dsd alternate track by track.
+std::uint64_t ImageOffset(ImageLayout Layout, int Side, std::uint64_t SideOffset);
 
 // Where the catalogue sectors of each side lie in an image: offset and size
 // in bytes, side 0 first.

@@ -1,26 +1,13 @@
 #include "disk/ImageRef.h"
 
+#include "common/Text.h"
+
 namespace vo::disk {
-
-namespace {
-
-char Lower(char C) {
-    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-std::string Folded(std::string_view Text) {
-    std::string Out(Text);
-    for (char& C : Out)
-        C = Lower(C);
-    return Out;
-}
-
-} // namespace
 
 std::optional<ImageLayout> ImageLayoutOf(std::string_view Path) {
     if (Path.size() < 4)
         return std::nullopt;
-    const std::string Extension = Folded(Path.substr(Path.size() - 4));
+    const std::string Extension = LowerAscii(Path.substr(Path.size() - 4));
     if (Extension == ".ssd")
         return ImageLayout::SingleSided;
     if (Extension == ".dsd")
@@ -29,7 +16,7 @@ std::optional<ImageLayout> ImageLayoutOf(std::string_view Path) {
 }
 
 std::optional<ImageRef> ParseImageRef(std::string_view Text) {
-    const std::string Lower = Folded(Text);
+    const std::string Lower = LowerAscii(Text);
     const std::size_t Ssd = Lower.rfind(".ssd:");
     const std::size_t Dsd = Lower.rfind(".dsd:");
     std::size_t Split = Ssd;

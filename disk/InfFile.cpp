@@ -1,6 +1,9 @@
 // .inf sidecar lines: blank-separated fields, the name first.
 #include "disk/InfFile.h"
 
+#include "common/Text.h"
+
+#include <cstdio>
 #include <vector>
 
 namespace vo::disk {
@@ -26,28 +29,12 @@ std::vector<std::string_view> SplitFields(std::string_view Line) {
     return Fields;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // At most 8 hexadecimal digits.
-std::optional<std::uint32_t> ParseHex(std::string_view Field) {
-    if (Field.empty() || Field.size() > 8)
+std::optional<std::uint32_t> ParseHexField(std::string_view Field) {
+    const std::optional<std::uint64_t> Value = ParseHex(Field, 8, true);
+    if (!Value)
         return std::nullopt;
-    std::uint32_t Value = 0;
-    for (const char c : Field) {
-        const int Digit = HexDigit(c);
-        if (Digit < 0)
-            return std::nullopt;
-        Value = Value << 4 | static_cast<std::uint32_t>(Digit);
-    }
-    return Value;
+    return static_cast<std::uint32_t>(*Value);
 }
 
 } // namespace
@@ -64,7 +51,7 @@ std::optional<InfRecord> ParseInf(std::string_view Text) {
     for (auto* Number : Numbers) {
         if (Next >= Fields.size())
             break;
-        *Number = ParseHex(Fields[Next]);
+        *Number = ParseHexField(Fields[Next]);
         if (!*Number)
             break;
         ++Next;
@@ -73,6 +60,16 @@ std::optional<InfRecord> ParseInf(std::string_view Text) {
         if (Fields[Next] == "L" || Fields[Next] == "Locked")
             Record.Locked = true;
     return Record;
+}
+
+std::string InfLine(const InfRecord& Record) {
+    std::string Line = Record.Name;
+    for (const auto& Number : {Record.Load, Record.Exec, Record.Length}) {
+        char Text[16];
+        std::snprintf(Text, sizeof Text, " %06X", Number.value_or(0));
+        Line += Text;
+    }
+    return Line + (Record.Locked ? " L\n" : "\n");
 }
 
 std::string InfKindName(const InfRecord& Record) {

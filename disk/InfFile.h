@@ -22,6 +22,11 @@ struct InfRecord {
 // after them are only looked at for the lock flag.
 std::optional<InfRecord> ParseInf(std::string_view Text);
 
+// The sidecar line of a file: "D.NAME LOAD EXEC LENGTH", the numbers in six
+// hexadecimal digits, " L" after them for a locked file, and a line feed.
+// ParseInf reads it back.
+std::string InfLine(const InfRecord& Record);
+
 // The name that tells the file's kind: the record's name without a leading
 // "$." (the root directory), so "$.eO.GAME" gives "eO.GAME" and "T.GAME"
 // stays "T.GAME".

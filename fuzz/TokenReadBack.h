@@ -26,9 +26,12 @@ inline std::string Printable(std::string_view Text) {
 }
 
 // The author's name as line 0 gives it and the author field keeps it: from
-// position 9 of a line 0 that begins "Author", at most 16 bytes, up to a
-// byte 13 within them, printable bytes only.
+// position 9 of a line 0 that begins "Author" (after a byte-order mark, when
+// an editor put one before it), at most 16 bytes, up to a byte 13 within
+// them, printable bytes only.
 inline std::string AuthorReadBack(std::string_view Line0) {
+    if (Line0.starts_with("\xEF\xBB\xBF"))
+        Line0.remove_prefix(3);
     std::string_view Name;
     if (Line0.starts_with("Author") && Line0.size() >= 9)
         Name = Line0.substr(8, AuthorFieldSize);

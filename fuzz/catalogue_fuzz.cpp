@@ -1,7 +1,10 @@
 // Any bytes as a disc image of either layout: the catalogue is read, every
 // entry's data is read out, and every entry is found again by name. Reading
-// only the catalogue sectors gives the same catalogue.
+// only the catalogue sectors gives the same catalogue. A file written into
+// the image, or an entry deleted, gives an image whose side reads without a
+// problem, in the order the filing system keeps, with the file's bytes.
 #include "disk/Catalogue.h"
+#include "disk/DiscWrite.h"
 #include "disk/InfFile.h"
 
 #include <algorithm>
@@ -29,6 +32,52 @@ bool SameEntries(const vo::disk::Catalogue& A, const vo::disk::Catalogue& B) {
            A.Sides.size() == B.Sides.size();
 }
 
+// The edited side of an image that an edit gave reads well formed.
+void CheckEdited(const vo::VOByteArray& Image, vo::disk::ImageLayout Layout, int Side) {
+    const vo::disk::Catalogue Cat = vo::disk::ReadCatalogue(Image, Layout);
+    for (const vo::disk::CatalogueProblem& Problem : Cat.Problems)
+        if (Problem.Side == Side)
+            __builtin_trap();
+    std::uint32_t Last = 1u << 10;
+    for (const vo::disk::CatalogueEntry& Entry : Cat.Entries) {
+        if (Entry.Side != Side)
+            continue;
+        if (Entry.StartSector > Last)
+            __builtin_trap();
+        Last = Entry.StartSector;
+        if (Entry.Length > 0 && Entry.StartSector + (Entry.Length + 255) / 256 >
+                                    Cat.Sides.at(static_cast<std::size_t>(Side)).DiscSectors)
+            __builtin_trap();
+    }
+}
+
+void Edit(std::span<const std::uint8_t> Image, vo::disk::ImageLayout Layout,
+          const vo::disk::Catalogue& Cat) {
+    const int Side = Image.empty() ? 0 : Image.back() & 1;
+    vo::disk::DiscFile File;
+    File.Name = {'T', "FUZZ"};
+    File.Load = 0x1900;
+    File.Exec = 0x1900;
+    File.Data.assign(Image.begin() + static_cast<std::ptrdiff_t>(Image.size() / 2), Image.end());
+    if (File.Data.size() > 4096)
+        File.Data.resize(4096);
+    const vo::disk::EditResult Put = vo::disk::PutFile(Image, Layout, Side, File, true);
+    if (Put.Done()) {
+        CheckEdited(Put.Image, Layout, Side);
+        const vo::disk::Catalogue After = vo::disk::ReadCatalogue(Put.Image, Layout);
+        const vo::disk::CatalogueEntry* Entry = vo::disk::FindFile(After, File.Name, Side);
+        if (!Entry || vo::disk::ReadEntryData(Put.Image, Layout, *Entry) != File.Data)
+            __builtin_trap();
+    }
+    for (const vo::disk::CatalogueEntry& Entry : Cat.Entries) {
+        const vo::disk::EditResult Deleted =
+            vo::disk::DeleteFile(Image, Layout, Entry.Side, Entry.FullName(), true);
+        if (Deleted.Done())
+            CheckEdited(Deleted.Image, Layout, Entry.Side);
+        break;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -54,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             if (!vo::disk::FindEntry(Cat, Entry.FullName(), Entry.Side))
                 __builtin_trap();
         }
+        Edit(Image, Layout, Cat);
     }
     const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
     if (const auto Record = vo::disk::ParseInf(Text))

@@ -1,10 +1,11 @@
-// Turns fuzz bytes into a raw-looking object listing and runs the tidy step
-// over it; small listings are also checked against the plain readings of the
-// passes, both the original one and the mended one, and where the mended
-// passes note no change of course they must give the original lines.
-#include "objects/TidyListing.h"
+// Turns fuzz bytes into a raw object listing as the decompiler writes one
+// (statements, conditional and plain jumps forward, back, into statements
+// and out of the code, hit tests, bytes, DEFINE HITS lines, any author name)
+// and runs the tidy step over it; the passes must give the lines of their
+// plain reading, and the tidied listing must keep the control flow.
 #include "tests/RawListingGen.h"
 #include "tests/TidyOracle.h"
+#include "tidy/Tidy.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,55 +14,48 @@
 
 namespace {
 
-// Each byte adds a fragment of the words the passes look for, ends the line,
-// or (after an escape byte) adds itself as a character. Lines stop growing at
-// a few hundred characters: the decompiler writes none longer than about
-// fifty, and the label search's cost grows with the length of label names.
-vo::Listing ListingFromBytes(const std::uint8_t* Data, std::size_t Size) {
-    constexpr std::size_t Fragments = vo::gen::Fragments.size();
-    constexpr std::size_t NewLine = Fragments;
-    constexpr std::size_t Escape = Fragments + 1;
-    constexpr std::size_t Prefix = Fragments + 2;
-    constexpr std::size_t LongestLine = 256;
-    vo::Listing Lines(1);
-    for (std::size_t k = 0; k < Size; ++k) {
-        if (Lines.back().size() >= LongestLine) {
-            Lines.emplace_back();
-            continue;
-        }
-        const std::size_t Code = Data[k] % (Fragments + 3);
-        if (Code < Fragments) {
-            Lines.back() += vo::gen::Fragments[Code];
-        } else if (Code == NewLine) {
-            Lines.emplace_back();
-        } else if (Code == Escape && k + 1 < Size) {
-            Lines.back() += static_cast<char>(Data[++k]);
-        } else if (Code == Prefix && k + 1 < Size) {
-            Lines.back() += vo::gen::Hex(0x100 + Data[++k] % 32) + ": ";
-        }
+// The fuzz bytes as the dice the listing generator rolls: each roll takes
+// the next byte, and rolls past the end give 0.
+class ByteRoll {
+  public:
+    ByteRoll(const std::uint8_t* Data, std::size_t Size) : Data(Data), Size(Size) {}
+    std::size_t Below(std::size_t Bound) {
+        const std::size_t Value = At < Size ? Data[At++] : 0;
+        return Bound == 0 ? 0 : Value % Bound;
     }
-    return Lines;
-}
+    bool OneIn(std::size_t N) { return Below(N) == 0; }
+    bool Done() const { return At >= Size; }
+
+  private:
+    const std::uint8_t* Data;
+    std::size_t Size;
+    std::size_t At = 0;
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-    const vo::Listing Raw = ListingFromBytes(Data, Size);
-    vo::Listing Whole = Raw;
-    vo::TidyListing(Whole);
-    if (Raw.size() > 200)
-        return 0;
-    vo::Listing Original = Raw;
-    vo::RunTidyPasses(Original, vo::tidy::Rules::Original);
+    ByteRoll Roll(Data, Size);
+    vo::gen::ListingShape Shape;
+    Shape.Statements = 1 + Roll.Below(120);
+    Shape.Characters = 1 + Roll.Below(4);
+    Shape.Odd = false;
+    Shape.LongestStatement = 1 + Roll.Below(6);
+    std::string Author = "Author: ";
+    for (std::size_t k = Roll.Below(4); k > 0; --k)
+        Author += vo::gen::Fragments[Roll.Below(vo::gen::Fragments.size())];
+    vo::Listing Raw = vo::gen::MakeRawListing(Roll, Shape);
+    Raw[0] = Author;
+
     vo::Listing Plain = Raw;
     vo::oracle::TidyListing(Plain);
-    if (Plain != Original)
+    vo::Listing Passed = Raw;
+    vo::tidy::RunPasses(Passed);
+    if (Passed != Plain)
         std::abort();
-    vo::Listing Mended = Raw;
-    const vo::tidy::PassNotes Notes = vo::RunTidyPasses(Mended, vo::tidy::Rules::Mended);
-    Plain = Raw;
-    vo::oracle::mended::TidyListing(Plain);
-    if (Plain != Mended || (!Notes.Deviated && Mended != Original))
+    vo::Listing Tidied = Raw;
+    vo::tidy::TidyListing(Tidied);
+    if (!vo::tidy::CheckControlFlow(Raw, Tidied).Kept())
         std::abort();
     return 0;
 }

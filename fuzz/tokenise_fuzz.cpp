@@ -1,7 +1,9 @@
 // Any bytes as a listing, one line for each line feed: the token file holds
 // only codes the format writes, and reads back as the listing it came from.
+// What the tokeniser finds it would lose names lines of the listing, in order.
 #include "fuzz/TokenReadBack.h"
 #include "tokens/TokenFile.h"
+#include "tokens/TokeniseFindings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,5 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
         fuzz::Require(IsWrittenBodyCode(Written[i]));
 
     fuzz::Require(Detokenise(Written) == fuzz::ExpectedReadBack(Lines));
+
+    std::size_t Last = 1;
+    for (const TokeniseFinding& Found : FindTokeniseLosses(Lines)) {
+        fuzz::Require(Found.Line >= Last && Found.Line <= Lines.size() && !Found.Text.empty());
+        Last = Found.Line;
+    }
     return 0;
 }

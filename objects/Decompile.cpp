@@ -2,15 +2,12 @@
 // statement line per statement or unmatched byte of its handler code.
 #include "objects/Decompile.h"
 
-#include "objects/ListingStore.h"
+#include "common/Text.h"
 #include "objects/MatchStatement.h"
 #include "objects/ObjectFile.h"
-#include "objects/TextLines.h"
-#include "objects/TidyListing.h"
+#include "tidy/Tidy.h"
 
 #include <algorithm>
-#include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,28 +18,23 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-// Where the lines of a listing go: a store, or one text with where each
-// line begins.
-struct TextSink {
-    TextLines& Out;
-    void Append(std::string_view Line) { Out.Put(Line); }
-};
-
+// Where the lines of the raw listing go: Add(Line, Length) takes a line and,
+// for a statement line, its length in bytes.
 template <class Sink> void AppendFlagLines(Sink& Lines, Bytes Data, int c) {
     for (int b = 0; b < 8; ++b) {
         if (HasTypeFlag(Data, c, b))
-            Lines.Append(TypeFlagNames[static_cast<std::size_t>(b)]);
+            Lines.Add(TypeFlagNames[static_cast<std::size_t>(b)], 0);
         if (HasTypeFlag(Data, c, 8 + b))
-            Lines.Append(TypeFlagNames[static_cast<std::size_t>(8 + b)]);
+            Lines.Add(TypeFlagNames[static_cast<std::size_t>(8 + b)], 0);
         if (HasUserFlag(Data, c, b))
-            Lines.Append("UserFlag" + std::to_string(b));
+            Lines.Add("UserFlag" + std::to_string(b), 0);
     }
 }
 
 template <class Sink> void AppendCharacterHeader(Sink& Lines, Bytes Data, int c) {
-    Lines.Append(std::string(40, '-'));
-    Lines.Append("NAME Character" + std::to_string(c));
-    Lines.Append("DEFINE TYPE");
+    Lines.Add(std::string(40, '-'), 0);
+    Lines.Add("NAME Character" + std::to_string(c), 0);
+    Lines.Add("DEFINE TYPE", 0);
     AppendFlagLines(Lines, Data, c);
 }
 
@@ -74,11 +66,10 @@ std::int64_t CutAtOtherHits(Bytes Data, int c, std::uint16_t Base, std::int64_t 
 
 // A byte that no statement pattern matches, written as two hex digits.
 void SetUnmatchedByteLine(std::string& Line, std::size_t Offset, std::uint8_t Byte) {
-    constexpr std::string_view Digits = "0123456789ABCDEF";
     Line.clear();
     AppendOffsetPrefix(Line, Offset);
-    Line += Digits[Byte >> 4];
-    Line += Digits[Byte & 0xF];
+    Line += HexDigits[Byte >> 4];
+    Line += HexDigits[Byte & 0xF];
 }
 
 // The code of one character: where its first handler begins, where its code
@@ -110,66 +101,144 @@ template <class Sink> void AppendHandlerCode(Sink& Lines, Bytes Data, int c, std
     if (!Range)
         return;
     const bool FromAction = Range->FromAction;
-    Lines.Append(FromAction ? "DEFINE ACTION" : "DEFINE HITS");
-    const std::int64_t Start = Range->Start;
-    const std::int64_t End = Range->End;
+    Lines.Add(FromAction ? "DEFINE ACTION" : "DEFINE HITS", 0);
     const std::int64_t HitsStart = FileOffset(HandlerAddress(Data, HandlerTable::Hits, c), Base);
-    // Lines are rendered into one reused buffer and then kept in the store.
+    // Lines are rendered into one reused buffer.
     std::string Line;
-    for (std::int64_t Offset = Start; Offset <= End;) {
+    for (std::int64_t Offset = Range->Start; Offset <= Range->End;) {
         if (FromAction && Offset == HitsStart)
-            Lines.Append("DEFINE HITS");
+            Lines.Add("DEFINE HITS", 0);
         const auto At = static_cast<std::size_t>(Offset);
         std::size_t Length = MatchFirstStatement(Data, Base, At, Line);
         if (Length == 0) {
             SetUnmatchedByteLine(Line, At, Data[At]);
             Length = 1;
         }
-        Lines.Append(Line);
+        Lines.Add(Line, static_cast<std::uint32_t>(Length));
         Offset += static_cast<std::int64_t>(Length);
     }
 }
 
-// The raw listing of an object file as one text.
-TextLines ListObject(const VOByteArray& Data, std::uint8_t Variant) {
-    const Bytes File(Data);
-    const std::uint16_t Base = LoadBase(Variant);
-    TextLines Lines;
-    // Room for the whole listing at once, so that it is never copied as it
-    // grows: at most one line for each byte of code it walks, after at most
-    // 29 header lines a character. Most statement lines are no longer than
-    // a line of a byte the decompiler cannot read ("XXXX: HH"), and each
-    // stands for more than one byte. Room left untouched costs nothing.
-    constexpr std::size_t HeaderLines = 1 + CharacterCount * 29;
-    const std::size_t Walk = ListingWalk(Data, Variant);
-    Lines.Text.reserve(HeaderLines * 48 + Walk * 10);
-    Lines.Starts.reserve(HeaderLines + Walk + 1);
-    TextSink Sink{Lines};
-    Sink.Append("Author: " + AuthorName(File));
-    for (int c = 0; c < CharacterCount; ++c) {
-        AppendCharacterHeader(Sink, File, c);
-        AppendHandlerCode(Sink, File, c, Base);
+// Lines handed on as text, each ended by a line feed.
+struct TextSink {
+    std::string Text;
+    void Add(std::string_view Line, std::uint32_t) {
+        Text.append(Line);
+        Text.push_back('\n');
     }
-    return Lines;
+};
+
+// Lines kept as strings.
+struct ListingSink {
+    Listing Lines;
+    void Add(std::string_view Line, std::uint32_t) { Lines.emplace_back(Line); }
+};
+
+// Lines kept in the raw listing the tidy step reads.
+struct RawSink {
+    tidy::RawListing& Raw;
+    void Add(std::string_view Line, std::uint32_t Length) { Raw.Add(Line, Length); }
+};
+
+template <class Sink> void ListObject(const VOByteArray& Data, std::uint8_t Variant, Sink& Lines) {
+    const Bytes File(Data);
+    Lines.Add("Author: " + AuthorName(File), 0);
+    for (int c = 0; c < CharacterCount; ++c) {
+        AppendCharacterHeader(Lines, File, c);
+        AppendHandlerCode(Lines, File, c, LoadBase(Variant));
+    }
 }
 
-Listing LinesOf(const TextLines& Text) {
-    Listing Out;
-    Out.reserve(Text.Count());
-    for (std::size_t k = 0; k < Text.Count(); ++k)
-        Out.emplace_back(Text.Line(k));
+// The raw listing the tidy step reads, with room for it given at once: at
+// most one line for each byte of code it walks, after at most 29 header
+// lines a character; most statement lines are about as long as a line of a
+// byte the decompiler cannot read ("XXXX: HH").
+void ReadObject(const VOByteArray& Data, std::uint8_t Variant, tidy::RawListing& Raw) {
+    constexpr std::size_t HeaderLines = 1 + CharacterCount * 29;
+    const std::size_t Walk = ListingWalk(Data, Variant);
+    Raw.Reserve(HeaderLines * 48 + Walk * 12, HeaderLines + Walk);
+    RawSink Sink{Raw};
+    ListObject(Data, Variant, Sink);
+    Raw.ReadAll();
+}
+
+std::string Hex(std::int64_t Value) {
+    return HexText(static_cast<std::uint64_t>(Value), 4);
+}
+
+// Why a jump's target is no place of the listing.
+std::string WhereOutside(const tidy::OutsideJump& Jump, std::size_t FileSize) {
+    if (Jump.Inside != NoOffset)
+        return "inside the statement at 0x" + Hex(Jump.Inside);
+    if (Jump.Target == NoOffset)
+        return "which names no offset";
+    if (Jump.Target >= static_cast<std::int64_t>(FileSize))
+        return "outside the file";
+    if (Jump.Target < static_cast<std::int64_t>(ObjectHeaderSize))
+        return "in the header";
+    return "in code that no handler lists";
+}
+
+std::vector<ListingWarning> OutsideWarnings(const std::vector<tidy::OutsideJump>& Jumps,
+                                            std::size_t FileSize) {
+    std::vector<ListingWarning> Out;
+    for (const tidy::OutsideJump& Jump : Jumps) {
+        ListingWarning W;
+        W.What = ListingWarning::Kind::JumpOutside;
+        W.Offset = Jump.Offset;
+        W.Text = "the jump at 0x" + Hex(Jump.Offset) + " goes to " +
+                 (Jump.Target == NoOffset ? std::string("a label") : "0x" + Hex(Jump.Target)) +
+                 ", " + WhereOutside(Jump, FileSize) + ": no line of the listing stands there";
+        Out.push_back(std::move(W));
+    }
     return Out;
+}
+
+// The offset column of a line: its offset in at least four digits and a
+// blank, or as many blanks.
+void PutOffsetColumn(std::string& Out, std::int64_t Offset) {
+    if (Offset == NoOffset)
+        Out.append(5, ' ');
+    else
+        Out.append(Hex(Offset)).push_back(' ');
+}
+
+// The offset of a raw listing line: the digits before ": ".
+std::int64_t RawOffset(std::string_view Line) {
+    return tidy::ReadRawLine(Line).Offset;
 }
 
 } // namespace
 
 Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    TidyReport Report;
-    return Tidy ? DecompileTidied(Data, Variant, Report) : LinesOf(ListObject(Data, Variant));
+    if (!Tidy) {
+        ListingSink Sink;
+        ListObject(Data, Variant, Sink);
+        return std::move(Sink.Lines);
+    }
+    tidy::RawListing Raw;
+    ReadObject(Data, Variant, Raw);
+    return tidy::LinesOf(tidy::TidyListing(Raw));
 }
 
-Listing DecompileTidied(const VOByteArray& Data, std::uint8_t Variant, TidyReport& Report) {
-    return LinesOf(TidyListing(ListObject(Data, Variant), Report));
+std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
+    std::string Text;
+    WriteObjectListing(Data, Variant, {.Tidy = Tidy, .Offsets = false},
+                       [&Text](std::string_view Piece) { Text += Piece; });
+    return Text;
+}
+
+void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
+                      const std::function<void(std::string_view)>& Write) {
+    const Bytes File(Data);
+    TextSink Sink;
+    Sink.Add("Author: " + AuthorName(File), 0);
+    for (int c = 0; c < CharacterCount; ++c) {
+        AppendCharacterHeader(Sink, File, c);
+        AppendHandlerCode(Sink, File, c, LoadBase(Variant));
+        Write(Sink.Text);
+        Sink.Text.clear();
+    }
 }
 
 std::uint64_t ListingWalk(const VOByteArray& Data, std::uint8_t Variant) {
@@ -182,57 +251,153 @@ std::uint64_t ListingWalk(const VOByteArray& Data, std::uint8_t Variant) {
     return Walk;
 }
 
-std::optional<std::string> OverlapTooFar(const VOByteArray& Data, std::uint8_t Variant) {
-    const std::uint64_t Walk = ListingWalk(Data, Variant);
-    if (Walk <= Data.size())
+std::optional<std::string> TidyRefused(const VOByteArray& Data, std::uint8_t Variant) {
+    constexpr std::size_t MachineAddresses = 64 * 1024;
+    if (Data.size() <= MachineAddresses)
         return std::nullopt;
-    return "its handlers overlap: its listing would walk " + std::to_string(Walk) +
-           " bytes of code in a file of " + std::to_string(Data.size()) +
-           " bytes, where a file the kit makes walks each byte of its code once; too much to tidy";
+    const Bytes File(Data);
+    std::uint64_t Walk = 0;
+    std::uint64_t Longest = 0;
+    for (int c = 0; c < CharacterCount; ++c)
+        if (const std::optional<CodeRange> Range = CodeRangeOf(File, c, LoadBase(Variant));
+            Range && Range->End >= Range->Start) {
+            const auto Code = static_cast<std::uint64_t>(Range->End - Range->Start + 1);
+            Walk += Code;
+            Longest = std::max(Longest, Code);
+        }
+    if (Walk <= TidyWalkMost && Longest <= TidyHandlerWalkMost)
+        return std::nullopt;
+    return "too much code to tidy: its handlers walk " + std::to_string(Walk) +
+           " bytes of code, the longest " + std::to_string(Longest) +
+           ", where the tidy step takes at most 64 KiB in one handler and 2 MiB in all (what a "
+           "file of 64 KiB, all the machine addresses, can hold); --raw lists it as it is";
 }
 
-void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
-                      const std::function<void(std::string_view)>& Write) {
+std::vector<ListingWarning> HandlersOutOfOrder(const VOByteArray& Data, std::uint8_t Variant) {
     const Bytes File(Data);
     const std::uint16_t Base = LoadBase(Variant);
-    ListingStore Lines;
-    Lines.Append("Author: " + AuthorName(File));
+    std::vector<std::optional<CodeRange>> Ranges;
+    for (int c = 0; c < CharacterCount; ++c)
+        Ranges.push_back(CodeRangeOf(File, c, Base));
+    const auto Lists = [](const std::optional<CodeRange>& Range, std::int64_t Offset) {
+        return Range && Range->Start <= Offset && Offset <= Range->End;
+    };
+    std::vector<ListingWarning> Out;
     for (int c = 0; c < CharacterCount; ++c) {
-        AppendCharacterHeader(Lines, File, c);
-        AppendHandlerCode(Lines, File, c, Base);
-        // A character's lines at a time: the listing of a file whose handlers
-        // overlap can be many times its size.
-        Write(std::move(Lines).TakeText());
-        Lines = ListingStore();
-    }
-}
-
-ObjectListing DecompileListing(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    // Interim: offsets of raw listings only, until the tidy step keeps them.
-    ObjectListing Out;
-    if (Tidy) {
-        if (std::optional<std::string> Why = OverlapTooFar(Data, Variant)) {
-            Out.NotTidied = std::move(*Why);
-            Tidy = false;
+        const std::optional<CodeRange>& Own = Ranges[static_cast<std::size_t>(c)];
+        if (!Own || Own->Start >= static_cast<std::int64_t>(Data.size()))
+            continue;
+        // The characters whose blocks list the code this one's begins with:
+        // any other, when its own lists none; one whose code begins before
+        // it, when its own does.
+        const bool Empty = Own->End < Own->Start;
+        std::string Under;
+        for (int l = 0; l < CharacterCount; ++l) {
+            const std::optional<CodeRange>& Other = Ranges[static_cast<std::size_t>(l)];
+            if (l != c && Lists(Other, Own->Start) && (Empty || Other->Start < Own->Start))
+                Under += (Under.empty() ? "Character" : ", Character") + std::to_string(l);
         }
-    }
-    Out.Lines = Decompile(Data, Variant, Tidy);
-    Out.Offsets.reserve(Out.Lines.size());
-    for (const std::string& Line : Out.Lines) {
-        std::int64_t Offset = NoOffset;
-        const std::size_t Colon = Line.find(": ");
-        if (!Tidy && Colon >= 4 && Colon != std::string::npos && Colon <= 8 &&
-            Line.find_first_not_of("0123456789ABCDEF") == Colon)
-            Offset = std::stoll(Line.substr(0, Colon), nullptr, 16);
-        Out.Offsets.push_back(Offset);
+        if (!Empty && Under.empty())
+            continue;
+        ListingWarning W;
+        W.What = ListingWarning::Kind::HandlerOutOfOrder;
+        W.Offset = Own->Start;
+        W.Text = "the code of Character" + std::to_string(c) + ", from 0x" + Hex(Own->Start) +
+                 ", is listed " +
+                 (Empty ? (Under.empty() ? std::string("under no character") : "under " + Under) +
+                              ", not under Character" + std::to_string(c) +
+                              ": the ACTION addresses do not rise in character order"
+                        : "under " + Under + " as well as under Character" + std::to_string(c));
+        Out.push_back(std::move(W));
     }
     return Out;
 }
 
-std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    TidyReport Report;
-    return Tidy ? std::move(TidyListing(ListObject(Data, Variant), Report).Text)
-                : std::move(ListObject(Data, Variant).Text);
+ObjectListing WriteObjectListing(const VOByteArray& Data, std::uint8_t Variant,
+                                 WriteOptions Options,
+                                 const std::function<void(std::string_view)>& Write) {
+    ObjectListing Out;
+    Out.Warnings = HandlersOutOfOrder(Data, Variant);
+    if (!Options.Tidy) {
+        DecompileRawText(Data, Variant, [&](std::string_view Text) {
+            if (!Options.Offsets)
+                return Write(Text);
+            std::string Columned;
+            for (std::size_t From = 0; From < Text.size();) {
+                const std::size_t End = Text.find('\n', From);
+                const std::string_view Line = Text.substr(From, End - From);
+                PutOffsetColumn(Columned, RawOffset(Line));
+                Columned.append(Line).push_back('\n');
+                From = End + 1;
+            }
+            Write(Columned);
+        });
+        return Out;
+    }
+    if (std::optional<std::string> Why = TidyRefused(Data, Variant)) {
+        Out.NotTidied = std::move(*Why);
+        return Out;
+    }
+    tidy::RawListing Raw;
+    ReadObject(Data, Variant, Raw);
+    tidy::TidiedListing Tidied = tidy::TidyListing(Raw);
+    if (Options.Offsets) {
+        // The column goes before the indent: lines written one by one.
+        std::string Line;
+        for (const tidy::Line& L : Tidied.Lines()) {
+            Line.clear();
+            PutOffsetColumn(Line, L.Offset);
+            Line.append(L.Indent, ' ').append(L.Text).push_back('\n');
+            Write(Line);
+        }
+    } else {
+        tidy::WriteLines(Tidied, Write);
+    }
+    Out.Explicit = std::move(Tidied.Explicit);
+    std::vector<ListingWarning> Outside = OutsideWarnings(Tidied.Outside, Data.size());
+    Out.Warnings.insert(Out.Warnings.end(), Outside.begin(), Outside.end());
+    return Out;
+}
+
+ObjectListing DecompileListing(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
+    ObjectListing Out;
+    Out.Warnings = HandlersOutOfOrder(Data, Variant);
+    if (!Tidy) {
+        Out.Lines = Decompile(Data, Variant, false);
+        Out.Offsets.reserve(Out.Lines.size());
+        for (const std::string& Line : Out.Lines)
+            Out.Offsets.push_back(RawOffset(Line));
+        return Out;
+    }
+    if (std::optional<std::string> Why = TidyRefused(Data, Variant)) {
+        Out.NotTidied = std::move(*Why);
+        return Out;
+    }
+    tidy::RawListing Raw;
+    ReadObject(Data, Variant, Raw);
+    tidy::TidiedListing Tidied = tidy::TidyListing(Raw);
+    Out.Lines = tidy::LinesOf(Tidied);
+    Out.Offsets.reserve(Out.Lines.size());
+    for (const tidy::Line& L : Tidied.Lines())
+        Out.Offsets.push_back(L.Offset);
+    Out.Explicit = std::move(Tidied.Explicit);
+    std::vector<ListingWarning> Outside = OutsideWarnings(Tidied.Outside, Data.size());
+    Out.Warnings.insert(Out.Warnings.end(), Outside.begin(), Outside.end());
+    return Out;
+}
+
+ObjectFlow CheckObjectFlow(const VOByteArray& Data, std::uint8_t Variant) {
+    tidy::RawListing Raw;
+    ReadObject(Data, Variant, Raw);
+    tidy::TidiedListing Tidied = tidy::TidyListing(Raw);
+    std::vector<tidy::ShownLine> Shown;
+    Shown.reserve(Tidied.Lines().size());
+    for (const tidy::Line& L : Tidied.Lines())
+        Shown.push_back({L.What == tidy::Form::Empty ? std::string_view() : L.Text, L.Indent});
+    ObjectFlow Flow;
+    Flow.Verdict = tidy::CheckControlFlow(Raw, Shown);
+    Flow.Explicit = std::move(Tidied.Explicit);
+    return Flow;
 }
 
 } // namespace vo

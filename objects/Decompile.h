@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/VOTypes.h"
+#include "tidy/ControlFlow.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,11 +18,13 @@ namespace vo {
 // Accepts any bytes.
 Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy);
 
-// The same listing as one text, every line ended by a line feed.
+// The same listing as one text, every line ended by a line feed (empty when
+// the tidy step refuses the file).
 std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy);
 
-// The raw listing (as DecompileText gives it without tidying) handed to Write
-// a character's lines at a time.
+// The raw listing handed to Write a character's lines at a time, every line
+// ended by a line feed: the listing of a file whose handlers overlap can be
+// many times its size.
 void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
                       const std::function<void(std::string_view)>& Write);
 
@@ -30,12 +33,15 @@ void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
 // handlers that overlap walk some bytes again, and the listing repeats them.
 std::uint64_t ListingWalk(const VOByteArray& Data, std::uint8_t Variant);
 
-// Why a file's handlers overlap too far to be tidied: its listing would walk
-// more bytes of code than the file holds, listing some of them again, so
-// that the listing, and the tidy step's memory with it, is no longer bounded
-// by the file's size. Nothing for a file the kit makes. The raw listing can
-// still be written a character at a time.
-std::optional<std::string> OverlapTooFar(const VOByteArray& Data, std::uint8_t Variant);
+// The most code the tidy step takes from a file larger than the machine
+// addresses (64 KiB): what the handlers of a 64 KiB file can walk at most,
+// 64 KiB in one handler and 2 MiB in all. Every file up to 64 KiB is tidied.
+inline constexpr std::uint64_t TidyHandlerWalkMost = 64 * 1024;
+inline constexpr std::uint64_t TidyWalkMost = 32 * TidyHandlerWalkMost;
+
+// Why the tidy step refuses a file: larger than 64 KiB, and walking more
+// code than those bounds. Nothing for any other file.
+std::optional<std::string> TidyRefused(const VOByteArray& Data, std::uint8_t Variant);
 
 // The offset of a listing line that came from no statement: header, label,
 // ELSE, ENDIF and layout lines.
@@ -53,10 +59,14 @@ struct ListingWarning {
     };
     Kind What = Kind::JumpOutside;
     // The jump's offset; for a handler out of order, the offset its code
-    // begins at. NoOffset when there is none.
+    // begins at.
     std::int64_t Offset = NoOffset;
     std::string Text; // one sentence, without a full stop
 };
+
+// The characters whose code is listed under another: their ACTION addresses
+// do not rise in character order. Empty for a file the kit makes.
+std::vector<ListingWarning> HandlersOutOfOrder(const VOByteArray& Data, std::uint8_t Variant);
 
 // An object file's listing with the file offset of every line.
 struct ObjectListing {
@@ -65,17 +75,36 @@ struct ObjectListing {
     // NoOffset.
     std::vector<std::int64_t> Offsets;
     std::vector<ListingWarning> Warnings;
-    // Why the listing was not tidied although tidying was asked for: then
-    // Lines is the raw listing. Empty when it was tidied (or not asked).
+    // The handlers the tidy step wrote with explicit jumps, and why.
+    std::vector<tidy::FlowParting> Explicit;
+    // Why tidying was refused although it was asked for (TidyRefused): then
+    // there are no lines. Empty otherwise.
     std::string NotTidied;
 };
 
-// The listing with offsets and warnings; with Tidy, tidied where it can be.
+// The listing with offsets and warnings; with Tidy, tidied.
 ObjectListing DecompileListing(const VOByteArray& Data, std::uint8_t Variant, bool Tidy);
 
-struct TidyReport;
+// The same listing handed to Write a piece at a time, every line ended by a
+// line feed and, with Offsets, begun by its offset column: the offset in at
+// least four hexadecimal digits and a blank, or blanks where the line has
+// none. Lines is left empty.
+struct WriteOptions {
+    bool Tidy = true;
+    bool Offsets = false;
+};
+ObjectListing WriteObjectListing(const VOByteArray& Data, std::uint8_t Variant,
+                                 WriteOptions Options,
+                                 const std::function<void(std::string_view)>& Write);
 
-// The tidied listing, with what the tidy step did.
-Listing DecompileTidied(const VOByteArray& Data, std::uint8_t Variant, TidyReport& Report);
+// The control flow of an object file's tidied listing: the check of the
+// listing the tidy step gives, as it reads, against the raw listing, and the
+// handlers written with explicit jumps because their blocks would have
+// parted from the code.
+struct ObjectFlow {
+    tidy::FlowVerdict Verdict;
+    std::vector<tidy::FlowParting> Explicit;
+};
+ObjectFlow CheckObjectFlow(const VOByteArray& Data, std::uint8_t Variant);
 
 } // namespace vo

@@ -1,5 +1,7 @@
 #include "objects/HeaderCheck.h"
 
+#include "common/Text.h"
+
 #include <cstdio>
 
 namespace vo {
@@ -35,9 +37,7 @@ std::optional<Variant> OnlyFitting(const std::vector<HandlerEntry>& Entries, std
 }
 
 std::string Hex(unsigned Value) {
-    char Text[8];
-    std::snprintf(Text, sizeof Text, "0x%04X", Value);
-    return Text;
+    return "0x" + HexText(Value, 4);
 }
 
 std::string_view VariantName(Variant V) {

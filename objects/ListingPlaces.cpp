@@ -1,5 +1,7 @@
 #include "objects/ListingPlaces.h"
 
+#include "common/Text.h"
+
 #include <string>
 
 namespace vo {
@@ -9,28 +11,12 @@ namespace {
 constexpr std::size_t MinimumDigits = 4;
 constexpr std::size_t MaximumDigits = 8;
 
-int HexValue(char c, bool UpperOnly) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (!UpperOnly && c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The value of Digits, all hex and from one to eight of them.
 std::optional<std::uint32_t> HexNumber(std::string_view Digits, bool UpperOnly) {
-    if (Digits.empty() || Digits.size() > MaximumDigits)
+    const std::optional<std::uint64_t> Value = ParseHex(Digits, MaximumDigits, !UpperOnly);
+    if (!Value)
         return std::nullopt;
-    std::uint32_t Value = 0;
-    for (const char c : Digits) {
-        const int Digit = HexValue(c, UpperOnly);
-        if (Digit < 0)
-            return std::nullopt;
-        Value = Value * 16 + static_cast<std::uint32_t>(Digit);
-    }
-    return Value;
+    return static_cast<std::uint32_t>(*Value);
 }
 
 std::string_view Trimmed(std::string_view Text) {
@@ -40,21 +26,8 @@ std::string_view Trimmed(std::string_view Text) {
     return Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
 }
 
-// The label text of an offset: its hex digits, at least four, as jumps and
-// statement lines write them.
-std::string LabelText(std::uint32_t Offset) {
-    std::string Digits;
-    do {
-        Digits.insert(Digits.begin(), "0123456789ABCDEF"[Offset % 16]);
-        Offset /= 16;
-    } while (Offset != 0);
-    if (Digits.size() < MinimumDigits)
-        Digits.insert(0, MinimumDigits - Digits.size(), '0');
-    return Digits;
-}
-
 std::optional<std::size_t> LabelLine(const Listing& Lines, std::uint32_t Offset) {
-    const std::string Wanted = "LABEL Label" + LabelText(Offset);
+    const std::string Wanted = "LABEL Label" + HexText(Offset, MinimumDigits);
     for (std::size_t i = 0; i < Lines.size(); ++i)
         if (Trimmed(Lines[i]) == Wanted)
             return i;

@@ -13,6 +13,9 @@
 // buffer, with no search over the rendered text.
 #include "objects/MatchStatement.h"
 
+#include "common/BytePattern.h"
+#include "common/Text.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -22,7 +25,7 @@ namespace vo {
 
 namespace {
 
-constexpr std::size_t MaxPatternBytes = 13;
+constexpr std::size_t MaxPatternBytes = BytePattern::MostBytes;
 constexpr std::size_t MaxPieces = 8;
 
 // What a template piece writes.
@@ -88,38 +91,8 @@ struct RowMask {
     std::uint8_t Length = 0;
 };
 
-constexpr bool IsUpperHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
-constexpr std::uint8_t HexDigitValue(char c) {
-    return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'A' + 10);
-}
-
-constexpr char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 constexpr bool IsLetter(char c) {
     return LowerAscii(c) >= 'a' && LowerAscii(c) <= 'z';
-}
-
-constexpr bool EqualsNoCase(std::string_view Text, std::string_view What) {
-    if (Text.size() != What.size())
-        return false;
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        if (LowerAscii(Text[i]) != LowerAscii(What[i]))
-            return false;
-    }
-    return true;
-}
-
-constexpr bool ContainsNoCase(std::string_view Text, std::string_view What) {
-    for (std::size_t i = 0; i + What.size() <= Text.size(); ++i) {
-        if (EqualsNoCase(Text.substr(i, What.size()), What))
-            return true;
-    }
-    return false;
 }
 
 constexpr void AddPiece(CompiledRow& Row, Piece Next) {
@@ -143,8 +116,8 @@ constexpr int FindPlaceholder(std::string_view Pattern, std::string_view Name) {
     for (std::size_t k = 0; 2 * k + 1 < Pattern.size(); ++k) {
         const char First = Pattern[2 * k];
         const char Second = Pattern[2 * k + 1];
-        if (!(IsUpperHexDigit(First) && IsUpperHexDigit(Second)) && Name.size() == 2 &&
-            Name[0] == First && Name[1] == Second)
+        if (!IsFixedItem(First, Second) && Name.size() == 2 && Name[0] == First &&
+            Name[1] == Second)
             return static_cast<int>(k);
     }
     return -1;
@@ -237,7 +210,7 @@ constexpr void CheckJoinsAreSettled(const CompiledRow& Row) {
         case PieceKind::Fixed:
             throw "a \"$\" or \"&\" reference must come as a pair";
         case PieceKind::Text:
-            if (ContainsNoCase(Text, "0x") || ContainsNoCase(Text, "fp"))
+            if (ContainsFolded(Text, "0x") || ContainsFolded(Text, "fp"))
                 throw "template text must not hold a pair tag";
             if (SeenReference && (LowerAscii(Text[0]) == 'x' || LowerAscii(Text[0]) == 'p'))
                 throw "a reference must not be followed by x or p";
@@ -264,7 +237,7 @@ constexpr void CheckJoinsAreSettled(const CompiledRow& Row) {
             throw "a row with a joined address holds no other reference";
         if (Percentages > 0 && IsReference(P.Kind) && !Joined && MayWriteP(P.Kind))
             throw "a row with a percentage holds no other reference that may write p";
-        if (Percentages > 0 && P.Kind == PieceKind::Text && ContainsNoCase(PieceText(Row, P), "p"))
+        if (Percentages > 0 && P.Kind == PieceKind::Text && ContainsFolded(PieceText(Row, P), "p"))
             throw "a row with a percentage holds no other p";
     }
     if (Positions > 0) {
@@ -284,18 +257,10 @@ constexpr CompiledRow CompileRow(const StatementPattern& Source) {
     CompiledRow Row;
     Row.Template = Source.Template;
     const std::string_view Pattern = Source.Pattern;
-    const std::size_t Length = Pattern.size() / 2; // a lone last character is no pair
-    if (Length == 0 || Length > MaxPatternBytes)
-        throw "pattern length out of range";
-    Row.Length = static_cast<std::uint8_t>(Length);
-    for (std::size_t k = 0; k < Length; ++k) {
-        const char First = Pattern[2 * k];
-        const char Second = Pattern[2 * k + 1];
-        Row.Literal[k] = IsUpperHexDigit(First) && IsUpperHexDigit(Second);
-        if (Row.Literal[k])
-            Row.Bytes[k] =
-                static_cast<std::uint8_t>(HexDigitValue(First) * 16 + HexDigitValue(Second));
-    }
+    const BytePattern Bytes = CompileBytePattern(Pattern);
+    Row.Length = static_cast<std::uint8_t>(Bytes.Length);
+    Row.Bytes = Bytes.Value;
+    Row.Literal = Bytes.Fixed;
     CutTemplate(Row, Pattern);
     JoinPairs(Row, PieceKind::Hex, PieceKind::Address);
     JoinPairs(Row, PieceKind::Fixed, PieceKind::Percentage);
@@ -403,7 +368,7 @@ constexpr TextPool PoolTexts() {
         const std::string_view Name = OffsetNames[n].Name;
         // Only a name that is "curr" itself may begin with it; no name
         // holds a comma.
-        if (Name.size() >= 4 && EqualsNoCase(Name.substr(0, 4), "curr") && Name.size() != 4)
+        if (Name.size() >= 4 && EqualFolded(Name.substr(0, 4), "curr") && Name.size() != 4)
             throw "a position name must not begin with curr";
         if (Name.find(',') != std::string_view::npos || Name.empty())
             throw "a position name must be a plain word";
@@ -412,7 +377,7 @@ constexpr TextPool PoolTexts() {
         Position.Text = AddToPool(Pool, Used, ",");
         Position.Text.Length = static_cast<std::uint8_t>(1 + AddToPool(Pool, Used, Name).Length);
         // ",curr" is left out of a line whole.
-        if (EqualsNoCase(Name, "curr"))
+        if (EqualFolded(Name, "curr"))
             Position.Text.Length = 0;
     }
     return Pool;
@@ -494,7 +459,7 @@ constexpr std::size_t BucketPoolSize() {
         for (const CompiledRow& Row : Rows) {
             if (Row.Bytes[0] != First)
                 continue;
-            Size += Row.Length <= Key || !Row.Literal[Key] ? 256 : 1;
+            Size += Row.Length <= Key || !Row.Literal[Key] ? std::size_t{256} : std::size_t{1};
         }
     }
     return Size;
@@ -584,8 +549,8 @@ bool RowMatches(std::size_t r, const std::uint8_t* At, std::size_t Left) {
 constexpr std::array<char, 512> HexPairs = [] {
     std::array<char, 512> Pairs{};
     for (std::size_t b = 0; b < 256; ++b) {
-        Pairs[2 * b] = "0123456789ABCDEF"[b >> 4];
-        Pairs[2 * b + 1] = "0123456789ABCDEF"[b & 0xF];
+        Pairs[2 * b] = HexDigits[b >> 4];
+        Pairs[2 * b + 1] = HexDigits[b & 0xF];
     }
     return Pairs;
 }();
@@ -632,7 +597,7 @@ char* PutHex(char* Out, std::uint64_t Value, int MinDigits) {
     }
     const int Digits = std::max(MinDigits, static_cast<int>(std::bit_width(Value) + 3) / 4);
     for (int i = Digits - 1; i >= 0; --i) {
-        Out[i] = "0123456789ABCDEF"[Value & 0xF];
+        Out[i] = HexDigits[Value & 0xF];
         Value >>= 4;
     }
     return Out + Digits;

@@ -35,17 +35,4 @@ bool HasUserFlag(std::span<const std::uint8_t> Data, int c, int n) {
     return (ByteAt(Data, UserFlagTable + static_cast<std::size_t>(c)) >> n & 1) != 0;
 }
 
-std::string AuthorName(std::span<const std::uint8_t> Data) {
-    constexpr std::uint8_t CarriageReturn = 13;
-    std::string Name;
-    for (std::size_t i = 0; i < AuthorFieldSize && i < Data.size(); ++i) {
-        const std::uint8_t Byte = Data[i];
-        if (Byte == CarriageReturn)
-            break;
-        if (Byte >= 32 && Byte <= 126)
-            Name += static_cast<char>(Byte);
-    }
-    return Name;
-}
-
 } // namespace vo

@@ -3,6 +3,7 @@
 // Every reader here treats a byte beyond the end of the data as 0.
 #pragma once
 
+#include "common/AuthorField.h"
 #include "common/VOTypes.h"
 
 #include <array>
@@ -71,9 +72,5 @@ bool HasTypeFlag(std::span<const std::uint8_t> Data, int c, int f);
 
 // User flag n (0 to 7) of character c.
 bool HasUserFlag(std::span<const std::uint8_t> Data, int c, int n);
-
-// The author's name: bytes 0 to 15 up to the first carriage return, printable
-// ASCII only.
-std::string AuthorName(std::span<const std::uint8_t> Data);
 
 } // namespace vo

@@ -4,9 +4,12 @@
 
 #include "cli/VoCli.h"
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vo::test {
 
@@ -21,6 +24,26 @@ inline Result Vo(const std::vector<std::string>& Args, const std::string& Input 
     std::ostringstream Out, Err;
     const int Code = cli::RunVo(Args, In, Out, Err);
     return {Code, Out.str(), Err.str()};
+}
+
+// Starts build/vo (VO_BINARY, which a test that calls this defines) with Args
+// in a process of its own, after Prepare has run in it. Returns its process
+// id.
+inline pid_t StartVoProcess(const std::vector<std::string>& Args,
+                            const std::function<void()>& Prepare) {
+    std::vector<std::string> Argv{VO_BINARY};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        std::vector<char*> Pointers;
+        for (std::string& Arg : Argv)
+            Pointers.push_back(Arg.data());
+        Pointers.push_back(nullptr);
+        Prepare();
+        ::execv(VO_BINARY, Pointers.data());
+        ::_exit(127);
+    }
+    return Child;
 }
 
 } // namespace vo::test

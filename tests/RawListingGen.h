@@ -45,7 +45,7 @@ inline constexpr std::array<std::string_view, 36> Fragments{
     "N CO", "DEFINE", "-", "NAME", "Author", " ", "X", ":", "1"};
 // clang-format on
 
-inline std::string OddLine(Dice& Roll) {
+template <class Roll_> std::string OddLine(Roll_& Roll) {
     // Label lines are common among them, so that label names of every kind
     // meet the lines that may or may not hold them.
     std::string Line = Roll.OneIn(4) ? "LABEL " : "";
@@ -57,8 +57,9 @@ inline std::string OddLine(Dice& Roll) {
 
 // One statement text; Offsets are the starts of all statements, so that
 // jumps can land on them, and Here is this statement's place among them.
-inline std::string StatementText(Dice& Roll, const std::vector<std::uint32_t>& Offsets,
-                                 std::size_t Here, bool Odd) {
+template <class Roll_>
+std::string StatementText(Roll_& Roll, const std::vector<std::uint32_t>& Offsets, std::size_t Here,
+                          bool Odd) {
     auto Target = [&]() -> std::string {
         const std::size_t Kind = Roll.Below(16);
         if (Kind < 8 && Here + 1 < Offsets.size()) // forward over a few statements
@@ -107,7 +108,8 @@ inline std::string StatementText(Dice& Roll, const std::vector<std::uint32_t>& O
 
 // A raw listing: the author line, then character blocks whose handlers hold
 // statement lines. A hit test is an IF HITBY line and the comparison after it.
-inline Listing MakeRawListing(Dice& Roll, const ListingShape& Shape) {
+// Roll is a Dice, or anything that answers Below and OneIn as it does.
+template <class Roll_> Listing MakeRawListing(Roll_& Roll, const ListingShape& Shape) {
     std::vector<std::uint32_t> Offsets;
     std::uint32_t Offset = Shape.FirstOffset;
     for (std::size_t k = 0; k < Shape.Statements + 1; ++k) {

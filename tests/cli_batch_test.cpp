@@ -170,7 +170,8 @@ TEST_F(CliBatch, AFolderOfOnlyDiscImagesIsListedAndChecked) {
     std::istringstream Lines(Checked.Out);
     int Verdicts = 0;
     for (std::string Line; std::getline(Lines, Line);)
-        Verdicts += Line.starts_with(Path("discs")) ? 1 : 0;
+        Verdicts += Line.starts_with(Path("discs")) &&
+                    Line.find(": its listing, line ") == std::string::npos;
     EXPECT_EQ(Verdicts, 3);
 }
 

@@ -189,7 +189,13 @@ TEST_F(VoCommandTest, TokeniseWritesTheTokenFile) {
 
     RunResult Result = Run({"tokenise", Lf, "-o", PathOf("T.OUT")});
     EXPECT_EQ(Result.Code, 0);
-    EXPECT_EQ(Result.Out + Result.Err, "");
+    EXPECT_EQ(Result.Out, "");
+    // One section of a game's 32: the token file is written all the same.
+    EXPECT_EQ(Result.Err, "vo: " + Lf +
+                              ":6: warning: the listing has 1 of a game's 32 section ends "
+                              "(separator lines): every token file ends with 16 empty sections, "
+                              "so this one reads back with 17 sections, and 16 empty ones at the "
+                              "end; the other 15 are missing\n");
     EXPECT_EQ(Contents(PathOf("T.OUT")), Expected);
 
     Result = Run({"tokenise", "-o", "-", Crlf});
@@ -294,7 +300,10 @@ TEST_F(VoCommandTest, ConvertRefusesFilesThatAreNotObjectFiles) {
 // File errors
 
 TEST_F(VoCommandTest, FileErrorsNameTheFileAndTheReason) {
-    const std::string Listing = Put("l.txt", "Author: JO\n");
+    std::string Whole = "Author: JO\n";
+    for (int i = 0; i < 33; ++i)
+        Whole += Sep + "\n";
+    const std::string Listing = Put("l.txt", Whole);
     const std::string Plain = Put("plain", "x");
     fs::create_directory(PathOf("folder"));
     const struct {
@@ -346,7 +355,10 @@ class FileSizeLimit {
 };
 
 TEST_F(VoCommandTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
-    const std::string Listing = Put("l.txt", "Author: JO\n" + Sep + "\nNAME X\n");
+    std::string Whole = "Author: JO\n" + Sep + "\nNAME X\n";
+    for (int i = 0; i < 32; ++i)
+        Whole += Sep + "\n";
+    const std::string Listing = Put("l.txt", Whole);
     const std::string Target = Put("T.OUT", "old contents");
     RunResult Result;
     {
@@ -398,11 +410,11 @@ TEST_F(VoCommandTest, HelpForAllAndForEachCommand) {
     EXPECT_EQ(All.Code, 0);
     EXPECT_EQ(All.Err, "");
     for (const char* Synopsis :
-         {"vo list FILE [-o OUT] [--raw] [--as KIND] [--inf]\n",
-          "vo list --out-dir DIR FILE... [--raw] [--as KIND] [--inf]\n",
-          "vo tokenise LISTING -o OUT\n", "vo convert FILE -o OUT [--as O|eO] [--force]\n",
-          "vo ls IMAGE [--as ssd|dsd]\n", "vo check FILE... [--as KIND] [--inf]\n",
-          "vo help [COMMAND]\n"})
+         {"vo list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]\n",
+          "vo list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf]\n",
+          "vo tokenise LISTING -o OUT [--force]\n",
+          "vo convert FILE -o OUT [--as O|eO] [--force]\n", "vo ls IMAGE [--as ssd|dsd]\n",
+          "vo check FILE... [--as KIND] [--inf]\n", "vo help [COMMAND]\n"})
         EXPECT_THAT(All.Out, HasSubstr(Synopsis));
     EXPECT_EQ(Run({"-h"}).Out, All.Out);
     EXPECT_EQ(Run({"help"}).Out, All.Out);
@@ -410,8 +422,9 @@ TEST_F(VoCommandTest, HelpForAllAndForEachCommand) {
     // A command's own help, however it is asked for.
     const RunResult List = Run({"help", "list"});
     EXPECT_EQ(List.Code, 0);
-    EXPECT_THAT(List.Out, StartsWith("usage: vo list FILE [-o OUT] [--raw] [--as KIND] [--inf]\n"
-                                     "       vo list --out-dir DIR FILE..."));
+    EXPECT_THAT(List.Out,
+                StartsWith("usage: vo list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]\n"
+                           "       vo list --out-dir DIR FILE..."));
     EXPECT_THAT(List.Out, HasSubstr("\n  --out-dir DIR   write the listing of each file into DIR"));
     EXPECT_THAT(List.Out, Not(HasSubstr("tokenise")));
     EXPECT_EQ(Run({"list", "--help"}).Out, List.Out);
@@ -429,10 +442,11 @@ TEST_F(VoCommandTest, HelpForAllAndForEachCommand) {
 
 TEST_F(VoCommandTest, AUsageErrorShowsTheCommandsSynopsesAndWhereItsHelpIs) {
     const RunResult Result = Run({"list"});
-    EXPECT_EQ(Result.Err, "vo: missing FILE\n"
-                          "usage: vo list FILE [-o OUT] [--raw] [--as KIND] [--inf]\n"
-                          "       vo list --out-dir DIR FILE... [--raw] [--as KIND] [--inf]\n"
-                          "Try 'vo help list' for more information.\n");
+    EXPECT_EQ(Result.Err,
+              "vo: missing FILE\n"
+              "usage: vo list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]\n"
+              "       vo list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf]\n"
+              "Try 'vo help list' for more information.\n");
 }
 
 TEST_F(VoCommandTest, ADoubleDashEndsTheOptions) {

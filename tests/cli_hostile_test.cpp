@@ -11,6 +11,7 @@
 #include "objects/ObjectFile.h"
 #include "tokens/TokenFile.h"
 #include "tools/CompiledGame.h"
+#include "tools/DamagedObject.h"
 #include "tools/DenseObject.h"
 #include "tools/DiscImage.h"
 #include "tools/OverlappingObject.h"
@@ -294,7 +295,7 @@ TEST_F(Hostile, ASocketTargetIsRefused) {
     Address.sun_family = AF_UNIX;
     std::snprintf(Address.sun_path, sizeof Address.sun_path, "%s", Socket.c_str());
     ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
-    const std::string Listing = Write("l.txt", "Author: JO\n");
+    const std::string Listing = Write("l.txt", ListingOf(TokenFile("X")));
     const Result R = Vo({"tokenise", Listing, "-o", Socket});
     ::close(Fd);
     EXPECT_EQ(R.Code, 1);
@@ -310,21 +311,11 @@ enum class Output { Kept, Discarded };
 // Starts build/vo with Args and VO_MAX_FILE_SIZE raised to 1 GiB, its
 // standard output kept or discarded. Returns its process id.
 pid_t StartVo(const std::vector<std::string>& Args, Output Stdout) {
-    std::vector<std::string> Argv{VO_BINARY};
-    Argv.insert(Argv.end(), Args.begin(), Args.end());
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        std::vector<char*> Pointers;
-        for (std::string& Arg : Argv)
-            Pointers.push_back(Arg.data());
-        Pointers.push_back(nullptr);
+    return test::StartVoProcess(Args, [Stdout] {
         if (Stdout == Output::Discarded)
             ::dup2(::open("/dev/null", O_WRONLY), 1);
         ::setenv("VO_MAX_FILE_SIZE", "1G", 1);
-        ::execv(VO_BINARY, Pointers.data());
-        ::_exit(127);
-    }
-    return Child;
+    });
 }
 
 // Runs build/vo with Args; when a temporary file
@@ -638,45 +629,47 @@ TEST_F(Hostile, CheckingATokenFileTakesMemoryOfTheFilesSize) {
     EXPECT_LT(*Peak, 3 * Size);
 }
 
-TEST_F(Hostile, FarOverlappingHandlersAreListedRawButNotTidied) {
-    const VOByteArray Data = tools::MakeSharedHitsObject(4000, BaseVariant);
+// A file larger than the machine addresses whose handlers walk more code
+// than any such file can is listed raw but not tidied; every file up to
+// 64 KiB is tidied, however far its handlers overlap.
+TEST_F(Hostile, FilesTooLargeToTidyAreListedRaw) {
+    const VOByteArray Data = tools::MakeSharedHitsObject(70 * 1024, BaseVariant);
     const std::string File = Write("O.OVER", Data);
 
     const Result Tidied = Vo({"list", File});
     EXPECT_EQ(Tidied.Code, 1);
     EXPECT_EQ(Tidied.Out, "");
-    EXPECT_THAT(Tidied.Err, HasSubstr("O.OVER: its handlers overlap"));
-    EXPECT_THAT(Tidied.Err, HasSubstr("(--raw lists it as it is)"));
+    EXPECT_THAT(Tidied.Err, HasSubstr("O.OVER: too much code to tidy"));
+    EXPECT_THAT(Tidied.Err, HasSubstr("64 KiB in one handler and 2 MiB in all"));
+    EXPECT_THAT(Tidied.Err, HasSubstr("--raw lists it as it is"));
 
     EXPECT_EQ(Vo({"list", File, "-o", Path("O.OVER.txt")}).Code, 1);
     EXPECT_FALSE(fs::exists(Path("O.OVER.txt")));
 
     const Result Raw = Vo({"list", "--raw", File});
     EXPECT_EQ(Raw.Code, 0);
-    EXPECT_EQ(Raw.Out, DecompileText(Data, 0, false));
+    std::string Expected;
+    for (const std::string& Line : Decompile(Data, 0, false))
+        Expected += Line + "\n";
+    EXPECT_EQ(Raw.Out, Expected);
 
     const Result Checked = Vo({"check", File});
     EXPECT_EQ(Checked.Code, 1);
-    EXPECT_THAT(Checked.Out, HasSubstr("O.OVER: its tidied listing is not checked: its handlers "
-                                       "overlap"));
+    EXPECT_THAT(Checked.Out,
+                HasSubstr("O.OVER: its tidied listing is not checked: too much code to tidy"));
+
+    const std::string Small = Write("O.SHARED", tools::MakeSharedHitsObject(4000, BaseVariant));
+    const Result Shared = Vo({"list", Small});
+    EXPECT_EQ(Shared.Code, 0) << Shared.Err;
+    EXPECT_EQ(Vo({"check", Small}).Code, 0);
 }
 
-// Code no statement reads, in one ACTION handler that runs from the start
-// of the code to the end of the file: the listing has a line for nearly
-// every byte, as that of a damaged file has.
-VOByteArray DamagedCode(std::size_t Size) {
-    VOByteArray Data(Size);
-    std::uint32_t Seed = 12345;
-    for (std::uint8_t& Byte : Data) {
-        Seed = Seed * 1103515245u + 12345u;
-        Byte = static_cast<std::uint8_t>(Seed >> 16);
-    }
-    std::fill(Data.begin(), Data.begin() + ObjectHeaderSize, 0);
-    SetHandlerAddress(Data, HandlerTable::Action, 0, CodeStartAddress(BaseVariant));
-    return Data;
-}
-
-TEST_F(Hostile, ListingAnObjectFileTakesMemoryOfAFewTimesItsSize) {
+// The heaviest object files vo meets: handlers that all list the whole code
+// of a 64 KiB file (two million lines), random code so listed, a file of
+// random code at the read limit, and IF / ELSE chains nested thousands deep
+// in every handler. Each takes less than a gibibyte; files the kit lays out
+// take a few megabytes.
+TEST_F(Hostile, ListingAnyObjectFileTakesLessThanAGibibyte) {
     if (Sanitized)
         GTEST_SKIP() << "the sanitizers' own memory hides vo's";
     // A child started by fork counts this process's memory as its own until
@@ -684,23 +677,35 @@ TEST_F(Hostile, ListingAnObjectFileTakesMemoryOfAFewTimesItsSize) {
     // every run below starts from the same.
     struct Measured {
         std::string File;
-        std::size_t Size;
+        std::size_t Most;
     };
     std::vector<Measured> Cases;
-    const auto Add = [&](const std::string& Name, VOByteArray Data) {
-        ASSERT_LE(ListingWalk(Data, BaseVariant), Data.size()) << Name; // tidied, not refused
-        Cases.push_back({Write(Name, Data), Data.size()});
+    constexpr std::size_t Gibibyte = std::size_t{1} << 30;
+    const auto Add = [&](const std::string& Name, VOByteArray Data, std::size_t Most) {
+        Cases.push_back({Write(Name, Data), Most});
     };
-    Add("O.LOOPS", tools::MakeCompiledGame(0, 25, true, 200)); // two lines in five jump
-    Add("O.GAME", tools::MakeCompiledGame(0, 5, true, 100));
-    Add("eO.LONG", tools::MakeCompiledGame(1, 56, true, 1000)); // long handlers
-    Add("eO.PLAIN", tools::MakeCompiledGame(1, 60, false, 200));
-    Add("O.DENSE16", tools::MakeDenseObject(16u << 10, 0));
-    Add("O.DENSE64", tools::MakeDenseObject(64u << 10, 0));
-    Add("O.DENSE1M", tools::MakeDenseObject(1u << 20, 0));
-    Add("O.DAMAGED16", DamagedCode(16u << 10));
-    Add("O.DAMAGED40", DamagedCode(40000));
-    Add("O.DAMAGED1M", DamagedCode(1u << 20));
+    // Files the kit lays out: a few megabytes beyond vo itself.
+    Add("O.LOOPS", tools::MakeCompiledGame(0, 25, true, 200), 16u << 20);
+    Add("eO.LONG", tools::MakeCompiledGame(1, 56, true, 1000), 16u << 20);
+    Add("O.DENSE64", tools::MakeDenseObject(64u << 10, 0), 16u << 20);
+    Add("O.SHARED", tools::MakeSharedHitsObject((64u << 10) - ObjectHeaderSize, 0), Gibibyte);
+    VOByteArray Random = tools::MakeDamagedObject(64u << 10, 0);
+    for (int c = 0; c < CharacterCount; ++c)
+        SetHandlerAddress(Random, HandlerTable::Hits, c, CodeStartAddress(0));
+    Add("O.RANDOM", std::move(Random), Gibibyte);
+    Add("O.DAMAGED", tools::MakeDamagedObject(16u << 20, 0), Gibibyte);
+    // IF NOT MOVING GOTO past the jump, GOTO the end: an ELSE in each.
+    VOByteArray Nested(ObjectHeaderSize, 0);
+    const std::size_t Levels = 6000;
+    const auto End = static_cast<std::uint16_t>(LoadBase(0) + ObjectHeaderSize + 7 * Levels);
+    for (std::size_t k = 0; k < Levels; ++k)
+        Nested.insert(Nested.end(),
+                      {0xB1, 0x58, 0x10, 0x03, 0x4C, static_cast<std::uint8_t>(End & 0xFF),
+                       static_cast<std::uint8_t>(End >> 8)});
+    Nested.push_back(0x60);
+    for (int c = 0; c < CharacterCount; ++c)
+        SetHandlerAddress(Nested, HandlerTable::Hits, c, CodeStartAddress(0));
+    Add("O.NESTED", std::move(Nested), Gibibyte);
 #if defined(__GLIBC__)
     ::malloc_trim(0);
 #endif
@@ -708,15 +713,17 @@ TEST_F(Hostile, ListingAnObjectFileTakesMemoryOfAFewTimesItsSize) {
     // step runs present: measured on a small game.
     const auto Base = PeakMemory({"list", Write("O.SMALL", tools::MakeCompiledGame(0, 27))});
     ASSERT_TRUE(Base);
-    // The system counts resident memory in steps of up to 64 pages.
-    constexpr std::size_t Step = 256 * 1024;
     for (const Measured& Case : Cases) {
         SCOPED_TRACE(Case.File);
-        for (const bool Raw : {false, true}) {
-            const auto Peak = PeakMemory(Raw ? std::vector<std::string>{"list", "--raw", Case.File}
-                                             : std::vector<std::string>{"list", Case.File});
+        // The raw listing is written a character at a time (its memory is
+        // that of the file at the read limit).
+        std::vector<std::vector<std::string>> Runs{{"list", Case.File}, {"check", Case.File}};
+        if (Case.File.ends_with("O.DAMAGED"))
+            Runs.push_back({"list", "--raw", Case.File});
+        for (const std::vector<std::string>& Args : Runs) {
+            const auto Peak = PeakMemory(Args);
             ASSERT_TRUE(Peak);
-            EXPECT_LT(*Peak - std::min(*Peak, *Base), 40 * Case.Size + Step) << Raw;
+            EXPECT_LT(*Peak - std::min(*Peak, *Base), Case.Most) << Args[1];
         }
     }
 }

@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 using test::Vo;
@@ -138,7 +139,8 @@ TEST_F(CliWarnings, TokeniseWarnsOfABinaryListingAndTokenisesItAnyway) {
                               ": warning: does not look like a listing: it holds "
                               "bytes that no text file holds (a token or object file? vo list "
                               "shows its listing)\n");
-    EXPECT_EQ(Vo({"tokenise", Put("l.txt", {'A', '\n'}), "-o", "-"}).Err, "");
+    EXPECT_THAT(Vo({"tokenise", Put("l.txt", {'A', '\n'}), "-o", "-"}).Err,
+                Not(HasSubstr("does not look like a listing")));
 }
 
 TEST_F(CliWarnings, ConvertRefusesAnOutputNameOfTheWrongKindUnlessForced) {

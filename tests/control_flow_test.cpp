@@ -1,6 +1,6 @@
 // The control-flow check of a tidied listing against the raw listing: small
 // handlers whose two forms keep or break the flow in one known way each.
-#include "check/ControlFlow.h"
+#include "tidy/ControlFlow.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace vo::check {
+namespace vo::tidy {
 namespace {
 
 using ::testing::HasSubstr;
@@ -75,14 +75,18 @@ const Case Cases[] = {
      1, "LABEL Label0100 stands before statement 1"},
     {"a jump out of the handler, named alike",
      {"0100: IF NOT KEY GOTO 0x0180", "0105: END"},
-     {"  IF NOT KEY GOTO Label0180", "  END", "", "LABEL Label0180"}},
+     {"  IF NOT KEY GOTO Label0180", "  END"}},
     {"a jump out of the handler that the block turns into running off it",
      {"0100: IF NOT KEY GOTO 0x0180", "0105: END"},
      {"  IF KEY", "    END", "  ENDIF"},
      0, "0x0180, outside the handler"},
-    {"a jump into the middle of a statement, labelled at the end",
+    {"a jump into the middle of a statement, with no label line",
      {"0100: GOTO 0x0105", "0103: FLIP", "0109: END"},
-     {"  GOTO Label0105", "  FLIP", "  END", "", "LABEL Label0105"}},
+     {"  GOTO Label0105", "  FLIP", "  END"}},
+    {"a label line for an offset that no line holds",
+     {"0100: GOTO 0x0105", "0103: FLIP", "0109: END"},
+     {"  GOTO Label0105", "  FLIP", "  END", "", "LABEL Label0105"},
+     3, "LABEL Label0105 stands before the end of the handler, but 0x0105 is no statement of it"},
     {"a label at the end for an offset that is a statement",
      {"0100: GOTO 0x0103", "0103: FLIP", "0109: END"},
      {"  GOTO Label0103", "  FLIP", "  END", "", "LABEL Label0103"},
@@ -159,43 +163,55 @@ TEST(ControlFlow, ReportsEachHandlerThatParts) {
     EXPECT_EQ(Verdict.Partings.back().Why, "the tidied listing has 2 handlers, the code 3");
 }
 
-// The lines of a text, as the tidy step hands them to the check: each line
-// ends where the line feed before the next line's start is.
-struct TextOf {
-    explicit TextOf(const Listing& Lines) {
-        for (const std::string& Line : Lines) {
-            Starts.push_back(static_cast<std::uint32_t>(Text.size()));
-            Text += Line + "\n";
-        }
-        Starts.push_back(static_cast<std::uint32_t>(Text.size()));
-    }
-    ListingLines View() const { return {Text, Starts}; }
-    std::string Text;
-    std::vector<std::uint32_t> Starts;
-};
-
-// A listing read from one text gives the verdict its lines give: the same
-// partings, word for word, for every case above, with its raw lines out of
-// order (offsets searched by a sorted index) as well as in order.
-TEST(ControlFlow, ReadsListingsKeptAsText) {
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        for (const bool Reversed : {false, true}) {
-            Listing Raw = C.Raw;
-            if (Reversed)
-                std::reverse(Raw.begin(), Raw.end());
-            const Listing RawLines = WithHeader(Raw);
-            const Listing TidiedLines = WithHeader(C.Tidied);
-            const FlowVerdict FromLines = CheckControlFlow(RawLines, TidiedLines);
-            const TextOf RawText(RawLines);
-            const TextOf TidiedText(TidiedLines);
-            const FlowVerdict FromText = CheckControlFlow(RawText.View(), TidiedText.View());
-            ASSERT_EQ(FromText.Partings.size(), FromLines.Partings.size());
-            for (std::size_t k = 0; k < FromText.Partings.size(); ++k)
-                EXPECT_EQ(Describe(FromText.Partings[k]), Describe(FromLines.Partings[k]));
-        }
-    }
+// A jump that leaves its handler for a statement of another lands at that
+// statement's label line, which the other handler's check holds in place;
+// without one, the jump names no place of the listing.
+TEST(ControlFlow, AJumpIntoAnotherHandlerFindsItsLabel) {
+    // Character0 jumps to Target in Character1's hit test and FLIP.
+    const auto Raw = [](const std::string& Target) {
+        return Listing{"Author: X",
+                       Separator,
+                       "NAME Character0",
+                       "DEFINE TYPE",
+                       "DEFINE ACTION",
+                       "0100: GOTO 0x" + Target,
+                       "0103: END",
+                       Separator,
+                       "NAME Character1",
+                       "DEFINE TYPE",
+                       "DEFINE ACTION",
+                       "0104: IF HITBY",
+                       "0106: IF NOT CONTENTS Character5 GOTO 0x010B",
+                       "0108: FLIP",
+                       "010B: END"};
+    };
+    const auto Tidied = [](const std::string& Target, const Listing& Second) {
+        Listing Lines{"Author: X",   Separator, "NAME Character0", "",
+                      "DEFINE TYPE", "",        "DEFINE ACTION",   "  GOTO Label" + Target,
+                      "  END",       Separator, "NAME Character1", "",
+                      "DEFINE TYPE", "",        "DEFINE ACTION"};
+        Lines.insert(Lines.end(), Second.begin(), Second.end());
+        return Lines;
+    };
+    EXPECT_TRUE(CheckControlFlow(Raw("0108"),
+                                 Tidied("0108", {"  IF HITBY Character5", "", "LABEL Label0108",
+                                                 "    FLIP", "  ENDIF", "  END"}))
+                    .Kept());
+    const FlowVerdict NoLabel = CheckControlFlow(
+        Raw("0108"), Tidied("0108", {"  IF HITBY Character5", "    FLIP", "  ENDIF", "  END"}));
+    ASSERT_EQ(NoLabel.Partings.size(), 1u);
+    EXPECT_EQ(Describe(NoLabel.Partings[0]),
+              "Character0 ACTION: \"GOTO Label0108\" jumps to 0x0108, a statement of Character1 "
+              "ACTION, where no label line stands");
+    // The comparison half of a joined hit test has no line of its own: a
+    // label line before the joined line names the hit test's first half.
+    const FlowVerdict Joined = CheckControlFlow(
+        Raw("0106"), Tidied("0106", {"", "LABEL Label0106", "  IF HITBY Character5", "    FLIP",
+                                     "  ENDIF", "  END"}));
+    ASSERT_EQ(Joined.Partings.size(), 1u);
+    EXPECT_EQ(Joined.Partings[0].Name, "Character1 ACTION");
+    EXPECT_THAT(Joined.Partings[0].Why, HasSubstr("LABEL Label0106 stands before statement 0"));
 }
 
 } // namespace
-} // namespace vo::check
+} // namespace vo::tidy

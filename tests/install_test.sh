@@ -2,10 +2,11 @@
 # cmake --install puts vo with its man page and bash completion, and the
 # window with its desktop entry, below the prefix; the man page renders and
 # the completion completes.
-# Usage: install_test.sh BUILD_DIR WITH_WINDOW(0|1)
+# Usage: install_test.sh BUILD_DIR WITH_WINDOW(0|1) SOURCE_DIR
 set -euo pipefail
 build=$1
 with_window=$2
+source_dir=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -26,7 +27,7 @@ man_page=$prefix/share/man/man1/vo.1
 warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1)
 [ -z "$warnings" ] || fail "groff warns about vo.1: $warnings"
 rendered=$(MANWIDTH=100 man -l "$man_page" 2>&1)
-for command in list tokenise convert ls check help; do
+for command in list tokenise convert ls check put extract help; do
     grep -q "vo $command" <<<"$rendered" || fail "the man page does not show vo $command"
 done
 
@@ -38,16 +39,22 @@ if [ "$with_window" = 1 ]; then
     fi
 fi
 
-# Completion: COMP_WORDS as bash fills them, and what _vo offers.
+# Completion: COMP_WORDS as bash fills them (split at colons too), the line
+# typed so far, and what _vo offers.
 complete_words() {
     local cword=$1
     shift
-    bash -c 'source "$0"; COMP_WORDS=("${@:2}"); COMP_CWORD=$1; _vo; echo "${COMPREPLY[*]}"' \
-        "$prefix/share/bash-completion/completions/vo" "$cword" "$@"
+    (cd "$source_dir" && PATH=$prefix/bin:$PATH bash -c '
+        source "$0"
+        COMP_WORDS=("${@:3}"); COMP_CWORD=$1; COMP_LINE=$2; COMP_POINT=${#COMP_LINE}
+        _vo; echo "${COMPREPLY[*]}"' \
+        "$prefix/share/bash-completion/completions/vo" "$cword" "$line" "$@")
 }
+line=
 check_completion() {
     local expected=$1
     shift
+    local line=${line:-"${*:2}"}
     local got
     got=$(complete_words "$@")
     [ "$got" = "$expected" ] || fail "completing '$*' gave '$got', not '$expected'"
@@ -55,6 +62,9 @@ check_completion() {
 check_completion "list ls" 1 vo l
 check_completion "T eT O eO" 3 vo list --as ""
 check_completion "ssd dsd" 3 vo ls --as ""
-check_completion "--as --force --help" 2 vo convert --
+check_completion "--out-dir --as --force --help" 2 vo convert --
 check_completion "tokenise" 2 vo help to
+line="vo list samples/GAMES.ssd:T" check_completion "T.GAME" 4 vo list samples/GAMES.ssd : T
+line="vo convert samples/GAMES.dsd:1:" \
+    check_completion '$.eO.GAME $.eT.GAME' 6 vo convert samples/GAMES.dsd : 1 : ""
 echo "install: all files in place; the man page renders; completion completes"

@@ -1,7 +1,7 @@
 // The object file header and the listing driver, on small hand-built files.
 #include "objects/Decompile.h"
 #include "objects/ObjectFile.h"
-#include "objects/TidyListing.h"
+#include "tidy/Tidy.h"
 #include "tools/DenseObject.h"
 #include "tools/OverlappingObject.h"
 
@@ -311,11 +311,11 @@ TEST(Decompile, HandsTheRawListingToTheTidyStep) {
                           .Code({0x20, 0xCB, 0x18, 0xD0, 0x02, 0xE6, 0x10, 0x60})
                           .Bytes();
     Listing Expected = Decompile(Data, BaseVariant, false);
-    TidyListing(Expected);
+    tidy::TidyListing(Expected);
     EXPECT_EQ(Decompile(Data, BaseVariant, true), Expected);
 }
 
-TEST(Decompile, GivesTheSameListingAsText) {
+TEST(Decompile, WritesTheSameListingAPieceAtATime) {
     // An author name with a line feed in it stays one line of the listing.
     const VOByteArray Files[] = {
         {},
@@ -331,42 +331,98 @@ TEST(Decompile, GivesTheSameListingAsText) {
             std::string Joined;
             for (const std::string& Line : Decompile(Data, BaseVariant, Tidy))
                 Joined += Line + "\n";
-            EXPECT_EQ(DecompileText(Data, BaseVariant, Tidy), Joined);
+            std::string Written;
+            WriteObjectListing(Data, BaseVariant, {.Tidy = Tidy, .Offsets = false},
+                               [&](std::string_view Piece) { Written += Piece; });
+            EXPECT_EQ(Written, Joined);
         }
-        // The raw listing handed on a character at a time adds up to the same.
-        std::string Streamed;
+        // The raw listing handed on a character at a time.
         int Pieces = 0;
-        DecompileRawText(Data, BaseVariant, [&](std::string_view Piece) {
-            Streamed += Piece;
-            ++Pieces;
-        });
-        EXPECT_EQ(Streamed, DecompileText(Data, BaseVariant, false));
+        DecompileRawText(Data, BaseVariant, [&](std::string_view) { ++Pieces; });
         EXPECT_EQ(Pieces, 32);
     }
 }
 
-TEST(Decompile, MeasuresHowFarOverlappingHandlersWalk) {
-    // A file the kit makes walks each byte of its code once.
+// Every line knows the offset of the statement it came from, tidied or raw;
+// the offset column shows it.
+TEST(Decompile, KeepsTheOffsetOfEveryLine) {
+    // IF NOT KEY GOTO +2 (an IF block), KILLVARDEK, END; a hit test at 0100.
+    const auto Data = ObjectBuilder()
+                          .Action(0, 240)
+                          .Code({0x20, 0xCB, 0x18, 0xD0, 0x02, 0xE6, 0x10, 0x60})
+                          .Bytes();
+    const ObjectListing Tidied = DecompileListing(Data, BaseVariant, true);
+    ASSERT_EQ(Tidied.Lines.size(), Tidied.Offsets.size());
+    const auto OffsetOf = [](const ObjectListing& L, std::string_view Line) {
+        const auto At = std::find(L.Lines.begin(), L.Lines.end(), Line);
+        return At == L.Lines.end() ? -2 : L.Offsets[static_cast<std::size_t>(At - L.Lines.begin())];
+    };
+    EXPECT_EQ(OffsetOf(Tidied, "  IF KEY"), 0xF0);
+    EXPECT_EQ(OffsetOf(Tidied, "    KILLVARDEK"), 0xF5);
+    EXPECT_EQ(OffsetOf(Tidied, "  ENDIF"), NoOffset);
+    EXPECT_EQ(OffsetOf(Tidied, "  END"), 0xF7);
+    EXPECT_EQ(OffsetOf(Tidied, "DEFINE ACTION"), NoOffset);
+    const ObjectListing Raw = DecompileListing(Data, BaseVariant, false);
+    EXPECT_EQ(OffsetOf(Raw, "00F0: IF NOT KEY GOTO 0x00F7"), 0xF0);
+    EXPECT_EQ(OffsetOf(Raw, "NAME Character0"), NoOffset);
+
+    std::string Written;
+    WriteObjectListing(Data, BaseVariant, {.Tidy = true, .Offsets = true},
+                       [&](std::string_view Piece) { Written += Piece; });
+    EXPECT_NE(Written.find("\n00F0   IF KEY\n00F5     KILLVARDEK\n       ENDIF\n00F7   END\n"),
+              std::string::npos)
+        << Written;
+    EXPECT_NE(Written.find("\n     DEFINE ACTION\n"), std::string::npos);
+}
+
+// A file up to 64 KiB is tidied however far its handlers overlap; a larger
+// one only while its handlers walk no more code than such a file can.
+TEST(Decompile, TidiesEveryFileTheMachineCanAddress) {
     const VOByteArray Dense = tools::MakeDenseObject(16 * 1024, BaseVariant);
     EXPECT_LE(ListingWalk(Dense, BaseVariant), Dense.size() - 240);
-    EXPECT_EQ(OverlapTooFar(Dense, BaseVariant), std::nullopt);
+    EXPECT_EQ(TidyRefused(Dense, BaseVariant), std::nullopt);
 
-    // Handlers that share code walk it once for each: more than the file
-    // holds, however little they share.
-    const VOByteArray Shared = tools::MakeSharedHitsObject(8, BaseVariant);
-    EXPECT_EQ(ListingWalk(Shared, BaseVariant), 32u * 8);
-    ASSERT_GT(ListingWalk(Shared, BaseVariant), Shared.size());
-    EXPECT_TRUE(OverlapTooFar(Shared, BaseVariant));
-
+    // Handlers that share code walk it once for each.
     const VOByteArray Far = tools::MakeSharedHitsObject(4000, BaseVariant);
     EXPECT_EQ(ListingWalk(Far, BaseVariant), 32u * 4000);
-    const std::optional<std::string> Why = OverlapTooFar(Far, BaseVariant);
+    EXPECT_EQ(TidyRefused(Far, BaseVariant), std::nullopt);
+    const Listing Tidied = Decompile(Far, BaseVariant, true);
+    EXPECT_EQ(std::count(Tidied.begin(), Tidied.end(), "DEFINE HITS"), 32);
+    EXPECT_EQ(std::count(Tidied.begin(), Tidied.end(), "  END"), 32 * 4000);
+
+    // Past 64 KiB, a handler of more than 64 KiB of code is too much.
+    const VOByteArray Big = tools::MakeSharedHitsObject(70 * 1024, BaseVariant);
+    const std::optional<std::string> Why = TidyRefused(Big, BaseVariant);
     ASSERT_TRUE(Why);
-    EXPECT_THAT(*Why, ::testing::HasSubstr("128000 bytes of code in a file of 4240 bytes"));
-    // Its raw listing still lists every handler whole.
-    const Listing Raw = Decompile(Far, BaseVariant, false);
-    EXPECT_EQ(std::count(Raw.begin(), Raw.end(), "DEFINE HITS"), 32);
-    EXPECT_EQ(std::count(Raw.begin(), Raw.end(), "0F9F: END"), 32);
+    EXPECT_THAT(*Why, ::testing::HasSubstr("64 KiB in one handler and 2 MiB in all"));
+    EXPECT_THAT(*Why, ::testing::HasSubstr("--raw"));
+    const ObjectListing Refused = DecompileListing(Big, BaseVariant, true);
+    EXPECT_EQ(Refused.NotTidied, *Why);
+    EXPECT_TRUE(Refused.Lines.empty());
+}
+
+// Characters whose ACTION addresses do not rise: the code of one is listed
+// under another, and the listing says so.
+TEST(Decompile, NamesHandlersListedUnderAnotherCharacter) {
+    const auto Data = ObjectBuilder()
+                          .Action(0, 240)
+                          .Action(1, 246)
+                          .Action(2, 243)
+                          .Code({0x60, 0x60, 0x60, 0x60, 0x60, 0x60, 0x60, 0x60, 0x60})
+                          .Bytes();
+    // Character0 lists up to Character1's code, Character2's start among it;
+    // Character1 lists nothing, since Character2 begins before it.
+    const std::vector<ListingWarning> Warnings = HandlersOutOfOrder(Data, BaseVariant);
+    ASSERT_EQ(Warnings.size(), 2u);
+    EXPECT_EQ(Warnings[0].What, ListingWarning::Kind::HandlerOutOfOrder);
+    EXPECT_EQ(Warnings[0].Offset, 246);
+    EXPECT_EQ(Warnings[0].Text,
+              "the code of Character1, from 0x00F6, is listed under Character2, not under "
+              "Character1: the ACTION addresses do not rise in character order");
+    EXPECT_EQ(Warnings[1].Text, "the code of Character2, from 0x00F3, is listed under Character0 "
+                                "as well as under Character2");
+    EXPECT_EQ(DecompileListing(Data, BaseVariant, true).Warnings.size(), 2u);
+    EXPECT_TRUE(HandlersOutOfOrder(tools::MakeDenseObject(4096, BaseVariant), BaseVariant).empty());
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 // The tidy passes on small raw listings whose tidied form is known line for
-// line, in both readings: the passes as they first were, and mended so that
-// the listing keeps the control flow. Each case runs through the fast passes
-// and through the plain reference reading, so the reference is held to the
-// same answers; the whole tidy step gives the mended lines, or the original
-// ones where they keep the control flow too.
-#include "objects/TidyListing.h"
+// line. Each case runs through the tidy step's passes and through the plain
+// reading of the passes, so the reading is held to the same answers; the
+// whole tidy step gives the same lines where no handler needs explicit
+// jumps.
 #include "tests/TidyOracle.h"
+#include "tidy/Tidy.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +18,7 @@ namespace {
 struct Case {
     const char* Name;
     Listing Raw;
-    Listing Expected;    // by the original passes
-    Listing Mended = {}; // by the mended passes, where they differ
+    Listing Expected;
 };
 
 const std::string Separator(40, '-');
@@ -53,8 +51,6 @@ std::vector<Case> BlockCases() {
         {"hit test",
          {"0100: IF HITBY", "0102: IF NOT CONTENTS Character5 GOTO 0x010B", "0106: KILLVARDEK",
           "0108: 42", "0109: UNKNOWN COMMAND", "010B: END"},
-         {"", "0102: IF HITBY Character5", "0106: KILLVARDEK", "0108: 42", "0109: UNKNOWN COMMAND",
-          "010B: ENDIF", "010B: END"},
          {"0100:", "0102: IF HITBY Character5", "0106: KILLVARDEK", "0108: 42",
           "0109: UNKNOWN COMMAND", "010B: ENDIF", "010B: END"}},
         {"two conditional lines with one target",
@@ -69,40 +65,32 @@ std::vector<Case> BlockCases() {
          {"0100: GOTO 0x0109", "0103: FLIP", "0109: GOTO 0x0109", "010C: END"},
          {"0100: GOTO Label0109", "0103: FLIP", "LABEL Label0109", "0109: GOTO Label0109",
           "010C: END"}},
-        {"jump into the middle of a statement",
+        {"jump into the middle of a statement: no line holds its label",
          {"0100: GOTO 0x0105", "0103: FLIP", "0109: END"},
-         {"0100: GOTO Label0105", "0103: FLIP", "0109: END", "LABEL Label0105"}},
+         {"0100: GOTO Label0105", "0103: FLIP", "0109: END"}},
         {"conditional jump out of the handler",
          {"0100: IF NOT KEY GOTO 0x0180", "0105: END", "DEFINE HITS", "0106: FLIP", "010C: END"},
-         {"0100: IF KEY", "0105: END", "DEFINE HITS", "0106: FLIP", "010C: END", "0180: ENDIF"},
-         {"0100: IF NOT KEY GOTO Label0180", "0105: END", "DEFINE HITS", "0106: FLIP", "010C: END",
-          "LABEL Label0180"}},
+         {"0100: IF NOT KEY GOTO Label0180", "0105: END", "DEFINE HITS", "0106: FLIP",
+          "010C: END"}},
         {"IF HITBY without a comparison",
          {"0100: IF HITBY", "0102: FLIP", "0108: END"},
          {"0100: IF HITBY", "0102: FLIP", "0108: END"}},
         {"conditional jump back",
          {"0100: FLIP", "0106: IF NOT KEY GOTO 0x0100", "010B: END"},
-         {"0100: FLIP", "0106: IF KEY", "010B: END", "0100: ENDIF"},
          {"LABEL Label0100", "0100: FLIP", "0106: IF NOT KEY GOTO Label0100", "010B: END"}},
         {"conditional jump into the middle of a statement",
          {"0100: IF KEY GOTO 0x0107", "0105: FLIP", "010B: END"},
-         {"0100: IF NOT KEY", "0105: FLIP", "010B: END", "0107: ENDIF"},
-         {"0100: IF KEY GOTO Label0107", "0105: FLIP", "010B: END", "LABEL Label0107"}},
+         {"0100: IF KEY GOTO Label0107", "0105: FLIP", "010B: END"}},
         {"jump to a joined hit test after an else-part",
          {"00F7: IF HITBY(Character0) GOTO 0x0101", "00FB: LOOK(F)", "00FE: GOTO 0x0104",
           "0101: LOOK(F)", "0104: IF HITBY", "0106: IF NOT CONTENTS Character40 GOTO 0x010D",
           "010A: LOOK(R)", "010D: MOVE(W)", "0112: END"},
-         {"00F7: IF NOT HITBY(Character0)", "00FB: LOOK(F)", "", "0101: ELSE", "0101: LOOK(F)", "",
-          "0106: IF HITBY Character40", "010A: LOOK(R)", "010D: ENDIF", "010D: MOVE(W)",
-          "0112: END", "ENDIF", "LABEL Label0104"},
          {"00F7: IF NOT HITBY(Character0)", "00FB: LOOK(F)", "", "0101: ELSE", "0101: LOOK(F)",
           "ENDIF", "LABEL Label0104", "0104:", "0106: IF HITBY Character40", "010A: LOOK(R)",
           "010D: ENDIF", "010D: MOVE(W)", "0112: END"}},
         {"jump out of the handler at the end of a block",
          {"0100: IF KEY GOTO 0x0108", "0105: GOTO 0x0180", "0108: END"},
-         {"0100: IF NOT KEY", "", "0108: ELSE", "0108: END", "ENDIF", "LABEL Label0180"},
-         {"0100: IF NOT KEY", "0105: GOTO Label0180", "0108: ENDIF", "0108: END",
-          "LABEL Label0180"}},
+         {"0100: IF NOT KEY", "0105: GOTO Label0180", "0108: ENDIF", "0108: END"}},
         {"jump on the last line",
          {"0100: FLIP", "0106: GOTO 0x0100"},
          {"LABEL Label0100", "0100: FLIP", "0106: GOTO Label0100"}},
@@ -115,11 +103,6 @@ std::vector<Case> BlockCases() {
           "010B: END"},
          {"0100: IF HITBY", "0102: IF NOT CONTENTS Character5", "0106: KILLVARDEK", "010B: ENDIF",
           "010B: END"}},
-        {"label line of the same name before the jump",
-         {"LABEL Label0111", "0100: IF KEY GOTO 0x010E", "0105: FLIP", "010B: GOTO 0x0111",
-          "010E: LOOK(F)", "0111: KILLVARDEK", "0113: END"},
-         {"LABEL Label0111", "0100: IF NOT KEY", "0105: FLIP", "", "010E: ELSE", "010E: LOOK(F)",
-          "ENDIF", "LABEL Label0111", "0111: KILLVARDEK", "0113: END"}},
         {"no jumps", {"0100: FLIP", "0106: END"}, {"0100: FLIP", "0106: END"}},
         {"empty listing", {}, {}},
     };
@@ -156,123 +139,65 @@ std::vector<Case> LayoutCases() {
          Join(Tidy, {"", "LABEL Label0100", "  LOOK(F)", "  FLIP", "  GOTO Label0100", "  END"})},
         {"jump into the middle of a statement",
          Join(Raw, {"0100: GOTO 0x0105", "0103: FLIP", "0109: END"}),
-         Join(Tidy, {"  GOTO Label0105", "  FLIP", "  END", "", "LABEL Label0105"})},
+         Join(Tidy, {"  GOTO Label0105", "  FLIP", "  END"})},
         {"block open at the next heading",
          Join(Raw, {"0100: IF NOT KEY GOTO 0x0180", "0105: END", "DEFINE HITS", "0106: FLIP",
                     "010C: END"}),
-         Join(Tidy, {"  IF KEY", "    END", "  ENDIF", "", "DEFINE HITS", "  FLIP", "  END"}),
-         Join(Tidy, {"  IF NOT KEY GOTO Label0180", "  END", "", "DEFINE HITS", "  FLIP", "  END",
-                     "", "LABEL Label0180"})},
+         Join(Tidy,
+              {"  IF NOT KEY GOTO Label0180", "  END", "", "DEFINE HITS", "  FLIP", "  END"})},
         {"block open at the next character",
          Join(Raw, {"0100: IF NOT KEY GOTO 0x0180", "0105: END", Separator, "NAME Character1",
                     "DEFINE TYPE", "DEFINE ACTION", "0106: FLIP", "010C: END"}),
-         Join(Tidy, {"  IF KEY", "    END", "  ENDIF", Separator, "NAME Character1", "",
-                     "DEFINE TYPE", "", "DEFINE ACTION", "  FLIP", "  END"}),
-         Join(Tidy,
-              {"  IF NOT KEY GOTO Label0180", "  END", Separator, "NAME Character1", "",
-               "DEFINE TYPE", "", "DEFINE ACTION", "  FLIP", "  END", "", "LABEL Label0180"})},
+         Join(Tidy, {"  IF NOT KEY GOTO Label0180", "  END", Separator, "NAME Character1", "",
+                     "DEFINE TYPE", "", "DEFINE ACTION", "  FLIP", "  END"})},
         {"block open at the end of the listing",
          Join(Raw, {"0100: IF HITBY", "0102: FLIP", "0108: END"}),
-         Join(Tidy, {"  IF HITBY", "    FLIP", "  ENDIF", "  END"}),
          Join(Tidy, {"  IF HITBY", "  FLIP", "  END"})},
         {"loop back by a conditional jump",
          Join(Raw, {"0100: LOOK(F)", "0103: IF CHANCE(12.5%) GOTO 0x0100", "0110: END"}),
-         Join(Tidy, {"  LOOK(F)", "  IF NOT CHANCE(12.5%)", "    END", "  ENDIF"}),
          Join(Tidy,
               {"", "LABEL Label0100", "  LOOK(F)", "  IF CHANCE(12.5%) GOTO Label0100", "  END"})},
         {"loop top inside an IF block",
          Join(Raw, {"0100: IF NOT KEY GOTO 0x0111", "0105: LOOK(F)", "0108: FLIP",
                     "010E: GOTO 0x0105", "0111: END"}),
-         Join(Tidy, {"  IF KEY", "  ENDIF", "", "LABEL Label0105", "  LOOK(F)", "  FLIP",
-                     "  GOTO Label0105", "  END"}),
          Join(Tidy, {"  IF KEY", "", "LABEL Label0105", "    LOOK(F)", "    FLIP",
                      "    GOTO Label0105", "  ENDIF", "  END"})},
         {"IF CONTENTS after IF HITBY is not joined",
          Join(Raw, {"0100: IF HITBY", "0102: IF CONTENTS Character5 GOTO 0x010B",
                     "0106: KILLVARDEK", "010B: END"}),
-         Join(Tidy, {"  IF HITBY", "    IF NOT CONTENTS Character5", "      KILLVARDEK",
-                     "    ENDIF", "  ENDIF", "  END"}),
          Join(Tidy, {"  IF HITBY", "  IF NOT CONTENTS Character5", "    KILLVARDEK", "  ENDIF",
                      "  END"})},
         {"character without handlers",
          {"Author: ", Separator, "NAME Character0", "DEFINE TYPE", "UserFlag3"},
          {"Author: ", Separator, "NAME Character0", "", "DEFINE TYPE", "  UserFlag3"}},
-        {"ENDIF with no block open", Join(Raw, {"ENDIF", "0100: FLIP", "0106: END"}),
-         Join(Tidy, {"  FLIP", "  END"})},
     };
-}
-
-const Listing& MendedOf(const Case& C) {
-    return C.Mended.empty() && !C.Expected.empty() ? C.Expected : C.Mended;
 }
 
 TEST(TidyExamples, FirstThreePassesRebuildBlocks) {
     for (const Case& C : BlockCases()) {
         SCOPED_TRACE(C.Name);
-        Listing Fast = C.Raw;
-        RebuildBlocks(Fast, tidy::Rules::Original);
-        EXPECT_EQ(Fast, C.Expected);
+        EXPECT_EQ(tidy::RebuildBlocksText(C.Raw), C.Expected);
         Listing Plain = C.Raw;
         oracle::RebuildBlocks(Plain);
         EXPECT_EQ(Plain, C.Expected);
-
-        Fast = C.Raw;
-        RebuildBlocks(Fast, tidy::Rules::Mended);
-        EXPECT_EQ(Fast, MendedOf(C));
-        Plain = C.Raw;
-        oracle::mended::RebuildBlocks(Plain);
-        EXPECT_EQ(Plain, MendedOf(C));
     }
 }
 
 TEST(TidyExamples, AllPassesLayOutTheListing) {
     for (const Case& C : LayoutCases()) {
         SCOPED_TRACE(C.Name);
-        Listing Fast = C.Raw;
-        RunTidyPasses(Fast, tidy::Rules::Original);
-        EXPECT_EQ(Fast, C.Expected);
+        Listing Passed = C.Raw;
+        tidy::RunPasses(Passed);
+        EXPECT_EQ(Passed, C.Expected);
         Listing Plain = C.Raw;
         oracle::TidyListing(Plain);
         EXPECT_EQ(Plain, C.Expected);
 
-        Fast = C.Raw;
-        RunTidyPasses(Fast, tidy::Rules::Mended);
-        EXPECT_EQ(Fast, MendedOf(C));
-        Plain = C.Raw;
-        oracle::mended::TidyListing(Plain);
-        EXPECT_EQ(Plain, MendedOf(C));
-
-        // The whole step keeps the mended lines; these examples need no
-        // explicit jumps. (A raw listing holds no ENDIF line of its own.)
-        if (C.Name == std::string_view("ENDIF with no block open"))
-            continue;
+        // The whole step keeps these lines; they need no explicit jumps.
         Listing Whole = C.Raw;
-        EXPECT_TRUE(TidyListing(Whole).Explicit.empty());
-        EXPECT_EQ(Whole, MendedOf(C));
+        EXPECT_TRUE(tidy::TidyListing(Whole).Explicit.empty());
+        EXPECT_EQ(Whole, C.Expected);
     }
-}
-
-// A label line stays while any other line holds its name, even inside a
-// longer name or in a second label line of the same name; a label that only
-// its own line names goes.
-TEST(TidyExamples, LabelNamesAreFoundAnywhereInALine) {
-    Listing Lines =
-        Join(RawHeader(), {"LABEL Label010", "0100: GOTO Label0105", "LABEL Label0107",
-                           "0105: FLIP", "LABEL Label0107", "LABEL Label0109", "0107: END"});
-    LayOutListing(Lines);
-    EXPECT_EQ(Lines,
-              Join(TidyHeader(), {"", "LABEL Label010", "  GOTO Label0105", "", "LABEL Label0107",
-                                  "  FLIP", "", "LABEL Label0107", "  END"}));
-}
-
-// UNKNOWN COMMAND lines go in the same pass, one by one: a label named only
-// by such a line stays when the line comes after it, and goes when the line
-// has already gone.
-TEST(TidyExamples, UnknownCommandLinesNameLabelsUntilTheyGo) {
-    Listing Lines =
-        Join(RawHeader(), {"LABEL N CO", "0100: UNKNOWN COMMAND", "LABEL COMMAND", "0102: FLIP"});
-    LayOutListing(Lines);
-    EXPECT_EQ(Lines, Join(TidyHeader(), {"", "LABEL N CO", "  FLIP"}));
 }
 
 } // namespace

@@ -1,66 +1,92 @@
 // The tidied listing keeps the control flow of the code: on games laid out
 // as the kit compiles them, the blocks alone do it; on any other bytes, the
 // handlers the blocks would misstate are written with explicit jumps; and
-// where the passes as they first were already kept the flow, their lines
-// stand unchanged.
-#include "check/ControlFlow.h"
+// where the passes alone keep the flow, their lines are the listing.
 #include "objects/Decompile.h"
 #include "objects/ObjectFile.h"
-#include "objects/TidyListing.h"
 #include "tests/RawListingGen.h"
 #include "tests/TidyOracle.h"
+#include "tidy/Tidy.h"
 #include "tools/CompiledGame.h"
 #include "tools/DenseObject.h"
 #include "tools/SampleGame.h"
 
-#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace vo {
 namespace {
 
 using ::testing::Contains;
+using ::testing::ElementsAre;
 
-std::string FirstParting(const check::FlowVerdict& Verdict) {
-    return Verdict.Kept() ? "" : check::Describe(Verdict.Partings[0]);
+const std::string Separator(40, '-');
+
+std::string FirstParting(const tidy::FlowVerdict& Verdict) {
+    return Verdict.Kept() ? "" : tidy::Describe(Verdict.Partings[0]);
 }
 
-// A label line stays while any line holds its name, also a line that is no
-// jump, such as an author name that reads like one; handlers written apart
-// from the passes (here one with no jump) do not take it away.
-TEST(TidyFlow, ALabelNamedByALineThatIsNoJumpStays) {
-    const std::string Separator(40, '-');
-    const Listing Raw = {"Author: CGOTO 0xled", Separator,    "NAME Character0", "DEFINE TYPE",
-                         "DEFINE ACTION",       "0200: FLIP", "0201: END",       Separator};
-    Listing Tidied = Raw;
-    TidyListing(Tidied);
-    Listing Literal = Raw;
-    oracle::TidyListing(Literal);
-    EXPECT_EQ(Tidied, Literal);
-    EXPECT_THAT(Tidied, Contains("LABEL Labelled"));
+Listing OneHandler(const std::string& Author, const Listing& Code) {
+    Listing Lines{"Author: " + Author, Separator, "NAME Character0", "DEFINE TYPE",
+                  "DEFINE ACTION"};
+    Lines.insert(Lines.end(), Code.begin(), Code.end());
+    return Lines;
 }
 
-// An author name that reads like a jump names a label as a jump does: at
-// the statement it names, in a handler written as it is (jump-free here), or
-// at the end for a name that no line begins with.
-TEST(TidyFlow, AnAuthorNameThatReadsLikeAJumpKeepsItsLabelLine) {
-    const std::string Separator(40, '-');
-    for (const std::string Author : {"CGOTO 0x0201", "C GOTO 0X0200", "C GOTO 0x    "}) {
-        const Listing Raw = {"Author: " + Author, Separator,    "NAME Character0", "DEFINE TYPE",
-                             "DEFINE ACTION",     "0200: FLIP", "0201: END",       Separator};
-        Listing Tidied = Raw;
-        TidyListing(Tidied);
-        Listing Literal = Raw;
-        oracle::TidyListing(Literal);
-        EXPECT_EQ(Tidied, Literal) << Author;
+// The author's name is no code: one that reads like a jump names no label
+// and is shown as it is written.
+TEST(TidyFlow, AnAuthorNameIsNoJump) {
+    for (const std::string Author : {"CGOTO 0x0201", "C GOTO 0X0200", "Label0200"}) {
+        Listing Tidied = OneHandler(Author, {"0200: FLIP", "0201: END"});
+        tidy::TidyListing(Tidied);
+        EXPECT_EQ(Tidied[0], "Author: " + Author);
         EXPECT_EQ(std::count_if(Tidied.begin(), Tidied.end(),
-                                [](const std::string& Line) { return Line.starts_with("LABEL "); }),
-                  1)
+                                [](const std::string& Line) { return Line.starts_with("LABEL"); }),
+                  0)
             << Author;
     }
+}
+
+// A jump whose target no line holds gets no label line: its GOTO names a
+// place outside the listing, and the step says which jumps do and where
+// they go.
+TEST(TidyFlow, AJumpToAPlaceNoLineHoldsGetsNoLabelLine) {
+    Listing Tidied = OneHandler("X", {"0100: GOTO 0x0105", "0103: FLIP", "0109: GOTO 0xFFFFEFC0",
+                                      "010C: IF NOT KEY GOTO 0x0180", "0111: END"});
+    const tidy::TidyReport Report = tidy::TidyListing(Tidied);
+    EXPECT_THAT(Tidied,
+                ElementsAre("Author: X", Separator, "NAME Character0", "", "DEFINE TYPE", "",
+                            "DEFINE ACTION", "  GOTO Label0105", "  FLIP", "  GOTO LabelFFFFEFC0",
+                            "  IF NOT KEY GOTO Label0180", "  END"));
+    ASSERT_EQ(Report.Outside.size(), 3u);
+    EXPECT_EQ(Report.Outside[0].Offset, 0x100);
+    EXPECT_EQ(Report.Outside[0].Target, 0x105);
+    EXPECT_EQ(Report.Outside[0].Inside, 0x103); // FLIP runs from 0103 to 0108
+    EXPECT_EQ(Report.Outside[1].Inside, tidy::NoOffset);
+    EXPECT_EQ(Report.Outside[2].Target, 0x180);
+
+    // The object decoder names why: inside a statement, in the header,
+    // outside the file.
+    VOByteArray Data(ObjectHeaderSize, 0);
+    SetHandlerAddress(Data, HandlerTable::Action, 0,
+                      static_cast<std::uint16_t>(LoadBase(BaseVariant) + 240));
+    // GOTO 0x00F5 (inside the next call), a call into the header, GOTO past
+    // the end, END.
+    for (const std::uint8_t Byte : {0x4C, 0xB5, 0x5B, 0x20, 0x10, 0x5B, 0x4C, 0x00, 0x70, 0x60})
+        Data.push_back(Byte);
+    const ObjectListing Listed = DecompileListing(Data, BaseVariant, true);
+    std::vector<std::string> Texts;
+    for (const ListingWarning& W : Listed.Warnings)
+        Texts.push_back(W.Text);
+    EXPECT_THAT(Texts, ElementsAre("the jump at 0x00F0 goes to 0x00F5, inside the statement at "
+                                   "0x00F3: no line of the listing stands there",
+                                   "the jump at 0x00F3 goes to 0x0050, in the header: no line of "
+                                   "the listing stands there",
+                                   "the jump at 0x00F6 goes to 0x1540, outside the file: no line "
+                                   "of the listing stands there"));
 }
 
 TEST(TidyFlow, CompiledGamesKeepTheirFlowWithoutExplicitJumps) {
@@ -69,10 +95,11 @@ TEST(TidyFlow, CompiledGamesKeepTheirFlowWithoutExplicitJumps) {
             const VOByteArray Game = tools::MakeCompiledGame(Variant, Seed, Seed % 3 != 0);
             const Listing Raw = Decompile(Game, Variant, false);
             Listing Tidied = Raw;
-            const TidyReport Report = TidyListing(Tidied);
+            const tidy::TidyReport Report = tidy::TidyListing(Tidied);
             ASSERT_TRUE(Report.Explicit.empty())
-                << "seed " << Seed << ": " << check::Describe(Report.Explicit[0]);
-            const check::FlowVerdict Verdict = check::CheckControlFlow(Raw, Tidied);
+                << "seed " << Seed << ": " << tidy::Describe(Report.Explicit[0]);
+            ASSERT_TRUE(Report.Outside.empty()) << "seed " << Seed;
+            const tidy::FlowVerdict Verdict = tidy::CheckControlFlow(Raw, Tidied);
             ASSERT_TRUE(Verdict.Kept()) << "seed " << Seed << ": " << FirstParting(Verdict);
         }
     }
@@ -112,32 +139,33 @@ TEST(TidyFlow, AnyObjectFileKeepsItsFlowWithExplicitJumps) {
         Data.pop_back();
         const Listing Raw = Decompile(Data, Variant, false);
         const Listing Tidied = Decompile(Data, Variant, true);
-        const check::FlowVerdict Verdict = check::CheckControlFlow(Raw, Tidied);
+        const tidy::FlowVerdict Verdict = tidy::CheckControlFlow(Raw, Tidied);
         ASSERT_TRUE(Verdict.Kept()) << "file " << k << ": " << FirstParting(Verdict);
+        ASSERT_TRUE(CheckObjectFlow(Data, Variant).Verdict.Kept()) << "file " << k;
     }
     for (const std::uint8_t Variant : {BaseVariant, EVariant}) {
         const VOByteArray Dense = tools::MakeDenseObject(16 * 1024, Variant, 5);
         Listing Tidied = Decompile(Dense, Variant, false);
-        const TidyReport Report = TidyListing(Tidied);
+        const tidy::TidyReport Report = tidy::TidyListing(Tidied);
         EXPECT_FALSE(Report.Explicit.empty()); // dense code crosses its blocks
-        EXPECT_TRUE(check::CheckControlFlow(Decompile(Dense, Variant, false), Tidied).Kept());
+        EXPECT_TRUE(tidy::CheckControlFlow(Decompile(Dense, Variant, false), Tidied).Kept());
     }
 }
 
-// Where the passes as they first were keep the control flow, their lines are
-// the tidied listing, line for line.
-TEST(TidyFlow, OriginalLinesStandWhereTheyKeepTheFlow) {
+// Where the passes alone keep the control flow, their lines are the tidied
+// listing, line for line.
+TEST(TidyFlow, ThePassesLinesStandWhereTheyKeepTheFlow) {
     int Kept = 0;
     const auto Compare = [&Kept](const Listing& Raw, const char* What, std::uint64_t Seed) {
-        Listing Original = Raw;
-        oracle::TidyListing(Original);
-        if (!check::CheckControlFlow(Raw, Original).Kept())
+        Listing Plain = Raw;
+        oracle::TidyListing(Plain);
+        if (!tidy::CheckControlFlow(Raw, Plain).Kept())
             return;
         ++Kept;
         Listing Tidied = Raw;
-        const TidyReport Report = TidyListing(Tidied);
-        EXPECT_TRUE(Report.Original) << What << " " << Seed;
-        EXPECT_EQ(Tidied, Original) << What << " " << Seed;
+        const tidy::TidyReport Report = tidy::TidyListing(Tidied);
+        EXPECT_TRUE(Report.Explicit.empty()) << What << " " << Seed;
+        EXPECT_EQ(Tidied, Plain) << What << " " << Seed;
     };
     for (std::uint32_t Seed = 1; Seed <= 600; ++Seed) {
         const std::uint8_t Variant = Seed % 2 == 0 ? BaseVariant : EVariant;
@@ -154,14 +182,45 @@ TEST(TidyFlow, OriginalLinesStandWhereTheyKeepTheFlow) {
     EXPECT_GT(Kept, 100);
 }
 
+// A handler that another jumps into at a place it does not show, the
+// comparison half of a joined hit test, is written with explicit jumps, so
+// that the place has a label line.
+TEST(TidyFlow, AJumpIntoAJoinedHitTestMakesItsHandlerExplicit) {
+    const Listing Raw{"Author: X",
+                      Separator,
+                      "NAME Character0",
+                      "DEFINE TYPE",
+                      "DEFINE ACTION",
+                      "0100: GOTO 0x0106",
+                      "0103: END",
+                      Separator,
+                      "NAME Character1",
+                      "DEFINE TYPE",
+                      "DEFINE ACTION",
+                      "0104: IF HITBY",
+                      "0106: IF NOT CONTENTS Character5 GOTO 0x010B",
+                      "0108: FLIP",
+                      "010B: END"};
+    Listing Tidied = Raw;
+    const tidy::TidyReport Report = tidy::TidyListing(Tidied);
+    ASSERT_EQ(Report.Explicit.size(), 1u);
+    EXPECT_EQ(Report.Explicit[0].Name, "Character1 ACTION");
+    EXPECT_THAT(Tidied, Contains("  IF NOT CONTENTS Character5 GOTO Label010B"));
+    const auto Label = std::find(Tidied.begin(), Tidied.end(), "LABEL Label0106");
+    ASSERT_NE(Label, Tidied.end());
+    EXPECT_EQ(*(Label + 1), "  IF NOT CONTENTS Character5 GOTO Label010B");
+    EXPECT_TRUE(tidy::CheckControlFlow(Raw, Tidied).Kept())
+        << FirstParting(tidy::CheckControlFlow(Raw, Tidied));
+}
+
 TEST(TidyFlow, TheSampleGameKeepsItsLoops) {
     for (const std::uint8_t Variant : {BaseVariant, EVariant}) {
         const VOByteArray Game = tools::MakeSampleGame(Variant);
         Listing Tidied = Decompile(Game, Variant, false);
-        EXPECT_TRUE(TidyListing(Tidied).Explicit.empty());
+        EXPECT_TRUE(tidy::TidyListing(Tidied).Explicit.empty());
         EXPECT_THAT(Tidied, Contains("  IF CHANCE(12.5%) GOTO Label00F0"));
         EXPECT_THAT(Tidied, Contains("LABEL Label00F0"));
-        EXPECT_TRUE(check::CheckControlFlow(Decompile(Game, Variant, false), Tidied).Kept());
+        EXPECT_TRUE(tidy::CheckControlFlow(Decompile(Game, Variant, false), Tidied).Kept());
     }
 }
 

@@ -2,6 +2,9 @@
 // lines, the tokeniser packs a listing back into codes.
 #include "tokens/TokenFile.h"
 
+#include "common/AuthorField.h"
+
+#include "common/ListingText.h"
 #include "tokens/TokenBody.h"
 #include "tokens/TokenWords.h"
 
@@ -19,20 +22,6 @@ namespace {
 namespace code = token_code;
 
 using code::IsCharacter;
-
-// The name in the author field: up to the first 13, within the field,
-// keeping only printable bytes.
-std::string ReadAuthorName(const VOByteArray& Data) {
-    std::string Name;
-    for (std::size_t i = 0; i < AuthorFieldSize && i < Data.size(); ++i) {
-        const std::uint8_t Byte = Data[i];
-        if (Byte == code::LineEnd)
-            break;
-        if (IsCharacter(Byte))
-            Name.push_back(static_cast<char>(Byte));
-    }
-    return Name;
-}
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -73,9 +62,12 @@ void AppendByte(VOByteArray& Output, std::uint8_t Byte) {
     Output.push_back(Byte);
 }
 
-// Line 0 gives the name when it begins "Author" and reaches position 9.
+// Line 0 gives the name when it begins "Author" and reaches position 9. A
+// byte-order mark that an editor put before it is no part of the line.
 std::string_view TakeAuthorName(std::string_view Line0) {
     constexpr std::size_t NameStart = AuthorLead.size();
+    if (Line0.starts_with(ByteOrderMark))
+        Line0.remove_prefix(ByteOrderMark.size());
     if (Line0.starts_with("Author") && Line0.size() >= NameStart + 1)
         return Line0.substr(NameStart);
     return {};
@@ -186,7 +178,7 @@ void DetokeniseText(const VOByteArray& Data, const std::function<void(std::strin
 }
 
 std::string AuthorLine(const VOByteArray& Data) {
-    return std::string(AuthorLead) + ReadAuthorName(Data);
+    return std::string(AuthorLead) + AuthorName(Data);
 }
 
 void Tokenise(VOByteArray& Output, const Listing& Lines) {
@@ -196,6 +188,24 @@ void Tokenise(VOByteArray& Output, const Listing& Lines) {
     for (std::size_t i = 2; i < Lines.size(); ++i)
         AppendListingLine(Output, Lines[i]);
     AppendTrailer(Output);
+}
+
+std::size_t TokeniseText(VOByteArray& Output, std::string_view Text) {
+    Output.clear();
+    Output.reserve(Text.size() + AuthorFieldSize + 2 * TrailerPairs);
+    std::size_t Count = 0;
+    ForEachListingLine(Text, [&](std::string_view Line) {
+        if (Count == 0)
+            AppendAuthorField(Output, Line);
+        else if (Count > 1)
+            AppendListingLine(Output, Line);
+        ++Count;
+    });
+    if (Count == 0)
+        Output.clear();
+    else
+        AppendTrailer(Output);
+    return Count;
 }
 
 void AppendAuthorField(VOByteArray& Output, std::string_view FirstLine) {

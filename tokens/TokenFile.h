@@ -25,6 +25,11 @@ std::string AuthorLine(const VOByteArray& Data);
 // Output is emptied first.
 void Tokenise(VOByteArray& Output, const Listing& Lines);
 
+// Tokenise for a listing text as read from a file, its lines split as
+// ReadListingText splits them, without a string for each line. Output is
+// emptied first. Returns the number of lines: a text of none gives no file.
+std::size_t TokeniseText(VOByteArray& Output, std::string_view Text);
+
 // Tokenise a piece at a time, for a listing read line by line: the author
 // field from the listing's first line, the codes of each line from the third
 // on, then the trailer. Each appends to Output.

@@ -531,11 +531,15 @@ class DocumentsTest : public QObject {
         QCOMPARE(Form.LoadedFileName, Path);
     }
 
-    // An object file whose handlers overlap far is refused while Tidy Code
-    // is ticked, with the document kept, and loads with it unticked.
-    void farOverlappingHandlersAreNotTidied() {
+    // An object file past what the machine addresses, whose handlers walk
+    // more code than such a file can, is refused while Tidy Code is ticked,
+    // with the document kept. One within it is tidied however its handlers
+    // overlap.
+    void filesTooLargeToTidyAreNotTidied() {
         const QString Path =
-            PlaceFile(Dir, "overlap/O.OVER", tools::MakeSharedHitsObject(4000, BaseVariant));
+            PlaceFile(Dir, "overlap/O.OVER", tools::MakeSharedHitsObject(70 * 1024, BaseVariant));
+        const QString Shared =
+            PlaceFile(Dir, "overlap/O.SHARED", tools::MakeSharedHitsObject(400, BaseVariant));
         const QString Good = PlaceFile(Dir, "overlap/T.GOOD", SampleTokenFile());
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
@@ -543,16 +547,14 @@ class DocumentsTest : public QObject {
         QVERIFY(Form.cbTidyCode->isChecked());
         DropFiles(&Form, {Path});
         QCOMPARE(Driven.Errors.size(), 1);
-        QVERIFY2(Driven.Errors[0].startsWith("\"" + Path + "\": its handlers overlap"),
+        QVERIFY2(Driven.Errors[0].startsWith("\"" + Path + "\": too much code to tidy"),
                  qPrintable(Driven.Errors[0]));
-        QVERIFY2(Driven.Errors[0].endsWith("untick \"Tidy Code\" to see its listing untidied"),
+        QVERIFY2(Driven.Errors[0].endsWith("untick Tidy Code to show it"),
                  qPrintable(Driven.Errors[0]));
         QCOMPARE(Form.LoadedFileName, Good);
 
-        Form.cbTidyCode->setChecked(false);
-        DropFiles(&Form, {Path});
+        DropFiles(&Form, {Shared});
         QCOMPARE(Driven.Errors.size(), 1);
-        QCOMPARE(Form.LoadedFileName, Path);
         QCOMPARE(Form.OutputDisplay->toPlainText().count("DEFINE HITS"), 32);
     }
 

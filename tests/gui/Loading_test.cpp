@@ -12,7 +12,6 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,9 +22,10 @@ using namespace vo::app::test;
 
 namespace {
 
-// A dense object file whose tidied listing comes close to the most lines
-// the display shows (some 180,000 lines).
-constexpr std::size_t BigSize = 512 * 1024;
+// A dense object file whose raw listing comes close to the most lines the
+// display shows (some 160,000 lines). Past 64 KiB, its one long handler is
+// too much to tidy: it is loaded with "Tidy Code" cleared.
+constexpr std::size_t BigSize = 768 * 1024;
 // No pause of the event loop may be longer than this.
 constexpr qint64 LongestPauseMs = 200;
 
@@ -50,6 +50,7 @@ class LoadingTest : public QObject {
     void bigLoadKeepsTheEventLoopAnswering() {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
+        Form.cbTidyCode->setChecked(false);
         Form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Form));
         DropFiles(&Form, {Small});
@@ -88,20 +89,24 @@ class LoadingTest : public QObject {
         QVERIFY(!Form.OutputDisplay->isReadOnly());
         QVERIFY(Form.cbTidyCode->isEnabled());
 
-        // Decoding it again, given up: the listing and the tick stay.
-        const QString Shown = Form.OutputDisplay->document()->firstBlock().next().next().text();
-        const int Lines = Form.OutputDisplay->blockCount();
+        // Decoding an object file again, given up: the listing and the tick
+        // stay. A load given up keeps the worker busy meanwhile.
+        DropFiles(&Form, {PlaceFile(Dir, "O.SMALL", ObjectFile(BaseVariant))});
+        const QString Shown = Form.OutputDisplay->toPlainText();
         Form.ProgressDelay = 0;
+        Form.RunCommand([&] { Form.FormDropFiles({Big}); });
+        Form.CancelLoad();
         Driven.Script->DecodeAgainAnswer = true;
         QTest::mouseClick(Form.cbTidyCode, Qt::LeftButton);
+        QCOMPARE(Driven.Script->DecodeAgainQuestions, QStringList{"O.SMALL"});
         QVERIFY(Form.IsLoading());
-        QVERIFY(!Form.cbTidyCode->isChecked());
+        QVERIFY(Form.cbTidyCode->isChecked());
         QTRY_VERIFY(Form.LoadPanel->isVisible());
         QTest::mouseClick(Form.btnCancelLoad, Qt::LeftButton);
         QVERIFY(!Form.IsLoading());
-        QVERIFY(Form.cbTidyCode->isChecked());
-        QCOMPARE(Form.OutputDisplay->blockCount(), Lines);
-        QCOMPARE(Form.OutputDisplay->document()->firstBlock().next().next().text(), Shown);
+        QVERIFY(!Form.cbTidyCode->isChecked());
+        QCOMPARE(Form.OutputDisplay->toPlainText(), Shown);
+        QCOMPARE(Driven.Errors, QStringList());
     }
 
     // Cancel (or Esc) gives up the load: the document, the display and its
@@ -110,6 +115,7 @@ class LoadingTest : public QObject {
     void cancelKeepsTheDocumentShown() {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
+        Form.cbTidyCode->setChecked(false);
         Form.show();
         QVERIFY(QTest::qWaitForWindowActive(&Form));
         DropFiles(&Form, {Small});

@@ -1,0 +1,61 @@
+// Character rules that every part of the library shares: hexadecimal
+// digits and numbers, and ASCII letter case. Listings, kit files and disc
+// catalogues are 8-bit text; nothing here follows the user's locale.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vo {
+
+inline constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+// The value of an upper-case hexadecimal digit, or with AnyCase of a
+// lower-case one too; -1 for any other character.
+constexpr int HexDigitValue(char C, bool AnyCase = false) {
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    if (AnyCase && C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    return -1;
+}
+
+// The number that one to MostDigits hexadecimal digits write (upper case,
+// or with AnyCase either); nothing for any other text.
+std::optional<std::uint64_t> ParseHex(std::string_view Digits, std::size_t MostDigits,
+                                      bool AnyCase = false);
+
+// Value in upper-case hexadecimal with at least MinDigits digits.
+std::string HexText(std::uint64_t Value, std::size_t MinDigits);
+
+// An ASCII letter in lower case; any other byte as it is.
+constexpr char LowerAscii(char C) {
+    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
+std::string LowerAscii(std::string_view Text);
+
+// Whether two texts are the same but for the letter case of ASCII letters.
+constexpr bool EqualFolded(std::string_view A, std::string_view B) {
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t k = 0; k < A.size(); ++k)
+        if (LowerAscii(A[k]) != LowerAscii(B[k]))
+            return false;
+    return true;
+}
+
+// Whether What stands in Text, letter case aside.
+constexpr bool ContainsFolded(std::string_view Text, std::string_view What) {
+    for (std::size_t i = 0; i + What.size() <= Text.size(); ++i)
+        if (EqualFolded(Text.substr(i, What.size()), What))
+            return true;
+    return false;
+}
+
+} // namespace vo

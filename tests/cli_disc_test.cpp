@@ -1,0 +1,318 @@
+// Editing a game on its disc with vo: files put into images and extracted
+// with their sidecars, kit files written into images with -o IMAGE:NAME,
+// refusals that leave the image as it was, and tokenise's findings.
+#include "CliTestSupport.h"
+#include "disk/Catalogue.h"
+#include "disk/InfFile.h"
+#include "tools/DiscImage.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <numeric>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+VOByteArray Counting(std::size_t Size, std::uint8_t From) {
+    VOByteArray Bytes(Size);
+    std::iota(Bytes.begin(), Bytes.end(), From);
+    return Bytes;
+}
+
+VOByteArray Bytes(const std::string& Text) {
+    return {Text.begin(), Text.end()};
+}
+
+class Disc : public ScratchFolderTest {
+  protected:
+    std::string Sample(const std::string& Name) const {
+        return Put(Name, Contents(std::string(VO_SOURCE_DIR) + "/samples/" + Name));
+    }
+    // The catalogue entry of Name in the image at Path.
+    static disk::CatalogueEntry EntryOf(const std::string& Path, std::string_view Name,
+                                        int Side = -1) {
+        const VOByteArray Image = Bytes(Contents(Path));
+        const auto Cat =
+            disk::ReadCatalogue(Image, Path.ends_with(".dsd") ? disk::ImageLayout::DoubleSided
+                                                              : disk::ImageLayout::SingleSided);
+        for (const auto& Problem : Cat.Problems)
+            ADD_FAILURE() << Problem.Text;
+        const disk::CatalogueEntry* Entry = disk::FindEntry(Cat, Name, Side);
+        if (!Entry)
+            throw std::runtime_error("no " + std::string(Name) + " in " + Path);
+        return *Entry;
+    }
+    std::vector<std::string> Temporaries() const {
+        std::vector<std::string> Names;
+        for (const std::string& Name : Entries())
+            if (Name.starts_with(".vo-"))
+                Names.push_back(Name);
+        return Names;
+    }
+};
+
+TEST_F(Disc, PutThenExtractGivesTheSameBytesAndSidecar) {
+    const std::string Image = Sample("GAMES.ssd");
+    const std::string Data = Contents(std::string(VO_SOURCE_DIR) + "/samples/T.GAME");
+    fs::create_directory(PathOf("mine"));
+    Put("mine/LEVEL", Data);
+    Put("mine/LEVEL.inf", "T.LEVEL FF1A00 1A03 4C0 L\n");
+    Put("mine/eO.NEW", Contents(std::string(VO_SOURCE_DIR) + "/samples/eO.GAME"));
+    RunResult R = Run({"put", Image, PathOf("mine/LEVEL"), PathOf("mine/eO.NEW")});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(R.Out, "");
+
+    // The sidecar's addresses and lock; for eO.NEW, without one, the load
+    // address of an e-variant object file.
+    const disk::CatalogueEntry Level = EntryOf(Image, "T.LEVEL");
+    EXPECT_EQ(Level.Load, 0x31A00u);
+    EXPECT_EQ(Level.Exec, 0x1A03u);
+    EXPECT_TRUE(Level.Locked);
+    EXPECT_EQ(EntryOf(Image, "$.eO.NEW").Load, 0x4990u);
+    EXPECT_EQ(EntryOf(Image, "$.eO.NEW").Exec, 0x4990u);
+
+    R = Run({"extract", Image + ":T.LEVEL", Image + ":eO.NEW", "--out-dir", PathOf("out")});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(Contents(PathOf("out/T.LEVEL")), Data);
+    EXPECT_EQ(Contents(PathOf("out/T.LEVEL.inf")), "T.LEVEL 031A00 001A03 0004C0 L\n");
+    EXPECT_EQ(Contents(PathOf("out/eO.NEW")), Contents(PathOf("mine/eO.NEW")));
+    EXPECT_EQ(Contents(PathOf("out/eO.NEW.inf")), "$.eO.NEW 004990 004990 000251\n");
+
+    // Put back from the extracted file and its sidecar, the image is the same
+    // but for its cycle number.
+    const std::string Before = Contents(Image);
+    R = Run({"put", Image, PathOf("out/T.LEVEL"), "--force"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    std::string After = Contents(Image);
+    ASSERT_EQ(After.size(), Before.size());
+    After[256 + 4] = Before[256 + 4];
+    EXPECT_EQ(After, Before);
+
+    // -o writes one file and its sidecar; -o - the file alone.
+    R = Run({"extract", Image + ":eO.NEW", "-o", PathOf("one")});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(Contents(PathOf("one.inf")), "$.eO.NEW 004990 004990 000251\n");
+    R = Run({"extract", Image + ":eO.NEW", "-o", "-"});
+    EXPECT_EQ(R.Out, Contents(PathOf("mine/eO.NEW")));
+}
+
+TEST_F(Disc, AWholeImageIsExtractedASideToAFolder) {
+    const std::string Image = Sample("GAMES.dsd");
+    const RunResult R = Run({"extract", Image, "--out-dir", PathOf("out")});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    std::set<std::string> Found;
+    for (const auto& Entry : fs::recursive_directory_iterator(PathOf("out")))
+        Found.insert(fs::relative(Entry.path(), PathOf("out")).string());
+    EXPECT_EQ(Found, (std::set<std::string>{"0", "0/O.GAME", "0/O.GAME.inf", "0/T.GAME",
+                                            "0/T.GAME.inf", "1", "1/eO.GAME", "1/eO.GAME.inf",
+                                            "1/eT.GAME", "1/eT.GAME.inf"}));
+    EXPECT_EQ(Contents(PathOf("out/1/eO.GAME")),
+              Contents(std::string(VO_SOURCE_DIR) + "/samples/eO.GAME"));
+}
+
+TEST_F(Disc, KitFilesAreWrittenIntoImagesWithOutputNames) {
+    const std::string Image = Sample("GAMES.dsd");
+    const std::string Listing =
+        Put("l.txt", Contents(std::string(VO_SOURCE_DIR) + "/samples/T.GAME.txt"));
+    // A new token file on side 1, with a token file's load address.
+    RunResult R = Run({"tokenise", Listing, "-o", Image + ":1:T.NEW"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(EntryOf(Image, "T.NEW", 1).Load, 0x1900u);
+    EXPECT_EQ(Run({"extract", Image + ":1:T.NEW", "-o", "-"}).Out,
+              Contents(std::string(VO_SOURCE_DIR) + "/samples/T.GAME"));
+
+    // Read from an image and written into it: the e-variant file on side 1
+    // is replaced where it is and keeps its addresses.
+    R = Run({"convert", Image + ":O.GAME", "-o", Image + ":eO.GAME"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    const disk::CatalogueEntry Converted = EntryOf(Image, "eO.GAME");
+    EXPECT_EQ(Converted.Side, 1);
+    EXPECT_EQ(Converted.Load, 0x4990u);
+    EXPECT_EQ(Run({"convert", Image + ":eO.GAME", "-o", "-"}).Out,
+              Contents(std::string(VO_SOURCE_DIR) + "/samples/O.GAME"));
+
+    // The kind the disc name tells is checked as a host name's is.
+    R = Run({"convert", Image + ":O.GAME", "-o", Image + ":O.COPY"});
+    EXPECT_EQ(R.Code, 2);
+    EXPECT_THAT(R.Err, HasSubstr("its name tells an object file (base variant)"));
+}
+
+TEST_F(Disc, RefusalsLeaveTheImageAsItWas) {
+    std::vector<tools::DiscFile> Files;
+    for (int i = 0; i < 31; ++i)
+        Files.push_back({'$', std::string("F").append(std::to_string(i)), 0, 0, {1}, 0, i == 3});
+    Files[30].Data = Counting(36 * 256, 0); // with the others, 2 sectors are left free
+    const std::string Many =
+        Put("MANY.ssd", tools::MakeDiscImage(Files, {.TracksPerSide = 7, .Title = "MANY"}));
+    const std::string Before = Contents(Many);
+    Put("T.BIG", Counting(600, 1));
+    Put("T.TOOLONGNAME", Counting(10, 1));
+    Put("F0", Counting(4 * 256, 1));
+    const struct {
+        const char* Case;
+        std::vector<std::string> Args;
+        int Code;
+        const char* Says;
+    } Cases[] = {
+        {"31 files",
+         {"put", Many, PathOf("T.BIG")},
+         1,
+         "side 0 holds 31 files, the most its catalogue can hold"},
+        {"side full",
+         {"put", Many, PathOf("F0")},
+         1,
+         "side 0 is full: \"$.F0\" needs 4 sectors, and 3 are free"},
+        {"locked",
+         {"put", Many, PathOf("T.BIG"), "--as", "F3"},
+         1,
+         "\"$.F3\" is locked: give --force to replace it; the image is unchanged"},
+        {"name too long",
+         {"put", Many, PathOf("T.TOOLONGNAME")},
+         2,
+         "at most 7 characters after its directory, this one 11"},
+        {"side 1 of a .ssd", {"tokenise", "-", "-o", Many + ":1:T.X"}, 2, "only side 0"},
+        {"dry run", {"put", Many, PathOf("T.BIG"), "--as", "F1", "--dry-run"}, 0, ""},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Case);
+        const RunResult R = Run(C.Args, "Author: X\n");
+        EXPECT_EQ(R.Code, C.Code) << R.Err;
+        EXPECT_THAT(R.Err, HasSubstr(C.Says));
+        EXPECT_EQ(Contents(Many), Before);
+        EXPECT_THAT(Temporaries(), IsEmpty());
+    }
+    EXPECT_EQ(Run({"put", Many, PathOf("T.BIG"), "--as", "F1", "--dry-run"}).Out,
+              Many + ":$.F1: would replace the file there with 600 bytes at sector 043, after "
+                     "moving the side's files together to make room, load 000000 exec 000000\n");
+}
+
+// Runs build/vo with Args in a process whose files may grow to Limit bytes
+// at most: the write of a larger file fails part way. Returns the exit code.
+int RunWithFileSizeLimit(const std::vector<std::string>& Args, rlim_t Limit) {
+    const pid_t Child = test::StartVoProcess(Args, [Limit] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit Files{Limit, Limit};
+        ::setrlimit(RLIMIT_FSIZE, &Files);
+        ::dup2(::open("/dev/null", O_WRONLY), 2);
+    });
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+TEST_F(Disc, AWriteThatFailsPartWayLeavesTheOldImage) {
+    // A whole 400-sector image, so that writing it takes more than the limit.
+    const std::string Image =
+        Put("GAMES.ssd",
+            tools::MakeDiscImage({{'T', "GAME", 0x1900, 0x1900, Counting(700, 1), 0, false}},
+                                 {.Title = "GAMES", .Trim = false}));
+    const std::string Before = Contents(Image);
+    Put("T.NEW", Counting(3000, 5));
+    EXPECT_EQ(RunWithFileSizeLimit({"put", Image, PathOf("T.NEW")}, 16 * 1024), 1);
+    EXPECT_EQ(Contents(Image), Before);
+    EXPECT_THAT(Temporaries(), IsEmpty());
+    // Without the limit the same command writes it.
+    EXPECT_EQ(RunWithFileSizeLimit({"put", Image, PathOf("T.NEW")}, RLIM_INFINITY), 0);
+    EXPECT_EQ(EntryOf(Image, "T.NEW").Length, 3000u);
+}
+
+TEST_F(Disc, AnEntryOutsideTheImageIsReportedAndWrittenNowhere) {
+    VOByteArray Image =
+        tools::MakeDiscImage({{'T', "GAME", 0x1900, 0x1900, Counting(700, 1), 0, false},
+                              {'O', "GAME", 0x5AC0, 0x5AC0, Counting(300, 1), 0, false}},
+                             {.Title = "CUT"});
+    Image[256 + 8 + 5] = 0x40; // O.GAME, first in the catalogue, now 16 KiB long
+    const std::string Path = Put("CUT.ssd", Image);
+    RunResult R = Run({"list", "--out-dir", PathOf("out"), Path});
+    EXPECT_EQ(R.Code, 1);
+    EXPECT_THAT(R.Err, HasSubstr("\"O.GAME\": data (sectors 5 to 69) runs past the image end"));
+    EXPECT_TRUE(fs::exists(PathOf("out/CUT.ssd/T.GAME.txt")));
+    EXPECT_FALSE(fs::exists(PathOf("out/CUT.ssd/O.GAME.txt")));
+    R = Run({"extract", Path, "--out-dir", PathOf("x")});
+    EXPECT_EQ(R.Code, 1);
+    EXPECT_TRUE(fs::exists(PathOf("x/T.GAME")));
+    EXPECT_FALSE(fs::exists(PathOf("x/O.GAME")));
+    R = Run({"list", Path + ":O.GAME"});
+    EXPECT_EQ(R.Code, 1);
+    EXPECT_THAT(R.Err, HasSubstr("not read: its catalogue entry places its data outside"));
+}
+
+TEST_F(Disc, TokeniseNamesEachFindingWithItsLine) {
+    const std::string Sep(40, '-');
+    std::string Sections;
+    for (int i = 0; i < 31; ++i)
+        Sections += "NAME Thing\n  END\n" + Sep + "\n";
+    const struct {
+        const char* Case;
+        std::string Listing;
+        const char* Warning;
+    } Cases[] = {
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "Author: JO\n" +
+             Sep + "\n" + Sections + Sep + "\n",
+         "l.txt:1: warning: a byte-order mark"},
+        {"tab", "Author: JO\n" + Sep + "\nNAME A\n\tEND\n" + Sep + "\n" + Sections,
+         "l.txt:4: warning: a tab is left out"},
+        {"letters outside ASCII",
+         "Author: JO\n" + Sep + "\nNAME Vard\xC3\xA9k\n" + Sep + "\n" + Sections,
+         "l.txt:3: warning: \xC3\xA9 (U+00E9) is left out"},
+        {"misspelt keyword",
+         "Author: JO\n" + Sep + "\nNAME A\n  SCROE(10)\n" + Sep + "\n" + Sections,
+         "l.txt:4: warning: SCROE( looks like the keyword SCORE( misspelt"},
+        {"after the 32nd section", "Author: JO\n" + Sep + "\n" + Sections + Sep + "\nNAME X\n",
+         "l.txt:97: warning: this line follows the 32nd section end"},
+        {"fewer than 32 sections", "Author: JO\n" + Sep + "\n" + Sections,
+         "l.txt:95: warning: the listing has 31 of a game's 32 section ends"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Case);
+        const std::string Listing = Put("l.txt", C.Listing);
+        RunResult R = Run({"tokenise", Listing, "-o", PathOf("T.OUT")});
+        EXPECT_EQ(R.Code, 0);
+        EXPECT_THAT(R.Err, HasSubstr(std::string(1, '/').append(C.Warning)));
+        EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 1) << R.Err;
+        // vo check names the same finding.
+        const std::string Warning(C.Warning);
+        R = Run({"check", Listing});
+        EXPECT_EQ(R.Code, 1);
+        EXPECT_THAT(R.Out, HasSubstr("  line " + Warning.substr(6, Warning.find(':', 6) - 6) +
+                                     ": " + Warning.substr(Warning.find("warning: ") + 9)));
+    }
+    // vo list of a listing says what it is.
+    const RunResult R = Run({"list", PathOf("l.txt")});
+    EXPECT_EQ(R.Code, 2);
+    EXPECT_THAT(R.Err, HasSubstr("l.txt: a listing (text), not a token or object file: vo "
+                                 "tokenise"));
+    EXPECT_EQ(R.Out, "");
+}
+
+TEST_F(Disc, ConvertAndTokeniseMirrorFoldersAndImagesIntoAnOutputFolder) {
+    Sample("GAMES.dsd");
+    fs::create_directories(PathOf("games/sub"));
+    Put("games/sub/T.GAME.txt", Contents(std::string(VO_SOURCE_DIR) + "/samples/T.GAME.txt"));
+    RunResult R = Run({"convert", "--out-dir", PathOf("out"), PathOf("GAMES.dsd")});
+    EXPECT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(Contents(PathOf("out/GAMES.dsd/0/eO.GAME")),
+              Contents(std::string(VO_SOURCE_DIR) + "/samples/eO.GAME"));
+    EXPECT_EQ(Contents(PathOf("out/GAMES.dsd/1/O.GAME")),
+              Contents(std::string(VO_SOURCE_DIR) + "/samples/O.GAME"));
+    R = Run({"tokenise", "--out-dir", PathOf("out"), PathOf("games")});
+    EXPECT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(Contents(PathOf("out/games/sub/T.GAME")),
+              Contents(std::string(VO_SOURCE_DIR) + "/samples/T.GAME"));
+}
+
+} // namespace
+} // namespace vo::cli

@@ -1,0 +1,244 @@
+// Writing files into disc images: what goes in reads back whole, the
+// catalogue stays well formed, and every refusal leaves nothing half done.
+#include "disk/Catalogue.h"
+#include "disk/DiscWrite.h"
+#include "disk/InfFile.h"
+#include "tools/DiscImage.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+using namespace vo;
+using namespace vo::disk;
+using testing::HasSubstr;
+
+VOByteArray Counting(std::size_t Size, std::uint8_t From) {
+    VOByteArray Bytes(Size);
+    std::iota(Bytes.begin(), Bytes.end(), From);
+    return Bytes;
+}
+
+DiscFile File(std::string_view Name, VOByteArray Data, std::uint32_t Load = 0x1900) {
+    std::string Why;
+    DiscFile F;
+    F.Name = *ParseDiscName(Name, Why);
+    F.Load = Load;
+    F.Exec = Load + 3;
+    F.Data = std::move(Data);
+    return F;
+}
+
+// A file whose name is not checked first.
+DiscFile Unchecked(char Directory, std::string Name, VOByteArray Data) {
+    DiscFile F;
+    F.Name.Directory = Directory;
+    F.Name.Name = std::move(Name);
+    F.Data = std::move(Data);
+    return F;
+}
+
+// The catalogue reads without a problem, sorted by start sector from the
+// highest down, and no two files share a sector.
+void ExpectWellFormed(const VOByteArray& Image, ImageLayout Layout) {
+    const Catalogue Cat = ReadCatalogue(Image, Layout);
+    for (const CatalogueProblem& Problem : Cat.Problems)
+        ADD_FAILURE() << Problem.Text;
+    for (std::size_t i = 1; i < Cat.Entries.size(); ++i) {
+        if (Cat.Entries[i].Side == Cat.Entries[i - 1].Side) {
+            EXPECT_GE(Cat.Entries[i - 1].StartSector, Cat.Entries[i].StartSector);
+        }
+    }
+}
+
+const CatalogueEntry& Entry(const VOByteArray& Image, ImageLayout Layout, std::string_view Name,
+                            int Side = 0) {
+    static Catalogue Cat;
+    Cat = ReadCatalogue(Image, Layout);
+    const CatalogueEntry* Found = FindEntry(Cat, Name, Side);
+    if (!Found)
+        throw std::runtime_error("no entry " + std::string(Name));
+    return *Found;
+}
+
+// A side of 20 sectors holding A, B and C of five sectors each from sector 2
+// on, and three free sectors after them.
+VOByteArray SmallSide() {
+    std::vector<tools::DiscFile> Files;
+    Files.push_back({'$', "A", 0x1900, 0x1900, Counting(1280, 1), 0, false});
+    Files.push_back({'$', "B", 0x1900, 0x1900, Counting(1200, 2), 0, false});
+    Files.push_back({'$', "C", 0x1900, 0x1900, Counting(1100, 3), 0, false});
+    return tools::MakeDiscImage(Files, {.TracksPerSide = 2, .Title = "SMALL"});
+}
+
+TEST(DiskWrite, APutFileReadsBackWithItsBytesAndCatalogueEntry) {
+    const VOByteArray Image = tools::MakeDiscImage({}, {.Title = "EMPTY"});
+    DiscFile New = File("T.GAME", Counting(700, 5), 0x31900);
+    New.Exec = 0x2801F;
+    New.Locked = true;
+    const EditResult R = PutFile(Image, ImageLayout::SingleSided, 0, New);
+    ASSERT_TRUE(R.Done()) << R.Reason;
+    EXPECT_FALSE(R.Replaced);
+    ExpectWellFormed(R.Image, ImageLayout::SingleSided);
+    const CatalogueEntry& E = Entry(R.Image, ImageLayout::SingleSided, "T.GAME");
+    EXPECT_EQ(E.Load, 0x31900u);
+    EXPECT_EQ(E.Exec, 0x2801Fu);
+    EXPECT_EQ(E.Length, 700u);
+    EXPECT_TRUE(E.Locked);
+    EXPECT_EQ(E.StartSector, 2u);
+    EXPECT_EQ(ReadEntryData(R.Image, ImageLayout::SingleSided, E), New.Data);
+    // The title stays; the cycle number counts the write; the image ends
+    // after whole tracks.
+    EXPECT_EQ(ReadCatalogue(R.Image, ImageLayout::SingleSided).Sides[0].Title, "EMPTY");
+    EXPECT_EQ(ReadCatalogue(R.Image, ImageLayout::SingleSided).Sides[0].Cycle, 1);
+    EXPECT_EQ(R.Image.size() % 2560, 0u);
+}
+
+TEST(DiskWrite, ReplacingKeepsTheSectorsWhenTheDataFitsAndMovesItWhenNot) {
+    const VOByteArray Image = SmallSide();
+    // Shorter: in place, the other files where they were.
+    const EditResult Shorter =
+        PutFile(Image, ImageLayout::SingleSided, 0, File("$.B", Counting(300, 9)));
+    ASSERT_TRUE(Shorter.Done()) << Shorter.Reason;
+    EXPECT_TRUE(Shorter.Replaced);
+    EXPECT_TRUE(Shorter.InPlace);
+    EXPECT_EQ(Entry(Shorter.Image, ImageLayout::SingleSided, "B").StartSector, 7u);
+    EXPECT_EQ(Entry(Shorter.Image, ImageLayout::SingleSided, "C").StartSector, 12u);
+    ExpectWellFormed(Shorter.Image, ImageLayout::SingleSided);
+
+    // Longer than its five sectors with only three free after C, but eight
+    // free in all once B's are given up: the files move together.
+    const VOByteArray Longer = Counting(7 * 256, 4);
+    const EditResult Moved = PutFile(Image, ImageLayout::SingleSided, 0, File("B", Longer));
+    ASSERT_TRUE(Moved.Done()) << Moved.Reason;
+    EXPECT_TRUE(Moved.Compacted);
+    ExpectWellFormed(Moved.Image, ImageLayout::SingleSided);
+    EXPECT_EQ(Entry(Moved.Image, ImageLayout::SingleSided, "A").StartSector, 2u);
+    EXPECT_EQ(Entry(Moved.Image, ImageLayout::SingleSided, "C").StartSector, 7u);
+    EXPECT_EQ(Entry(Moved.Image, ImageLayout::SingleSided, "B").StartSector, 12u);
+    for (const auto& [Name, Data] :
+         {std::pair{"A", Counting(1280, 1)}, {"C", Counting(1100, 3)}, {"B", Longer}})
+        EXPECT_EQ(ReadEntryData(Moved.Image, ImageLayout::SingleSided,
+                                Entry(Moved.Image, ImageLayout::SingleSided, Name)),
+                  Data)
+            << Name;
+
+    // A gap that holds it is used without moving anything.
+    const EditResult Deleted = DeleteFile(Image, ImageLayout::SingleSided, 0, "A");
+    ASSERT_TRUE(Deleted.Done()) << Deleted.Reason;
+    const EditResult IntoGap =
+        PutFile(Deleted.Image, ImageLayout::SingleSided, 0, File("D", Counting(1000, 0)));
+    ASSERT_TRUE(IntoGap.Done()) << IntoGap.Reason;
+    EXPECT_FALSE(IntoGap.Compacted);
+    EXPECT_EQ(Entry(IntoGap.Image, ImageLayout::SingleSided, "D").StartSector, 2u);
+    EXPECT_EQ(Entry(IntoGap.Image, ImageLayout::SingleSided, "C").StartSector, 12u);
+}
+
+TEST(DiskWrite, RefusalsNameTheReasonAndGiveNoImage) {
+    const VOByteArray Image = SmallSide();
+    VOByteArray Locked = Image;
+    {
+        DiscFile L = File("L", {1, 2, 3});
+        L.Locked = true;
+        Locked = PutFile(Image, ImageLayout::SingleSided, 0, L).Image;
+    }
+    std::vector<tools::DiscFile> Many;
+    for (int i = 0; i < 31; ++i)
+        Many.push_back({'$', std::string("F").append(std::to_string(i)), 0, 0, {1}, 0, false});
+    const VOByteArray Full31 = tools::MakeDiscImage(Many, {.Title = "MANY"});
+
+    const struct {
+        const char* Case;
+        const VOByteArray& Image;
+        int Side;
+        DiscFile New;
+        Refusal Why;
+        const char* Says;
+    } Cases[] = {
+        {"side full", Image, 0, File("D", Counting(4 * 256, 0)), Refusal::SideFull,
+         "side 0 is full: \"$.D\" needs 4 sectors, and 3 are free"},
+        {"31 files", Full31, 0, File("NEW", {1}), Refusal::CatalogueFull,
+         "side 0 holds 31 files, the most its catalogue can hold"},
+        {"locked", Locked, 0, File("l", {9}), Refusal::Locked, "\"$.L\" is locked"},
+        {"name too long", Image, 0, Unchecked('T', "TOOLONGX", {1}), Refusal::BadName,
+         "at most 7 characters after its directory"},
+        {"side 1 of a .ssd", Image, 1, File("A", {1}), Refusal::NoSuchSide, "only side 0"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Case);
+        const EditResult R = PutFile(C.Image, ImageLayout::SingleSided, C.Side, C.New);
+        EXPECT_EQ(R.Why, C.Why);
+        EXPECT_THAT(R.Reason, HasSubstr(C.Says));
+        EXPECT_TRUE(R.Image.empty());
+    }
+    // Forced, the locked file is replaced and keeps being read as written.
+    DiscFile Forced = File("L", {7, 7});
+    const EditResult R = PutFile(Locked, ImageLayout::SingleSided, 0, Forced, true);
+    ASSERT_TRUE(R.Done()) << R.Reason;
+    EXPECT_FALSE(Entry(R.Image, ImageLayout::SingleSided, "L").Locked);
+    EXPECT_EQ(DeleteFile(Locked, ImageLayout::SingleSided, 0, "L").Why, Refusal::Locked);
+    // Replacing one of 31 files is no new entry.
+    EXPECT_TRUE(PutFile(Full31, ImageLayout::SingleSided, 0, File("F30", {5, 5})).Done());
+}
+
+TEST(DiskWrite, NamesTheCatalogueCannotHoldAreRefused) {
+    std::string Why;
+    EXPECT_FALSE(ParseDiscName("T.TOOLONGX", Why));
+    EXPECT_EQ(Why, "\"T.TOOLONGX\": a disc name holds at most 7 characters after its "
+                   "directory, this one 8");
+    for (const char* Bad : {"", "T.", "T.A B", "T.A*", "T.A:B", "..A", "T.\x01", "T.\xC3\xA9"})
+        EXPECT_FALSE(ParseDiscName(Bad, Why)) << Bad;
+    const auto Root = ParseDiscName("eO.GAME", Why);
+    ASSERT_TRUE(Root);
+    EXPECT_EQ(Root->FullName(), "$.eO.GAME");
+    EXPECT_EQ(ParseDiscName("T.LEVEL/1", Why)->FullName(), "T.LEVEL/1");
+    EXPECT_EQ(KitLoadAddress(FileKind::EToken), 0x1900u);
+    EXPECT_EQ(KitLoadAddress(FileKind::Object), 0x5AC0u);
+    EXPECT_EQ(KitLoadAddress(FileKind::EObject), 0x4990u);
+}
+
+TEST(DiskWrite, TheSecondSideOfADoubleSidedImageIsWrittenAlone) {
+    std::vector<tools::DiscFile> Files;
+    Files.push_back({'T', "GAME", 0x1900, 0x1900, Counting(700, 1), 0, false});
+    Files.push_back({'$', "eT.GAME", 0x1900, 0x1900, Counting(600, 3), 1, false});
+    const VOByteArray Image = tools::MakeDiscImage(Files, {.DoubleSided = true, .Title = "TWO"});
+    const VOByteArray Data = Counting(3000, 11);
+    const EditResult R = PutFile(Image, ImageLayout::DoubleSided, 1, File("eO.GAME", Data));
+    ASSERT_TRUE(R.Done()) << R.Reason;
+    ExpectWellFormed(R.Image, ImageLayout::DoubleSided);
+    const CatalogueEntry& E = Entry(R.Image, ImageLayout::DoubleSided, "eO.GAME", 1);
+    EXPECT_EQ(E.Side, 1);
+    EXPECT_EQ(E.StartSector, 5u);
+    EXPECT_EQ(ReadEntryData(R.Image, ImageLayout::DoubleSided, E), Data);
+    // Side 0's tracks hold the same bytes as before.
+    for (std::size_t At = 0; At < Image.size(); At += 2 * 2560)
+        EXPECT_TRUE(std::equal(Image.begin() + static_cast<std::ptrdiff_t>(At),
+                               Image.begin() + static_cast<std::ptrdiff_t>(At + 2560),
+                               R.Image.begin() + static_cast<std::ptrdiff_t>(At)));
+    EXPECT_EQ(R.Image.size() % 5120, 0u);
+    EXPECT_FALSE(FindEntry(ReadCatalogue(R.Image, ImageLayout::DoubleSided), "eO.GAME", 0));
+}
+
+TEST(DiskWrite, ADamagedCatalogueIsNotWrittenInto) {
+    VOByteArray Image = SmallSide();
+    Image[256 + 8 + 7] = 3; // A's start sector: inside B
+    const EditResult R = PutFile(Image, ImageLayout::SingleSided, 0, File("D", Counting(10, 0)));
+    EXPECT_EQ(R.Why, Refusal::Damaged);
+    EXPECT_THAT(R.Reason, HasSubstr("overlaps"));
+}
+
+TEST(DiskWrite, InfLinesReadBack) {
+    const InfRecord Record{"$.eO.GAME", 0x4990, 0x4990, 0x251, true};
+    EXPECT_EQ(InfLine(Record), "$.eO.GAME 004990 004990 000251 L\n");
+    const auto Back = ParseInf(InfLine(Record));
+    ASSERT_TRUE(Back);
+    EXPECT_EQ(Back->Name, "$.eO.GAME");
+    EXPECT_EQ(Back->Load, 0x4990u);
+    EXPECT_EQ(Back->Length, 0x251u);
+    EXPECT_TRUE(Back->Locked);
+}
+
+} // namespace

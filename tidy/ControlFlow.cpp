@@ -1,0 +1,738 @@
+// The control-flow check: each handler of the raw and of the tidied listing
+// is read into its statements and tests with the way on from each, and the
+// two are compared pair by pair.
+#include "tidy/ControlFlow.h"
+
+#include "tidy/Passes.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+namespace vo::tidy {
+
+namespace {
+
+using Number = std::size_t;
+constexpr Number NoNumber = ~Number{0};
+
+std::string_view WithoutLeadingBlanks(std::string_view Line) {
+    const std::size_t First = Line.find_first_not_of(' ');
+    return First == std::string_view::npos ? std::string_view() : Line.substr(First);
+}
+
+std::string_view TargetOfName(std::string_view Name) {
+    return Name.starts_with("Label") ? Name.substr(5) : Name;
+}
+
+// What a line of either listing does.
+enum class Role : std::uint8_t {
+    Statement, // runs on to the next line; END ends the handler
+    Test,      // a condition with two ways on
+    Jump,      // GOTO: on at its target
+    Pass,      // a line that is no statement: UNKNOWN COMMAND, a label, ENDIF, an empty line
+    Else,      // tidied: the end of an IF block's first part
+    EndIf,     // tidied: the end of an IF block
+    Opener,    // tidied: IF c, the head of a block
+    Label,     // tidied: LABEL LabelXXXX
+};
+
+// Whether a line stands for statements or tests of its handler.
+constexpr bool HasItems(Role What) {
+    return What == Role::Statement || What == Role::Test || What == Role::Opener;
+}
+
+// Where a statement leads on to.
+struct Way {
+    enum class To : std::uint8_t { Statement, Exit, Off, Spin, Nowhere } Kind = To::Nowhere;
+    // The statement, for To::Statement; for To::Exit, the line of the
+    // handler whose jump leaves it, which names the offset.
+    Number Index = 0;
+};
+
+// A statement or test of a handler, with its ways on, as the comparison
+// takes them one after the other.
+struct Item {
+    bool IsTest = false;
+    std::string_view Text; // statement text, or the condition of a test
+    bool HitTestCondition = false;
+    Way Next;      // a statement's way on
+    Way WhenHolds; // a test's ways on
+    Way WhenNot;
+};
+
+// "CONTENTS CharacterN" for a joined hit test "HITBY CharacterN".
+bool SameCondition(const Item& Raw, const Item& Tidied) {
+    if (!Tidied.HitTestCondition)
+        return Raw.Text == Tidied.Text;
+    constexpr std::string_view Contents = "CONTENTS";
+    return Raw.Text.starts_with(Contents) &&
+           Raw.Text.substr(Contents.size()) == Tidied.Text.substr(std::string_view("HITBY").size());
+}
+
+// One line of a handler, read: what it does, its first statement or test,
+// and for a line that stands for no statement the way on from it once
+// worked out.
+struct ReadLine {
+    Role What = Role::Statement;
+    Number First = 0;         // the first statement or test the line stands for
+    std::uint8_t Items = 0;   // how many: 2 for a joined hit test
+    bool OnPath = false;      // its way on is being worked out
+    std::optional<Way> Found; // its way on, once worked out
+};
+
+// The lines of one side's handler, read; the ways on are worked out by the
+// side's own reader as the comparison asks for them.
+struct Handler {
+    std::vector<ReadLine> Lines;
+    Number Items = 0;
+
+    void Reset(std::size_t Count) {
+        Lines.assign(Count, ReadLine{});
+        Items = 0;
+    }
+    void AddItems(ReadLine& Read, std::uint8_t Count) {
+        Read.First = Items;
+        Read.Items = Count;
+        Items += Count;
+    }
+    // The line that the statement or test Item stands on.
+    Number LineOfItem(Number Item) const {
+        for (Number Line = 0; Line < Lines.size(); ++Line) {
+            const ReadLine& Read = Lines[Line];
+            if (HasItems(Read.What) && Item >= Read.First && Item - Read.First < Read.Items)
+                return Line;
+        }
+        return NoNumber;
+    }
+
+    // Where the way goes on from line Line: lines that are no statements
+    // are followed, each by Onward(Read, Line, Found), which gives the next
+    // line to look at, or nothing with the way in Found. A loop of such lines
+    // is a loop of jumps with no statement in it.
+    template <class Step> Way Follow(std::size_t Line, Step&& Onward) {
+        Path.clear();
+        Way Found;
+        for (;;) {
+            if (Line >= Lines.size()) {
+                Found = {Way::To::Off, 0};
+                break;
+            }
+            ReadLine& Read = Lines[Line];
+            if (HasItems(Read.What)) {
+                Found = {Way::To::Statement, Read.First};
+                break;
+            }
+            if (Read.Found) {
+                Found = *Read.Found;
+                break;
+            }
+            if (Read.OnPath) {
+                Found = {Way::To::Spin, 0};
+                break;
+            }
+            Read.OnPath = true;
+            Path.push_back(Line);
+            const std::optional<std::size_t> Next = Onward(Read, Line, Found);
+            if (!Next)
+                break;
+            Line = *Next;
+        }
+        for (const Number On : Path)
+            Lines[On].Found = Found;
+        return Found;
+    }
+
+  private:
+    std::vector<Number> Path;
+};
+
+// ---------------------------------------------------------------------------
+// The raw side
+
+class RawSide {
+  public:
+    RawSide(const RawListing& Listing, const OffsetIndex& Offsets, const HandlerLines& Where)
+        : Raw(Listing), Index(Offsets), Begin(Where.Begin), End(Where.End) {
+        Side.Reset(End - Begin);
+        for (std::size_t i = 0; i < End - Begin; ++i) {
+            ReadLine& Read = Side.Lines[i];
+            switch (Raw[Begin + i].What) {
+            case Kind::Skipped:
+                Read.What = Role::Pass;
+                break;
+            case Kind::Jump:
+                Read.What = Role::Jump;
+                break;
+            case Kind::Conditional:
+                Read.What = Role::Test;
+                Side.AddItems(Read, 1);
+                break;
+            default:
+                Side.AddItems(Read, 1);
+                break;
+            }
+        }
+    }
+
+    Number ItemCount() const { return Side.Items; }
+    Way Entry() { return Resolve(0); }
+    // The line of the handler at Offset, the first one when it comes twice.
+    Number LineOf(std::int64_t Offset) const {
+        if (Offset == NoOffset)
+            return NoNumber;
+        const std::size_t Found = Index.Find(Offset, Begin, End);
+        return Found == End ? NoNumber : Found - Begin;
+    }
+    Way At(std::size_t Line) { return Resolve(Line); }
+    std::size_t ListingLine(Number Item) const { return Begin + Side.LineOfItem(Item); }
+    std::string_view ExitTarget(const Way& W) const { return Raw[Begin + W.Index].TargetText(); }
+
+    // The next statement or test, in order, with its ways on.
+    Item Take() {
+        while (!HasItems(Side.Lines[Next].What))
+            ++Next;
+        const Number Line = Next++;
+        const RawLine& Read = Raw[Begin + Line];
+        Item It;
+        if (Side.Lines[Line].What == Role::Statement) {
+            It.Text = Read.Text;
+            if (It.Text != "END")
+                It.Next = Resolve(Line + 1);
+            return It;
+        }
+        It.IsTest = true;
+        It.Text = Read.Condition();
+        const Way Jumped = JumpTo(Line);
+        const Way OnWards = Resolve(Line + 1);
+        It.WhenHolds = Read.JumpWhenHolds ? Jumped : OnWards;
+        It.WhenNot = Read.JumpWhenHolds ? OnWards : Jumped;
+        return It;
+    }
+
+  private:
+    Way JumpTo(Number From) {
+        const Number Line = LineOf(Raw[Begin + From].Target);
+        if (Line == NoNumber)
+            return {Way::To::Exit, From};
+        return Resolve(Line);
+    }
+
+    // Follows lines that are no statements and jumps until a statement, the
+    // end of the handler, a jump out of it, or a loop of jumps.
+    Way Resolve(std::size_t Line) {
+        return Side.Follow(
+            Line,
+            [this](const ReadLine& Read, std::size_t At, Way& Found) -> std::optional<std::size_t> {
+                if (Read.What == Role::Pass)
+                    return At + 1;
+                const Number To = LineOf(Raw[Begin + At].Target);
+                if (To == NoNumber) {
+                    Found = {Way::To::Exit, At};
+                    return std::nullopt;
+                }
+                return To;
+            });
+    }
+
+    const RawListing& Raw;
+    const OffsetIndex& Index;
+    std::size_t Begin;
+    std::size_t End;
+    Handler Side;
+    Number Next = 0; // the line of the next statement or test to take
+};
+
+// ---------------------------------------------------------------------------
+// The tidied side
+
+// A line of a tidied listing, read.
+struct TidiedLine {
+    Role What = Role::Statement;
+    std::string_view Text;      // a statement's text; a test's condition
+    std::string_view Target;    // the offset a jump, one-line IF or label names
+    bool JumpWhenHolds = false; // a one-line IF: jumps when the condition holds
+    bool HitTest = false;       // the condition is "HITBY CharacterN", a joined hit test
+    bool OneLine = false;       // IF c GOTO LabelXXXX
+};
+
+void ReadCondition(TidiedLine& Read, std::string_view Condition) {
+    const bool Not = Condition.starts_with("NOT ");
+    Read.Text = Not ? Condition.substr(4) : Condition;
+    Read.JumpWhenHolds = !Not; // for one-line IFs; an opener runs its block instead
+    Read.HitTest = Read.Text.starts_with("HITBY ");
+}
+
+TidiedLine ReadTidiedLine(std::string_view Line) {
+    Line = WithoutLeadingBlanks(Line);
+    TidiedLine Read;
+    Read.Text = Line;
+    if (Line.empty()) {
+        Read.What = Role::Pass;
+    } else if (Line.starts_with("LABEL ")) {
+        Read.What = Role::Label;
+        Read.Target = TargetOfName(Line.substr(6));
+    } else if (Line == "ENDIF") {
+        Read.What = Role::EndIf;
+    } else if (Line == "ELSE") {
+        Read.What = Role::Else;
+    } else if (Line.starts_with("GOTO ")) {
+        Read.What = Role::Jump;
+        Read.Target = TargetOfName(Line.substr(5));
+    } else if (Line.starts_with("IF ") && Line != "IF HITBY") {
+        const std::size_t Jump = Line.rfind(" GOTO ");
+        if (Jump != std::string_view::npos && Jump + 6 < Line.size()) {
+            Read.What = Role::Test;
+            Read.OneLine = true;
+            Read.Target = TargetOfName(Line.substr(Jump + 6));
+            ReadCondition(Read, Line.substr(3, Jump - 3));
+        } else {
+            Read.What = Role::Opener;
+            ReadCondition(Read, Line.substr(3));
+        }
+    }
+    return Read;
+}
+
+// What the tidied handler says, or where its blocks do not nest.
+class TidiedSide {
+  public:
+    TidiedSide(std::span<const ShownLine> Handler, const RawSide& Raw)
+        : Lines(Handler), Code(Raw) {}
+
+    // False, with the reason, when the blocks do not nest.
+    bool Read(std::string& Why, std::size_t& BadLine) {
+        Side.Reset(Lines.size());
+        std::vector<Number> Open; // the openers, then their ELSE lines, of open blocks
+        std::vector<bool> HasElse;
+        Partner.assign(Lines.size(), NoNumber);
+        for (std::size_t i = 0; i < Lines.size(); ++i) {
+            const TidiedLine Tidied = ReadTidiedLine(Lines[i].Text);
+            ReadLine& Read = Side.Lines[i];
+            Read.What = Tidied.What;
+            if (Tidied.What == Role::Label)
+                FirstLabel.emplace(Tidied.Target, i);
+            if (HasItems(Tidied.What))
+                Side.AddItems(Read, Tidied.HitTest ? 2 : 1); // IF HITBY, then the comparison
+            if (Tidied.What == Role::Opener) {
+                Open.push_back(i);
+                HasElse.push_back(false);
+            } else if (Tidied.What == Role::Else) {
+                if (Open.empty() || HasElse.back()) {
+                    Why = Open.empty() ? "ELSE with no IF open" : "a second ELSE in one IF";
+                    BadLine = i;
+                    return false;
+                }
+                Partner[Open.back()] = i;
+                Open.back() = i;
+                HasElse.back() = true;
+            } else if (Tidied.What == Role::EndIf) {
+                if (Open.empty()) {
+                    Why = "ENDIF with no IF open";
+                    BadLine = i;
+                    return false;
+                }
+                Partner[Open.back()] = i;
+                Open.pop_back();
+                HasElse.pop_back();
+            }
+        }
+        if (!Open.empty()) {
+            Why = "IF with no ENDIF in its handler";
+            // The opener of the innermost block left open.
+            Number Opener = Open.back();
+            while (Side.Lines[Opener].What == Role::Else)
+                Opener = OpenerOf(Opener);
+            BadLine = Opener;
+            return false;
+        }
+        return true;
+    }
+
+    Number ItemCount() const { return Side.Items; }
+    Way Entry() { return Resolve(0); }
+    Way After(std::size_t Line) { return Resolve(Line + 1); }
+    std::string_view ExitTarget(const Way& W) const {
+        return ReadTidiedLine(Lines[W.Index].Text).Target;
+    }
+
+    // Calls Visit(Line, Name) for each label line, in order.
+    template <class Visitor> void ForEachLabel(Visitor&& Visit) const {
+        for (std::size_t i = 0; i < Side.Lines.size(); ++i)
+            if (Side.Lines[i].What == Role::Label)
+                Visit(i, WithoutLeadingBlanks(Lines[i].Text).substr(6));
+    }
+
+    // The next statement or test, in order, with its ways on.
+    Item Take() {
+        while (!HasItems(Side.Lines[Next].What))
+            ++Next;
+        const ReadLine& Line = Side.Lines[Next];
+        Item It;
+        const TidiedLine Read = ReadTidiedLine(Lines[Next].Text);
+        if (Line.What == Role::Statement) {
+            const Number i = Next++;
+            It.Text = Read.Text;
+            if (It.Text != "END")
+                It.Next = Resolve(i + 1);
+            return It;
+        }
+        if (Read.HitTest && Part == 0) { // IF HITBY runs on to its comparison
+            ++Part;
+            It.Text = "IF HITBY";
+            It.Next = {Way::To::Statement, Line.First + 1};
+            return It;
+        }
+        const Number i = Next++;
+        Part = 0;
+        It.IsTest = true;
+        It.Text = Read.Text;
+        It.HitTestCondition = Read.HitTest;
+        if (Read.OneLine) {
+            const Way Jumped = JumpTo(Read.Target, i);
+            const Way OnWards = Resolve(i + 1);
+            It.WhenHolds = Read.JumpWhenHolds ? Jumped : OnWards;
+            It.WhenNot = Read.JumpWhenHolds ? OnWards : Jumped;
+            return It;
+        }
+        const Way Block = Resolve(i + 1);
+        const Way Past = Resolve(Partner[i] + 1);
+        // "IF c" runs its block when c holds; "IF NOT c" when it does not.
+        It.WhenHolds = Read.JumpWhenHolds ? Block : Past;
+        It.WhenNot = Read.JumpWhenHolds ? Past : Block;
+        return It;
+    }
+
+  private:
+    // The opener whose ELSE line is Else.
+    Number OpenerOf(Number Else) const {
+        for (Number i = 0; i < Partner.size(); ++i)
+            if (Partner[i] == Else)
+                return i;
+        return Else;
+    }
+
+    // The label line a jump to Target goes to: the first in this handler,
+    // when Target is one of its statements; a jump to any other target, or to
+    // a statement with no label line here, leaves the handler.
+    Number LabelFor(std::string_view Target) const {
+        if (Code.LineOf(LabelTarget(Target)) == NoNumber)
+            return NoNumber;
+        const auto Found = FirstLabel.find(Target);
+        return Found == FirstLabel.end() ? NoNumber : Found->second;
+    }
+
+    Way JumpTo(std::string_view Target, Number From) {
+        const Number Label = LabelFor(Target);
+        if (Label == NoNumber)
+            return {Way::To::Exit, From};
+        return Resolve(Label + 1);
+    }
+
+    Way Resolve(std::size_t Line) {
+        return Side.Follow(
+            Line,
+            [this](const ReadLine& Read, std::size_t At, Way& Found) -> std::optional<std::size_t> {
+                if (Read.What == Role::Else)
+                    return Partner[At] + std::size_t{1}; // past the ENDIF
+                if (Read.What != Role::Jump)
+                    return At + 1;
+                const Number Label = LabelFor(ReadTidiedLine(Lines[At].Text).Target);
+                if (Label == NoNumber) {
+                    Found = {Way::To::Exit, At};
+                    return std::nullopt;
+                }
+                return Label + std::size_t{1};
+            });
+    }
+
+    std::span<const ShownLine> Lines;
+    const RawSide& Code;
+    Handler Side;
+    // An opener's ELSE, or its ENDIF when it has no ELSE; an ELSE's ENDIF.
+    std::vector<Number> Partner;
+    std::unordered_map<std::string_view, Number> FirstLabel; // by target, the first
+    Number Next = 0; // the line of the next statement or test to take
+    Number Part = 0; // of a hit test's line: 1 once its IF HITBY is taken
+};
+
+// ---------------------------------------------------------------------------
+// Comparing
+
+class Comparer {
+  public:
+    Comparer(const RawListing& Listing, const HandlerLines& Where, const OffsetIndex& Index,
+             std::span<const ShownLine> Handler)
+        : Raw(Listing), Tidied(Handler), Code(Listing, Index, Where), Tidy(Handler, Code) {}
+
+    // True, with the parting filled in, when the handlers part.
+    bool Parts(FlowParting& Parting) {
+        std::string Why;
+        std::size_t BadLine = 0;
+        if (!Tidy.Read(Why, BadLine)) {
+            Parting.Statement = 0;
+            Parting.Why = Why + ": " + std::string(Tidied[BadLine].Indent, ' ') +
+                          std::string(Tidied[BadLine].Text);
+            return true;
+        }
+        Mine = Code.ItemCount();
+        const Number Theirs = Tidy.ItemCount();
+        const auto Part = [&](std::size_t k, std::string Reason) {
+            Parting.Statement = k;
+            if (k < Mine)
+                Parting.Line = std::string(RawWhole(Code.ListingLine(k)));
+            Parting.Why = std::move(Reason);
+            return true;
+        };
+        if (const Way A = Code.Entry(), B = Tidy.Entry(); !Same(A, B))
+            return Part(0, "the code starts at " + ShowMine(A) + ", the tidied listing at " +
+                               ShowTheirs(B));
+        const Number Common = std::min(Mine, Theirs);
+        for (Number k = 0; k < Common; ++k) {
+            const Item A = Code.Take();
+            const Item B = Tidy.Take();
+            if (A.IsTest != B.IsTest || (A.IsTest ? !SameCondition(A, B) : A.Text != B.Text))
+                return Part(k, "the tidied listing has \"" + std::string(B.Text) + "\" here");
+            if (!A.IsTest && !Same(A.Next, B.Next))
+                return Part(k, "after it the code goes on at " + ShowMine(A.Next) +
+                                   ", the tidied listing at " + ShowTheirs(B.Next));
+            if (A.IsTest && !Same(A.WhenHolds, B.WhenHolds))
+                return Part(k, "when the condition holds the code goes on at " +
+                                   ShowMine(A.WhenHolds) + ", the tidied listing at " +
+                                   ShowTheirs(B.WhenHolds));
+            if (A.IsTest && !Same(A.WhenNot, B.WhenNot))
+                return Part(k, "when the condition does not hold the code goes on at " +
+                                   ShowMine(A.WhenNot) + ", the tidied listing at " +
+                                   ShowTheirs(B.WhenNot));
+        }
+        if (Mine != Theirs)
+            return Part(Common, "the code has " + std::to_string(Mine) +
+                                    " statements and tests, the tidied listing " +
+                                    std::to_string(Theirs));
+        bool Parted = false;
+        Tidy.ForEachLabel([&](std::size_t Line, std::string_view Name) {
+            if (Parted)
+                return;
+            const std::string_view Target = TargetOfName(Name);
+            const Number At = Code.LineOf(LabelTarget(Name));
+            const Way Here = Tidy.After(Line);
+            if (At != NoNumber) {
+                if (const Way There = Code.At(At); !Same(There, Here))
+                    Parted =
+                        Part(Here.Kind == Way::To::Statement ? Here.Index : Common,
+                             "LABEL " + std::string(Name) + " stands before " + ShowTheirs(Here) +
+                                 ", but 0x" + std::string(Target) + " is " + ShowMine(There));
+            } else {
+                Parted = Part(Here.Kind == Way::To::Statement ? Here.Index : Common,
+                              "LABEL " + std::string(Name) + " stands before " + ShowTheirs(Here) +
+                                  ", but 0x" + std::string(Target) + " is no statement of it");
+            }
+        });
+        return Parted;
+    }
+
+  private:
+    std::string_view RawWhole(std::size_t Line) const { return Raw.Whole(Line); }
+
+    // Whether a way of the code and one of the tidied listing lead alike.
+    bool Same(const Way& A, const Way& B) const {
+        if (A.Kind != B.Kind)
+            return false;
+        if (A.Kind == Way::To::Statement)
+            return A.Index == B.Index;
+        if (A.Kind == Way::To::Exit)
+            return Code.ExitTarget(A) == Tidy.ExitTarget(B);
+        return true;
+    }
+
+    std::string Show(const Way& W, std::string_view ExitTarget) const {
+        switch (W.Kind) {
+        case Way::To::Statement:
+            return "statement " + std::to_string(W.Index) + " (" +
+                   std::string(W.Index < Mine ? RawWhole(Code.ListingLine(W.Index)) : "") + ")";
+        case Way::To::Exit:
+            return "0x" + std::string(ExitTarget) + ", outside the handler";
+        case Way::To::Off:
+            return "the end of the handler";
+        case Way::To::Spin:
+            return "a loop of jumps with no statement in it";
+        case Way::To::Nowhere:
+            break;
+        }
+        return "nowhere";
+    }
+    std::string ShowMine(const Way& W) const {
+        return Show(W, W.Kind == Way::To::Exit ? Code.ExitTarget(W) : "");
+    }
+    std::string ShowTheirs(const Way& W) const {
+        return Show(W, W.Kind == Way::To::Exit ? Tidy.ExitTarget(W) : "");
+    }
+
+    const RawListing& Raw;
+    std::span<const ShownLine> Tidied;
+    RawSide Code;
+    TidiedSide Tidy;
+    Number Mine = 0;
+};
+
+} // namespace
+
+std::int64_t LabelTarget(std::string_view Name) {
+    const std::string_view Digits = TargetOfName(Name);
+    if (Digits.size() < 4 || (Digits.size() > 4 && Digits[0] == '0'))
+        return NoOffset;
+    return HexValue(Digits);
+}
+
+bool HandlerParts(const RawListing& Raw, const OffsetIndex& Index, const HandlerLines& Code,
+                  std::span<const ShownLine> Tidied, FlowParting& Parting) {
+    return Comparer(Raw, Code, Index, Tidied).Parts(Parting);
+}
+
+std::vector<TidiedHandler> FindTidiedHandlers(std::span<const ShownLine> Lines) {
+    std::vector<TidiedHandler> Found;
+    std::string_view Character;
+    bool Open = false;
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        const std::string_view Line = Lines[i].Text;
+        if (Open && (Line.starts_with("DEFINE") || Line.starts_with("-"))) {
+            Found.back().End = i;
+            Open = false;
+        }
+        if (Line.starts_with("NAME "))
+            Character = Line.substr(5);
+        if (Line == "DEFINE ACTION" || Line == "DEFINE HITS") {
+            Found.push_back(
+                {i + 1, Lines.size(), std::string(Character) + " " + std::string(Line.substr(7))});
+            Open = true;
+        }
+    }
+    return Found;
+}
+
+namespace {
+
+// A label line outside every handler must name an offset that no handler
+// lists.
+std::optional<FlowParting> LabelOutsideHandlers(std::span<const ShownLine> Tidied,
+                                                const std::vector<TidiedHandler>& Handlers,
+                                                const OffsetIndex& Index) {
+    std::size_t Next = 0;
+    for (std::size_t i = 0; i < Tidied.size(); ++i) {
+        while (Next < Handlers.size() && Handlers[Next].End <= i)
+            ++Next;
+        if (Next < Handlers.size() && i >= Handlers[Next].Begin)
+            continue;
+        const std::string_view Line = Tidied[i].Text;
+        if (!Line.starts_with("LABEL ") || !Index.Holds(LabelTarget(Line.substr(6))))
+            continue;
+        FlowParting Parting;
+        Parting.Handler = Next;
+        Parting.Name = "outside the handlers";
+        Parting.Line = std::string(Line);
+        Parting.Why = "the label stands outside every handler, but 0x" +
+                      std::string(TargetOfName(Line.substr(6))) + " is a statement of one";
+        Parting.Global = true;
+        return Parting;
+    }
+    return std::nullopt;
+}
+
+// A jump that leaves its handler for a statement of another must find a
+// label line of that offset; each label line stands before its own
+// statement, as its handler's check has seen. The first jump of a handler
+// that finds none.
+std::optional<FlowParting> JumpToNoLabel(std::span<const ShownLine> Tidied,
+                                         const TidiedHandler& Handler,
+                                         const std::vector<std::string_view>& Labels,
+                                         const RawListing& Raw, const OffsetIndex& Index,
+                                         const std::vector<HandlerLines>& RawHandlers) {
+    for (std::size_t i = Handler.Begin; i < Handler.End; ++i) {
+        const TidiedLine Read = ReadTidiedLine(Tidied[i].Text);
+        if (Read.What != Role::Jump && !(Read.What == Role::Test && Read.OneLine))
+            continue;
+        const std::int64_t Target = LabelTarget(Read.Target);
+        if (!Index.Holds(Target) || std::binary_search(Labels.begin(), Labels.end(), Read.Target))
+            continue;
+        const std::size_t At = Index.Find(Target, 0, Raw.size());
+        const auto There =
+            std::find_if(RawHandlers.begin(), RawHandlers.end(),
+                         [At](const HandlerLines& H) { return At >= H.Begin && At < H.End; });
+        FlowParting Parting;
+        Parting.Name = Handler.Name;
+        Parting.Why.append("\"")
+            .append(Tidied[i].Text)
+            .append("\" jumps to 0x")
+            .append(Read.Target)
+            .append(There == RawHandlers.end() ? ", a line outside the handlers"
+                                               : ", a statement of " + There->Name)
+            .append(", where no label line stands");
+        return Parting;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+FlowVerdict CheckControlFlow(const Listing& RawLines, const Listing& TidiedLines) {
+    const RawListing Raw(RawLines);
+    std::vector<ShownLine> Tidied;
+    Tidied.reserve(TidiedLines.size());
+    for (const std::string& Line : TidiedLines) {
+        const std::string_view Text = WithoutLeadingBlanks(Line);
+        Tidied.push_back({Text, static_cast<std::uint32_t>(Line.size() - Text.size())});
+    }
+    return CheckControlFlow(Raw, Tidied);
+}
+
+FlowVerdict CheckControlFlow(const RawListing& Raw, std::span<const ShownLine> Tidied) {
+    const OffsetIndex Index(Raw);
+    const std::vector<HandlerLines> RawHandlers = FindHandlers(Raw);
+    const std::vector<TidiedHandler> TidiedHandlers = FindTidiedHandlers(Tidied);
+    std::vector<std::string_view> Labels;
+    for (const ShownLine& Line : Tidied)
+        if (Line.Text.starts_with("LABEL "))
+            Labels.push_back(TargetOfName(Line.Text.substr(6)));
+    std::sort(Labels.begin(), Labels.end());
+
+    FlowVerdict Verdict;
+    Verdict.Handlers = RawHandlers.size();
+    const std::size_t Common = std::min(RawHandlers.size(), TidiedHandlers.size());
+    for (std::size_t h = 0; h < Common; ++h) {
+        const TidiedHandler& T = TidiedHandlers[h];
+        FlowParting Parting;
+        std::optional<FlowParting> Parted;
+        if (HandlerParts(Raw, Index, RawHandlers[h], Tidied.subspan(T.Begin, T.End - T.Begin),
+                         Parting))
+            Parted = std::move(Parting);
+        else
+            Parted = JumpToNoLabel(Tidied, T, Labels, Raw, Index, RawHandlers);
+        if (!Parted)
+            continue;
+        Parted->Handler = h;
+        Parted->Name = RawHandlers[h].Name;
+        Verdict.Partings.push_back(std::move(*Parted));
+    }
+    if (RawHandlers.size() != TidiedHandlers.size()) {
+        FlowParting Parting;
+        Parting.Handler = Common;
+        Parting.Name =
+            Common < RawHandlers.size() ? RawHandlers[Common].Name : TidiedHandlers[Common].Name;
+        Parting.Why = "the tidied listing has " + std::to_string(TidiedHandlers.size()) +
+                      " handlers, the code " + std::to_string(RawHandlers.size());
+        Parting.Global = true;
+        Verdict.Partings.push_back(std::move(Parting));
+    }
+    if (std::optional<FlowParting> Outside = LabelOutsideHandlers(Tidied, TidiedHandlers, Index))
+        Verdict.Partings.push_back(std::move(*Outside));
+    return Verdict;
+}
+
+std::string Describe(const FlowParting& Parting) {
+    std::string Text = Parting.Name + ": ";
+    if (!Parting.Line.empty())
+        Text += "at statement " + std::to_string(Parting.Statement) + " (" + Parting.Line + "): ";
+    return Text + Parting.Why;
+}
+
+} // namespace vo::tidy

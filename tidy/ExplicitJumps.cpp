@@ -1,0 +1,103 @@
+#include "tidy/ExplicitJumps.h"
+
+#include <algorithm>
+#include <string>
+
+namespace vo::tidy {
+
+namespace {
+
+// Every offset that a jump of the finished listing names: the jumps of the
+// handlers that keep their blocks, and every jump of those written
+// explicitly.
+std::vector<std::int64_t> NamedTargets(const RawListing& Raw,
+                                       const std::vector<HandlerLines>& Handlers,
+                                       const std::vector<TidiedHandler>& Laid,
+                                       const std::vector<bool>& Explicit,
+                                       const std::vector<Line>& Lines) {
+    std::vector<std::int64_t> Named;
+    std::size_t h = 0;
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        while (h < Laid.size() && Laid[h].End <= i)
+            ++h;
+        const bool Rewritten = h < Laid.size() && i >= Laid[h].Begin && Explicit[h];
+        if (!Rewritten && Lines[i].NamesLabel())
+            Named.push_back(Lines[i].Target);
+    }
+    for (std::size_t k = 0; k < Handlers.size(); ++k)
+        if (Explicit[k])
+            for (std::size_t i = Handlers[k].Begin; i < Handlers[k].End; ++i)
+                if (Raw[i].IsJump())
+                    Named.push_back(Raw[i].Target);
+    std::sort(Named.begin(), Named.end());
+    Named.erase(std::unique(Named.begin(), Named.end()), Named.end());
+    return Named;
+}
+
+// Appends the explicit lines of one handler: a label line, after an empty
+// line, before the first line of each named offset; every statement two
+// blanks in, its jump naming a label. UNKNOWN COMMAND lines go, as in any
+// tidied listing.
+void WriteHandler(const RawListing& Raw, const HandlerLines& H,
+                  const std::vector<std::int64_t>& Named, PassedListing& Listing,
+                  std::vector<Line>& Out) {
+    // The offsets labelled so far, sorted; they mostly rise from line to line.
+    std::vector<std::int64_t> Labelled;
+    const auto FirstTime = [&Labelled](std::int64_t Offset) {
+        const auto At = std::lower_bound(Labelled.begin(), Labelled.end(), Offset);
+        if (At != Labelled.end() && *At == Offset)
+            return false;
+        Labelled.insert(At, Offset);
+        return true;
+    };
+    for (std::size_t i = H.Begin; i < H.End; ++i) {
+        const RawLine& Read = Raw[i];
+        if (Read.Offset != NoOffset &&
+            std::binary_search(Named.begin(), Named.end(), Read.Offset) && FirstTime(Read.Offset)) {
+            Out.push_back(Line::Added(Form::Empty));
+            Out.push_back(Line::Added(
+                Form::Label, Listing.Keep("LABEL Label" + OffsetText(Read.Offset)), Read.Offset));
+        }
+        if (Read.What == Kind::Skipped)
+            continue;
+        Line L;
+        L.Text = Read.Text;
+        L.Offset = Read.Offset;
+        L.Target = Read.Target;
+        L.Indent = 2;
+        L.From = Read.What;
+        if (Read.IsJump()) // the jump keeps its place in the line; its target becomes a name
+            L.Text = Listing.Keep(std::string(Read.BeforeTarget()) + "Label" +
+                                  std::string(Read.TargetText()));
+        Out.push_back(L);
+    }
+}
+
+} // namespace
+
+void WriteExplicitHandlers(const RawListing& Raw, const std::vector<HandlerLines>& Handlers,
+                           const std::vector<TidiedHandler>& Laid,
+                           const std::vector<bool>& Explicit, PassedListing& Listing) {
+    const std::vector<std::int64_t> Named =
+        NamedTargets(Raw, Handlers, Laid, Explicit, Listing.Lines);
+    const std::vector<Line>& Lines = Listing.Lines;
+    std::vector<Line> Out;
+    Out.reserve(Lines.size());
+    std::size_t From = 0;
+    for (std::size_t h = 0; h < Laid.size() && h < Handlers.size(); ++h) {
+        if (!Explicit[h])
+            continue;
+        Out.insert(Out.end(), Lines.begin() + static_cast<std::ptrdiff_t>(From),
+                   Lines.begin() + static_cast<std::ptrdiff_t>(Laid[h].Begin));
+        WriteHandler(Raw, Handlers[h], Named, Listing, Out);
+        // The empty lines before the next heading stay as the layout put them.
+        std::size_t BodyEnd = Laid[h].End;
+        while (BodyEnd > Laid[h].Begin && Lines[BodyEnd - 1].What == Form::Empty)
+            --BodyEnd;
+        From = BodyEnd;
+    }
+    Out.insert(Out.end(), Lines.begin() + static_cast<std::ptrdiff_t>(From), Lines.end());
+    Listing.Lines = std::move(Out);
+}
+
+} // namespace vo::tidy

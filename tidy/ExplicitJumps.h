@@ -1,0 +1,23 @@
+// Handlers written with their jumps explicit: their statements in order, a
+// conditional jump as one line in the sense of the code (IF c GOTO LabelXXXX
+// jumps when c holds), GOTO LabelXXXX, and LABEL LabelXXXX before each
+// statement that a jump of the listing names. What the tidy step writes for
+// a handler whose blocks would not tell the truth about the code.
+#pragma once
+
+#include "tidy/ControlFlow.h"
+#include "tidy/Passes.h"
+#include "tidy/RawListing.h"
+
+#include <vector>
+
+namespace vo::tidy {
+
+// Writes the handlers that Explicit marks in place of their laid-out lines
+// in Listing (Laid tells where each handler's lines are). The empty lines
+// that the layout put before the next DEFINE line stay.
+void WriteExplicitHandlers(const RawListing& Raw, const std::vector<HandlerLines>& Handlers,
+                           const std::vector<TidiedHandler>& Laid,
+                           const std::vector<bool>& Explicit, PassedListing& Listing);
+
+} // namespace vo::tidy

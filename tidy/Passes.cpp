@@ -1,0 +1,424 @@
+#include "tidy/Passes.h"
+
+#include "common/Text.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vo::tidy {
+
+namespace {
+
+constexpr std::string_view EndIfText = "ENDIF";
+constexpr std::string_view ElseText = "ELSE";
+
+// Every occurrence of From in Text, left to right, without overlap and
+// without regard to letter case, replaced by To.
+std::string ReplaceFolded(std::string_view Text, std::string_view From, std::string_view To) {
+    std::string Out;
+    for (std::size_t i = 0; i < Text.size();) {
+        if (EqualFolded(Text.substr(i, From.size()), From)) {
+            Out += To;
+            i += From.size();
+        } else {
+            Out += Text[i++];
+        }
+    }
+    return Out;
+}
+
+bool BeginsWith(std::string_view X, std::string_view Y) {
+    return X.starts_with(Y);
+}
+
+// The passes' working state: one line for each raw line, and the lines put
+// before each raw line. A pass always puts a line directly before the first
+// of the lines already there, or directly before a label line at their
+// front, so the lines before a raw line are kept last put first: a pass
+// appends, and the layout reads them backwards.
+class Passes {
+  public:
+    Passes(const RawListing& Listing, const OffsetIndex& Offsets, const std::vector<bool>& Explicit)
+        : Raw(Listing), Index(Offsets), Untouched(Explicit), Before(Listing.size()),
+          SectionOf(Listing.size()) {
+        // A handler's lines run up to the next DEFINE line or separator.
+        Sections.push_back({0, 0});
+        for (std::size_t i = 0; i < Raw.size(); ++i) {
+            if (EndsHandler(Raw[i].What))
+                Sections.push_back({i + 1, i + 1});
+            SectionOf[i] = static_cast<std::uint32_t>(Sections.size() - 1);
+            Sections.back().End = i + 1;
+        }
+        Out.Lines.reserve(Raw.size());
+        for (std::size_t i = 0; i < Raw.size(); ++i) {
+            Line L;
+            L.Text = Raw[i].Text;
+            L.Offset = Raw[i].Offset;
+            L.Target = Raw[i].Target;
+            L.From = Raw[i].What;
+            Out.Lines.push_back(L);
+        }
+    }
+
+    // Pass 1, conditional jumps. A conditional jump to a statement ahead in
+    // its own handler opens a block: its condition is inverted, its jump
+    // goes, and an ENDIF line goes before the target. Any other keeps its
+    // jump. Then an IF HITBY line and the comparison after it become one
+    // condition; the IF HITBY line is emptied but keeps its offset, so that a
+    // jump to the hit test lands before the joined condition.
+    void Pass1() {
+        for (std::size_t i = 0; i < Raw.size(); ++i) {
+            if (!Rewrites(i))
+                continue;
+            Line& L = Out.Lines[i];
+            if (L.Is(Kind::Conditional)) {
+                const std::size_t j = TargetAhead(i);
+                if (j != NotFound) {
+                    L.Text = Out.Keep(InvertedHead(Raw[i]));
+                    L.What = Form::Opener;
+                    Put(j, Line::Added(Form::EndIf, EndIfText, Raw[i].Target));
+                }
+            }
+            if (i >= 1 && Before[i].empty() && Out.Lines[i - 1].Is(Kind::HitTest) &&
+                BeginsWith(L.Text, "IF CONTENTS")) {
+                L.Text = Out.Keep(ReplaceFolded(L.Text, "CONTENTS", "HITBY"));
+                L.Offset = Raw[i - 1].Offset;
+                Out.Lines[i - 1].What = Form::Empty;
+            }
+        }
+    }
+
+    // Pass 2, labels. Every jump still in a line names its target as a
+    // label, and the label line goes before the first line of the listing at
+    // the target, once. A target that no line holds gets no label line.
+    void Pass2() {
+        for (std::size_t i = 0; i < Raw.size(); ++i) {
+            Line& L = Out.Lines[i];
+            if (!L.NamesLabel())
+                continue;
+            if (Untouched[i]) {
+                if (!LeavesHandler(i))
+                    continue;
+            } else {
+                L.Text = Out.Keep(
+                    std::string(L.Text.substr(0, L.Text.size() - Raw[i].TargetDigits - 2)) +
+                    "Label" + std::string(Raw[i].TargetText()));
+            }
+            const std::size_t k = Index.Find(L.Target, 0, Raw.size());
+            if (k == Raw.size())
+                continue;
+            if (Before[k].empty() || !IsLabelOf(Before[k].back(), L.Target))
+                Put(k, LabelLine(L.Target));
+        }
+    }
+
+    // Pass 3, else-parts. A jump directly followed by the ENDIF line of the
+    // block it ends, whose label line stands ahead in its own handler, jumps
+    // over an else-part: the ENDIF line becomes ELSE, the jump goes, and an
+    // ENDIF line goes before the label line.
+    void Pass3() {
+        for (std::size_t i = 0; i + 1 < Raw.size(); ++i) {
+            if (!Rewrites(i) || !Out.Lines[i].Is(Kind::Jump) || Before[i + 1].empty())
+                continue;
+            // The ENDIF line of a block that pass 1 closed there: it carries the
+            // target of its conditional.
+            Line& Next = Before[i + 1].back();
+            if (Next.What != Form::EndIf || Next.Target == NoOffset)
+                continue;
+            const std::size_t k = LabelAhead(i, Out.Lines[i].Target);
+            if (k == NotFound)
+                continue;
+            Out.Lines[i].What = Form::Empty;
+            Next.What = Form::Else;
+            Next.Text = ElseText;
+            Put(k, Line::Added(Form::EndIf, EndIfText));
+        }
+    }
+
+    // Passes 4 and 5, prefixes and unused labels: the lines, laid out in one
+    // list (their offset prefixes were never part of their text). A label
+    // line that no jump names goes, and so do UNKNOWN COMMAND lines.
+    PassedListing Lay() && {
+        std::vector<std::int64_t> Named;
+        for (const Line& L : Out.Lines)
+            if (L.NamesLabel())
+                Named.push_back(L.Target);
+        std::sort(Named.begin(), Named.end());
+        std::vector<Line> Laid;
+        Laid.reserve(Out.Lines.size() + Out.Lines.size() / 4);
+        for (std::size_t k = 0; k < Raw.size(); ++k) {
+            for (auto Put = Before[k].rbegin(); Put != Before[k].rend(); ++Put)
+                Laid.push_back(*Put);
+            Laid.push_back(Out.Lines[k]);
+        }
+        Before = {};
+        for (Line& L : Laid)
+            if ((L.What == Form::Label &&
+                 !std::binary_search(Named.begin(), Named.end(), L.Target)) ||
+                L.Is(Kind::Skipped))
+                L.What = Form::Empty;
+        Out.Lines = std::move(Laid);
+        return std::move(Out);
+    }
+
+    // The lines of passes 1 to 3 with their prefixes, for tests.
+    Listing Text() const {
+        Listing Lines;
+        for (std::size_t k = 0; k < Raw.size(); ++k) {
+            for (auto Put = Before[k].rbegin(); Put != Before[k].rend(); ++Put)
+                Lines.push_back(Shown(*Put));
+            const Line& L = Out.Lines[k];
+            if (L.What == Form::Empty && Raw[k].What == Kind::HitTest)
+                Lines.push_back(OffsetText(Raw[k].Offset) + ":"); // a joined hit test's first half
+            else if ((L.What == Form::Raw || L.What == Form::Opener) && Raw[k].Offset != NoOffset)
+                Lines.push_back(OffsetText(Raw[k].Offset) + ": " + std::string(L.Text));
+            else
+                Lines.push_back(Shown(L));
+        }
+        return Lines;
+    }
+
+  private:
+    static constexpr std::size_t NotFound = ~std::size_t{0};
+
+    // Whether the passes rewrite raw line i: any but a line of a handler
+    // written with explicit jumps.
+    bool Rewrites(std::size_t i) const { return !Untouched[i]; }
+
+    // The lines of i's handler: from the line after the DEFINE line or
+    // separator before it up to the next one.
+    struct Section {
+        std::size_t Begin;
+        std::size_t End;
+    };
+    const Section& HandlerAt(std::size_t i) const { return Sections[SectionOf[i]]; }
+
+    // The raw line at the target of conditional i ahead in its handler.
+    std::size_t TargetAhead(std::size_t i) const {
+        const std::int64_t Target = Raw[i].Target;
+        if (Target < 0)
+            return NotFound;
+        const std::size_t End = HandlerAt(i).End;
+        const std::size_t j = Index.Find(Target, i + 1, End);
+        return j == End ? NotFound : j;
+    }
+
+    // Whether jump i goes to a place its own handler does not list.
+    bool LeavesHandler(std::size_t i) const {
+        const Section& H = HandlerAt(i);
+        return Raw[i].Target < 0 || Index.Find(Raw[i].Target, H.Begin, H.End) == H.End;
+    }
+
+    // The raw line after jump i in its handler whose lines begin with the
+    // label line of Target.
+    std::size_t LabelAhead(std::size_t i, std::int64_t Target) const {
+        if (Target < 0)
+            return NotFound;
+        const std::size_t End = HandlerAt(i).End;
+        const std::size_t k = Index.Find(Target, i + 1, End);
+        if (k == End)
+            return NotFound;
+        for (const Line& L : Before[k])
+            if (IsLabelOf(L, Target))
+                return k;
+        return NotFound;
+    }
+
+    static bool IsLabelOf(const Line& L, std::int64_t Target) {
+        return L.What == Form::Label && L.Target == Target;
+    }
+
+    Line LabelLine(std::int64_t Target) {
+        return Line::Added(Form::Label, Out.Keep("LABEL Label" + OffsetText(Target)), Target);
+    }
+
+    void Put(std::size_t k, Line L) { Before[k].push_back(L); }
+
+    // "IF NOT c GOTO 0xXXXX" becomes "IF c", "IF c GOTO 0xXXXX" "IF NOT c".
+    static std::string InvertedHead(const RawLine& Raw) {
+        std::string Head = Raw.JumpWhenHolds ? ReplaceFolded(Raw.Text, "IF ", "IF NOT ")
+                                             : ReplaceFolded(Raw.Text, " NOT", "");
+        return ReplaceFolded(Head, " GOTO 0x" + std::string(Raw.TargetText()), "");
+    }
+
+    // A line as passes 1 to 3 leave it, with its offset prefix.
+    static std::string Shown(const Line& L) {
+        switch (L.What) {
+        case Form::EndIf:
+        case Form::Else:
+            return L.Target == NoOffset ? std::string(L.Text)
+                                        : OffsetText(L.Target) + ": " + std::string(L.Text);
+        case Form::Label:
+            return std::string(L.Text);
+        case Form::Empty:
+            return "";
+        case Form::Raw:
+        case Form::Opener:
+            break;
+        }
+        return std::string(L.Text);
+    }
+
+    const RawListing& Raw;
+    const OffsetIndex& Index;
+    const std::vector<bool>& Untouched;
+    std::vector<std::vector<Line>> Before; // by raw line, last put first
+    std::vector<Section> Sections;
+    std::vector<std::uint32_t> SectionOf; // by raw line
+    PassedListing Out;
+};
+
+bool IsMargin(const Line& L) {
+    if (L.What != Form::Raw)
+        return false;
+    return L.From == Kind::Separator || L.From == Kind::DefineType || L.From == Kind::Heading ||
+           BeginsWith(L.Text, "NAME") || BeginsWith(L.Text, "Author") ||
+           BeginsWith(L.Text, "DEFINE");
+}
+
+// A line that closes every block open before it: a DEFINE line or a
+// separator.
+bool EndsSection(const Line& L) {
+    return L.What == Form::Raw && (L.From == Kind::Separator || L.From == Kind::DefineType ||
+                                   L.From == Kind::Heading || BeginsWith(L.Text, "DEFINE"));
+}
+
+// Pass 6, empty lines: every empty line goes.
+void Pass6(std::vector<Line>& Lines) {
+    std::erase_if(Lines, [](const Line& L) { return L.What == Form::Empty; });
+}
+
+// Pass 7, balancing. A line that opens a block adds one to the depth, an
+// ENDIF line takes one away or goes when no block is open, and the blocks
+// still open are closed before each DEFINE line, separator and the last line.
+// A label line closes no block: ENDIF lines directly after a run of label
+// lines move before the run.
+void Pass7(std::vector<Line>& Lines) {
+    std::vector<Line> Out;
+    Out.reserve(Lines.size() + Lines.size() / 8);
+    std::size_t Depth = 0;
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        if (Lines[i].What == Form::Label) {
+            std::size_t Run = i;
+            while (Run < Lines.size() && Lines[Run].What == Form::Label)
+                ++Run;
+            std::size_t EndIfs = Run;
+            while (EndIfs < Lines.size() && Lines[EndIfs].What == Form::EndIf)
+                ++EndIfs;
+            std::rotate(Lines.begin() + static_cast<std::ptrdiff_t>(i),
+                        Lines.begin() + static_cast<std::ptrdiff_t>(Run),
+                        Lines.begin() + static_cast<std::ptrdiff_t>(EndIfs));
+        }
+        const Line& L = Lines[i];
+        if (L.Is(Kind::DefineType))
+            Depth = 0;
+        if (L.What == Form::Opener)
+            ++Depth;
+        if (L.What == Form::EndIf) {
+            if (Depth == 0)
+                continue;
+            --Depth;
+        }
+        if (EndsSection(L) || i + 1 == Lines.size()) {
+            for (; Depth > 0; --Depth)
+                Out.push_back(Line::Added(Form::EndIf, EndIfText));
+        }
+        Out.push_back(L);
+    }
+    Lines = std::move(Out);
+}
+
+// Pass 8, indentation and spacing. Statements stand two blanks in, two more
+// for each block open around them; ELSE and ENDIF lines stand with the line
+// that opened their block; header, DEFINE and label lines at the margin, and
+// an empty line before each DEFINE and label line. A label line leaves the
+// indent of the lines after it alone.
+void Pass8(std::vector<Line>& Lines) {
+    std::vector<Line> Out;
+    Out.reserve(Lines.size() + Lines.size() / 8);
+    std::int64_t Width = 2;
+    for (Line& L : Lines) {
+        const bool Spaced = (EndsSection(L) && !L.Is(Kind::Separator)) || L.What == Form::Label;
+        if (IsMargin(L)) {
+            Width = 2;
+        } else if (L.What != Form::Label) {
+            if (L.What == Form::EndIf)
+                Width -= 2;
+            const std::int64_t Blanks = L.What == Form::Else ? Width - 2 : Width;
+            if (Width > 0 && Blanks > 0)
+                L.Indent = static_cast<std::uint32_t>(Blanks);
+            if (L.What == Form::Opener)
+                Width += 2;
+        }
+        if (Spaced)
+            Out.push_back(Line::Added(Form::Empty));
+        Out.push_back(L);
+    }
+    Lines = std::move(Out);
+}
+
+} // namespace
+
+OffsetIndex::OffsetIndex(const RawListing& Raw) {
+    Entries.reserve(Raw.size());
+    for (std::size_t i = 0; i < Raw.size(); ++i)
+        if (Raw[i].Offset != NoOffset)
+            Entries.push_back({Raw[i].Offset, i});
+    // The decompiler lists the offsets of each handler rising, so most of
+    // the entries are in order already.
+    if (!std::is_sorted(Entries.begin(), Entries.end()))
+        std::sort(Entries.begin(), Entries.end());
+}
+
+std::size_t OffsetIndex::Find(std::int64_t Offset, std::size_t From, std::size_t To) const {
+    const auto At = std::lower_bound(Entries.begin(), Entries.end(), Entry{Offset, From});
+    return At != Entries.end() && At->Offset == Offset && At->Line < To ? At->Line : To;
+}
+
+bool OffsetIndex::Holds(std::int64_t Offset) const {
+    const auto At = std::lower_bound(Entries.begin(), Entries.end(), Entry{Offset, 0});
+    return At != Entries.end() && At->Offset == Offset;
+}
+
+std::size_t OffsetIndex::Around(const RawListing& Raw, std::int64_t Offset) const {
+    auto At = std::upper_bound(Entries.begin(), Entries.end(), Entry{Offset, Missing});
+    // The statements that begin at or before Offset, nearest first: a few
+    // are enough, since statements are a few bytes long.
+    for (int Tries = 0; At != Entries.begin() && Tries < 64; ++Tries) {
+        --At;
+        const RawLine& Line = Raw[At->Line];
+        if (Offset < At->Offset + static_cast<std::int64_t>(Line.Length))
+            return At->Line;
+    }
+    return Missing;
+}
+
+std::string_view TextOf(const Line& L) {
+    return L.Text;
+}
+
+PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,
+                        const std::vector<bool>& Untouched) {
+    Passes P(Raw, Index, Untouched);
+    P.Pass1();
+    P.Pass2();
+    P.Pass3();
+    PassedListing Out = std::move(P).Lay();
+    Pass6(Out.Lines);
+    Pass7(Out.Lines);
+    Pass8(Out.Lines);
+    return Out;
+}
+
+Listing RebuildBlocksText(const Listing& RawLines) {
+    const RawListing Raw(RawLines);
+    const OffsetIndex Index(Raw);
+    const std::vector<bool> Untouched(Raw.size(), false);
+    Passes P(Raw, Index, Untouched);
+    P.Pass1();
+    P.Pass2();
+    P.Pass3();
+    return P.Text();
+}
+
+} // namespace vo::tidy

@@ -1,0 +1,104 @@
+// The eight tidy passes over a raw object listing: conditional jumps become
+// IF blocks with their ENDIF lines, jump targets get label lines, a jump that
+// ends a block ahead of its label becomes an ELSE; then unused labels and
+// UNKNOWN COMMAND lines go, open blocks are closed at each section's end and
+// the lines are indented.
+//
+// Each pass reads as its plain twin in tests/TidyOracle.h, which rewrites a
+// list of strings in place. Here the raw lines stay where they are and the
+// lines a pass adds stand in a list before the raw line they were put
+// before; the lines are laid out in one list for passes 4 to 8.
+#pragma once
+
+#include "tidy/RawListing.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vo::tidy {
+
+// What a line of the listing being tidied is now.
+enum class Form : std::uint8_t {
+    Raw,    // a line of the raw listing, its text maybe rewritten (a jump names a label)
+    Opener, // IF c: a conditional line whose jump became a block
+    EndIf,  // ENDIF
+    Else,   // ELSE
+    Label,  // LABEL LabelXXXX
+    Empty,  // a line whose content went into another, or the layout's empty line
+};
+
+struct Line {
+    std::string_view Text;          // without offset and indent
+    std::int64_t Offset = NoOffset; // of the statement it came from
+    // A label line's offset; a jump's target; the target of the conditional
+    // whose block an ENDIF line closes.
+    std::int64_t Target = NoOffset;
+    std::uint32_t Indent = 0;
+    Form What = Form::Raw;
+    Kind From = Kind::Header; // the raw line's kind, for a raw line
+
+    // A line a pass adds: an ENDIF, ELSE, label or empty line.
+    static Line Added(Form What, std::string_view Text = {}, std::int64_t Target = NoOffset) {
+        Line L;
+        L.What = What;
+        L.Text = Text;
+        L.Target = Target;
+        return L;
+    }
+
+    bool Is(Kind K) const { return What == Form::Raw && From == K; }
+    // A jump or conditional whose jump is still there: it names a label.
+    bool NamesLabel() const { return Is(Kind::Jump) || Is(Kind::Conditional); }
+};
+
+// The tidied listing: its lines, and the texts the passes made for them.
+struct PassedListing {
+    std::vector<Line> Lines;
+    std::deque<std::string> Made;
+    // Keeps a made text and returns it where it stays.
+    std::string_view Keep(std::string Text) { return Made.emplace_back(std::move(Text)); }
+};
+
+// The offsets of the raw lines, sorted, for finding the line of an offset.
+class OffsetIndex {
+  public:
+    explicit OffsetIndex(const RawListing& Raw);
+    // The first raw line at Offset from line From on, before line To; To when
+    // there is none.
+    std::size_t Find(std::int64_t Offset, std::size_t From, std::size_t To) const;
+    // Whether any raw line stands at Offset.
+    bool Holds(std::int64_t Offset) const;
+    // The raw line whose statement holds Offset: the last line at or below
+    // Offset whose bytes reach past it; Missing when there is none.
+    std::size_t Around(const RawListing& Raw, std::int64_t Offset) const;
+    static constexpr std::size_t Missing = ~std::size_t{0};
+
+  private:
+    struct Entry {
+        std::int64_t Offset;
+        std::size_t Line;
+        bool operator<(const Entry& Other) const {
+            return Offset != Other.Offset ? Offset < Other.Offset : Line < Other.Line;
+        }
+    };
+    std::vector<Entry> Entries;
+};
+
+// Runs the passes. Lines that Untouched marks (by raw line) belong to
+// handlers that will be written with explicit jumps: the passes leave them
+// as they are, but a jump among them to a place outside its handler names a
+// label as any jump does.
+PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,
+                        const std::vector<bool>& Untouched);
+
+// The lines of passes 1 to 3 as text, with the offset prefixes still on, for
+// tests: "0100: IF KEY", "010B: ENDIF", "LABEL Label0111".
+Listing RebuildBlocksText(const Listing& RawLines);
+
+// The text a line shows, without its indent.
+std::string_view TextOf(const Line& L);
+
+} // namespace vo::tidy

@@ -1,0 +1,159 @@
+#include "tidy/RawListing.h"
+
+#include "common/Text.h"
+
+namespace vo::tidy {
+
+namespace {
+
+constexpr std::string_view JumpWord = " GOTO 0x";
+
+// Offsets are file offsets: a file the decompiler reads has fewer than 2^32
+// bytes, and every offset fits in eight digits.
+constexpr std::size_t MostOffsetDigits = 8;
+
+bool IsHeading(std::string_view Line) {
+    return Line == "DEFINE ACTION" || Line == "DEFINE HITS";
+}
+
+// A byte line's text: two upper-case hexadecimal digits.
+bool IsByteText(std::string_view Text) {
+    return Text.size() == 2 && HexDigitValue(Text[0]) >= 0 && HexDigitValue(Text[1]) >= 0;
+}
+
+// Reads the jump at the end of a statement's text into Read. A target
+// counts as a place in the file only when it is written as the decompiler
+// writes one: at least four digits, and no more leading zeros than that.
+void ReadJump(RawLine& Read, std::size_t DigitsAt) {
+    const std::string_view Digits = Read.Text.substr(DigitsAt);
+    Read.TargetDigits = static_cast<std::uint8_t>(Digits.size());
+    if (Digits.size() >= 4 && (Digits.size() == 4 || Digits[0] != '0'))
+        Read.Target = HexValue(Digits);
+}
+
+} // namespace
+
+std::string_view RawLine::Condition() const {
+    if (What != Kind::Conditional)
+        return {};
+    const std::size_t From = JumpWhenHolds ? 3 : 7; // "IF " or "IF NOT "
+    const std::size_t To = Text.size() - TargetDigits - JumpWord.size();
+    return To > From ? Text.substr(From, To - From) : std::string_view();
+}
+
+std::int64_t HexValue(std::string_view Digits) {
+    const std::optional<std::uint64_t> Value = ParseHex(Digits, MostOffsetDigits);
+    return Value ? static_cast<std::int64_t>(*Value) : NoOffset;
+}
+
+std::string OffsetText(std::int64_t Offset) {
+    return HexText(static_cast<std::uint64_t>(Offset), 4);
+}
+
+RawLine ReadRawLine(std::string_view Line, std::uint32_t Length) {
+    RawLine Read;
+    Read.Length = Length;
+    std::size_t Digits = 0;
+    while (Digits < Line.size() && HexDigitValue(Line[Digits]) >= 0)
+        ++Digits;
+    if (Digits < 4 || Digits > MostOffsetDigits || Line.substr(Digits, 2) != ": ") {
+        // A line of a character's header.
+        Read.Text = Line;
+        if (Line.starts_with("-"))
+            Read.What = Kind::Separator;
+        else if (Line == "DEFINE TYPE")
+            Read.What = Kind::DefineType;
+        else if (IsHeading(Line))
+            Read.What = Kind::Heading;
+        return Read;
+    }
+    Read.Offset = HexValue(Line.substr(0, Digits));
+    Read.PrefixSize = static_cast<std::uint8_t>(Digits + 2);
+    const std::string_view Text = Line.substr(Digits + 2);
+    Read.Text = Text;
+    Read.What = Kind::Statement;
+    if (Text == "UNKNOWN COMMAND") {
+        Read.What = Kind::Skipped;
+    } else if (Text == "IF HITBY") {
+        Read.What = Kind::HitTest;
+    } else if (IsByteText(Text)) {
+        Read.What = Kind::Byte;
+    } else if (Text.starts_with("GOTO 0x") && Text.size() > 7) {
+        Read.What = Kind::Jump;
+        ReadJump(Read, 7);
+    } else if (Text.starts_with("IF ")) {
+        const std::size_t At = Text.rfind(JumpWord);
+        if (At != std::string_view::npos && At + JumpWord.size() < Text.size() &&
+            At + JumpWord.size() + 255 > Text.size()) {
+            Read.What = Kind::Conditional;
+            Read.JumpWhenHolds = !Text.starts_with("IF NOT ");
+            ReadJump(Read, At + JumpWord.size());
+        }
+    }
+    return Read;
+}
+
+std::vector<HandlerLines> FindHandlers(const RawListing& Raw) {
+    std::vector<HandlerLines> Found;
+    std::string_view Character;
+    for (std::size_t i = 0; i < Raw.size(); ++i) {
+        const RawLine& Line = Raw[i];
+        if (!Found.empty() && Found.back().End == 0 && EndsHandler(Line.What))
+            Found.back().End = i;
+        if (Line.What == Kind::Header && Line.Text.starts_with("NAME "))
+            Character = Line.Text.substr(5);
+        if (Line.What == Kind::Heading) {
+            HandlerLines H;
+            H.Begin = i + 1;
+            H.Name = std::string(Character) + " " + std::string(Line.Text.substr(7));
+            Found.push_back(std::move(H));
+        }
+    }
+    if (!Found.empty() && Found.back().End == 0)
+        Found.back().End = Raw.size();
+    return Found;
+}
+
+RawListing::RawListing(const Listing& Listed) {
+    std::size_t Characters = 0;
+    for (const std::string& Line : Listed)
+        Characters += Line.size();
+    Reserve(Characters, Listed.size());
+    for (const std::string& Line : Listed)
+        Add(Line);
+    ReadAll();
+}
+
+void RawListing::Reserve(std::size_t Characters, std::size_t LineCount) {
+    Text.reserve(Characters);
+    Spans.reserve(LineCount);
+}
+
+void RawListing::Add(std::string_view Line, std::uint32_t Length) {
+    Spans.push_back({Text.size(), Line.size(), Length});
+    Text.append(Line);
+}
+
+std::string_view RawListing::Whole(std::size_t k) const {
+    const RawLine& Line = Lines[k];
+    return {Line.Text.data() - Line.PrefixSize, Line.Text.size() + Line.PrefixSize};
+}
+
+void RawListing::ReadAll() {
+    Lines.clear();
+    Lines.reserve(Spans.size());
+    for (const Span& S : Spans)
+        Lines.push_back(ReadRawLine(std::string_view(Text).substr(S.Begin, S.Size), S.Length));
+    Spans = {};
+    // A statement of a listing read from text runs up to the next statement
+    // of its handler, when that one lies further on.
+    for (std::size_t k = 0; k + 1 < Lines.size(); ++k) {
+        RawLine& Line = Lines[k];
+        const RawLine& Next = Lines[k + 1];
+        if (Line.Length == 0 && Line.Offset != NoOffset && Next.Offset > Line.Offset)
+            Line.Length = static_cast<std::uint32_t>(
+                std::min<std::int64_t>(Next.Offset - Line.Offset, UINT32_MAX));
+    }
+}
+
+} // namespace vo::tidy

@@ -1,0 +1,120 @@
+// A raw object listing as the tidy step reads it: every line read once into
+// a record of its offset, what it does and where it jumps.
+#pragma once
+
+#include "common/VOTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vo::tidy {
+
+// The offset of a line that came from no statement.
+inline constexpr std::int64_t NoOffset = -1;
+
+// What a line of the raw listing is.
+enum class Kind : std::uint8_t {
+    Header,      // "Author: ", "NAME Character3", a flag name: a character's header
+    Separator,   // a line that begins with "-": the start of a character's section
+    DefineType,  // "DEFINE TYPE"
+    Heading,     // "DEFINE ACTION", "DEFINE HITS": the start of a handler
+    Statement,   // runs on to the next line; END ends the handler
+    Byte,        // "HH": a byte that begins no statement; runs on like a statement
+    Skipped,     // UNKNOWN COMMAND: no statement of a tidied listing
+    HitTest,     // IF HITBY: the first half of a hit test, a statement of its own
+    Jump,        // GOTO 0xXXXX
+    Conditional, // IF c GOTO 0xXXXX, IF NOT c GOTO 0xXXXX
+};
+
+// Whether a line of this kind ends the handler before it: the next DEFINE
+// line or separator.
+constexpr bool EndsHandler(Kind What) {
+    return What == Kind::Separator || What == Kind::DefineType || What == Kind::Heading;
+}
+
+// One line of the raw listing.
+struct RawLine {
+    std::string_view Text; // after the offset and ": "; the whole line for a line without one
+    std::int64_t Offset = NoOffset;
+    std::int64_t Target = NoOffset; // of a jump or conditional, when its digits read as one
+    std::uint32_t Length = 0;       // the statement's bytes, when the decompiler told them
+    Kind What = Kind::Header;
+    bool JumpWhenHolds = false;    // IF c GOTO jumps when c holds, IF NOT c GOTO when it does not
+    std::uint8_t TargetDigits = 0; // how many digits the target is written with, at the end of Text
+    std::uint8_t PrefixSize = 0;   // the offset and ": " before Text
+
+    bool IsJump() const { return What == Kind::Jump || What == Kind::Conditional; }
+    // The target as written: "0110" for "IF NOT KEY GOTO 0x0110".
+    std::string_view TargetText() const { return Text.substr(Text.size() - TargetDigits); }
+    // The text up to the target's "0x": "IF NOT KEY GOTO ".
+    std::string_view BeforeTarget() const { return Text.substr(0, Text.size() - TargetDigits - 2); }
+    // A conditional's condition, without IF, NOT and the jump: "KEY".
+    std::string_view Condition() const;
+};
+
+// Reads one line of a raw listing; Length is the statement's length in bytes
+// when known.
+RawLine ReadRawLine(std::string_view Line, std::uint32_t Length = 0);
+
+// The raw listing: its text, and every line read. Lines are added one by
+// one, then read once they are all there.
+class RawListing {
+  public:
+    RawListing() = default;
+    // The lines of a listing kept as strings, read.
+    explicit RawListing(const Listing& Listed);
+    // The lines view the text where it stands: a copy would view the
+    // original's, and a move of a short text moves it.
+    RawListing(const RawListing&) = delete;
+    RawListing& operator=(const RawListing&) = delete;
+
+    // Adds a line; Length is the statement's length in bytes, when known.
+    void Add(std::string_view Line, std::uint32_t Length = 0);
+    // Reads the lines added. A statement whose length is not known is taken
+    // to run up to the next line's offset in its handler.
+    void ReadAll();
+
+    std::size_t size() const { return Lines.size(); }
+    const RawLine& operator[](std::size_t k) const { return Lines[k]; }
+    const std::vector<RawLine>& Read() const { return Lines; }
+    // Line k as it was added.
+    std::string_view Whole(std::size_t k) const;
+    // Room for the lines to come, for a caller that knows about how much.
+    void Reserve(std::size_t Characters, std::size_t LineCount);
+
+  private:
+    struct Span {
+        std::size_t Begin;
+        std::size_t Size;
+        std::uint32_t Length;
+    };
+    std::string Text;
+    std::vector<Span> Spans; // the lines added, until they are read
+    std::vector<RawLine> Lines;
+};
+
+// The lines of one handler: the lines after its DEFINE ACTION or DEFINE HITS
+// line, up to the next line that begins another handler or section, or the
+// end of the listing.
+struct HandlerLines {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+    std::string Name; // "Character3 ACTION", from the NAME line before it
+};
+
+// The handlers of a listing, in order, from the kinds of its lines.
+std::vector<HandlerLines> FindHandlers(const RawListing& Raw);
+
+// The offset as it stands at the start of a statement line: upper-case
+// hexadecimal with at least four digits.
+std::string OffsetText(std::int64_t Offset);
+
+// The value of upper-case hexadecimal digits, or NoOffset when they are no
+// such number (empty, another character, too long for an offset).
+std::int64_t HexValue(std::string_view Digits);
+
+} // namespace vo::tidy

@@ -1,0 +1,213 @@
+#include "tidy/Tidy.h"
+
+#include "tidy/ExplicitJumps.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace vo::tidy {
+
+namespace {
+
+// A statement or test of a handler, as the check counts them: every line
+// but a jump and an UNKNOWN COMMAND line.
+bool IsItem(const RawLine& Line) {
+    return Line.What != Kind::Jump && Line.What != Kind::Skipped;
+}
+
+// Whether a handler's offsets rise line by line, as in every listing the
+// decompiler makes.
+bool OffsetsRise(const RawListing& Raw, const HandlerLines& H) {
+    for (std::size_t i = H.Begin; i < H.End; ++i)
+        if (Raw[i].Offset == NoOffset || (i > H.Begin && Raw[i].Offset <= Raw[i - 1].Offset))
+            return false;
+    return H.End > H.Begin;
+}
+
+// Whether a handler's conditional jumps forward cross: one jumps from inside
+// the block of another to past its end, both to statements. IF blocks cannot
+// nest so, and the passes misstate such a handler: it is written with
+// explicit jumps at once. A handler whose offsets do not rise is left to the
+// passes and the check.
+std::optional<FlowParting> CrossingJumps(const RawListing& Raw, const OffsetIndex& Index,
+                                         const HandlerLines& H) {
+    if (!OffsetsRise(Raw, H))
+        return std::nullopt;
+    const auto ItemsBefore = [&](std::size_t Line) {
+        return static_cast<std::size_t>(
+            std::count_if(Raw.Read().begin() + static_cast<std::ptrdiff_t>(H.Begin),
+                          Raw.Read().begin() + static_cast<std::ptrdiff_t>(Line), IsItem));
+    };
+    struct Block {
+        std::size_t From, To; // the conditional's line, its target's line
+    };
+    std::vector<Block> Open;
+    for (std::size_t i = H.Begin; i < H.End; ++i) {
+        const RawLine& Line = Raw[i];
+        if (Line.What != Kind::Conditional || Line.Target <= Line.Offset)
+            continue;
+        const std::size_t To = Index.Find(Line.Target, i, H.End);
+        if (To == H.End || !IsItem(Raw[To]))
+            continue;
+        while (!Open.empty() && Open.back().To <= i)
+            Open.pop_back();
+        if (!Open.empty() && Open.back().To < To) {
+            FlowParting P;
+            P.Statement = ItemsBefore(i);
+            P.Line = std::string(Raw.Whole(i));
+            P.Why = "it jumps out of the block that the test at statement " +
+                    std::to_string(ItemsBefore(Open.back().From)) + " (" +
+                    std::string(Raw.Whole(Open.back().From)) +
+                    ") jumps over, past its end: the blocks would cross";
+            return P;
+        }
+        Open.push_back({i, To});
+    }
+    return std::nullopt;
+}
+
+// Where each handler's laid-out lines are: after its DEFINE line, up to the
+// next DEFINE line or separator.
+std::vector<TidiedHandler> LaidOutHandlers(const std::vector<Line>& Lines) {
+    std::vector<TidiedHandler> Found;
+    bool Open = false;
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        const Line& L = Lines[i];
+        const bool Ends = L.What == Form::Raw && EndsHandler(L.From);
+        if (Open && Ends) {
+            Found.back().End = i;
+            Open = false;
+        }
+        if (L.Is(Kind::Heading)) {
+            Found.push_back({i + 1, Lines.size(), {}});
+            Open = true;
+        }
+    }
+    return Found;
+}
+
+std::vector<ShownLine> Shown(const std::vector<Line>& Lines, const TidiedHandler& H) {
+    std::vector<ShownLine> Out;
+    Out.reserve(H.End - H.Begin);
+    for (std::size_t i = H.Begin; i < H.End; ++i)
+        Out.push_back(
+            {Lines[i].What == Form::Empty ? std::string_view() : Lines[i].Text, Lines[i].Indent});
+    return Out;
+}
+
+// The jumps of the listing whose targets no line holds.
+std::vector<OutsideJump> JumpsOutside(const RawListing& Raw, const OffsetIndex& Index,
+                                      const std::vector<Line>& Lines) {
+    std::vector<OutsideJump> Out;
+    for (const Line& L : Lines) {
+        if (!L.NamesLabel() || Index.Holds(L.Target))
+            continue;
+        OutsideJump Jump{L.Offset, L.Target, NoOffset};
+        if (L.Target != NoOffset)
+            if (const std::size_t At = Index.Around(Raw, L.Target); At != OffsetIndex::Missing)
+                Jump.Inside = Raw[At].Offset;
+        Out.push_back(Jump);
+    }
+    return Out;
+}
+
+} // namespace
+
+TidiedListing TidyListing(const RawListing& Raw) {
+    const OffsetIndex Index(Raw);
+    const std::vector<HandlerLines> Handlers = FindHandlers(Raw);
+
+    // Handlers whose blocks would cross are written with explicit jumps
+    // without the passes.
+    TidiedListing Out;
+    std::vector<bool> Explicit(Handlers.size(), false);
+    std::vector<bool> Untouched(Raw.size(), false);
+    for (std::size_t h = 0; h < Handlers.size(); ++h) {
+        if (std::optional<FlowParting> P = CrossingJumps(Raw, Index, Handlers[h])) {
+            P->Handler = h;
+            P->Name = Handlers[h].Name;
+            Out.Explicit.push_back(std::move(*P));
+            Explicit[h] = true;
+            std::fill(Untouched.begin() + static_cast<std::ptrdiff_t>(Handlers[h].Begin),
+                      Untouched.begin() + static_cast<std::ptrdiff_t>(Handlers[h].End), true);
+        }
+    }
+    Out.Passed = RunPasses(Raw, Index, Untouched);
+
+    // The check: a handler whose blocks part from the code is written with
+    // explicit jumps too.
+    const std::vector<TidiedHandler> Laid = LaidOutHandlers(Out.Passed.Lines);
+    for (std::size_t h = 0; h < Handlers.size() && h < Laid.size(); ++h) {
+        if (Explicit[h])
+            continue;
+        FlowParting P;
+        if (!HandlerParts(Raw, Index, Handlers[h], Shown(Out.Passed.Lines, Laid[h]), P))
+            continue;
+        P.Handler = h;
+        P.Name = Handlers[h].Name;
+        Out.Explicit.push_back(std::move(P));
+        Explicit[h] = true;
+    }
+    std::stable_sort(
+        Out.Explicit.begin(), Out.Explicit.end(),
+        [](const FlowParting& A, const FlowParting& B) { return A.Handler < B.Handler; });
+    if (!Out.Explicit.empty())
+        WriteExplicitHandlers(Raw, Handlers, Laid, Explicit, Out.Passed);
+    Out.Outside = JumpsOutside(Raw, Index, Out.Passed.Lines);
+    return Out;
+}
+
+Listing LinesOf(const TidiedListing& Tidied) {
+    Listing Out;
+    Out.reserve(Tidied.Lines().size());
+    for (const Line& L : Tidied.Lines()) {
+        std::string Text(L.Indent, ' ');
+        Text += L.Text;
+        Out.push_back(std::move(Text));
+    }
+    return Out;
+}
+
+void WriteLines(const TidiedListing& Tidied, const std::function<void(std::string_view)>& Write) {
+    // Lines go out a batch at a time, indents written as they come.
+    constexpr std::size_t Batch = 64 * 1024;
+    std::string Piece;
+    Piece.reserve(Batch + 256);
+    for (const Line& L : Tidied.Lines()) {
+        for (std::uint32_t Left = L.Indent; Left > 0;) {
+            const std::size_t Blanks = std::min<std::size_t>(Left, Batch);
+            Piece.append(Blanks, ' ');
+            Left -= static_cast<std::uint32_t>(Blanks);
+            if (Piece.size() >= Batch) {
+                Write(Piece);
+                Piece.clear();
+            }
+        }
+        Piece += L.Text;
+        Piece += '\n';
+        if (Piece.size() >= Batch) {
+            Write(Piece);
+            Piece.clear();
+        }
+    }
+    if (!Piece.empty())
+        Write(Piece);
+}
+
+TidyReport TidyListing(Listing& Lines) {
+    const RawListing Raw(Lines);
+    TidiedListing Tidied = TidyListing(Raw);
+    Lines = LinesOf(Tidied);
+    return {std::move(Tidied.Explicit), std::move(Tidied.Outside)};
+}
+
+void RunPasses(Listing& Lines) {
+    const RawListing Raw(Lines);
+    const OffsetIndex Index(Raw);
+    TidiedListing Tidied;
+    Tidied.Passed = RunPasses(Raw, Index, std::vector<bool>(Raw.size(), false));
+    Lines = LinesOf(Tidied);
+}
+
+} // namespace vo::tidy

@@ -1,0 +1,61 @@
+// The tidy step over a raw object listing: the tidy passes rebuild IF / ELSE
+// / ENDIF blocks and labels and lay the lines out, the control-flow check
+// holds each handler they built against the raw listing, and a handler that
+// would not keep the code's control flow is written with explicit jumps
+// instead.
+#pragma once
+
+#include "common/VOTypes.h"
+#include "tidy/ControlFlow.h"
+#include "tidy/Passes.h"
+#include "tidy/RawListing.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace vo::tidy {
+
+// A jump to a place that no line of the listing holds: its GOTO names a
+// label that stands nowhere.
+struct OutsideJump {
+    std::int64_t Offset = NoOffset; // the jump's
+    std::int64_t Target = NoOffset; // where it goes
+    std::int64_t Inside = NoOffset; // the statement whose bytes hold the target, if any
+};
+
+struct TidiedListing {
+    // The lines laid out: each with its text, indent and the offset of the
+    // statement it came from. Their texts view the raw listing's text and
+    // Passed.Made.
+    PassedListing Passed;
+    // The handlers written with explicit jumps, and where the blocks built
+    // for each would first have parted from the code.
+    std::vector<FlowParting> Explicit;
+    std::vector<OutsideJump> Outside;
+
+    const std::vector<Line>& Lines() const { return Passed.Lines; }
+};
+
+// Tidies a raw listing. The result views Raw's text: Raw must outlive it.
+TidiedListing TidyListing(const RawListing& Raw);
+
+// The lines as text, each with its indent.
+Listing LinesOf(const TidiedListing& Tidied);
+// The lines handed to Write a piece at a time, each line with its indent and
+// a line feed: a deeply nested listing is much longer than its lines.
+void WriteLines(const TidiedListing& Tidied, const std::function<void(std::string_view)>& Write);
+
+// What the tidy step did, for a caller that tidies a listing kept as
+// strings.
+struct TidyReport {
+    std::vector<FlowParting> Explicit;
+    std::vector<OutsideJump> Outside;
+};
+TidyReport TidyListing(Listing& Lines);
+
+// The eight passes alone, without the check, over a listing kept as strings.
+void RunPasses(Listing& Lines);
+
+} // namespace vo::tidy
