@@ -9,6 +9,7 @@
 #include "convert/Convert.h"
 #include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
+#include "tools/DamagedObject.h"
 
 #include <QAction>
 #include <QApplication>
@@ -733,6 +734,43 @@ class MainFormTest : public QObject {
         QApplication::sendEvent(&Form, &Leave);
         QCOMPARE(Form.StatusMessage->text(), Kept[3]);
         QCOMPARE(Form.Messages->Messages(), Kept);
+    }
+
+    // What the decompiler warns of beside a listing (jumps to no line,
+    // handlers out of order) follows the load in the messages, with each
+    // warning's offset; a damaged file's hundreds of them are cut short.
+    void listingWarningsFollowTheLoad() {
+        for (const std::size_t Size : {std::size_t{600}, std::size_t{32768}}) {
+            const VOByteArray Bytes = tools::MakeDamagedObject(Size, BaseVariant);
+            const std::vector<ListingWarning> Warnings =
+                DecompileListing(Bytes, BaseVariant, true).Warnings;
+            QVERIFY(!Warnings.empty());
+            const QString Path = Place(QString("warnings/O.DAMAGED%1").arg(Size), Bytes);
+            DrivenForm Driven;
+            Load(Driven, Path);
+            const QStringList Kept = Driven.Form->Messages->Messages();
+            QVERIFY2(Kept[0].endsWith(
+                         QString("; %1 warning(s) follow in the messages").arg(Warnings.size())),
+                     qPrintable(Kept[0]));
+            const std::size_t Listed = std::min<std::size_t>(Warnings.size(), 100);
+            for (std::size_t i = 0; i < Listed; ++i) {
+                const ListingWarning& W = Warnings[i];
+                const QString Offset =
+                    W.Offset == NoOffset
+                        ? QString()
+                        : "0x" + QString::number(W.Offset, 16).toUpper().rightJustified(4, '0') +
+                              ": ";
+                QCOMPARE(Kept[static_cast<qsizetype>(i) + 1],
+                         Path + ": " + Offset + QString::fromStdString(W.Text));
+            }
+            QCOMPARE(Warnings.size() > Listed, Size > 600);
+            if (Warnings.size() > Listed)
+                QCOMPARE(
+                    Kept.constLast(),
+                    QString("%1: and %2 more warnings").arg(Path).arg(Warnings.size() - Listed));
+            else
+                QCOMPARE(Kept.size(), static_cast<qsizetype>(Listed) + 1);
+        }
     }
 
     void highlightingColoursButKeepsTheText() {
