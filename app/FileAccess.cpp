@@ -12,6 +12,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,10 +72,62 @@ class Descriptor {
     int Fd;
 };
 
+[[noreturn]] void FailToCreate(const QString& Path, const QString& Reason) {
+    Fail(QStringLiteral("Unable to create file \"%1\": %2").arg(Path, Reason));
+}
+
+// How long a reader of a named pipe or a device may take no bytes before
+// the write gives up.
+constexpr int StalledReaderMs = 10000;
+
+// Writes into a named pipe, a terminal or another device: there is no file
+// to replace, and the bytes go to whatever reads them. Opened without
+// waiting, so that a pipe nobody reads is refused instead of blocking.
+void WriteIntoNode(const QString& Path, const char* Bytes, qint64 Size) {
+    const QByteArray Native = QFile::encodeName(Path);
+    const Descriptor Node(::open(Native.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (Node.Get() < 0)
+        FailToCreate(Path, errno == ENXIO ? QStringLiteral("no program reads from the named pipe")
+                                          : SystemReason(errno));
+    qint64 Done = 0;
+    while (Done < Size) {
+        const ssize_t Put =
+            ::write(Node.Get(), Bytes + Done, static_cast<std::size_t>(Size - Done));
+        if (Put > 0) {
+            Done += Put;
+            continue;
+        }
+        if (Put < 0 && errno == EINTR)
+            continue;
+        if (Put < 0 && errno != EAGAIN)
+            Fail(QStringLiteral("Stream write error on \"%1\": %2").arg(Path, SystemReason(errno)));
+        pollfd Ready{Node.Get(), POLLOUT, 0};
+        const int Polled = ::poll(&Ready, 1, StalledReaderMs);
+        if (Polled == 0)
+            Fail(QStringLiteral("Stream write error on \"%1\": what reads it took nothing for "
+                                "%2 seconds")
+                     .arg(Path)
+                     .arg(StalledReaderMs / 1000));
+        if (Polled < 0 && errno != EINTR)
+            Fail(QStringLiteral("Stream write error on \"%1\": %2").arg(Path, SystemReason(errno)));
+    }
+}
+
 void WriteBytes(const QString& Path, const char* Bytes, qint64 Size) {
+    struct stat Info {};
+    if (::stat(QFile::encodeName(Path).constData(), &Info) == 0) {
+        if (S_ISDIR(Info.st_mode))
+            FailToCreate(Path, QStringLiteral("it is a folder"));
+        if (S_ISSOCK(Info.st_mode))
+            FailToCreate(Path, QStringLiteral("it is a socket, which the window cannot write to"));
+        if (!S_ISREG(Info.st_mode)) {
+            WriteIntoNode(Path, Bytes, Size);
+            return;
+        }
+    }
     QSaveFile File(Path);
     if (!File.open(QIODevice::WriteOnly))
-        Fail(QStringLiteral("Unable to create file \"%1\": %2").arg(Path, File.errorString()));
+        FailToCreate(Path, File.errorString());
     if (File.write(Bytes, Size) != Size) {
         File.cancelWriting();
         Fail(QStringLiteral("Stream write error"));

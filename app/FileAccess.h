@@ -29,8 +29,10 @@ std::uint64_t ReadLimitInForce();
 VOByteArray ReadWholeFile(const QString& Path, std::uint64_t Limit);
 
 // Replaces the file at Path with Bytes, atomically: on any failure the file
-// that was there is untouched and nothing half-written is left. Throws
-// FileError "Unable to create file ..." or "Stream write error".
+// that was there is untouched and nothing half-written is left. A named
+// pipe, terminal or other device is written into, never replaced; a pipe
+// nobody reads, a folder and a socket are refused. Throws FileError "Unable
+// to create file ..." or "Stream write error".
 void WriteWholeFile(const QString& Path, const VOByteArray& Bytes);
 
 // The lines, each ended by a line feed, bytes as held; written as above.

@@ -1,8 +1,17 @@
-// The display: a plain text editor for a listing, with the line numbers in a
-// margin on its left and the listing's colours following the palette.
+// The display: a plain text editor for a listing, with a margin on its left
+// for the line numbers, the file offset of each line of an object listing
+// and the marks of what folds; the listing's colours follow the palette.
+// The lines of an IF block can be marked together, the line a jump landed
+// on stays marked, and Ctrl+click asks to follow the jump on a line.
 #pragma once
 
 #include <QPlainTextEdit>
+
+class QTimer;
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace vo::app {
 
@@ -13,29 +22,83 @@ class ListingEditor : public QPlainTextEdit {
   public:
     explicit ListingEditor(QWidget* Parent = nullptr);
 
-    ListingHighlighter* Highlighter() const { return Colours; }
-    QWidget* LineNumberArea() const { return Numbers; }
+    // The colours of the document shown.
+    ListingHighlighter* Highlighter() const;
+    QWidget* LineNumberArea() const { return Margin; }
 
-    // The margin's width: room for the digits of the last line number.
+    // Shows Document (built for this editor, see BuildDisplayDocument) in
+    // place of the one shown, which goes. OffsetsShown: the margin shows the
+    // offsets kept on its lines. Folds, marks and undo start afresh.
+    void ShowDocument(std::unique_ptr<QTextDocument> Document, bool OffsetsShown);
+
+    // The margin's width: line numbers, offsets when shown, fold marks.
     int LineNumberAreaWidth() const;
+    bool OffsetsShown() const { return ShowOffsets; }
+    // The margin's text for the offset of line Line: upper-case hex digits
+    // (at least four), empty for a line from no statement or when offsets
+    // are not shown.
+    QString OffsetText(int Line) const;
+    // The offset kept on line Line, or NoOffset.
+    std::int64_t LineOffset(int Line) const;
 
-    // Puts the cursor at the start of line Line (from 0) and shows it in the
-    // middle of the view.
+    // Puts the cursor at the start of line Line (from 0), unfolding what
+    // hides it, and shows it in the middle of the view.
     void GoToLine(int Line);
 
-    // Paints the margin; called by the margin widget.
-    void PaintLineNumbers(QPaintEvent* Event);
+    // Marks Line as the one a jump or go-to landed on (-1: none); the mark
+    // stays until the next landing or another document.
+    void MarkLanding(int Line);
+    int LandedLine() const { return Landed; }
+    // Marks the lines of one IF block (IF, ELSE, ENDIF) together.
+    void MarkBlockLines(const std::vector<int>& Lines);
+    const std::vector<int>& BlockLines() const { return Partners; }
+
+    // Folding: a fold at Line hides the lines it heads (see FoldEnd).
+    bool Fold(int Line);
+    bool Unfold(int Line);
+    // Folds the fold at Line when it is open, unfolds it when it is folded.
+    void ToggleFold(int Line);
+    bool IsFolded(int Line) const;
+    void FoldAllCharacters();
+    void UnfoldAll();
+
+    // Paints the margin and takes its clicks; called by the margin widget.
+    void PaintMargin(QPaintEvent* Event);
+    void MarginPressed(QMouseEvent* Event);
+
+  signals:
+    // Ctrl+click on line Line: follow its jump.
+    void FollowRequested(int Line);
 
   protected:
     void resizeEvent(QResizeEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void keyReleaseEvent(QKeyEvent* Event) override;
 
   private:
-    void UpdateMarginWidth();
+    // Lines: the number of lines the margin numbers (-1: the document's).
+    void UpdateMarginWidth(int Lines = -1);
     void UpdateMargin(const QRect& Rect, int Scrolled);
+    void UpdateMarks();
+    void LayOutAtNewWidth();
+    void SetLinesVisible(int First, int Last, bool Visible);
+    void RevealLine(int Line);
+    // The line drawn at height Y of the viewport, or -1.
+    int LineAt(int Y) const;
+    int MarginWidth(int Lines) const;
+    int NumbersWidth(int Lines) const;
+    int OffsetsWidth() const;
+    int FoldMarksWidth() const;
+    void ShowPointerFor(const QPoint& At, Qt::KeyboardModifiers Modifiers);
 
-    QWidget* Numbers;
-    ListingHighlighter* Colours;
+    QWidget* Margin;
+    QTimer* WidthSettling;
+    bool ShowOffsets = false;
+    int OffsetDigits = 4;
+    int Landed = -1;
+    std::vector<int> Partners;
 };
 
 } // namespace vo::app

@@ -25,7 +25,8 @@ UnsavedChoice QtPrompts::AskUnsavedEdits(QWidget* Parent, const QString& Action)
     }
 }
 
-std::optional<DocumentKind> QtPrompts::AskKind(QWidget* Parent, const QString& FileName) {
+std::optional<DocumentKind> QtPrompts::AskKind(QWidget* Parent, const QString& FileName,
+                                               DocumentKind Suggested) {
     QMessageBox Box(QMessageBox::Question, QApplication::applicationName(),
                     QStringLiteral("Which kind of file is \"%1\"?").arg(FileName),
                     QMessageBox::Cancel, Parent);
@@ -39,8 +40,12 @@ std::optional<DocumentKind> QtPrompts::AskKind(QWidget* Parent, const QString& F
         {"Listing", DocumentKind::Listing},
     };
     std::vector<std::pair<QAbstractButton*, DocumentKind>> Buttons;
-    for (const auto& [Text, Kind] : Choices)
-        Buttons.emplace_back(Box.addButton(QString::fromUtf8(Text), QMessageBox::AcceptRole), Kind);
+    for (const auto& [Text, Kind] : Choices) {
+        QPushButton* Button = Box.addButton(QString::fromUtf8(Text), QMessageBox::AcceptRole);
+        Buttons.emplace_back(Button, Kind);
+        if (Kind == Suggested)
+            Box.setDefaultButton(Button);
+    }
     Box.exec();
     for (const auto& [Button, Kind] : Buttons)
         if (Box.clickedButton() == Button)
@@ -54,6 +59,15 @@ bool QtPrompts::AskDecodeAgain(QWidget* Parent, const QString& FileName, bool Ti
     return QMessageBox::question(Parent, QApplication::applicationName(), Question.arg(FileName),
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+bool QtPrompts::AskWriteAnyway(QWidget* Parent, const QString& Path, const QString& Why) {
+    QMessageBox Box(QMessageBox::Warning, QApplication::applicationName(),
+                    QStringLiteral("Write \"%1\" under this name?").arg(Path),
+                    QMessageBox::Yes | QMessageBox::No, Parent);
+    Box.setInformativeText(Why.left(1).toUpper() + Why.mid(1) + QLatin1Char('.'));
+    Box.setDefaultButton(QMessageBox::No);
+    return Box.exec() == QMessageBox::Yes;
 }
 
 QString QtPrompts::AskGoTo(QWidget* Parent) {

@@ -24,23 +24,31 @@ class Prompts {
     virtual UnsavedChoice AskUnsavedEdits(QWidget* Parent, const QString& Action) = 0;
 
     // FileName tells no kind and its bytes are not text: read it as a token
-    // file, a base or e object file, or a listing. Nothing: cancel.
-    virtual std::optional<DocumentKind> AskKind(QWidget* Parent, const QString& FileName) = 0;
+    // file, a base or e object file, or a listing. Suggested, what the bytes
+    // look like, is the answer offered first. Nothing: cancel.
+    virtual std::optional<DocumentKind> AskKind(QWidget* Parent, const QString& FileName,
+                                                DocumentKind Suggested) = 0;
 
     // "Tidy Code" was ticked (Tidy) or cleared: decode FileName again?
     virtual bool AskDecodeAgain(QWidget* Parent, const QString& FileName, bool Tidy) = 0;
 
     // The label name or file offset to go to; empty on cancel.
     virtual QString AskGoTo(QWidget* Parent) = 0;
+
+    // The file about to be written at Path should not go under that name,
+    // for the reason Why: write it there all the same?
+    virtual bool AskWriteAnyway(QWidget* Parent, const QString& Path, const QString& Why) = 0;
 };
 
 // The desktop's message boxes and input dialog.
 class QtPrompts : public Prompts {
   public:
     UnsavedChoice AskUnsavedEdits(QWidget* Parent, const QString& Action) override;
-    std::optional<DocumentKind> AskKind(QWidget* Parent, const QString& FileName) override;
+    std::optional<DocumentKind> AskKind(QWidget* Parent, const QString& FileName,
+                                        DocumentKind Suggested) override;
     bool AskDecodeAgain(QWidget* Parent, const QString& FileName, bool Tidy) override;
     QString AskGoTo(QWidget* Parent) override;
+    bool AskWriteAnyway(QWidget* Parent, const QString& Path, const QString& Why) override;
 };
 
 } // namespace vo::app

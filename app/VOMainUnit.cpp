@@ -1,68 +1,81 @@
+// The window's parts: the panel, the display, the docks, the status bar and
+// the menus, their layout and what they are connected to. Loading lives in
+// MainLoading.cpp, the save and convert commands in MainCommands.cpp, and
+// moving through the listing in MainReading.cpp.
 #include "app/VOMainUnit.h"
 
+#include "app/DisplayDocument.h"
 #include "app/FileAccess.h"
 #include "app/FindBar.h"
 #include "app/ImageList.h"
+#include "app/JumpList.h"
 #include "app/ListingEditor.h"
-#include "app/ListingHighlighter.h"
 #include "app/ListingText.h"
+#include "app/MessageLog.h"
+#include "app/OutlinePane.h"
 #include "app/RecentFiles.h"
+#include "app/StatusField.h"
 #include "common/KitFiles.h"
-#include "common/ListingText.h"
-#include "convert/Convert.h"
-#include "disk/ImageRef.h"
-#include "objects/Decompile.h"
-#include "objects/ListingPlaces.h"
-#include "tokens/TokenFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
-#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <string>
-#include <string_view>
 
 namespace vo::app {
 
 namespace {
 
+// The design sizes of the panel; controls grow past them when the style or
+// font needs more room, and the ones to their right move along.
 constexpr int PanelHeight = 50;
+constexpr int ButtonHeight = 25;
+constexpr int FirstColumnWidth = 104;
+constexpr int SecondColumnWidth = 112;
+constexpr int TidyBoxWidth = 80;
+constexpr int TidyBoxHeight = 18;
 constexpr int LabelWidth = 192;
-constexpr int ImageListWidth = 150;
-constexpr int MessageTime = 15000; // ms a status message stays
+constexpr int LabelHeight = 16;
+constexpr int RecentButtonLeft = 304;
+constexpr int DefaultImageListWidth = 150;
+constexpr int OutlineWidth = 220;
+constexpr int MessagesHeight = 110;
+// Where the pool thread that decodes finds room for deep listings.
+constexpr uint WorkerStack = 16u << 20;
 
 const char* const ConvertTip =
     "\"Convert O file\" converts the loaded file as it was read, not the edited text";
 
-QPushButton* MakeButton(QWidget* Panel, const char* Name, const char* Text, const char* Hint,
-                        QRect Placement) {
+QPushButton* MakeButton(QWidget* Panel, const char* Name, const char* Text, const char* Hint) {
     auto* Button = new QPushButton(QString::fromUtf8(Text), Panel);
     Button->setObjectName(QString::fromUtf8(Name));
     Button->setToolTip(QString::fromUtf8(Hint));
-    Button->setGeometry(Placement);
     return Button;
 }
 
@@ -71,6 +84,14 @@ QLabel* MakeStatusLabel(QWidget* Parent, const char* Name) {
     Label->setObjectName(QString::fromUtf8(Name));
     Label->setTextFormat(Qt::PlainText);
     return Label;
+}
+
+QDockWidget* MakeDock(QMainWindow* Window, const char* Name, const QString& Title,
+                      QWidget* Content) {
+    auto* Dock = new QDockWidget(Title, Window);
+    Dock->setObjectName(QString::fromUtf8(Name));
+    Dock->setWidget(Content);
+    return Dock;
 }
 
 // The monospace font of the display: Courier New where installed, otherwise
@@ -95,19 +116,13 @@ QStringList DroppedFiles(const QMimeData* Data) {
     return Paths;
 }
 
-std::string_view AsText(const VOByteArray& Bytes) {
-    return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()};
+QSize Larger(QSize A, QSize B) {
+    return A.expandedTo(B);
 }
 
-// The first entry whose name tells a kit kind, or -1.
-int FirstKitEntry(const disk::Catalogue& Catalogue) {
-    for (std::size_t i = 0; i < Catalogue.Entries.size(); ++i) {
-        const disk::CatalogueEntry& Entry = Catalogue.Entries[i];
-        if (KindFromName(disk::KindName(Entry.Directory, Entry.Name)))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
+const QString GeometryKey = QStringLiteral("Window/Geometry");
+const QString StateKey = QStringLiteral("Window/State");
+const QString ImageListKey = QStringLiteral("Window/ImageListWidth");
 
 } // namespace
 
@@ -119,89 +134,186 @@ QString FolderPart(const QString& Path) {
     return FromBytes(vo::FolderPart(ToBytes(Path)));
 }
 
+QSize DefaultWindowSize(const QSize& Available) {
+    const QSize Wanted(1120, 780);
+    return Wanted.boundedTo(QSize(Available.width() * 9 / 10, Available.height() * 9 / 10));
+}
+
 TVOMainForm::TVOMainForm(QWidget* Parent)
-    : QWidget(Parent), OpenDialog(std::make_unique<QtOpenFileDialog>()),
+    : QMainWindow(Parent), OpenDialog(std::make_unique<QtOpenFileDialog>()),
       SaveDialog(std::make_unique<QtSaveFileDialog>()), Questions(std::make_unique<QtPrompts>()),
       Settings(std::make_unique<QSettings>(QStringLiteral("Vardek Olmarine"),
                                            QStringLiteral("File Decoder"))),
-      ReadLimit(ReadLimitInForce()) {
+      ReadLimit(ReadLimitInForce()), ImageListWidth(DefaultImageListWidth) {
     ErrorReport = [this](const QString& Message) {
         QMessageBox::critical(this, QGuiApplication::applicationName(), Message);
     };
+    setObjectName(QStringLiteral("VOMainForm"));
     setAcceptDrops(true);
+    Worker.setMaxThreadCount(1);
+    Worker.setStackSize(WorkerStack);
     CreateWidgets();
     CreateActions();
+    CreateMenus();
     ConnectActions();
     SetTabOrder();
     UpdateTitle();
     UpdateStatus();
-    resize(573, 452);
-    if (const QScreen* Screen = screen())
-        move(Screen->availableGeometry().center() - rect().center());
+    UpdateActions();
+    if (const QScreen* Screen = screen()) {
+        const QRect Room = Screen->availableGeometry();
+        resize(DefaultWindowSize(Room.size()));
+        move(Room.center() - rect().center());
+    }
 }
 
-TVOMainForm::~TVOMainForm() = default;
+TVOMainForm::~TVOMainForm() {
+    // A load given up may still run; it ends before the window's parts go.
+    Pending.reset();
+    Worker.waitForDone();
+}
 
 void TVOMainForm::CreatePanel() {
     TopPanel = new QFrame(this);
     TopPanel->setObjectName(QStringLiteral("TopPanel"));
     TopPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    TopPanel->setFixedHeight(PanelHeight);
 
     btnConvert = MakeButton(TopPanel, "btnConvert", "Convert O file",
-                            "Converts a loaded 'O.' file to 'eO.' file and vice versa.",
-                            QRect(0, 0, 104, 25));
+                            "Converts a loaded 'O.' file to 'eO.' file and vice versa.");
     btnConvert->setStatusTip(QString::fromUtf8(ConvertTip));
-    btnSaveAsText = MakeButton(TopPanel, "btnSaveAsText", "Save Text File",
-                               "Saves the output as a text file", QRect(0, 24, 104, 25));
+    btnSaveAsText =
+        MakeButton(TopPanel, "btnSaveAsText", "Save Text File", "Saves the output as a text file");
     btnSaveAsText->setStatusTip(QStringLiteral("Saves the text in the display, edits and all"));
-    btnLoadFile = MakeButton(TopPanel, "btnLoadFile", "Load File", "Loads either a 'O' or 'T' file",
-                             QRect(104, 0, 112, 25));
+    btnLoadFile =
+        MakeButton(TopPanel, "btnLoadFile", "Load File", "Loads either a 'O' or 'T' file");
     btnLoadFile->setStatusTip(
         QStringLiteral("Loads a token, object or listing file, or a disc image"));
-    btnSaveAsToken = MakeButton(TopPanel, "btnSaveAsToken", "Save Token File",
-                                "Saves the output as a 'T' file", QRect(104, 24, 112, 25));
+    btnSaveAsToken =
+        MakeButton(TopPanel, "btnSaveAsToken", "Save Token File", "Saves the output as a 'T' file");
     btnSaveAsToken->setStatusTip(
         QStringLiteral("Writes the text in the display, edits and all, as a token file"));
 
     cbTidyCode = new QCheckBox(QStringLiteral("Tidy Code"), TopPanel);
     cbTidyCode->setObjectName(QStringLiteral("cbTidyCode"));
     cbTidyCode->setToolTip(QStringLiteral("Tidy up the code or leave as direct decompile"));
-    cbTidyCode->setGeometry(220, 4, 80, 18);
     cbTidyCode->setChecked(true);
 
+    menuRecentFiles = new QMenu(QStringLiteral("Recent &Files"), this);
+    menuRecentFiles->setObjectName(QStringLiteral("menuRecentFiles"));
     btnRecentFiles = new QToolButton(TopPanel);
     btnRecentFiles->setObjectName(QStringLiteral("btnRecentFiles"));
     btnRecentFiles->setText(QStringLiteral("Recent Files"));
     btnRecentFiles->setToolTip(QStringLiteral("Loads a file loaded before"));
     btnRecentFiles->setPopupMode(QToolButton::InstantPopup);
-    btnRecentFiles->setMenu(new QMenu(btnRecentFiles));
-    btnRecentFiles->setGeometry(304, 0, 104, 25);
+    btnRecentFiles->setMenu(menuRecentFiles);
 
     lblFileName = new QLabel(QStringLiteral("Drag a 'T' or 'O' file here to load"), TopPanel);
     lblFileName->setObjectName(QStringLiteral("lblFileName"));
-    lblFileName->setGeometry(220, 26, LabelWidth, 16);
-    lblFileName->resize(std::max(LabelWidth, lblFileName->sizeHint().width()), 16);
+    LayOutPanel();
+}
+
+// Places the panel's controls where the design puts them, each at least as
+// large as its text needs in the style and font in use.
+void TVOMainForm::LayOutPanel() {
+    int First = FirstColumnWidth;
+    int Second = SecondColumnWidth;
+    int Row = ButtonHeight;
+    for (QPushButton* Button : {btnConvert, btnSaveAsText}) {
+        First = std::max(First, Button->sizeHint().width());
+        Row = std::max(Row, Button->sizeHint().height());
+    }
+    for (QPushButton* Button : {btnLoadFile, btnSaveAsToken}) {
+        Second = std::max(Second, Button->sizeHint().width());
+        Row = std::max(Row, Button->sizeHint().height());
+    }
+    // The second row overlaps the first by one pixel, as designed.
+    btnConvert->setGeometry(0, 0, First, Row);
+    btnSaveAsText->setGeometry(0, Row - 1, First, Row);
+    btnLoadFile->setGeometry(First, 0, Second, Row);
+    btnSaveAsToken->setGeometry(First, Row - 1, Second, Row);
+
+    const int Third = First + Second + 4;
+    const QSize Box = Larger({TidyBoxWidth, TidyBoxHeight}, cbTidyCode->sizeHint());
+    cbTidyCode->setGeometry(Third, 4, Box.width(), Box.height());
+    const QSize Label = Larger({LabelWidth, LabelHeight}, lblFileName->sizeHint());
+    const int LabelTop = std::max(26, 4 + Box.height() + 2);
+    lblFileName->setGeometry(Third, LabelTop, Label.width(), Label.height());
+    const QSize Recent = Larger({FirstColumnWidth, ButtonHeight}, btnRecentFiles->sizeHint());
+    btnRecentFiles->setGeometry(std::max(RecentButtonLeft, Third + Box.width() + 4), 0,
+                                Recent.width(), Recent.height());
+    TopPanel->setFixedHeight(
+        std::max({PanelHeight, 2 * Row, LabelTop + Label.height() + 8, Recent.height() + 2}));
+}
+
+void TVOMainForm::CreateLoadPanel() {
+    LoadPanel = new QFrame(this);
+    LoadPanel->setObjectName(QStringLiteral("LoadPanel"));
+    LoadPanel->setFrameStyle(QFrame::StyledPanel);
+    lblLoading = new QLabel(LoadPanel);
+    lblLoading->setObjectName(QStringLiteral("lblLoading"));
+    lblLoading->setTextFormat(Qt::PlainText);
+    LoadProgress = new QProgressBar(LoadPanel);
+    LoadProgress->setObjectName(QStringLiteral("LoadProgress"));
+    // The decoders tell no progress: the bar shows that work goes on.
+    LoadProgress->setRange(0, 0);
+    LoadProgress->setTextVisible(false);
+    btnCancelLoad = new QPushButton(QStringLiteral("Cancel"), LoadPanel);
+    btnCancelLoad->setObjectName(QStringLiteral("btnCancelLoad"));
+    btnCancelLoad->setToolTip(
+        QStringLiteral("Stops waiting for this load; the listing shown stays (Esc)"));
+    btnCancelLoad->setShortcut(QKeySequence(Qt::Key_Escape));
+    auto* Layout = new QHBoxLayout(LoadPanel);
+    Layout->setContentsMargins(6, 3, 6, 3);
+    Layout->addWidget(lblLoading);
+    Layout->addWidget(LoadProgress, 1);
+    Layout->addWidget(btnCancelLoad);
+    LoadPanel->hide();
+    ProgressTimer = new QTimer(this);
+    ProgressTimer->setSingleShot(true);
 }
 
 void TVOMainForm::CreateStatusBar() {
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
-    StatusPath = MakeStatusLabel(StatusBar, "StatusPath");
-    // A long path is cut off rather than widening the window.
-    StatusPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusMessage = new StatusField(Qt::ElideRight, 0, StatusBar);
+    StatusMessage->setObjectName(QStringLiteral("StatusMessage"));
+    // A long path is cut in its middle rather than widening the window.
+    StatusPath = new StatusField(Qt::ElideMiddle, 360, StatusBar);
+    StatusPath->setObjectName(QStringLiteral("StatusPath"));
     StatusKind = MakeStatusLabel(StatusBar, "StatusKind");
     StatusVariant = MakeStatusLabel(StatusBar, "StatusVariant");
     StatusLines = MakeStatusLabel(StatusBar, "StatusLines");
     StatusTidy = MakeStatusLabel(StatusBar, "StatusTidy");
-    StatusBar->addWidget(StatusPath, 1);
-    for (QLabel* Label : {StatusKind, StatusVariant, StatusLines, StatusTidy})
+    StatusPlace = MakeStatusLabel(StatusBar, "StatusPlace");
+    StatusBar->addWidget(StatusMessage, 1);
+    StatusBar->addPermanentWidget(StatusPath);
+    for (QLabel* Label : {StatusKind, StatusVariant, StatusLines, StatusTidy, StatusPlace})
         StatusBar->addPermanentWidget(Label);
+    setStatusBar(StatusBar);
+}
+
+void TVOMainForm::CreateDocks() {
+    Outline = new OutlinePane(this);
+    OutlineDock = MakeDock(this, "OutlineDock", QStringLiteral("Outline"), Outline);
+    addDockWidget(Qt::LeftDockWidgetArea, OutlineDock);
+
+    Messages = new MessageLog(this);
+    MessagesDock = MakeDock(this, "MessagesDock", QStringLiteral("Messages"), Messages);
+    addDockWidget(Qt::BottomDockWidgetArea, MessagesDock);
+
+    JumpsHere = new JumpList(this);
+    JumpsDock = MakeDock(this, "JumpsDock", QStringLiteral("Jumps Here"), JumpsHere);
+    addDockWidget(Qt::BottomDockWidgetArea, JumpsDock);
+    tabifyDockWidget(MessagesDock, JumpsDock);
+    MessagesDock->raise();
+    resizeDocks({OutlineDock}, {OutlineWidth}, Qt::Horizontal);
+    resizeDocks({MessagesDock}, {MessagesHeight}, Qt::Vertical);
 }
 
 void TVOMainForm::CreateWidgets() {
     CreatePanel();
+    CreateLoadPanel();
 
     OutputDisplay = new ListingEditor(this);
     OutputDisplay->setObjectName(QStringLiteral("OutputDisplay"));
@@ -213,7 +325,6 @@ void TVOMainForm::CreateWidgets() {
     // the token file has no code for a tab anyway.
     OutputDisplay->setTabChangesFocus(true);
     OutputDisplay->viewport()->installEventFilter(this);
-    Highlighter = OutputDisplay->Highlighter();
 
     ImagePane = new ImageList(this);
     ImagePane->lstImageFiles->viewport()->installEventFilter(this);
@@ -227,15 +338,23 @@ void TVOMainForm::CreateWidgets() {
     Splitter->setStretchFactor(1, 1);
 
     FindPanel = new FindBar(OutputDisplay, this);
-    CreateStatusBar();
 
-    auto* Layout = new QVBoxLayout(this);
+    auto* Central = new QWidget(this);
+    Central->setObjectName(QStringLiteral("Central"));
+    auto* Layout = new QVBoxLayout(Central);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
     Layout->addWidget(TopPanel);
+    Layout->addWidget(LoadPanel);
     Layout->addWidget(Splitter, 1);
     Layout->addWidget(FindPanel);
-    Layout->addWidget(StatusBar);
+    setCentralWidget(Central);
+
+    CreateDocks();
+    CreateStatusBar();
+    OutlineTimer = new QTimer(this);
+    OutlineTimer->setSingleShot(true);
+    OutlineTimer->setInterval(400);
     OutputDisplay->setFocus();
 }
 
@@ -251,28 +370,126 @@ void TVOMainForm::SetTabOrder() {
 }
 
 void TVOMainForm::CreateActions() {
-    const auto MakeAction = [this](const char* Name, const char* Text, QKeySequence Key) {
+    const auto MakeAction = [this](const char* Name, const char* Text, const QKeySequence& Key,
+                                   const char* Tip) {
         auto* Action = new QAction(QString::fromUtf8(Text), this);
         Action->setObjectName(QString::fromUtf8(Name));
         Action->setShortcut(Key);
         Action->setShortcutContext(Qt::WindowShortcut);
+        Action->setStatusTip(QString::fromUtf8(Tip));
         addAction(Action);
         return Action;
     };
-    actFind = MakeAction("actFind", "Find...", QKeySequence::Find);
-    actFindNext = MakeAction("actFindNext", "Find Next", QKeySequence::FindNext);
-    actFindPrevious = MakeAction("actFindPrevious", "Find Previous", QKeySequence::FindPrevious);
-    actGoTo = MakeAction("actGoTo", "Go to Label...", QKeySequence(Qt::CTRL | Qt::Key_L));
+    actLoadFile = MakeAction("actLoadFile", "&Load File...", QKeySequence::Open,
+                             "Loads a token, object or listing file, or a disc image");
+    actSave = MakeAction("actSave", "&Save", QKeySequence::Save,
+                         "Saves the listing in place when it came from a listing file, else "
+                         "asks where");
+    actSaveTextAs = MakeAction("actSaveTextAs", "Save &Text File As...", QKeySequence::SaveAs,
+                               "Saves the text in the display, edits and all");
+    // Some desktops bind no key to Save As; Ctrl+Shift+S is the usual one.
+    if (actSaveTextAs->shortcut().isEmpty())
+        actSaveTextAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    actSaveToken =
+        MakeAction("actSaveToken", "Save T&oken File...", QKeySequence(Qt::CTRL | Qt::Key_T),
+                   "Writes the text in the display, edits and all, as a token file");
+    actConvert = MakeAction("actConvert", "&Convert O file...", QKeySequence(Qt::CTRL | Qt::Key_E),
+                            ConvertTip);
+    actQuit = MakeAction("actQuit", "&Quit", QKeySequence::Quit, "Closes the window");
 
-    // The display's own menu, with finding and going to a label below.
+    actUndo = MakeAction("actUndo", "&Undo", QKeySequence::Undo, "Undoes the last edit");
+    actRedo = MakeAction("actRedo", "&Redo", QKeySequence::Redo, "Does the undone edit again");
+    actCut = MakeAction("actCut", "Cu&t", QKeySequence::Cut, "Cuts the selected text");
+    actCopy = MakeAction("actCopy", "&Copy", QKeySequence::Copy, "Copies the selected text");
+    actPaste = MakeAction("actPaste", "&Paste", QKeySequence::Paste, "Pastes text");
+    actSelectAll =
+        MakeAction("actSelectAll", "Select &All", QKeySequence::SelectAll, "Selects the listing");
+    actCopyOffset =
+        MakeAction("actCopyOffset", "Copy &Offset", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+                   "Copies the file offset of the line, as 0x0123");
+    actFind = MakeAction("actFind", "&Find...", QKeySequence::Find, "Finds text in the listing");
+    actFindNext =
+        MakeAction("actFindNext", "Find &Next", QKeySequence::FindNext, "Finds the next place");
+    actFindPrevious = MakeAction("actFindPrevious", "Find Pre&vious", QKeySequence::FindPrevious,
+                                 "Finds the place before");
+
+    actTidyCode =
+        MakeAction("actTidyCode", "&Tidy Code", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y),
+                   "Tidy up the code or leave as direct decompile");
+    actTidyCode->setCheckable(true);
+    actTidyCode->setChecked(cbTidyCode->isChecked());
+    actFold = MakeAction("actFold", "&Fold", QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
+                         "Folds the IF block, handler or character at the cursor");
+    actUnfold = MakeAction("actUnfold", "&Unfold", QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
+                           "Unfolds the fold at the cursor");
+    actFoldAll = MakeAction("actFoldAll", "Fold All &Characters",
+                            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft),
+                            "Folds every character's section");
+    actUnfoldAll =
+        MakeAction("actUnfoldAll", "Unfold &All",
+                   QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketRight), "Unfolds everything");
+
+    actGoTo = MakeAction("actGoTo", "&Go to Label or Offset...", QKeySequence(Qt::CTRL | Qt::Key_L),
+                         "Goes to a label (Label0123) or a file offset (0x0123)");
+    actFollowJump = MakeAction("actFollowJump", "&Follow Jump", QKeySequence(Qt::Key_F12),
+                               "Goes to the label the GOTO on this line names (or Ctrl+click)");
+    actJumpsHere = MakeAction("actJumpsHere", "&Jumps Here", QKeySequence(Qt::SHIFT | Qt::Key_F12),
+                              "Lists the lines that jump to this label or statement");
+    actBack = MakeAction("actBack", "&Back", QKeySequence::Back, "Goes back to the place left");
+    actForward = MakeAction("actForward", "F&orward", QKeySequence::Forward, "Goes forward again");
+    actAbout = MakeAction("actAbout", "&About", QKeySequence::HelpContents,
+                          "Tells the program's name and version");
+
+    // The display's own menu, with reading commands below.
     OutputDisplay->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(OutputDisplay, &QWidget::customContextMenuRequested, this, [this](QPoint At) {
         QMenu* Menu = OutputDisplay->createStandardContextMenu(At);
+        Menu->addSeparator();
+        Menu->addActions({actCopyOffset, actFollowJump, actJumpsHere, actFold, actUnfold});
         Menu->addSeparator();
         Menu->addActions({actFind, actFindNext, actFindPrevious, actGoTo});
         Menu->setAttribute(Qt::WA_DeleteOnClose);
         Menu->popup(OutputDisplay->viewport()->mapToGlobal(At));
     });
+}
+
+void TVOMainForm::CreateMenus() {
+    menuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    menuFile->addAction(actLoadFile);
+    menuFile->addMenu(menuRecentFiles);
+    menuFile->addSeparator();
+    menuFile->addActions({actSave, actSaveTextAs, actSaveToken, actConvert});
+    menuFile->addSeparator();
+    menuFile->addAction(actQuit);
+
+    menuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    menuEdit->addActions({actUndo, actRedo});
+    menuEdit->addSeparator();
+    menuEdit->addActions({actCut, actCopy, actPaste, actSelectAll, actCopyOffset});
+    menuEdit->addSeparator();
+    menuEdit->addActions({actFind, actFindNext, actFindPrevious});
+
+    menuView = menuBar()->addMenu(QStringLiteral("&View"));
+    menuView->addAction(actTidyCode);
+    menuView->addSeparator();
+    QAction* ShowOutline = OutlineDock->toggleViewAction();
+    ShowOutline->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    QAction* ShowMessages = MessagesDock->toggleViewAction();
+    ShowMessages->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    QAction* ShowJumps = JumpsDock->toggleViewAction();
+    ShowJumps->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J));
+    menuView->addActions({ShowOutline, ShowMessages, ShowJumps});
+    menuView->addSeparator();
+    menuView->addActions({actFold, actUnfold, actFoldAll, actUnfoldAll});
+
+    menuGo = menuBar()->addMenu(QStringLiteral("&Go"));
+    menuGo->addActions({actGoTo, actFollowJump, actJumpsHere});
+    menuGo->addSeparator();
+    menuGo->addActions({actBack, actForward});
+
+    menuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    menuHelp->addAction(actAbout);
+    menuHelp->addAction(QStringLiteral("About &Qt"), qApp, &QApplication::aboutQt);
 }
 
 void TVOMainForm::ConnectActions() {
@@ -286,400 +503,130 @@ void TVOMainForm::ConnectActions() {
             Command(&TVOMainForm::btnSaveAsTokenClick));
     // Clicked, not toggled: only the user's tick offers to decode again.
     connect(cbTidyCode, &QCheckBox::clicked, this, Command(&TVOMainForm::cbTidyCodeClick));
-    new QShortcut(QKeySequence(QKeySequence::Open), this, Command(&TVOMainForm::btnLoadFileClick));
-    new QShortcut(QKeySequence(QKeySequence::Save), this,
-                  Command(&TVOMainForm::btnSaveAsTextClick));
+    connect(cbTidyCode, &QCheckBox::toggled, actTidyCode, &QAction::setChecked);
+    connect(actTidyCode, &QAction::triggered, cbTidyCode, &QCheckBox::click);
+
+    const std::pair<QAction*, void (TVOMainForm::*)()> Handlers[] = {
+        {actLoadFile, &TVOMainForm::btnLoadFileClick},
+        {actSave, &TVOMainForm::SaveClick},
+        {actSaveTextAs, &TVOMainForm::btnSaveAsTextClick},
+        {actSaveToken, &TVOMainForm::btnSaveAsTokenClick},
+        {actConvert, &TVOMainForm::btnConvertClick},
+        {actGoTo, &TVOMainForm::GoToClick},
+        {actFollowJump, &TVOMainForm::FollowJumpClick},
+        {actJumpsHere, &TVOMainForm::JumpsHereClick},
+        {actBack, &TVOMainForm::BackClick},
+        {actForward, &TVOMainForm::ForwardClick},
+        {actCopyOffset, &TVOMainForm::CopyOffsetClick},
+    };
+    for (const auto& [Action, Handler] : Handlers)
+        connect(Action, &QAction::triggered, this, Command(Handler));
+    connect(actQuit, &QAction::triggered, this, &QWidget::close);
+    connect(actAbout, &QAction::triggered, this, [this] {
+        QMessageBox::about(this, QStringLiteral("About"),
+                           QStringLiteral("%1\n\nDecodes the token and object files of the game "
+                                          "construction kit and writes them back.")
+                               .arg(QString::fromUtf8(MainWindowCaption)));
+    });
+
+    connect(actUndo, &QAction::triggered, OutputDisplay, &QPlainTextEdit::undo);
+    connect(actRedo, &QAction::triggered, OutputDisplay, &QPlainTextEdit::redo);
+    connect(actCut, &QAction::triggered, OutputDisplay, &QPlainTextEdit::cut);
+    connect(actCopy, &QAction::triggered, OutputDisplay, &QPlainTextEdit::copy);
+    connect(actPaste, &QAction::triggered, OutputDisplay, &QPlainTextEdit::paste);
+    connect(actSelectAll, &QAction::triggered, OutputDisplay, &QPlainTextEdit::selectAll);
+    connect(OutputDisplay, &QPlainTextEdit::undoAvailable, actUndo, &QAction::setEnabled);
+    connect(OutputDisplay, &QPlainTextEdit::redoAvailable, actRedo, &QAction::setEnabled);
+    connect(OutputDisplay, &QPlainTextEdit::copyAvailable, actCopy, &QAction::setEnabled);
+    connect(OutputDisplay, &QPlainTextEdit::copyAvailable, actCut, &QAction::setEnabled);
+    actUndo->setEnabled(false);
+    actRedo->setEnabled(false);
+    actCut->setEnabled(false);
+    actCopy->setEnabled(false);
+
+    connect(actFold, &QAction::triggered, this, [this] {
+        const DocumentLines Lines(*OutputDisplay->document());
+        if (const auto Head = FoldAround(Lines, static_cast<std::size_t>(CursorLine())))
+            OutputDisplay->Fold(static_cast<int>(*Head));
+    });
+    connect(actUnfold, &QAction::triggered, this, [this] { OutputDisplay->Unfold(CursorLine()); });
+    connect(actFoldAll, &QAction::triggered, OutputDisplay, &ListingEditor::FoldAllCharacters);
+    connect(actUnfoldAll, &QAction::triggered, OutputDisplay, &ListingEditor::UnfoldAll);
 
     connect(actFind, &QAction::triggered, FindPanel, &FindBar::Open);
     connect(actFindNext, &QAction::triggered, FindPanel, &FindBar::FindNext);
     connect(actFindPrevious, &QAction::triggered, FindPanel, &FindBar::FindPrevious);
-    connect(actGoTo, &QAction::triggered, this, Command(&TVOMainForm::GoToClick));
-    connect(FindPanel, &FindBar::Reported, this, &TVOMainForm::ShowMessage);
+    connect(FindPanel, &FindBar::Reported, StatusMessage, &StatusField::SetText);
 
-    connect(btnRecentFiles->menu(), &QMenu::aboutToShow, this, &TVOMainForm::FillRecentMenu);
+    connect(menuRecentFiles, &QMenu::aboutToShow, this, &TVOMainForm::FillRecentMenu);
     connect(ImagePane, &ImageList::EntryPicked, this,
             [this](int Index) { RunCommand([this, Index] { PickImageEntry(Index); }); });
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] {
+        if (ImagePane->isVisible())
+            ImageListWidth = ImagePane->width();
+    });
 
-    connect(OutputDisplay->document(), &QTextDocument::modificationChanged, this,
-            [this](bool Modified) {
-                UpdateTitle();
-                if (Modified && !Replacing && IsObjectDocument(LoadedKind))
-                    ShowMessage(QString::fromUtf8(ConvertTip));
-            });
+    connect(ProgressTimer, &QTimer::timeout, LoadPanel, &QWidget::show);
+    connect(btnCancelLoad, &QPushButton::clicked, this, &TVOMainForm::CancelLoad);
+
+    connect(OutputDisplay, &QPlainTextEdit::modificationChanged, this, [this](bool Modified) {
+        UpdateTitle();
+        if (Modified && !Replacing && IsObjectDocument(LoadedKind))
+            ShowMessage(QString::fromUtf8(ConvertTip));
+    });
     connect(OutputDisplay, &QPlainTextEdit::blockCountChanged, this, &TVOMainForm::UpdateStatus);
+    connect(OutputDisplay, &QPlainTextEdit::textChanged, this, [this] {
+        UpdateActions();
+        if (!Replacing)
+            OutlineTimer->start();
+    });
+    connect(OutlineTimer, &QTimer::timeout, this, &TVOMainForm::ReadOutlineAgain);
+    connect(OutputDisplay, &QPlainTextEdit::cursorPositionChanged, this,
+            &TVOMainForm::FollowCursor);
+    connect(OutputDisplay, &ListingEditor::FollowRequested, this,
+            [this] { RunCommand([this] { FollowJumpClick(); }); });
+    connect(Outline, &OutlinePane::LinePicked, this, &TVOMainForm::VisitLine);
+    connect(JumpsHere, &JumpList::LinePicked, this, &TVOMainForm::VisitLine);
 }
 
 void TVOMainForm::RunCommand(const std::function<void()>& Handler) {
     try {
         Handler();
     } catch (const std::exception& Error) {
-        ErrorReport(QString::fromUtf8(Error.what()));
+        const QString Message = QString::fromUtf8(Error.what());
+        ShowMessage(Message);
+        ErrorReport(Message);
     }
-}
-
-Listing TVOMainForm::DisplayLines() const {
-    return TextToListing(OutputDisplay->document()->toRawText());
-}
-
-void TVOMainForm::SetDisplayLines(const Listing& Lines) {
-    const QScopedValueRollback Quiet(Replacing, true);
-    OutputDisplay->setPlainText(ListingToText(Lines));
-    OutputDisplay->document()->setModified(false);
-    UpdateStatus();
-}
-
-bool TVOMainForm::HasUnsavedEdits() const {
-    const QTextDocument* Document = OutputDisplay->document();
-    return Document->isModified() && !Document->isEmpty();
-}
-
-// Asks what to do with unsaved edits before Action would lose them; true
-// when it may go ahead.
-bool TVOMainForm::ConfirmEditsMayGo(const QString& Action) {
-    if (!HasUnsavedEdits())
-        return true;
-    switch (Questions->AskUnsavedEdits(this, Action)) {
-    case UnsavedChoice::Save:
-        return SaveText();
-    case UnsavedChoice::Discard:
-        return true;
-    case UnsavedChoice::Cancel:
-        break;
-    }
-    return false;
-}
-
-void TVOMainForm::FormDropFiles(const QStringList& FileNames) {
-    if (FileNames.isEmpty())
-        return;
-    const QString Path = FileNames.constFirst();
-    if (disk::ImageLayoutOf(ToBytes(Path)))
-        OpenImageFile(Path, nullptr);
-    else
-        LoadHostFile(Path);
-}
-
-void TVOMainForm::OpenPath(const QString& PathOrImageFile) {
-    if (!QFileInfo::exists(PathOrImageFile)) {
-        if (const auto Ref = disk::ParseImageRef(ToBytes(PathOrImageFile))) {
-            OpenImageFile(FromBytes(Ref->Image), &*Ref);
-            return;
-        }
-    }
-    FormDropFiles({PathOrImageFile});
-}
-
-void TVOMainForm::LoadHostFile(const QString& Path) {
-    const DocumentSource Source = HostSource(Path);
-    if (!ConfirmEditsMayGo(QStringLiteral("load \"%1\"").arg(Source.Shown)))
-        return;
-    // Read first: a file that cannot be read whole leaves everything as it was.
-    VOByteArray Bytes = ReadWholeFile(Path, ReadLimit);
-    const std::optional<DocumentKind> Kind = ChooseKind(Source, Bytes);
-    if (!Kind)
-        return;
-    SetDocument(std::move(Bytes), Source, *Kind);
-    CloseImage();
-    Remember(Path);
-}
-
-void TVOMainForm::OpenImageFile(const QString& Path, const disk::ImageRef* Wanted) {
-    const DocumentSource Source = HostSource(Path);
-    if (!ConfirmEditsMayGo(QStringLiteral("open \"%1\"").arg(Source.Shown)))
-        return;
-    const disk::ImageLayout Layout = *disk::ImageLayoutOf(ToBytes(Path));
-    VOByteArray Bytes = ReadWholeFile(Path, ReadLimit);
-    disk::Catalogue Catalogue = disk::ReadCatalogue(Bytes, Layout);
-    int Pick = FirstKitEntry(Catalogue);
-    if (Wanted != nullptr) {
-        const disk::CatalogueEntry* Entry = disk::FindEntry(Catalogue, Wanted->Name, Wanted->Side);
-        if (Entry == nullptr)
-            throw FileError(QStringLiteral("No file \"%1\" in the disc image \"%2\"")
-                                .arg(ShowDiscName(Wanted->Name), Path)
-                                .toStdString());
-        Pick = static_cast<int>(Entry - Catalogue.Entries.data());
-    }
-
-    ImagePane->ShowCatalogue(Source.Shown, Catalogue, Layout);
-    const std::size_t Problems = Catalogue.Problems.size();
-    Image = OpenImage{Path, Layout, std::move(Bytes), std::move(Catalogue)};
-    if (!ImagePane->isVisible()) {
-        ImagePane->show();
-        Splitter->setSizes({ImageListWidth, std::max(1, Splitter->width() - ImageListWidth)});
-    }
-    Remember(Path);
-    SetDocument({}, Source, DocumentKind::DiscImage);
-    if (Pick >= 0)
-        LoadImageEntry(Pick);
-    if (Problems > 0)
-        ShowMessage(QStringLiteral("The catalogue of \"%1\" has %2 problem(s); they are listed "
-                                   "under its files")
-                        .arg(Source.Shown)
-                        .arg(Problems));
-}
-
-void TVOMainForm::PickImageEntry(int Index) {
-    if (!Image || Index < 0 || static_cast<std::size_t>(Index) >= Image->Catalogue.Entries.size())
-        return;
-    const QString Name =
-        ShowDiscName(Image->Catalogue.Entries[static_cast<std::size_t>(Index)].FullName());
-    if (ConfirmEditsMayGo(QStringLiteral("load \"%1\"").arg(Name)))
-        LoadImageEntry(Index);
-    else
-        ImagePane->MarkLoaded(ImagePane->LoadedEntry());
-}
-
-void TVOMainForm::LoadImageEntry(int Index) {
-    const disk::CatalogueEntry& Entry = Image->Catalogue.Entries[static_cast<std::size_t>(Index)];
-    VOByteArray Bytes = disk::ReadEntryData(Image->Bytes, Image->Layout, Entry);
-    const QString Side = Image->Layout == disk::ImageLayout::DoubleSided
-                             ? QString::number(Entry.Side) + QLatin1Char(':')
-                             : QString();
-    const DocumentSource Source{
-        FromBytes(disk::ShowImageFile(ToBytes(Image->Path), Image->Layout, Entry)),
-        FileNamePart(Image->Path) + QLatin1Char(':') + Side + ShowDiscName(Entry.FullName()),
-        FolderPart(Image->Path),
-        FromBytes(HostFileName(disk::KindName(Entry.Directory, Entry.Name)))};
-    const std::optional<DocumentKind> Kind = ChooseKind(Source, Bytes);
-    if (!Kind) {
-        ImagePane->MarkLoaded(ImagePane->LoadedEntry());
-        return;
-    }
-    const std::size_t Missing = Entry.Length - std::min<std::size_t>(Entry.Length, Bytes.size());
-    SetDocument(std::move(Bytes), Source, *Kind);
-    ImagePane->MarkLoaded(Index);
-    if (Missing > 0)
-        ShowMessage(QStringLiteral("The image ends %1 bytes before the end of \"%2\"; what it "
-                                   "holds is shown")
-                        .arg(Missing)
-                        .arg(Source.Shown));
-}
-
-void TVOMainForm::CloseImage() {
-    Image.reset();
-    ImagePane->hide();
-}
-
-// What to read the bytes as: a listing when the name says so, a kit file by
-// the prefix of its name, else a listing when the bytes are text; the user
-// is asked about anything else. Nothing when the user cancels.
-std::optional<DocumentKind> TVOMainForm::ChooseKind(const DocumentSource& Source,
-                                                    const VOByteArray& Bytes) {
-    const std::string Name = ToBytes(Source.KindName);
-    if (IsListingName(Name)) {
-        if (LooksLikeText(Bytes))
-            return DocumentKind::Listing;
-    } else if (const std::optional<FileKind> Kit = KindFromName(Name)) {
-        return FromKitKind(*Kit);
-    } else if (LooksLikeText(Bytes)) {
-        return DocumentKind::Listing;
-    }
-    return Questions->AskKind(this, Source.Shown);
-}
-
-// Decodes first: bytes that give no listing the window can show leave the
-// document and the display as they were.
-void TVOMainForm::SetDocument(VOByteArray Bytes, const DocumentSource& Source, DocumentKind Kind) {
-    const Listing Lines = Decode(Bytes, Kind, Source.Shown);
-    LoadedData = std::move(Bytes);
-    LoadedFileName = Source.Path;
-    LoadedKind = Kind;
-    LoadedSource = Source;
-    lblFileName->setText(QStringLiteral("Current file: ") + Source.Shown);
-    lblFileName->resize(std::max(LabelWidth, lblFileName->sizeHint().width()), 16);
-    SetDisplayLines(Lines);
-    UpdateTitle();
-}
-
-// The listing of bytes read as Kind: none for a disc image or nothing.
-// Refuses one longer than the display shows in reasonable time.
-Listing TVOMainForm::Decode(const VOByteArray& Bytes, DocumentKind Kind,
-                            const QString& Shown) const {
-    Listing Lines;
-    const std::optional<FileKind> Kit = KitKindOf(Kind);
-    if (Kind == DocumentKind::Listing)
-        Lines = ReadListingText(AsText(Bytes));
-    else if (Kit && IsTokenFile(*Kit))
-        Lines = Detokenise(Bytes);
-    else if (Kit) {
-        const std::uint8_t Variant = VariantNumber(VariantOf(*Kit));
-        // Files past what the machine addresses may hold too much code to
-        // tidy.
-        const std::optional<std::string> Why =
-            cbTidyCode->isChecked() ? TidyRefused(Bytes, Variant) : std::nullopt;
-        if (Why)
-            throw FileError(QStringLiteral("\"%1\": %2; untick Tidy Code to show it")
-                                .arg(Shown, QString::fromStdString(*Why))
-                                .toStdString());
-        Lines = Decompile(Bytes, Variant, cbTidyCode->isChecked());
-    }
-    if (Lines.size() > DisplayLineLimit)
-        throw FileError(QStringLiteral("\"%1\" gives a listing of %2 lines, more than the %3 the "
-                                       "window shows; vo list prints it whole")
-                            .arg(Shown)
-                            .arg(Lines.size())
-                            .arg(DisplayLineLimit)
-                            .toStdString());
-    return Lines;
-}
-
-void TVOMainForm::Remember(const QString& Path) {
-    const QFileInfo Info(Path);
-    AddRecentFile(*Settings, Info.absoluteFilePath());
-    SetLastFolder(*Settings, Info.absolutePath());
-}
-
-void TVOMainForm::FillRecentMenu() {
-    QMenu* Menu = btnRecentFiles->menu();
-    Menu->clear();
-    const QStringList Files = RecentFiles(*Settings);
-    if (Files.isEmpty())
-        Menu->addAction(QStringLiteral("No recent files"))->setEnabled(false);
-    for (const QString& Path : Files) {
-        QAction* Action = Menu->addAction(Path);
-        connect(Action, &QAction::triggered, this, [this, Path] {
-            RunCommand([this, &Path] {
-                if (!QFileInfo::exists(Path))
-                    RemoveRecentFile(*Settings, Path);
-                OpenPath(Path);
-            });
-        });
-    }
-}
-
-void TVOMainForm::btnLoadFileClick() {
-    const QString Path = OpenDialog->Run(this, LastFolder(*Settings));
-    if (!Path.isEmpty())
-        FormDropFiles({Path});
-}
-
-QString TVOMainForm::ProposedTextFileName() const {
-    // A listing is saved back under its own name.
-    if (LoadedKind == DocumentKind::Listing)
-        return LoadedSource.KindName;
-    return FromBytes(ProposedTextName(ToBytes(LoadedSource.KindName)));
-}
-
-QString TVOMainForm::ProposedTokenFileName() const {
-    const std::string Name = ToBytes(LoadedSource.KindName);
-    if (LoadedKind == DocumentKind::Listing)
-        return FromBytes(ProposedTokenName(ListingSourceName(Name)));
-    return FromBytes(ProposedTokenName(Name));
-}
-
-// Saves the display as text; false when the user cancelled. An empty
-// display has nothing to save.
-bool TVOMainForm::SaveText() {
-    const Listing Lines = DisplayLines();
-    if (Lines.empty())
-        return true;
-    const QString Path = SaveDialog->Run(this, LoadedSource.Folder, ProposedTextFileName());
-    if (Path.isEmpty())
-        return false;
-    WriteTextFile(Path, Lines);
-    OutputDisplay->document()->setModified(false);
-    ShowMessage(QStringLiteral("Saved the listing as \"%1\"").arg(Path));
-    return true;
-}
-
-void TVOMainForm::btnSaveAsTextClick() {
-    SaveText();
-}
-
-void TVOMainForm::btnSaveAsTokenClick() {
-    const Listing Lines = DisplayLines();
-    if (Lines.empty())
-        return;
-    const QString Path = SaveDialog->Run(this, LoadedSource.Folder, ProposedTokenFileName());
-    if (Path.isEmpty())
-        return;
-    VOByteArray Output;
-    Tokenise(Output, Lines);
-    WriteWholeFile(Path, Output);
-    OutputDisplay->document()->setModified(false);
-    ShowMessage(QStringLiteral("Saved the listing as the token file \"%1\"").arg(Path));
-}
-
-void TVOMainForm::btnConvertClick() {
-    const std::optional<FileKind> Kit = KitKindOf(LoadedKind);
-    if (!Kit || !IsObjectFile(*Kit)) {
-        if (LoadedKind != DocumentKind::None)
-            ShowMessage(QStringLiteral("Nothing to convert: \"Convert O file\" converts a loaded "
-                                       "object file, and \"%1\" is a %2")
-                            .arg(LoadedSource.Shown, DescribeKind(LoadedKind)));
-        return;
-    }
-    VOByteArray Output;
-    Convert(Output, LoadedData, VariantNumber(VariantOf(*Kit)));
-    if (Output.empty())
-        return;
-    const QString Proposed =
-        FromBytes(ProposedConvertedName(ToBytes(LoadedSource.KindName), VariantOf(*Kit)));
-    const QString Path = SaveDialog->Run(this, LoadedSource.Folder, Proposed);
-    if (Path.isEmpty())
-        return;
-    WriteWholeFile(Path, Output);
-    if (HasUnsavedEdits())
-        ShowMessage(QStringLiteral("Converted \"%1\" as it was loaded into \"%2\"; the edits in "
-                                   "the display are not in it")
-                        .arg(LoadedSource.Shown, Path));
-    else
-        ShowMessage(QStringLiteral("Converted \"%1\" into \"%2\"").arg(LoadedSource.Shown, Path));
-}
-
-void TVOMainForm::cbTidyCodeClick() {
-    UpdateStatus();
-    if (!IsObjectDocument(LoadedKind))
-        return;
-    const bool Tidy = cbTidyCode->isChecked();
-    if (!Questions->AskDecodeAgain(this, LoadedSource.Shown, Tidy)) {
-        ShowMessage(Tidy ? QStringLiteral("The listing shown is not tidied; load it again to "
-                                          "tidy it")
-                         : QStringLiteral("The listing shown stays tidied; load it again to "
-                                          "see it untidied"));
-        return;
-    }
-    if (!ConfirmEditsMayGo(QStringLiteral("decode \"%1\" again").arg(LoadedSource.Shown)))
-        return;
-    SetDisplayLines(Decode(LoadedData, LoadedKind, LoadedSource.Shown));
-}
-
-void TVOMainForm::GoToClick() {
-    const QString Target = Questions->AskGoTo(this);
-    if (Target.isEmpty())
-        return;
-    const std::optional<std::size_t> Line = FindPlace(DisplayLines(), ToBytes(Target));
-    if (!Line) {
-        ShowMessage(QStringLiteral("No label or statement \"%1\" in this listing").arg(Target));
-        return;
-    }
-    OutputDisplay->GoToLine(static_cast<int>(*Line));
-    OutputDisplay->setFocus();
-    ShowMessage(QStringLiteral("\"%1\" is at line %2").arg(Target).arg(*Line + 1));
 }
 
 void TVOMainForm::ShowMessage(const QString& Message) {
-    StatusBar->showMessage(Message, MessageTime);
+    LastMessage = Message;
+    StatusMessage->SetText(Message);
+    Messages->Add(Message);
 }
 
 void TVOMainForm::UpdateTitle() {
     const QString Caption = QString::fromUtf8(MainWindowCaption);
-    if (LoadedFileName.isEmpty()) {
+    const QString Name = TextFileName.isEmpty() ? LoadedSource.Shown : FileNamePart(TextFileName);
+    if (Name.isEmpty() && LoadedFileName.isEmpty()) {
         setWindowTitle(Caption);
         return;
     }
     const QString Edited = HasUnsavedEdits() ? QStringLiteral("*") : QString();
-    setWindowTitle(LoadedSource.Shown + Edited + QStringLiteral(" - ") + Caption);
+    setWindowTitle(Name + Edited + QStringLiteral(" - ") + Caption);
 }
 
 int TVOMainForm::LineCount() const {
     return OutputDisplay->document()->isEmpty() ? 0 : OutputDisplay->blockCount();
 }
 
+int TVOMainForm::CursorLine() const {
+    return OutputDisplay->textCursor().blockNumber();
+}
+
 void TVOMainForm::UpdateStatus() {
-    StatusPath->setText(LoadedFileName.isEmpty() ? QStringLiteral("No file loaded")
+    StatusPath->SetText(LoadedFileName.isEmpty() ? QStringLiteral("No file loaded")
                                                  : LoadedFileName);
-    StatusPath->setToolTip(LoadedFileName);
     StatusKind->setText(DescribeKind(LoadedKind));
     StatusVariant->setText(DescribeVariant(LoadedKind));
     const int Lines = LineCount();
@@ -691,23 +638,73 @@ void TVOMainForm::UpdateStatus() {
         Label->setVisible(!Label->text().isEmpty());
 }
 
+// What can be done now: saves need text, converting an object file, going
+// back and forward places to go, ticking "Tidy Code" no load under way.
+void TVOMainForm::UpdateActions() {
+    const bool HasText = !OutputDisplay->document()->isEmpty();
+    const bool Object = IsObjectDocument(LoadedKind);
+    for (QWidget* Button :
+         {static_cast<QWidget*>(btnSaveAsText), static_cast<QWidget*>(btnSaveAsToken)})
+        Button->setEnabled(HasText);
+    for (QAction* Action : {actSave, actSaveTextAs, actSaveToken})
+        Action->setEnabled(HasText);
+    btnConvert->setEnabled(Object);
+    actConvert->setEnabled(Object);
+    actBack->setEnabled(Places.CanGoBack());
+    actForward->setEnabled(Places.CanGoForward());
+    cbTidyCode->setEnabled(!IsLoading());
+    actTidyCode->setEnabled(!IsLoading());
+}
+
+void TVOMainForm::RestoreLayout() {
+    const QByteArray Geometry = Settings->value(GeometryKey).toByteArray();
+    if (!Geometry.isEmpty())
+        restoreGeometry(Geometry);
+    const QByteArray State = Settings->value(StateKey).toByteArray();
+    if (!State.isEmpty())
+        restoreState(State);
+    ImageListWidth = std::max(40, Settings->value(ImageListKey, DefaultImageListWidth).toInt());
+}
+
+void TVOMainForm::SaveLayout() {
+    if (ImagePane->isVisible())
+        ImageListWidth = ImagePane->width();
+    Settings->setValue(GeometryKey, saveGeometry());
+    Settings->setValue(StateKey, saveState());
+    Settings->setValue(ImageListKey, ImageListWidth);
+}
+
+void TVOMainForm::showEvent(QShowEvent* Event) {
+    if (!LayoutRestored) {
+        LayoutRestored = true;
+        RestoreLayout();
+    }
+    QMainWindow::showEvent(Event);
+}
+
 void TVOMainForm::closeEvent(QCloseEvent* Event) {
     bool MayClose = false;
     RunCommand(
         [this, &MayClose] { MayClose = ConfirmEditsMayGo(QStringLiteral("close the window")); });
-    if (MayClose)
-        Event->accept();
-    else
+    if (!MayClose) {
         Event->ignore();
+        return;
+    }
+    SaveLayout();
+    Event->accept();
 }
 
 bool TVOMainForm::event(QEvent* Event) {
-    // Status tips of the buttons show in the status bar.
+    // Help on hover shows in place of the last message, which comes back
+    // when the pointer moves on.
     if (Event->type() == QEvent::StatusTip) {
-        StatusBar->showMessage(static_cast<QStatusTipEvent*>(Event)->tip());
+        const QString Tip = static_cast<QStatusTipEvent*>(Event)->tip();
+        StatusMessage->SetText(Tip.isEmpty() ? LastMessage : Tip);
         return true;
     }
-    return QWidget::event(Event);
+    if (Event->type() == QEvent::StyleChange || Event->type() == QEvent::FontChange)
+        LayOutPanel();
+    return QMainWindow::event(Event);
 }
 
 bool TVOMainForm::TakeFileDrop(QEvent* Event) {
@@ -753,7 +750,7 @@ bool TVOMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         Watched == OutputDisplay->viewport() || Watched == ImagePane->lstImageFiles->viewport();
     if (FileTarget && TakeFileDrop(Event))
         return true;
-    return QWidget::eventFilter(Watched, Event);
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 } // namespace vo::app

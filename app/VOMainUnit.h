@@ -1,16 +1,21 @@
 // The main window: the loaded document, the display of its listing, the
-// files of an open disc image, and the load, save and convert commands.
+// files of an open disc image, the outline, the messages, and the load,
+// save, convert and reading commands in its menus and panel. Files are read
+// and decoded away from the event thread, so that the window always
+// answers.
 #pragma once
 
 #include "app/Document.h"
 #include "app/FileDialogs.h"
+#include "app/LoadJob.h"
+#include "app/PlaceHistory.h"
 #include "app/Prompts.h"
 #include "common/VOTypes.h"
-#include "disk/Catalogue.h"
 
+#include <QMainWindow>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+#include <QThreadPool>
 
 #include <cstdint>
 #include <functional>
@@ -19,30 +24,37 @@
 
 class QAction;
 class QCheckBox;
+class QDockWidget;
 class QFrame;
 class QLabel;
+class QMenu;
+class QProgressBar;
 class QPushButton;
 class QSettings;
 class QSplitter;
 class QStatusBar;
+class QTimer;
 class QToolButton;
-
-namespace vo::disk {
-struct ImageRef;
-}
 
 namespace vo::app {
 
 class FindBar;
 class ImageList;
+class JumpList;
 class ListingEditor;
-class ListingHighlighter;
+class MessageLog;
+class OutlinePane;
+class StatusField;
 
 // The window's caption and the application's title.
 inline constexpr const char* MainWindowCaption = "Vardek Olmarine File Decoder V1.00";
 inline constexpr const char* ApplicationTitle = "Vardek Olmarine Decoder";
 
-class TVOMainForm : public QWidget {
+// The size the window opens at on a screen with Available room: large
+// enough to read a listing beside its outline, never larger than the room.
+QSize DefaultWindowSize(const QSize& Available);
+
+class TVOMainForm : public QMainWindow {
     Q_OBJECT
   public:
     explicit TVOMainForm(QWidget* Parent = nullptr);
@@ -55,6 +67,9 @@ class TVOMainForm : public QWidget {
     QString LoadedFileName;
     DocumentKind LoadedKind = DocumentKind::None;
     DocumentSource LoadedSource;
+    // The listing file the display is saved to in place: the listing loaded,
+    // or the text file it was last saved as. Empty for none.
+    QString TextFileName;
 
     QFrame* TopPanel;
     QPushButton* btnConvert;
@@ -64,26 +79,68 @@ class TVOMainForm : public QWidget {
     QCheckBox* cbTidyCode;
     QLabel* lblFileName;
     QToolButton* btnRecentFiles;
+    QFrame* LoadPanel;
+    QLabel* lblLoading;
+    QProgressBar* LoadProgress;
+    QPushButton* btnCancelLoad;
     QSplitter* Splitter;
     ImageList* ImagePane;
     ListingEditor* OutputDisplay;
-    ListingHighlighter* Highlighter;
     FindBar* FindPanel;
+    OutlinePane* Outline;
+    MessageLog* Messages;
+    JumpList* JumpsHere;
+    QDockWidget* OutlineDock;
+    QDockWidget* MessagesDock;
+    QDockWidget* JumpsDock;
     QStatusBar* StatusBar;
-    QLabel* StatusPath;
+    StatusField* StatusMessage;
+    StatusField* StatusPath;
     QLabel* StatusKind;
     QLabel* StatusVariant;
     QLabel* StatusLines;
     QLabel* StatusTidy;
+    QLabel* StatusPlace;
+
+    QMenu* menuFile;
+    QMenu* menuRecentFiles;
+    QMenu* menuEdit;
+    QMenu* menuView;
+    QMenu* menuGo;
+    QMenu* menuHelp;
+    QAction* actLoadFile;
+    QAction* actSave;
+    QAction* actSaveTextAs;
+    QAction* actSaveToken;
+    QAction* actConvert;
+    QAction* actQuit;
+    QAction* actUndo;
+    QAction* actRedo;
+    QAction* actCut;
+    QAction* actCopy;
+    QAction* actPaste;
+    QAction* actSelectAll;
+    QAction* actCopyOffset;
     QAction* actFind;
     QAction* actFindNext;
     QAction* actFindPrevious;
+    QAction* actTidyCode;
+    QAction* actFold;
+    QAction* actUnfold;
+    QAction* actFoldAll;
+    QAction* actUnfoldAll;
     QAction* actGoTo;
+    QAction* actFollowJump;
+    QAction* actJumpsHere;
+    QAction* actBack;
+    QAction* actForward;
+    QAction* actAbout;
 
     std::unique_ptr<OpenFileDialog> OpenDialog;
     std::unique_ptr<SaveFileDialog> SaveDialog;
     std::unique_ptr<Prompts> Questions;
-    // Recent files and the open dialog's folder live here.
+    // Recent files, the open dialog's folder and the window's size, docks
+    // and splitter live here.
     std::unique_ptr<QSettings> Settings;
     // Files larger than this are refused before they are read.
     std::uint64_t ReadLimit;
@@ -91,38 +148,67 @@ class TVOMainForm : public QWidget {
     // seconds and gigabytes for it (no kit file comes near it; the densest
     // 64 KiB object file gives some 20,000 lines).
     std::size_t DisplayLineLimit = 200000;
+    // A load that takes longer than this (ms) shows its progress and Cancel.
+    int ProgressDelay = 400;
 
     // The top-level error report: every error a handler meets ends the
-    // command and is shown here. By default a message box.
+    // command and is shown here, and kept in the messages. By default a
+    // message box.
     std::function<void(const QString& Message)> ErrorReport;
 
     // The handlers. They throw on file errors; user actions reach them
-    // through RunCommand, which hands the error to ErrorReport.
+    // through RunCommand, which hands the error to ErrorReport. Loads start
+    // here and end later (see IsLoading).
     void FormDropFiles(const QStringList& FileNames);
     void btnLoadFileClick();
     void btnSaveAsTextClick();
     void btnSaveAsTokenClick();
     void btnConvertClick();
     void cbTidyCodeClick();
+    // Saves the display in place when it came from (or was saved as) a
+    // listing file, else asks where, as "Save Text File" does.
+    void SaveClick();
     void GoToClick();
+    void FollowJumpClick();
+    void JumpsHereClick();
+    void BackClick();
+    void ForwardClick();
+    void CopyOffsetClick();
     // Loads a host file, a disc image, or one file of a disc image given as
     // IMAGE:NAME or IMAGE:SIDE:NAME (a host file of that name comes first).
     void OpenPath(const QString& PathOrImageFile);
     // Loads entry Index of the open disc image's catalogue, after asking
     // about unsaved edits.
     void PickImageEntry(int Index);
+    // Goes to Line (from 0) as a jump does: the place left is remembered for
+    // Back, and the line is marked.
+    void VisitLine(int Line);
 
     // Runs one handler to its end; an error goes to ErrorReport.
     void RunCommand(const std::function<void()>& Handler);
+
+    // A load or decode is under way: its result is still to come.
+    bool IsLoading() const { return Pending.has_value(); }
+    // Gives up the load under way: the document and display stay as they
+    // are, and what the load finds is dropped.
+    void CancelLoad();
 
     // The display's lines, and replacing them (which leaves no edits).
     Listing DisplayLines() const;
     void SetDisplayLines(const Listing& Lines);
     // The display holds edits that no save has written.
     bool HasUnsavedEdits() const;
+    // Tells the user Message: in the status bar until the next message, and
+    // in the messages.
+    void ShowMessage(const QString& Message);
+
+  signals:
+    // A load or decode ended: shown, refused, failed or cancelled.
+    void LoadFinished();
 
   protected:
     void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     bool event(QEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
@@ -130,42 +216,72 @@ class TVOMainForm : public QWidget {
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   private:
-    struct OpenImage {
-        QString Path;
-        disk::ImageLayout Layout;
-        VOByteArray Bytes;
-        disk::Catalogue Catalogue;
+    // A load handed to the worker, and what to do when it comes back.
+    struct PendingLoad {
+        int Id = 0;
+        QString Shown; // what is loaded, for the progress and messages
+        // Decoding again: the tick of "Tidy Code" to put back when the
+        // decode fails or is given up.
+        bool DecodeAgain = false;
+        bool TidyBefore = true;
     };
 
     void CreateWidgets();
     void CreatePanel();
+    void LayOutPanel();
+    void CreateLoadPanel();
+    void CreateDocks();
     void CreateStatusBar();
     void CreateActions();
+    void CreateMenus();
     void ConnectActions();
     void SetTabOrder();
     bool TakeFileDrop(QEvent* Event);
 
     bool ConfirmEditsMayGo(const QString& Action);
     bool SaveText();
+    void SaveTextTo(const QString& Path);
     void LoadHostFile(const QString& Path);
-    void OpenImageFile(const QString& Path, const disk::ImageRef* Wanted);
-    void LoadImageEntry(int Index);
+    void OpenImageFile(const QString& Path, std::optional<disk::ImageRef> Wanted);
     void CloseImage();
-    std::optional<DocumentKind> ChooseKind(const DocumentSource& Source, const VOByteArray& Bytes);
-    void SetDocument(VOByteArray Bytes, const DocumentSource& Source, DocumentKind Kind);
-    Listing Decode(const VOByteArray& Bytes, DocumentKind Kind, const QString& Shown) const;
+    LoadJob NewJob() const;
+    void StartLoad(LoadJob Job, const QString& Shown);
+    void LoadDone(int Id, LoadJob Job);
+    void EndLoad();
+    void LoadCameToNothing(const PendingLoad& Was);
+    void ShowLoaded(LoadJob& Job);
+    void ShowListing(ShownListing& Shown);
+    void SetTidyTick(bool Tidy);
     void Remember(const QString& Path);
     void FillRecentMenu();
+    void RestoreLayout();
+    void SaveLayout();
 
-    void ShowMessage(const QString& Message);
     void UpdateTitle();
     void UpdateStatus();
+    void UpdateActions();
+    void UpdatePlace();
+    // Goes back (or forward) to a place visited, if there is one.
+    void ReturnTo(const std::optional<QTextCursor>& Visited);
+    void FollowCursor();
+    void ReadOutlineAgain();
     int LineCount() const;
+    int CursorLine() const;
 
     QString ProposedTextFileName() const;
     QString ProposedTokenFileName() const;
 
-    std::optional<OpenImage> Image;
+    std::shared_ptr<OpenImage> Image;
+    PlaceHistory Places;
+    // Loads run here, one at a time; a load given up still ends here.
+    QThreadPool Worker;
+    std::optional<PendingLoad> Pending;
+    int LastJobId = 0;
+    QTimer* ProgressTimer;
+    QTimer* OutlineTimer;
+    QString LastMessage;
+    int ImageListWidth;
+    bool LayoutRestored = false;
     // Set while the window itself replaces the display's text.
     bool Replacing = false;
 };

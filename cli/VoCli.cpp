@@ -43,13 +43,6 @@ std::string Quoted(std::string_view Text) {
     return "\"" + std::string(Text) + "\"";
 }
 
-// "a token file", "an object file (base variant)".
-std::string WithArticle(std::string_view Description) {
-    const bool Vowel = !Description.empty() &&
-                       std::string_view("aeiou").find(Description[0]) != std::string_view::npos;
-    return (Vowel ? "an " : "a ") + std::string(Description);
-}
-
 // The file's kind from --as when given, otherwise from its name.
 FileKind KindOf(const std::string& Path, const ParsedArgs& Args) {
     if (Args.Has("--as")) {
@@ -113,13 +106,8 @@ std::optional<FileKind> TargetKind(const std::string& Target) {
 void CheckConvertedName(const std::string& Target, FileKind Converted, const ParsedArgs& Args) {
     if (Target == "-" || Args.Has("--force"))
         return;
-    const auto Named = TargetKind(Target);
-    if (!Named || *Named == Converted)
-        return;
-    throw UsageError(Target + ": its name tells " + WithArticle(Describe(*Named)) +
-                     ", but the converted file is " + WithArticle(Describe(Converted)) +
-                     "; name it with \"" + std::string(AsNameOf(Converted)) +
-                     ".\", or give --force to write it under this name");
+    if (const std::optional<std::string> Why = ConvertedNameMismatch(TargetKind(Target), Converted))
+        throw UsageError(Target + ": " + *Why + ", or give --force to write it under this name");
 }
 
 int RunConvert(const ParsedArgs& Args, Streams& Io) {
@@ -142,7 +130,7 @@ int RunConvert(const ParsedArgs& Args, Streams& Io) {
                          " begins with none of " + std::string(AcceptedPrefixes) +
                          "; give the kind with --as " + std::string(AcceptedAsNames));
     if (IsTokenFile(*Kind))
-        throw UsageError(File.Shown + ": read as " + WithArticle(Describe(*Kind)) +
+        throw UsageError(File.Shown + ": read as " + DescribeWithArticle(*Kind) +
                          "; only object files (\"O.\" or \"eO.\", --as O or eO) can be converted");
     const std::string Target = Args.Value("-o");
     CheckConvertedName(Target, ConvertedKind(*Kind), Args);

@@ -78,6 +78,22 @@ std::string_view Describe(FileKind Kind) {
     return Rule ? Rule->Description : std::string_view();
 }
 
+std::string DescribeWithArticle(FileKind Kind) {
+    const std::string_view Description = Describe(Kind);
+    const bool Vowel = !Description.empty() &&
+                       std::string_view("aeiou").find(Description[0]) != std::string_view::npos;
+    return (Vowel ? "an " : "a ") + std::string(Description);
+}
+
+std::optional<std::string> ConvertedNameMismatch(std::optional<FileKind> Named,
+                                                 FileKind Converted) {
+    if (!Named || *Named == Converted)
+        return std::nullopt;
+    return "its name tells " + DescribeWithArticle(*Named) + ", but the converted file is " +
+           DescribeWithArticle(Converted) + "; name it with \"" + std::string(AsNameOf(Converted)) +
+           ".\"";
+}
+
 std::string_view Describe(Variant V) {
     return V == Variant::E ? "e variant" : "base variant";
 }

@@ -71,6 +71,9 @@ FileKind ObjectKindOf(Variant V);
 FileKind ConvertedKind(FileKind ObjectKind);
 std::string_view AsNameOf(FileKind Kind);
 std::string_view Describe(FileKind Kind);
+// The description with its article: "a token file", "an object file (base
+// variant)".
+std::string DescribeWithArticle(FileKind Kind);
 
 // The name proposed for the listing of a file saved as text: Name + ".txt".
 std::string ProposedTextName(std::string_view Name);
@@ -87,6 +90,14 @@ std::optional<std::string> ProposedConvertedName(std::string_view Name);
 // object file as above, any other name with the other variant's prefix put
 // before it ("GAME" from the base variant gives "eO.GAME").
 std::string ProposedConvertedName(std::string_view Name, Variant From);
+
+// Why an object file converted to kind Converted should not be written
+// under a name that tells kind Named: it would be read back as another kind
+// ("O.COPY", telling the base variant, for an e-variant object file). One
+// phrase without a full stop: "its name tells an object file (base variant),
+// but the converted file is an object file (e variant); name it with "eO.""
+// Nothing when the name tells Converted or no kind at all.
+std::optional<std::string> ConvertedNameMismatch(std::optional<FileKind> Named, FileKind Converted);
 
 // Whether the path names a listing saved as text: its file-name part ends
 // ".txt", in any letter case. Such a name tells no kit kind, even when it

@@ -39,5 +39,19 @@ TEST(KitNamesTest, ConvertedNameForAGivenVariant) {
     EXPECT_EQ(Describe(Variant::E), "e variant");
 }
 
+// A converted file's name must not tell the other variant or a token file;
+// a name that tells no kind is the user's to choose.
+TEST(KitNamesTest, ConvertedNameMismatch) {
+    EXPECT_EQ(ConvertedNameMismatch(KindFromName("dir/O.LOOPS"), FileKind::EObject),
+              "its name tells an object file (base variant), but the converted file is an "
+              "object file (e variant); name it with \"eO.\"");
+    EXPECT_EQ(ConvertedNameMismatch(FileKind::Token, FileKind::Object),
+              "its name tells a token file, but the converted file is an object file (base "
+              "variant); name it with \"O.\"");
+    for (const char* Fine : {"eO.LOOPS", "a/O.x/eO.GAME", "LOOPS", "o.LOOPS"})
+        EXPECT_EQ(ConvertedNameMismatch(KindFromName(Fine), FileKind::EObject), std::nullopt)
+            << Fine;
+}
+
 } // namespace
 } // namespace vo

@@ -3,6 +3,8 @@
 // a file named at start; and what it refuses to read.
 #include "GuiTestSupport.h"
 
+#include "app/StatusField.h"
+
 #include "app/ImageList.h"
 #include "app/ListingText.h"
 #include "app/StartArguments.h"
@@ -33,6 +35,7 @@ using namespace vo::app::test;
 Q_DECLARE_METATYPE(vo::VOByteArray)
 Q_DECLARE_METATYPE(vo::Listing)
 Q_DECLARE_METATYPE(std::optional<vo::app::DocumentKind>)
+Q_DECLARE_METATYPE(vo::app::DocumentKind)
 
 namespace {
 
@@ -50,13 +53,14 @@ std::vector<tools::DiscFile> DiscFiles() {
     };
 }
 
-// Picks the list row showing Text, as a click would.
-bool PickListRow(ImageList* Pane, const QString& Text) {
-    const QList<QListWidgetItem*> Items = Pane->lstImageFiles->findItems(Text, Qt::MatchExactly);
+// Picks the list row showing Text, as a click would, and waits for the load.
+bool PickListRow(TVOMainForm& Form, const QString& Text) {
+    const QList<QListWidgetItem*> Items =
+        Form.ImagePane->lstImageFiles->findItems(Text, Qt::MatchExactly);
     if (Items.size() != 1)
         return false;
-    Pane->lstImageFiles->setCurrentItem(Items.constFirst());
-    return true;
+    Form.ImagePane->lstImageFiles->setCurrentItem(Items.constFirst());
+    return WaitForLoad(Form);
 }
 
 } // namespace
@@ -117,6 +121,70 @@ class DocumentsTest : public QObject {
         QCOMPARE(Again.Script->SaveRequests[1].FileName, QStringLiteral("T.GAME.txt"));
     }
 
+    // Ctrl+S saves a listing in place when it came from a listing file;
+    // Save As asks, beside it, and from then on the caption and Ctrl+S go
+    // with the file saved. An object file's listing is asked about once.
+    void saveGoesInPlaceAndSaveAsBeside() {
+        const QString Notes =
+            PlaceFile(Dir, "inplace/NOTES.txt", TextBytes("NAME A\r\n  IF KEY\r\n"));
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&Form));
+        DropFiles(&Form, {Notes});
+        const auto Type = [&](const char* Text) {
+            Form.OutputDisplay->moveCursor(QTextCursor::End);
+            QTest::keyClick(Form.OutputDisplay, Qt::Key_Return);
+            QTest::keyClicks(Form.OutputDisplay, Text);
+        };
+        Type("  FLIP");
+        QTest::keySequence(&Form, QKeySequence::Save);
+        QVERIFY(Driven.Script->SaveRequests.empty());
+        QVERIFY(ReadBytes(Notes) == TextBytes("NAME A\n  IF KEY\n  FLIP\n"));
+        QCOMPARE(Form.windowTitle(), "NOTES.txt" + Caption);
+
+        const QString Copy = Dir.filePath("inplace/COPY.txt");
+        Driven.Script->SaveAnswer = Copy;
+        QTest::keyClick(&Form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(Driven.Script->SaveRequests.size(), std::size_t{1});
+        QCOMPARE(Driven.Script->SaveRequests[0].Folder, Dir.filePath("inplace/"));
+        QCOMPARE(Driven.Script->SaveRequests[0].FileName, QStringLiteral("NOTES.txt"));
+        QCOMPARE(Form.windowTitle(), "COPY.txt" + Caption);
+        Type("END");
+        QCOMPARE(Form.windowTitle(), "COPY.txt*" + Caption);
+        QTest::keySequence(&Form, QKeySequence::Save);
+        QCOMPARE(Driven.Script->SaveRequests.size(), std::size_t{1});
+        QVERIFY(ReadBytes(Copy) == TextBytes("NAME A\n  IF KEY\n  FLIP\nEND\n"));
+        QVERIFY(ReadBytes(Notes) == TextBytes("NAME A\n  IF KEY\n  FLIP\n"));
+        // Saving the edits before another load writes them in place too.
+        Type("STOP");
+        Driven.Script->UnsavedAnswer = UnsavedChoice::Save;
+        DropFiles(&Form, {Notes});
+        QCOMPARE(Driven.Script->SaveRequests.size(), std::size_t{1});
+        QVERIFY(ReadBytes(Copy) == TextBytes("NAME A\n  IF KEY\n  FLIP\nEND\nSTOP\n"));
+        QCOMPARE(Form.LoadedFileName, Notes);
+
+        DrivenForm Object;
+        TVOMainForm& ObjectForm = *Object.Form;
+        ObjectForm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&ObjectForm));
+        DropFiles(&ObjectForm, {PlaceFile(Dir, "inplace/O.GAME", ObjectFile(BaseVariant))});
+        const QString Listed = Dir.filePath("inplace/O.GAME.txt");
+        Object.Script->SaveAnswer = Listed;
+        QTest::keySequence(&ObjectForm, QKeySequence::Save);
+        QCOMPARE(Object.Script->SaveRequests.size(), std::size_t{1});
+        QCOMPARE(Object.Script->SaveRequests[0].FileName, QStringLiteral("O.GAME.txt"));
+        QCOMPARE(ObjectForm.windowTitle(), "O.GAME.txt" + Caption);
+        ObjectForm.OutputDisplay->moveCursor(QTextCursor::End);
+        QTest::keyClicks(ObjectForm.OutputDisplay, "X");
+        QTest::keySequence(&ObjectForm, QKeySequence::Save);
+        QCOMPARE(Object.Script->SaveRequests.size(), std::size_t{1});
+        QVERIFY(ReadBytes(Listed).back() == '\n' && *(ReadBytes(Listed).end() - 2) == 'X');
+        // The loaded document is still the object file: it converts.
+        QCOMPARE(ObjectForm.LoadedFileName, Dir.filePath("inplace/O.GAME"));
+        QVERIFY(ObjectForm.btnConvert->isEnabled());
+    }
+
     void listingOfAnObjectFileProposesItsTokenFile() {
         const QString Path =
             PlaceFile(Dir, "objlisting/eO.GAME.txt", TextBytes("Author: X\nNAME Y\n"));
@@ -173,30 +241,40 @@ class DocumentsTest : public QObject {
 
     // A name that tells no kit kind, with bytes that are not text: the user
     // says what to read it as, or cancels and nothing changes.
+    // The question offers first what the bytes look like: an object file of
+    // the variant its handler addresses fit, else a token file.
     void binaryFileWithNoKitPrefixAsksItsKind_data() {
         QTest::addColumn<QString>("Name");
         QTest::addColumn<VOByteArray>("Bytes");
+        QTest::addColumn<DocumentKind>("Suggested");
         QTest::addColumn<std::optional<DocumentKind>>("Answer");
         QTest::addColumn<Listing>("Lines");
         const VOByteArray Token = SampleTokenFile();
-        const VOByteArray Object = ObjectFile(EVariant);
+        const VOByteArray Object = tools::MakeSampleGame(EVariant);
+        const VOByteArray BaseObject = tools::MakeSampleGame(BaseVariant);
         QTest::newRow("lower-case token, as token")
-            << "t.GAME" << Token << std::optional(DocumentKind::Token) << Detokenise(Token);
+            << "t.GAME" << Token << DocumentKind::Token << std::optional(DocumentKind::Token)
+            << Detokenise(Token);
         QTest::newRow("other name, as e object")
-            << "GAME.BIN" << Object << std::optional(DocumentKind::EObject)
+            << "GAME.BIN" << Object << DocumentKind::EObject << std::optional(DocumentKind::EObject)
             << Decompile(Object, EVariant, true);
         QTest::newRow("lower-case object, as base object")
-            << "o.GAME" << Object << std::optional(DocumentKind::Object)
+            << "o.GAME" << Object << DocumentKind::EObject << std::optional(DocumentKind::Object)
             << Decompile(Object, BaseVariant, true);
+        QTest::newRow("base object, as base object")
+            << "GAME.O" << BaseObject << DocumentKind::Object << std::optional(DocumentKind::Object)
+            << Decompile(BaseObject, BaseVariant, true);
         QTest::newRow(".txt that is no text, as token")
-            << "T.GAME.txt" << Token << std::optional(DocumentKind::Token) << Detokenise(Token);
-        QTest::newRow("cancelled")
-            << "GAME.T" << Token << std::optional<DocumentKind>() << Listing{};
+            << "T.GAME.txt" << Token << DocumentKind::Token << std::optional(DocumentKind::Token)
+            << Detokenise(Token);
+        QTest::newRow("cancelled") << "GAME.T" << Token << DocumentKind::Token
+                                   << std::optional<DocumentKind>() << Listing{};
     }
 
     void binaryFileWithNoKitPrefixAsksItsKind() {
         QFETCH(QString, Name);
         QFETCH(VOByteArray, Bytes);
+        QFETCH(DocumentKind, Suggested);
         QFETCH(std::optional<DocumentKind>, Answer);
         QFETCH(Listing, Lines);
         const QString Before = PlaceFile(Dir, "ask/T.BEFORE", SampleTokenFile());
@@ -208,6 +286,7 @@ class DocumentsTest : public QObject {
         Driven.Script->KindAnswer = Answer;
         DropFiles(&Form, {Path});
         QCOMPARE(Driven.Script->KindQuestions, QStringList{Name});
+        QCOMPARE(Driven.Script->KindSuggestions, std::vector<DocumentKind>{Suggested});
         QCOMPARE(Driven.Errors, QStringList());
         if (!Answer) {
             QCOMPARE(Form.LoadedFileName, Before);
@@ -284,7 +363,7 @@ class DocumentsTest : public QObject {
             {"$.NOTES", DocumentKind::Listing, Listing{"Author: ME", "NAME Notes"}},
         };
         for (const auto& Pick : Picks) {
-            QVERIFY2(PickListRow(Form.ImagePane, Pick.Row), Pick.Row);
+            QVERIFY2(PickListRow(Form, Pick.Row), Pick.Row);
             QCOMPARE(Driven.Errors, QStringList());
             QCOMPARE(Form.LoadedFileName, Path + ":" + Pick.Row);
             QCOMPARE(Form.lblFileName->text(),
@@ -294,13 +373,13 @@ class DocumentsTest : public QObject {
         }
         // Saves are proposed beside the image, a slash in the disc name
         // made harmless.
-        QVERIFY(PickListRow(Form.ImagePane, "T.LEVEL/1"));
+        QVERIFY(PickListRow(Form, "T.LEVEL/1"));
         QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
         QCOMPARE(Driven.Script->SaveRequests.back().Folder, Dir.filePath("disc/"));
         QCOMPARE(Driven.Script->SaveRequests.back().FileName, QStringLiteral("T.LEVEL_1.txt"));
 
         // A file of no kind is asked about; cancelling keeps what was loaded.
-        QVERIFY(PickListRow(Form.ImagePane, "$.BLOB"));
+        QVERIFY(PickListRow(Form, "$.BLOB"));
         QCOMPARE(Driven.Script->KindQuestions, QStringList{"GAMES.ssd:$.BLOB"});
         QCOMPARE(Form.LoadedFileName, Path + ":T.LEVEL/1");
         QCOMPARE(Form.ImagePane->lstImageFiles->currentItem()->text(), QStringLiteral("T.LEVEL/1"));
@@ -331,10 +410,10 @@ class DocumentsTest : public QObject {
         QVERIFY2(Form.ImagePane->lblImageProblems->text().contains("runs past the image end"),
                  qPrintable(Form.ImagePane->lblImageProblems->text()));
         Driven.Script->KindAnswer = DocumentKind::Token;
-        QVERIFY(PickListRow(Form.ImagePane, QString::fromStdString(Last.FullName())));
+        QVERIFY(PickListRow(Form, QString::fromStdString(Last.FullName())));
         QCOMPARE(Form.LoadedData.size(), std::size_t{2});
-        QVERIFY2(Form.StatusBar->currentMessage().contains("The image ends"),
-                 qPrintable(Form.StatusBar->currentMessage()));
+        QVERIFY2(Form.StatusMessage->text().contains("The image ends"),
+                 qPrintable(Form.StatusMessage->text()));
     }
 
     // vodecoder FILE: a host file, or IMAGE:SIDE:NAME on a double-sided image.
@@ -348,6 +427,7 @@ class DocumentsTest : public QObject {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
         Form.RunCommand([&] { Form.OpenPath(ParseStartArguments({"vodecoder", Host}).File); });
+        QVERIFY(WaitForLoad(Form));
         QCOMPARE(Driven.Errors, QStringList());
         QCOMPARE(Form.LoadedFileName, Host);
         QVERIFY(Form.DisplayLines() == Decompile(ObjectFile(EVariant), EVariant, true));
@@ -359,6 +439,7 @@ class DocumentsTest : public QObject {
         const QString Path = PlaceFile(Dir, "args/GAMES.dsd", Image);
         const QString Ref = Path + ":1:eO.GAME";
         Form.RunCommand([&] { Form.OpenPath(ParseStartArguments({"vodecoder", Ref}).File); });
+        QVERIFY(WaitForLoad(Form));
         QCOMPARE(Driven.Errors, QStringList());
         QCOMPARE(Form.LoadedFileName, Path + ":1:$.eO.GAME");
         QCOMPARE(Form.LoadedKind, DocumentKind::EObject);
@@ -367,6 +448,7 @@ class DocumentsTest : public QObject {
         QVERIFY(!Form.ImagePane->lstImageFiles->findItems("Side 1", Qt::MatchStartsWith).isEmpty());
 
         Form.RunCommand([&] { Form.OpenPath(Path + ":0:eO.GAME"); });
+        QVERIFY(WaitForLoad(Form));
         QCOMPARE(Driven.Errors.size(), 1);
         QCOMPARE(Driven.Errors[0], "No file \"eO.GAME\" in the disc image \"" + Path + "\"");
         QCOMPARE(Form.LoadedFileName, Path + ":1:$.eO.GAME");
@@ -437,7 +519,7 @@ class DocumentsTest : public QObject {
         DropFiles(&Form, {Path});
         QCOMPARE(Driven.Errors.size(), 1);
         const QString Lines = QString::number(Detokenise(Many).size());
-        QCOMPARE(Driven.Errors[0], "\"T.LONG\" gives a listing of " + Lines +
+        QCOMPARE(Driven.Errors[0], "\"" + Path + "\" gives a listing of " + Lines +
                                        " lines, more than the 100 the window shows; vo list "
                                        "prints it whole");
         QCOMPARE(Form.LoadedFileName, Good);
@@ -465,7 +547,7 @@ class DocumentsTest : public QObject {
         QVERIFY(Form.cbTidyCode->isChecked());
         DropFiles(&Form, {Path});
         QCOMPARE(Driven.Errors.size(), 1);
-        QVERIFY2(Driven.Errors[0].startsWith("\"O.OVER\": too much code to tidy"),
+        QVERIFY2(Driven.Errors[0].startsWith("\"" + Path + "\": too much code to tidy"),
                  qPrintable(Driven.Errors[0]));
         QVERIFY2(Driven.Errors[0].endsWith("untick Tidy Code to show it"),
                  qPrintable(Driven.Errors[0]));

@@ -3,13 +3,17 @@
 // says what "Convert O file" converts.
 #include "GuiTestSupport.h"
 
+#include "app/StatusField.h"
+
 #include "app/ImageList.h"
 #include "convert/Convert.h"
 #include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
 #include "tools/DiscImage.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
@@ -63,15 +67,18 @@ class EditsTest : public QObject {
         Form.OutputDisplay->undo();
         QCOMPARE(Form.windowTitle(), "T.GAME - " + Caption);
 
+        // Saved as text, the display is that listing file's: the caption
+        // names it. A token file written from it is no more than a copy.
         TypeAtEnd(Form, "X");
         Driven.Script->SaveAnswer = Dir.filePath("title/out.txt");
         QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
-        QCOMPARE(Form.windowTitle(), "T.GAME - " + Caption);
+        QCOMPARE(Form.windowTitle(), "out.txt - " + Caption);
         TypeAtEnd(Form, "Y");
-        QCOMPARE(Form.windowTitle(), "T.GAME* - " + Caption);
+        QCOMPARE(Form.windowTitle(), "out.txt* - " + Caption);
         Driven.Script->SaveAnswer = Dir.filePath("title/T.OUT");
         QTest::mouseClick(Form.btnSaveAsToken, Qt::LeftButton);
-        QCOMPARE(Form.windowTitle(), "T.GAME - " + Caption);
+        QCOMPARE(Form.windowTitle(), "out.txt - " + Caption);
+        QCOMPARE(Form.LoadedFileName, Dir.filePath("title/T.GAME"));
         QCOMPARE(Driven.Errors, QStringList());
     }
 
@@ -175,6 +182,7 @@ class EditsTest : public QObject {
 
         Driven.Script->UnsavedAnswer = UnsavedChoice::Discard;
         List->setCurrentItem(List->findItems(Other, Qt::MatchExactly).constFirst());
+        QVERIFY(WaitForLoad(Form));
         QCOMPARE(Form.LoadedFileName, Path + ":" + Other);
         // Opening an image over edits asks as loading a file does.
         TypeAtEnd(Form, "\nEDIT");
@@ -186,7 +194,9 @@ class EditsTest : public QObject {
     }
 
     // Ticking or clearing "Tidy Code" offers to decode the object file
-    // again; a token file reads the same either way, so nothing is asked.
+    // again; No puts the tick back, so that box and status bar tell what
+    // the listing shown is. A token file reads the same either way, so
+    // nothing is asked.
     void tidyTickOffersToDecodeAgain() {
         const VOByteArray Bytes = ObjectFile(BaseVariant);
         const QString Object = PlaceFile(Dir, "tidy/O.GAME", Bytes);
@@ -198,31 +208,48 @@ class EditsTest : public QObject {
         DropFiles(&Form, {Object});
         QVERIFY(Form.DisplayLines() == Tidied);
 
-        QTest::mouseClick(Form.cbTidyCode, Qt::LeftButton);
-        QVERIFY(!Form.cbTidyCode->isChecked());
+        const auto ClickTidy = [&] {
+            QTest::mouseClick(Form.cbTidyCode, Qt::LeftButton);
+            QVERIFY(WaitForLoad(Form));
+        };
+        ClickTidy();
         QCOMPARE(Driven.Script->DecodeAgainQuestions, QStringList{"O.GAME"});
+        QVERIFY(Form.cbTidyCode->isChecked());
+        QCOMPARE(Form.StatusTidy->text(), QStringLiteral("Tidy on"));
+        QVERIFY(Form.actTidyCode->isChecked());
         QVERIFY(Form.DisplayLines() == Tidied);
 
-        QTest::mouseClick(Form.cbTidyCode, Qt::LeftButton);
         Driven.Script->DecodeAgainAnswer = true;
-        QTest::mouseClick(Form.cbTidyCode, Qt::LeftButton);
-        QCOMPARE(Driven.Script->DecodeAgainQuestions.size(), 3);
+        ClickTidy();
+        QCOMPARE(Driven.Script->DecodeAgainQuestions.size(), 2);
+        QVERIFY(!Form.cbTidyCode->isChecked());
+        QCOMPARE(Form.StatusTidy->text(), QStringLiteral("Tidy off"));
         QVERIFY(Form.DisplayLines() == Raw);
         QVERIFY(!Form.HasUnsavedEdits());
 
-        // Over edits, decoding again asks about them as well.
+        // Over edits, decoding again asks about them as well; cancelling
+        // keeps the edits and the tick.
         TypeAtEnd(Form, "\nEDIT");
         Driven.Script->UnsavedAnswer = UnsavedChoice::Cancel;
-        QTest::mouseClick(Form.cbTidyCode, Qt::LeftButton);
+        ClickTidy();
         QCOMPARE(Driven.Script->UnsavedActions, QStringList{"decode \"O.GAME\" again"});
         QVERIFY(Form.HasUnsavedEdits());
+        QVERIFY(!Form.cbTidyCode->isChecked());
         Driven.Script->UnsavedAnswer = UnsavedChoice::Discard;
-        QTest::mouseClick(Form.cbTidyCode, Qt::LeftButton);
+        ClickTidy();
+        QVERIFY(Form.cbTidyCode->isChecked());
+        QVERIFY(Form.DisplayLines() == Tidied);
+
+        // The View menu's tick is the same box.
+        Form.actTidyCode->trigger();
+        QVERIFY(WaitForLoad(Form));
+        QVERIFY(!Form.cbTidyCode->isChecked());
         QVERIFY(Form.DisplayLines() == Raw);
 
         DropFiles(&Form, {PlaceFile(Dir, "tidy/T.GAME", SampleTokenFile())});
-        QTest::mouseClick(Form.cbTidyCode, Qt::LeftButton);
+        ClickTidy();
         QCOMPARE(Driven.Script->DecodeAgainQuestions.size(), 5);
+        QVERIFY(Form.cbTidyCode->isChecked());
         QCOMPARE(Driven.Errors, QStringList());
     }
 
@@ -235,12 +262,12 @@ class EditsTest : public QObject {
         TVOMainForm& Form = *Driven.Form;
         QVERIFY(Form.btnConvert->statusTip().contains("loaded file"));
         DropFiles(&Form, {Path});
-        QVERIFY(!Form.StatusBar->currentMessage().contains("Convert"));
+        QVERIFY(!Form.StatusMessage->text().contains("Convert"));
         Form.OutputDisplay->selectAll();
         QTest::keyClicks(Form.OutputDisplay, "Author: NOBODY");
-        QVERIFY2(Form.StatusBar->currentMessage().contains(
+        QVERIFY2(Form.StatusMessage->text().contains(
                      "\"Convert O file\" converts the loaded file as it was read"),
-                 qPrintable(Form.StatusBar->currentMessage()));
+                 qPrintable(Form.StatusMessage->text()));
 
         const QString Target = Dir.filePath("convert/O.GAME");
         Driven.Script->SaveAnswer = Target;
@@ -248,9 +275,8 @@ class EditsTest : public QObject {
         VOByteArray Expected;
         Convert(Expected, Bytes, EVariant);
         QVERIFY(ReadBytes(Target) == Expected);
-        QVERIFY2(
-            Form.StatusBar->currentMessage().contains("the edits in the display are not in it"),
-            qPrintable(Form.StatusBar->currentMessage()));
+        QVERIFY2(Form.StatusMessage->text().contains("the edits in the display are not in it"),
+                 qPrintable(Form.StatusMessage->text()));
         QVERIFY(Form.HasUnsavedEdits());
     }
 };

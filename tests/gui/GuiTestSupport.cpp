@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSettings>
+#include <QTest>
 #include <QUrl>
 
 namespace vo::app::test {
@@ -47,8 +48,10 @@ class ScriptedPrompts : public Prompts {
         Script->UnsavedActions.append(Action);
         return Script->UnsavedAnswer;
     }
-    std::optional<DocumentKind> AskKind(QWidget*, const QString& FileName) override {
+    std::optional<DocumentKind> AskKind(QWidget*, const QString& FileName,
+                                        DocumentKind Suggested) override {
         Script->KindQuestions.append(FileName);
+        Script->KindSuggestions.push_back(Suggested);
         return Script->KindAnswer;
     }
     bool AskDecodeAgain(QWidget*, const QString& FileName, bool) override {
@@ -58,6 +61,10 @@ class ScriptedPrompts : public Prompts {
     QString AskGoTo(QWidget*) override {
         ++Script->GoToRuns;
         return Script->GoToAnswer;
+    }
+    bool AskWriteAnyway(QWidget*, const QString& Path, const QString& Why) override {
+        Script->WriteAnywayQuestions.append(Path + ": " + Why);
+        return Script->WriteAnywayAnswer;
     }
 
   private:
@@ -88,6 +95,10 @@ DrivenForm::DrivenForm(const QString& SettingsFile)
     Form->ErrorReport = [this](const QString& Message) { Errors.append(Message); };
 }
 
+bool WaitForLoad(TVOMainForm& Form, int TimeoutMs) {
+    return QTest::qWaitFor([&Form] { return !Form.IsLoading(); }, TimeoutMs);
+}
+
 void DropFiles(QWidget* Target, const QStringList& Paths) {
     QMimeData Data;
     QList<QUrl> Urls;
@@ -95,6 +106,8 @@ void DropFiles(QWidget* Target, const QStringList& Paths) {
         Urls.append(QUrl::fromLocalFile(Path));
     Data.setUrls(Urls);
     SendDrop(Target, Data);
+    if (auto* Form = qobject_cast<TVOMainForm*>(Target->window()))
+        WaitForLoad(*Form);
 }
 
 void DropText(QWidget* Target, const QString& Text) {

@@ -40,11 +40,14 @@ struct DialogScript {
     QStringList UnsavedActions;
     UnsavedChoice UnsavedAnswer = UnsavedChoice::Cancel;
     QStringList KindQuestions;
+    std::vector<DocumentKind> KindSuggestions;
     std::optional<DocumentKind> KindAnswer;
     QStringList DecodeAgainQuestions;
     bool DecodeAgainAnswer = false;
     int GoToRuns = 0;
     QString GoToAnswer;
+    QStringList WriteAnywayQuestions;
+    bool WriteAnywayAnswer = false;
 };
 
 // A window whose dialogs, questions and error report are fakes: they answer
@@ -59,7 +62,12 @@ struct DrivenForm {
     QStringList Errors;
 };
 
-// Sends drag enter, move and drop of Paths (as file URLs) to Target.
+// Waits until the window's load under way, if any, has ended (shown,
+// refused or given up); false when it did not end in time.
+bool WaitForLoad(TVOMainForm& Form, int TimeoutMs = 120000);
+
+// Sends drag enter, move and drop of Paths (as file URLs) to Target. When
+// Target is (in) the main window, waits for the load it starts to end.
 void DropFiles(QWidget* Target, const QStringList& Paths);
 // The same with plain text.
 void DropText(QWidget* Target, const QString& Text);

@@ -4,25 +4,36 @@
 
 #include "app/ListingHighlighter.h"
 #include "app/ListingText.h"
+#include "app/MessageLog.h"
+#include "app/StatusField.h"
 #include "convert/Convert.h"
 #include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
+#include "tools/DamagedObject.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolButton>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vo;
 using namespace vo::app;
@@ -68,7 +79,7 @@ class MainFormTest : public QObject {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
         QCOMPARE(Form.windowTitle(), QStringLiteral("Vardek Olmarine File Decoder V1.00"));
-        QCOMPARE(Form.size(), QSize(573, 452));
+        QCOMPARE(Form.size(), DefaultWindowSize(Form.screen()->availableGeometry().size()));
         QVERIFY(Form.LoadedData.empty());
         QVERIFY(Form.LoadedFileName.isEmpty());
         QVERIFY(Form.OutputDisplay->toPlainText().isEmpty());
@@ -101,16 +112,20 @@ class MainFormTest : public QObject {
              "Tidy up the code or leave as direct decompile",
              {220, 4, 80, 18}},
         };
+        // Where the design puts them, as large as designed or as their text
+        // needs, whichever is larger (the design's 80 pixels clip "Tidy
+        // Code" in most styles).
         for (const Control& C : Controls) {
             auto* Button = Form.TopPanel->findChild<QAbstractButton*>(C.Name);
             QVERIFY2(Button != nullptr, C.Name);
             QCOMPARE(Button->text(), QString::fromUtf8(C.Text));
             QCOMPARE(Button->toolTip(), QString::fromUtf8(C.Hint));
-            QCOMPARE(Button->geometry(), C.Placement);
+            QCOMPARE(Button->pos(), C.Placement.topLeft());
+            QCOMPARE(Button->size(), C.Placement.size().expandedTo(Button->sizeHint()));
         }
         QCOMPARE(Form.lblFileName->parentWidget(), Form.TopPanel);
         QCOMPARE(Form.lblFileName->pos(), QPoint(220, 26));
-        QCOMPARE(Form.lblFileName->height(), 16);
+        QCOMPARE(Form.lblFileName->height(), std::max(16, Form.lblFileName->sizeHint().height()));
         QVERIFY(Form.lblFileName->width() >= 192);
         QVERIFY(Form.lblFileName->toolTip().isEmpty());
 
@@ -122,24 +137,92 @@ class MainFormTest : public QObject {
         QVERIFY(!Form.OutputDisplay->isReadOnly());
     }
 
-    // The panel stays on top, 50 high; the display takes the rest but for
-    // the status bar at the bottom (the image list and the find bar are
-    // hidden until wanted).
+    // The window opens large enough to read a listing beside its outline
+    // where the screen has room, and never larger than the screen.
+    void opensAtAUsefulSize() {
+        for (const QSize Screen : {QSize(1920, 1080), QSize(1600, 1000), QSize(1280, 800)}) {
+            const QSize Size = DefaultWindowSize(Screen);
+            QVERIFY2(Size.width() >= 1000 && Size.height() >= 700,
+                     qPrintable(QString("%1x%2").arg(Size.width()).arg(Size.height())));
+        }
+        for (const QSize Screen : {QSize(1024, 600), QSize(800, 600)}) {
+            const QSize Size = DefaultWindowSize(Screen);
+            QVERIFY(Size.width() <= Screen.width() && Size.height() <= Screen.height());
+        }
+    }
+
+    // The panel stays on top of the window's middle, 50 high; the display
+    // takes the rest of the middle (the image list, the progress and the
+    // find bar are hidden until wanted); the menu bar above, the status
+    // bar at the bottom.
     void panelStaysOnTopWhenResized() {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
         Form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Form));
-        for (const QSize Size : {QSize(573, 452), QSize(900, 700), QSize(400, 300)}) {
+        QWidget* Middle = Form.centralWidget();
+        for (const QSize Size : {QSize(1000, 700), QSize(1200, 800), QSize(800, 560)}) {
             Form.resize(Size);
-            const int StatusHeight = Form.StatusBar->height();
-            QVERIFY(StatusHeight > 0);
+            QTRY_COMPARE(Form.size(), Size);
             QTRY_COMPARE(
-                QRect(Form.OutputDisplay->mapTo(&Form, QPoint(0, 0)), Form.OutputDisplay->size()),
-                QRect(0, 50, Size.width(), Size.height() - 50 - StatusHeight));
-            QCOMPARE(Form.TopPanel->geometry(), QRect(0, 0, Size.width(), 50));
+                QRect(Form.OutputDisplay->mapTo(Middle, QPoint(0, 0)), Form.OutputDisplay->size()),
+                QRect(0, 50, Middle->width(), Middle->height() - 50));
+            QCOMPARE(Form.TopPanel->geometry(), QRect(0, 0, Middle->width(), 50));
+            QVERIFY(Form.menuBar()->geometry().bottom() < Middle->geometry().top());
             QCOMPARE(Form.StatusBar->geometry().bottom(), Size.height() - 1);
         }
+    }
+
+    // In the Fusion style and with the larger fonts other desktop themes
+    // use, every control of the panel shows its whole text, none covers
+    // another, and the status bar's fields show theirs beside the message.
+    void nothingIsClippedWithLargerFonts_data() {
+        QTest::addColumn<int>("PointSize");
+        QTest::newRow("style's own font") << 0;
+        QTest::newRow("12 point") << 12;
+        QTest::newRow("16 point") << 16;
+    }
+
+    void nothingIsClippedWithLargerFonts() {
+        QFETCH(int, PointSize);
+        const QFont Before = QApplication::font();
+        QApplication::setStyle(QStringLiteral("fusion"));
+        if (PointSize > 0) {
+            QFont Larger = Before;
+            Larger.setPointSize(PointSize);
+            QApplication::setFont(Larger);
+        }
+        const QString Path = Place("clip/eO.GAME", ObjectFile(EVariant));
+        {
+            DrivenForm Driven;
+            TVOMainForm& Form = *Driven.Form;
+            Form.resize(1000, 700);
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            Load(Driven, Path);
+            QList<QWidget*> Controls;
+            for (QWidget* Control :
+                 Form.TopPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                QVERIFY2(Control->width() >= Control->sizeHint().width() &&
+                             Control->height() >= Control->sizeHint().height(),
+                         qPrintable(Control->objectName()));
+                QVERIFY2(Form.TopPanel->rect().contains(Control->geometry()),
+                         qPrintable(Control->objectName()));
+                for (QWidget* Other : Controls)
+                    QVERIFY2(
+                        !Control->geometry().adjusted(1, 1, -1, -1).intersects(Other->geometry()),
+                        qPrintable(Control->objectName() + " covers " + Other->objectName()));
+                Controls.append(Control);
+            }
+            for (QLabel* Field : {Form.StatusKind, Form.StatusVariant, Form.StatusLines,
+                                  Form.StatusTidy, Form.StatusPlace}) {
+                QTRY_VERIFY2(Field->width() >= Field->sizeHint().width(),
+                             qPrintable(Field->objectName()));
+                QVERIFY2(!Field->geometry().intersects(Form.StatusMessage->geometry()),
+                         qPrintable(Field->objectName()));
+            }
+        }
+        QApplication::setFont(Before);
     }
 
     // The design's order first; what the window added comes after it.
@@ -248,6 +331,7 @@ class MainFormTest : public QObject {
         TVOMainForm& Form = *Driven.Form;
         Driven.Script->OpenAnswer = Path;
         QTest::mouseClick(Form.btnLoadFile, Qt::LeftButton);
+        QVERIFY(WaitForLoad(Form));
         QCOMPARE(Driven.Script->OpenRuns, 1);
         QCOMPARE(Form.LoadedFileName, Path);
 
@@ -264,11 +348,8 @@ class MainFormTest : public QObject {
     void standardKeysOpenAndSave() {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
-        QStringList Keys;
-        for (const QShortcut* Shortcut : Form.findChildren<QShortcut*>())
-            Keys.append(Shortcut->key().toString());
-        QVERIFY(Keys.contains(QKeySequence(QKeySequence::Open).toString()));
-        QVERIFY(Keys.contains(QKeySequence(QKeySequence::Save).toString()));
+        QCOMPARE(Form.actLoadFile->shortcut(), QKeySequence(QKeySequence::Open));
+        QCOMPARE(Form.actSave->shortcut(), QKeySequence(QKeySequence::Save));
 
         Form.show();
         QVERIFY(QTest::qWaitForWindowActive(&Form));
@@ -477,6 +558,7 @@ class MainFormTest : public QObject {
         if (ByButton) {
             Driven.Script->OpenAnswer = Bad;
             QTest::mouseClick(Form.btnLoadFile, Qt::LeftButton);
+            QVERIFY(WaitForLoad(Form));
         } else {
             DropFiles(&Form, {Bad});
         }
@@ -513,6 +595,182 @@ class MainFormTest : public QObject {
         QVERIFY(ReadBytes(NotAFolder) == VOByteArray{'x'});
         QCOMPARE(QDir(Dir.filePath("nowrite")).entryList(QDir::Files),
                  (QStringList{"O.GAME", "plain"}));
+    }
+
+    // "Convert O file" asks before writing under a name that tells the
+    // other variant (or a token file), as vo convert refuses to.
+    void convertAsksBeforeANameOfTheWrongVariant() {
+        const VOByteArray Bytes = ObjectFile(BaseVariant);
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Load(Driven, Place("wrongname/O.GAME", Bytes));
+        VOByteArray Expected;
+        Convert(Expected, Bytes, BaseVariant);
+
+        const QString Wrong = Dir.filePath("wrongname/O.LOOPS");
+        Driven.Script->SaveAnswer = Wrong;
+        QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
+        QCOMPARE(Driven.Script->WriteAnywayQuestions.size(), 1);
+        QVERIFY2(Driven.Script->WriteAnywayQuestions[0].contains(
+                     "its name tells an object file (base variant), but the converted file is "
+                     "an object file (e variant); name it with \"eO.\""),
+                 qPrintable(Driven.Script->WriteAnywayQuestions[0]));
+        QVERIFY(!QFileInfo::exists(Wrong));
+        QVERIFY2(Form.StatusMessage->text().startsWith("Not converted"),
+                 qPrintable(Form.StatusMessage->text()));
+
+        Driven.Script->WriteAnywayAnswer = true;
+        QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
+        QVERIFY(ReadBytes(Wrong) == Expected);
+
+        // The right prefix, or a name that tells no kind, is not asked about.
+        for (const char* Name : {"eO.LOOPS", "LOOPS.BIN"}) {
+            Driven.Script->SaveAnswer = Dir.filePath(QString("wrongname/") + Name);
+            QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
+            QVERIFY(ReadBytes(Driven.Script->SaveAnswer) == Expected);
+        }
+        QCOMPARE(Driven.Script->WriteAnywayQuestions.size(), 2);
+        QCOMPARE(Driven.Errors, QStringList());
+    }
+
+    // A named pipe or a device is written into, never replaced by a file;
+    // a pipe nobody reads is refused at once.
+    void savesWriteIntoPipesAndDevices() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Load(Driven, Place("pipe/T.GAME", SampleTokenFile()));
+        const QString Pipe = Dir.filePath("pipe/listing.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(Pipe).constData(), 0600), 0);
+        const int Reader = ::open(QFile::encodeName(Pipe).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(Reader >= 0);
+
+        Driven.Script->SaveAnswer = Pipe;
+        QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+        QTest::mouseClick(Form.btnSaveAsToken, Qt::LeftButton);
+        QCOMPARE(Driven.Errors, QStringList());
+        std::string Text;
+        for (const std::string& Line : Form.DisplayLines())
+            Text += Line + "\n";
+        VOByteArray Expected(Text.begin(), Text.end());
+        VOByteArray Token;
+        Tokenise(Token, Form.DisplayLines());
+        Expected.insert(Expected.end(), Token.begin(), Token.end());
+        VOByteArray Got(Expected.size() + 16);
+        const ssize_t Read = ::read(Reader, Got.data(), Got.size());
+        ::close(Reader);
+        QCOMPARE(Read, static_cast<ssize_t>(Expected.size()));
+        Got.resize(static_cast<std::size_t>(Read));
+        QVERIFY(Got == Expected);
+        struct stat Info {};
+        QCOMPARE(::stat(QFile::encodeName(Pipe).constData(), &Info), 0);
+        QVERIFY(S_ISFIFO(Info.st_mode));
+
+        Driven.Script->SaveAnswer = QStringLiteral("/dev/null");
+        QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+        QCOMPARE(Driven.Errors, QStringList());
+        QVERIFY(::stat("/dev/null", &Info) == 0 && S_ISCHR(Info.st_mode));
+
+        Driven.Script->SaveAnswer = Pipe; // nobody reads it now
+        QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+        QCOMPARE(Driven.Errors.size(), 1);
+        QCOMPARE(Driven.Errors[0],
+                 "Unable to create file \"" + Pipe + "\": no program reads from the named pipe");
+        QVERIFY(::stat(QFile::encodeName(Pipe).constData(), &Info) == 0 && S_ISFIFO(Info.st_mode));
+    }
+
+    // What needs a document waits for one: saves for text in the display,
+    // "Convert O file" for a loaded object file.
+    void commandsWaitForSomethingToWorkOn() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        const auto Enabled = [&] {
+            return QList<bool>{Form.btnSaveAsText->isEnabled(), Form.btnSaveAsToken->isEnabled(),
+                               Form.actSave->isEnabled(),       Form.actSaveToken->isEnabled(),
+                               Form.btnConvert->isEnabled(),    Form.actConvert->isEnabled()};
+        };
+        QCOMPARE(Enabled(), (QList<bool>{false, false, false, false, false, false}));
+        QTest::keyClicks(Form.OutputDisplay, "Author: ME");
+        QCOMPARE(Enabled(), (QList<bool>{true, true, true, true, false, false}));
+        Driven.Script->UnsavedAnswer = UnsavedChoice::Discard;
+        Load(Driven, Place("enable/O.GAME", ObjectFile(BaseVariant)));
+        QCOMPARE(Enabled(), (QList<bool>{true, true, true, true, true, true}));
+        Load(Driven, Place("enable/T.GAME", SampleTokenFile()));
+        QCOMPARE(Enabled(), (QList<bool>{true, true, true, true, false, false}));
+        Form.OutputDisplay->selectAll();
+        QTest::keyClick(Form.OutputDisplay, Qt::Key_Delete);
+        QCOMPARE(Enabled(), (QList<bool>{false, false, false, false, false, false}));
+    }
+
+    // Every load, save, convert and refusal is kept in the messages with
+    // its full path; help shown on hover never takes the last message away.
+    void messagesStay() {
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        const QString Path = Place("messages/O.GAME", ObjectFile(BaseVariant));
+        Load(Driven, Path);
+        const QString Saved = Dir.filePath("messages/O.GAME.txt");
+        Driven.Script->SaveAnswer = Saved;
+        QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+        const QString Converted = Dir.filePath("messages/eO.GAME");
+        Driven.Script->SaveAnswer = Converted;
+        QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
+        DropFiles(&Form, {Dir.filePath("messages/T.MISSING")});
+
+        const QStringList Kept = Form.Messages->Messages();
+        QCOMPARE(Kept.size(), 4);
+        QVERIFY2(Kept[0].startsWith("Loaded \"" + Path + "\""), qPrintable(Kept[0]));
+        QCOMPARE(Kept[1], "Saved the listing as \"" + Saved + "\"");
+        QCOMPARE(Kept[2], "Converted \"" + Path + "\" into \"" + Converted + "\"");
+        QVERIFY2(Kept[3].startsWith("Unable to open file \"" + Dir.filePath("messages/T.MISSING")),
+                 qPrintable(Kept[3]));
+        QCOMPARE(Form.StatusMessage->text(), Kept[3]);
+        QCOMPARE(Form.StatusMessage->toolTip(), Kept[3]);
+
+        // Hovering a button shows its help; leaving it brings the message back.
+        QStatusTipEvent Hover(Form.btnLoadFile->statusTip());
+        QApplication::sendEvent(&Form, &Hover);
+        QCOMPARE(Form.StatusMessage->text(), Form.btnLoadFile->statusTip());
+        QStatusTipEvent Leave{QString()};
+        QApplication::sendEvent(&Form, &Leave);
+        QCOMPARE(Form.StatusMessage->text(), Kept[3]);
+        QCOMPARE(Form.Messages->Messages(), Kept);
+    }
+
+    // What the decompiler warns of beside a listing (jumps to no line,
+    // handlers out of order) follows the load in the messages, with each
+    // warning's offset; a damaged file's hundreds of them are cut short.
+    void listingWarningsFollowTheLoad() {
+        for (const std::size_t Size : {std::size_t{600}, std::size_t{32768}}) {
+            const VOByteArray Bytes = tools::MakeDamagedObject(Size, BaseVariant);
+            const std::vector<ListingWarning> Warnings =
+                DecompileListing(Bytes, BaseVariant, true).Warnings;
+            QVERIFY(!Warnings.empty());
+            const QString Path = Place(QString("warnings/O.DAMAGED%1").arg(Size), Bytes);
+            DrivenForm Driven;
+            Load(Driven, Path);
+            const QStringList Kept = Driven.Form->Messages->Messages();
+            QVERIFY2(Kept[0].endsWith(
+                         QString("; %1 warning(s) follow in the messages").arg(Warnings.size())),
+                     qPrintable(Kept[0]));
+            const std::size_t Listed = std::min<std::size_t>(Warnings.size(), 100);
+            for (std::size_t i = 0; i < Listed; ++i) {
+                const ListingWarning& W = Warnings[i];
+                const QString Offset =
+                    W.Offset == NoOffset
+                        ? QString()
+                        : "0x" + QString::number(W.Offset, 16).toUpper().rightJustified(4, '0') +
+                              ": ";
+                QCOMPARE(Kept[static_cast<qsizetype>(i) + 1],
+                         Path + ": " + Offset + QString::fromStdString(W.Text));
+            }
+            QCOMPARE(Warnings.size() > Listed, Size > 600);
+            if (Warnings.size() > Listed)
+                QCOMPARE(
+                    Kept.constLast(),
+                    QString("%1: and %2 more warnings").arg(Path).arg(Warnings.size() - Listed));
+            else
+                QCOMPARE(Kept.size(), static_cast<qsizetype>(Listed) + 1);
+        }
     }
 
     void highlightingColoursButKeepsTheText() {

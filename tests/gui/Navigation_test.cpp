@@ -3,18 +3,24 @@
 // filters, and colours that read on light and dark palettes.
 #include "GuiTestSupport.h"
 
+#include "app/StatusField.h"
+
 #include "app/FindBar.h"
+#include "app/ImageList.h"
 #include "app/ListingHighlighter.h"
 #include "objects/Decompile.h"
 #include "objects/ListingPlaces.h"
+#include "tools/DiscImage.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
@@ -107,7 +113,7 @@ class NavigationTest : public QObject {
         QVERIFY(!Form.FindPanel->FindNext());
         QCOMPARE(CursorLine(Form), Places.back());
         QCOMPARE(Form.FindPanel->lblFindResult->text(), QStringLiteral("Not found"));
-        QVERIFY(Form.StatusBar->currentMessage().contains("not found"));
+        QVERIFY(Form.StatusMessage->text().contains("not found"));
         QTest::keyClick(Form.FindPanel->findEdit, Qt::Key_Escape);
         QVERIFY(!Form.FindPanel->isVisible());
     }
@@ -148,8 +154,8 @@ class NavigationTest : public QObject {
         Driven.Script->GoToAnswer = "Label99999";
         Form.actGoTo->trigger();
         QCOMPARE(CursorLine(Form), static_cast<int>(Middle));
-        QVERIFY2(Form.StatusBar->currentMessage().contains("No label or statement"),
-                 qPrintable(Form.StatusBar->currentMessage()));
+        QVERIFY2(Form.StatusMessage->text().contains("No label or statement"),
+                 qPrintable(Form.StatusMessage->text()));
     }
 
     // The line numbers stand in a margin left of the text, as wide as the
@@ -232,8 +238,45 @@ class NavigationTest : public QObject {
             Shown.append(Action->text());
         QCOMPARE(Shown, (QStringList{First, Second}));
         Menu->actions().at(1)->trigger();
+        QVERIFY(WaitForLoad(Form));
         QCOMPARE(Form.LoadedFileName, Second);
         QCOMPARE(Driven.Errors, QStringList());
+    }
+
+    // The window's size, its docks and the width of a disc image's file
+    // list outlive the window.
+    void windowLayoutIsRemembered() {
+        const QString Settings = Dir.filePath("layout/settings.ini");
+        const QString Image =
+            PlaceFile(Dir, "layout/GAMES.ssd",
+                      tools::MakeDiscImage({{'T', "ONE", 0, 0, SampleTokenFile()}}, {}));
+        const QSize Size(700, 500);
+        int ListWidth = 0;
+        {
+            DrivenForm Driven(Settings);
+            TVOMainForm& Form = *Driven.Form;
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            Form.resize(Size);
+            QTRY_COMPARE(Form.size(), Size);
+            DropFiles(&Form, {Image});
+            QVERIFY(Form.ImagePane->isVisible());
+            const int Before = Form.ImagePane->width();
+            Form.Splitter->setSizes({Before + 40, Form.Splitter->width() - Before - 40});
+            ListWidth = Form.ImagePane->width();
+            QVERIFY(ListWidth > Before);
+            Form.OutlineDock->close();
+            QVERIFY(Form.close());
+        }
+        DrivenForm Driven(Settings);
+        TVOMainForm& Form = *Driven.Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form));
+        QTRY_COMPARE(Form.size(), Size);
+        QVERIFY(!Form.OutlineDock->isVisible());
+        QVERIFY(Form.MessagesDock->isVisible());
+        DropFiles(&Form, {Image});
+        QTRY_COMPARE(Form.ImagePane->width(), ListWidth);
     }
 
     // The filters offer kit files, listings and disc images, each alone

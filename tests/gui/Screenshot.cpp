@@ -4,17 +4,23 @@
 // the command line (a host file, a disc image or IMAGE:NAME), a generated
 // dense 64 KiB object file for "dense", or else the sample disc image, or
 // the first sample game present.
+//
+//   --raw          load without tidying
+//   --follow TEXT  put the cursor on the first line holding TEXT and follow
+//                  the jump there, as F12 does
 #include "GuiTestSupport.h"
 
+#include "app/ListingEditor.h"
 #include "tools/DenseObject.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include <cstdio>
 
@@ -25,7 +31,18 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
 
     QTemporaryDir Dir;
-    const QString Wanted = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QString Wanted;
+    QString Follow;
+    bool Raw = false;
+    const QStringList Arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < Arguments.size(); ++i) {
+        if (Arguments[i] == QStringLiteral("--raw"))
+            Raw = true;
+        else if (Arguments[i] == QStringLiteral("--follow") && i + 1 < Arguments.size())
+            Follow = Arguments[++i];
+        else
+            Wanted = Arguments[i];
+    }
     QString Path = Wanted;
     if (Wanted.isEmpty()) {
         for (const char* Name : {"GAMES.ssd", "O.GAME", "eO.GAME", "T.GAME", "eT.GAME"}) {
@@ -41,6 +58,7 @@ int main(int argc, char* argv[]) {
 
     test::DrivenForm Driven;
     TVOMainForm& Form = *Driven.Form;
+    Form.cbTidyCode->setChecked(!Raw);
     Form.show();
     if (!QTest::qWaitForWindowExposed(&Form))
         return 1;
@@ -48,6 +66,7 @@ int main(int argc, char* argv[]) {
     QElapsedTimer Timer;
     Timer.start();
     Form.RunCommand([&] { Form.OpenPath(Path); });
+    test::WaitForLoad(Form);
     const qint64 Loaded = Timer.elapsed();
     Form.OutputDisplay->viewport()->repaint();
     const qint64 Painted = Timer.elapsed();
@@ -55,6 +74,16 @@ int main(int argc, char* argv[]) {
                 qPrintable(Path), static_cast<long long>(Form.LoadedData.size()),
                 Form.OutputDisplay->blockCount(), static_cast<long long>(Loaded),
                 static_cast<long long>(Painted));
+
+    if (!Follow.isEmpty()) {
+        const QTextBlock Block = Form.OutputDisplay->document()->find(Follow).block();
+        if (!Block.isValid()) {
+            std::printf("error: no line holds \"%s\"\n", qPrintable(Follow));
+            return 1;
+        }
+        Form.OutputDisplay->setTextCursor(QTextCursor(Block));
+        Form.RunCommand([&] { Form.FollowJumpClick(); });
+    }
     for (const QString& Error : Driven.Errors)
         std::printf("error: %s\n", qPrintable(Error));
     std::fflush(stdout);

@@ -1,0 +1,337 @@
+#include "app/ListingReading.h"
+
+#include "objects/ListingPlaces.h"
+
+#include <algorithm>
+
+namespace vo::app {
+
+namespace {
+
+constexpr std::size_t SeparatorLength = 40;
+
+std::string_view WithoutLeadingBlanks(std::string_view Text) {
+    const std::size_t First = Text.find_first_not_of(' ');
+    return First == std::string_view::npos ? std::string_view() : Text.substr(First);
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view Text) {
+    const std::size_t Last = Text.find_last_not_of(' ');
+    return Last == std::string_view::npos ? std::string_view() : Text.substr(0, Last + 1);
+}
+
+// What follows Lead at the start of Text, or nothing.
+std::optional<std::string_view> After(std::string_view Text, std::string_view Lead) {
+    if (!Text.starts_with(Lead))
+        return std::nullopt;
+    return WithoutTrailingBlanks(WithoutLeadingBlanks(Text.substr(Lead.size())));
+}
+
+// The word after the first "GOTO " that stands as a word of its own.
+std::string_view JumpTarget(std::string_view Statement) {
+    constexpr std::string_view Goto = "GOTO ";
+    for (std::size_t At = Statement.find(Goto); At != std::string_view::npos;
+         At = Statement.find(Goto, At + 1)) {
+        if (At > 0 && Statement[At - 1] != ' ')
+            continue;
+        const std::string_view Rest = WithoutLeadingBlanks(Statement.substr(At + Goto.size()));
+        return Rest.substr(0, Rest.find(' '));
+    }
+    return {};
+}
+
+bool IsHeading(LineRole Role) {
+    return Role == LineRole::Name || Role == LineRole::Define || Role == LineRole::Separator;
+}
+
+LineRole RoleOf(const ListingLines& Lines, std::size_t Line) {
+    return ReadLine(Lines.Text(Line)).Role;
+}
+
+// The IF that opens the block holding Line, searched upwards from the line
+// before it; nested blocks on the way are stepped over.
+std::optional<std::size_t> EnclosingIf(const ListingLines& Lines, std::size_t Line) {
+    int Depth = 0;
+    for (std::size_t i = Line; i-- > 0;) {
+        const LineRole Role = RoleOf(Lines, i);
+        if (IsHeading(Role))
+            return std::nullopt;
+        if (Role == LineRole::EndIf) {
+            ++Depth;
+        } else if (Role == LineRole::OpensBlock) {
+            if (Depth == 0)
+                return i;
+            --Depth;
+        }
+    }
+    return std::nullopt;
+}
+
+// The ELSE and ENDIF lines of the block the IF at Line opens.
+BlockParts PartsOf(const ListingLines& Lines, std::size_t If) {
+    BlockParts Parts;
+    Parts.If = If;
+    int Depth = 0;
+    for (std::size_t i = If + 1; i < Lines.Count(); ++i) {
+        const LineRole Role = RoleOf(Lines, i);
+        if (IsHeading(Role))
+            break;
+        if (Role == LineRole::OpensBlock) {
+            ++Depth;
+        } else if (Role == LineRole::Else && Depth == 0) {
+            Parts.Elses.push_back(i);
+        } else if (Role == LineRole::EndIf) {
+            if (Depth == 0) {
+                Parts.EndIf = i;
+                break;
+            }
+            --Depth;
+        }
+    }
+    return Parts;
+}
+
+// The last line before the next line of one of the roles, from Line on.
+std::size_t LastBefore(const ListingLines& Lines, std::size_t Line,
+                       std::initializer_list<LineRole> Ends) {
+    std::size_t i = Line + 1;
+    while (i < Lines.Count() && std::ranges::find(Ends, RoleOf(Lines, i)) == Ends.end())
+        ++i;
+    return i - 1;
+}
+
+bool IsHandler(std::string_view Part) {
+    return Part == "ACTION" || Part == "HITS";
+}
+
+} // namespace
+
+std::int64_t HeldLines::Offset(std::size_t Line) const {
+    return Line < Offsets.size() ? Offsets[Line] : NoOffset;
+}
+
+LineReading ReadLine(std::string_view Line) {
+    LineReading Reading;
+    if (Line.size() == SeparatorLength && Line.find_first_not_of('-') == std::string_view::npos) {
+        Reading.Role = LineRole::Separator;
+        return Reading;
+    }
+    std::string_view Statement = WithoutLeadingBlanks(Line);
+    // A raw statement line: its offset, then the statement.
+    if (StatementOffset(Statement))
+        Statement = WithoutLeadingBlanks(Statement.substr(Statement.find(": ") + 2));
+    Statement = WithoutTrailingBlanks(Statement);
+
+    if (const auto Name = After(Statement, "NAME ")) {
+        Reading.Role = LineRole::Name;
+        Reading.Word = *Name;
+    } else if (const auto Part = After(Statement, "DEFINE ")) {
+        Reading.Role = LineRole::Define;
+        Reading.Word = *Part;
+    } else if (const auto Label = After(Statement, "LABEL ")) {
+        Reading.Role = LineRole::Label;
+        Reading.Word = *Label;
+    } else if (Statement == "ELSE") {
+        Reading.Role = LineRole::Else;
+    } else if (Statement == "ENDIF") {
+        Reading.Role = LineRole::EndIf;
+    } else {
+        Reading.Jump = JumpTarget(Statement);
+        // IF c GOTO LabelXXXX jumps instead of opening a block, and a bare
+        // IF HITBY is a statement of its own.
+        if (Statement.starts_with("IF ") && Reading.Jump.empty() && Statement != "IF HITBY")
+            Reading.Role = LineRole::OpensBlock;
+    }
+    return Reading;
+}
+
+std::int64_t LineOffset(const ListingLines& Lines, std::size_t Line) {
+    const std::int64_t Recorded = Lines.Offset(Line);
+    if (Recorded != NoOffset)
+        return Recorded;
+    const std::string Text = Lines.Text(Line);
+    const std::optional<std::uint32_t> Raw = StatementOffset(WithoutLeadingBlanks(Text));
+    return Raw ? static_cast<std::int64_t>(*Raw) : NoOffset;
+}
+
+std::optional<std::size_t> PlaceLine(const ListingLines& Lines, std::uint32_t Offset) {
+    const auto Wanted = static_cast<std::int64_t>(Offset);
+    std::optional<std::size_t> First;
+    std::optional<std::size_t> Below;
+    std::int64_t BelowOffset = NoOffset;
+    bool CodeGoesOn = false;
+    for (std::size_t i = 0; i < Lines.Count(); ++i) {
+        const std::string Text = Lines.Text(i);
+        const LineReading Reading = ReadLine(Text);
+        if (Reading.Role == LineRole::Label && PlaceOffset(Reading.Word) == Offset)
+            return i;
+        const std::int64_t At = LineOffset(Lines, i);
+        if (At == Wanted && !First)
+            First = i;
+        else if (At > Wanted)
+            CodeGoesOn = true;
+        else if (At != NoOffset && At < Wanted && At > BelowOffset) {
+            Below = i;
+            BelowOffset = At;
+        }
+    }
+    if (First)
+        return First;
+    return CodeGoesOn ? Below : std::nullopt;
+}
+
+std::string GoToTarget(std::string_view Typed) {
+    std::string Target(WithoutTrailingBlanks(WithoutLeadingBlanks(Typed)));
+    constexpr std::string_view Lead = "Label";
+    if (Target.size() >= Lead.size() &&
+        std::equal(Lead.begin(), Lead.end(), Target.begin(),
+                   [](char A, char B) { return (A | 0x20) == (B | 0x20); }))
+        Target.replace(0, Lead.size(), Lead);
+    return Target;
+}
+
+std::optional<std::size_t> JumpDestination(const ListingLines& Lines, std::size_t Line) {
+    const std::string Text = Lines.Text(Line);
+    const std::string Jump(ReadLine(Text).Jump);
+    if (Jump.empty())
+        return std::nullopt;
+    for (std::size_t i = 0; i < Lines.Count(); ++i) {
+        const std::string Other = Lines.Text(i);
+        const LineReading Reading = ReadLine(Other);
+        if (Reading.Role == LineRole::Label && Reading.Word == Jump)
+            return i;
+    }
+    const std::optional<std::uint32_t> Offset = PlaceOffset(Jump);
+    return Offset ? PlaceLine(Lines, *Offset) : std::nullopt;
+}
+
+std::optional<Place> PlaceAt(const ListingLines& Lines, std::size_t Line) {
+    const std::string Text = Lines.Text(Line);
+    const LineReading Reading = ReadLine(Text);
+    if (Reading.Role == LineRole::Label)
+        return Place{std::string(Reading.Word), PlaceOffset(Reading.Word)};
+    const std::int64_t Offset = LineOffset(Lines, Line);
+    if (Offset == NoOffset)
+        return std::nullopt;
+    return Place{{}, static_cast<std::uint32_t>(Offset)};
+}
+
+std::vector<std::size_t> JumpsTo(const ListingLines& Lines, const Place& To) {
+    std::vector<std::size_t> Found;
+    for (std::size_t i = 0; i < Lines.Count(); ++i) {
+        const std::string Text = Lines.Text(i);
+        const std::string_view Jump = ReadLine(Text).Jump;
+        if (Jump.empty())
+            continue;
+        if ((!To.Label.empty() && Jump == To.Label) ||
+            (To.Offset && PlaceOffset(Jump) == To.Offset))
+            Found.push_back(i);
+    }
+    return Found;
+}
+
+std::optional<BlockParts> BlockAt(const ListingLines& Lines, std::size_t Line) {
+    if (Line >= Lines.Count())
+        return std::nullopt;
+    const LineRole Role = RoleOf(Lines, Line);
+    if (IsHeading(Role))
+        return std::nullopt;
+    // An ENDIF closes the block it ends, not one around it: the search
+    // starts above it as for any line inside.
+    const std::optional<std::size_t> If =
+        Role == LineRole::OpensBlock ? std::optional(Line) : EnclosingIf(Lines, Line);
+    if (!If)
+        return std::nullopt;
+    return PartsOf(Lines, *If);
+}
+
+bool HeadsFold(std::string_view Line) {
+    const LineRole Role = ReadLine(Line).Role;
+    return Role == LineRole::OpensBlock || Role == LineRole::Name || Role == LineRole::Define;
+}
+
+std::optional<std::size_t> FoldEnd(const ListingLines& Lines, std::size_t Line) {
+    if (Line >= Lines.Count())
+        return std::nullopt;
+    std::optional<std::size_t> End;
+    switch (RoleOf(Lines, Line)) {
+    case LineRole::OpensBlock:
+        End = PartsOf(Lines, Line).EndIf;
+        break;
+    case LineRole::Name:
+        End = LastBefore(Lines, Line, {LineRole::Name, LineRole::Separator});
+        break;
+    case LineRole::Define:
+        End = LastBefore(Lines, Line, {LineRole::Name, LineRole::Define, LineRole::Separator});
+        break;
+    default:
+        break;
+    }
+    if (End && *End <= Line)
+        return std::nullopt;
+    return End;
+}
+
+std::optional<std::size_t> FoldAround(const ListingLines& Lines, std::size_t Line) {
+    if (Line >= Lines.Count())
+        return std::nullopt;
+    if (FoldEnd(Lines, Line))
+        return Line;
+    if (const std::optional<BlockParts> Block = BlockAt(Lines, Line))
+        return Block->If;
+    // The DEFINE part or character above.
+    for (std::size_t i = Line; i-- > 0;) {
+        const LineRole Role = RoleOf(Lines, i);
+        if (Role == LineRole::Separator)
+            return std::nullopt;
+        if (Role == LineRole::Name || Role == LineRole::Define) {
+            const std::optional<std::size_t> End = FoldEnd(Lines, i);
+            return End && *End >= Line ? std::optional(i) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<OutlineEntry> ReadOutline(const ListingLines& Lines) {
+    std::vector<OutlineEntry> Outline;
+    // The handler whose first statement's offset is still to be found.
+    OutlineEntry* Waiting = nullptr;
+    for (std::size_t i = 0; i < Lines.Count(); ++i) {
+        const std::string Text = Lines.Text(i);
+        const LineReading Reading = ReadLine(Text);
+        if (IsHeading(Reading.Role))
+            Waiting = nullptr;
+        if (Reading.Role == LineRole::Name) {
+            Outline.push_back({std::string(Reading.Word), i, NoOffset, {}});
+        } else if (Reading.Role == LineRole::Define && IsHandler(Reading.Word)) {
+            if (Outline.empty()) // handlers before any NAME line
+                Outline.push_back({{}, i, NoOffset, {}});
+            Outline.back().Handlers.push_back({std::string(Reading.Word), i, NoOffset, {}});
+            Waiting = &Outline.back().Handlers.back();
+        } else if (Waiting != nullptr) {
+            const std::int64_t Offset = LineOffset(Lines, i);
+            if (Offset != NoOffset) {
+                Waiting->Offset = Offset;
+                Waiting = nullptr;
+            }
+        }
+    }
+    return Outline;
+}
+
+std::optional<OutlinePlace> OutlinePlaceOf(const std::vector<OutlineEntry>& Outline,
+                                           std::size_t Line) {
+    const auto ByLine = [](std::size_t L, const OutlineEntry& Entry) { return L < Entry.Line; };
+    const auto Character = std::upper_bound(Outline.begin(), Outline.end(), Line, ByLine);
+    if (Character == Outline.begin())
+        return std::nullopt;
+    const OutlineEntry& Holder = *(Character - 1);
+    OutlinePlace Found{static_cast<std::size_t>(Character - 1 - Outline.begin()), -1};
+    const auto Handler =
+        std::upper_bound(Holder.Handlers.begin(), Holder.Handlers.end(), Line, ByLine);
+    if (Handler != Holder.Handlers.begin())
+        Found.Handler = static_cast<int>(Handler - 1 - Holder.Handlers.begin());
+    return Found;
+}
+
+} // namespace vo::app

@@ -1,0 +1,175 @@
+#include "app/LoadJob.h"
+
+#include "app/DisplayDocument.h"
+#include "app/FileAccess.h"
+#include "app/ImageList.h"
+#include "app/ListingText.h"
+#include "common/KitFiles.h"
+#include "common/ListingText.h"
+#include "objects/HeaderCheck.h"
+#include "tokens/TokenFile.h"
+
+#include <QTextDocument>
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace vo::app {
+
+namespace {
+
+std::string_view AsText(const VOByteArray& Bytes) {
+    return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()};
+}
+
+[[noreturn]] void Fail(const QString& Message) {
+    throw FileError(Message.toStdString());
+}
+
+// Takes the image's entry Job.Entry as the document.
+void TakeImageEntry(LoadJob& Job) {
+    const OpenImage& Image = *Job.Image;
+    const disk::CatalogueEntry& Entry =
+        Image.Catalogue.Entries[static_cast<std::size_t>(Job.Entry)];
+    Job.Bytes =
+        std::make_shared<VOByteArray>(disk::ReadEntryData(Image.Bytes, Image.Layout, Entry));
+    const QString Side = Image.Layout == disk::ImageLayout::DoubleSided
+                             ? QString::number(Entry.Side) + QLatin1Char(':')
+                             : QString();
+    Job.Source = {FromBytes(disk::ShowImageFile(ToBytes(Image.Path), Image.Layout, Entry)),
+                  FromBytes(vo::FileNamePart(ToBytes(Image.Path))) + QLatin1Char(':') + Side +
+                      ShowDiscName(Entry.FullName()),
+                  FromBytes(vo::FolderPart(ToBytes(Image.Path))),
+                  FromBytes(HostFileName(disk::KindName(Entry.Directory, Entry.Name)))};
+    Job.Missing = Entry.Length - std::min<std::size_t>(Entry.Length, Job.Bytes->size());
+}
+
+// Reads the disc image at Job.Path and picks the file to load: the one
+// wanted, else the first kit file. An image with no kit file is the
+// document itself, with nothing to show.
+void ReadImage(LoadJob& Job) {
+    const disk::ImageLayout Layout = *disk::ImageLayoutOf(ToBytes(Job.Path));
+    auto Image = std::make_shared<OpenImage>();
+    Image->Path = Job.Path;
+    Image->Layout = Layout;
+    Image->Bytes = ReadWholeFile(Job.Path, Job.ReadLimit);
+    Image->Catalogue = disk::ReadCatalogue(Image->Bytes, Layout);
+    int Pick = FirstKitEntry(Image->Catalogue);
+    if (Job.Wanted) {
+        const disk::CatalogueEntry* Entry =
+            disk::FindEntry(Image->Catalogue, Job.Wanted->Name, Job.Wanted->Side);
+        if (Entry == nullptr)
+            Fail(QStringLiteral("No file \"%1\" in the disc image \"%2\"")
+                     .arg(ShowDiscName(Job.Wanted->Name), Job.Path));
+        Pick = static_cast<int>(Entry - Image->Catalogue.Entries.data());
+    }
+    Job.Image = std::move(Image);
+    Job.Entry = Pick;
+    if (Pick >= 0) {
+        TakeImageEntry(Job);
+        return;
+    }
+    Job.Bytes = std::make_shared<VOByteArray>();
+    Job.Source = HostSource(Job.Path);
+    Job.Kind = DocumentKind::DiscImage;
+}
+
+void ReadBytes(LoadJob& Job) {
+    if (Job.AsImage) {
+        ReadImage(Job);
+    } else if (!Job.Path.isEmpty()) {
+        Job.Bytes = std::make_shared<VOByteArray>(ReadWholeFile(Job.Path, Job.ReadLimit));
+        Job.Source = HostSource(Job.Path);
+    } else if (Job.Image && Job.Entry >= 0) {
+        TakeImageEntry(Job);
+    } else {
+        Job.Bytes = std::make_shared<VOByteArray>();
+    }
+}
+
+// What to read the bytes as: a listing when the name says so, a kit file by
+// the prefix of its name, else a listing when the bytes are text. Anything
+// else is for the user to say; the handler addresses of an object file
+// suggest its variant.
+void TellKind(LoadJob& Job) {
+    const VOByteArray& Bytes = *Job.Bytes;
+    const std::string Name = ToBytes(Job.Source.KindName);
+    if (IsListingName(Name)) {
+        if (LooksLikeText(Bytes))
+            Job.Kind = DocumentKind::Listing;
+    } else if (const std::optional<FileKind> Kit = KindFromName(Name)) {
+        Job.Kind = FromKitKind(*Kit);
+    } else if (LooksLikeText(Bytes)) {
+        Job.Kind = DocumentKind::Listing;
+    }
+    if (Job.Kind)
+        return;
+    const std::optional<Variant> Fits = VariantFromHandlers(Bytes);
+    Job.Suggested = Fits ? FromKitKind(ObjectKindOf(*Fits)) : DocumentKind::Token;
+}
+
+std::shared_ptr<ShownListing> Decode(const LoadJob& Job) {
+    const VOByteArray& Bytes = *Job.Bytes;
+    auto Shown = std::make_shared<ShownListing>();
+    Listing Lines;
+    std::vector<std::int64_t> Offsets;
+    const std::optional<FileKind> Kit = KitKindOf(*Job.Kind);
+    if (*Job.Kind == DocumentKind::Listing) {
+        Lines = ReadListingText(AsText(Bytes));
+    } else if (Kit && IsTokenFile(*Kit)) {
+        Lines = Detokenise(Bytes);
+    } else if (Kit) {
+        ObjectListing Object = DecompileListing(Bytes, VariantNumber(VariantOf(*Kit)), Job.Tidy);
+        if (!Object.NotTidied.empty())
+            Fail(QStringLiteral("\"%1\": %2; untick Tidy Code to show it")
+                     .arg(Job.Source.Path, QString::fromStdString(Object.NotTidied)));
+        Lines = std::move(Object.Lines);
+        Offsets = std::move(Object.Offsets);
+        Shown->Warnings = std::move(Object.Warnings);
+        Shown->HasOffsets = true;
+    }
+    if (Lines.size() > Job.LineLimit)
+        Fail(QStringLiteral("\"%1\" gives a listing of %2 lines, more than the %3 the window "
+                            "shows; vo list prints it whole")
+                 .arg(Job.Source.Path)
+                 .arg(Lines.size())
+                 .arg(Job.LineLimit));
+    Shown->Outline = ReadOutline(HeldLines(Lines, Offsets));
+    Shown->LineCount = Lines.size();
+    Shown->Document = BuildDisplayDocument(Lines, Offsets, Job.Font, Job.Palette, Job.Owner);
+    return Shown;
+}
+
+} // namespace
+
+int FirstKitEntry(const disk::Catalogue& Catalogue) {
+    for (std::size_t i = 0; i < Catalogue.Entries.size(); ++i) {
+        const disk::CatalogueEntry& Entry = Catalogue.Entries[i];
+        if (KindFromName(disk::KindName(Entry.Directory, Entry.Name)))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+LoadJob RunLoadJob(LoadJob Job) {
+    try {
+        if (!Job.Bytes)
+            ReadBytes(Job);
+        if (!Job.Kind)
+            TellKind(Job);
+        if (Job.Kind)
+            Job.Shown = Decode(Job);
+    } catch (const std::bad_alloc&) {
+        Job.Error = QStringLiteral("Not enough memory to decode \"%1\"")
+                        .arg(Job.Source.Path.isEmpty() ? Job.Path : Job.Source.Path);
+    } catch (const std::exception& Error) {
+        Job.Error = QString::fromUtf8(Error.what());
+    }
+    if (!Job.Error.isEmpty())
+        Job.Shown.reset();
+    return Job;
+}
+
+} // namespace vo::app
