@@ -4,7 +4,7 @@
 // read line by line by the listing readers.
 #pragma once
 
-#include "app/ListingReading.h"
+#include "objects/ListingReading.h"
 #include "common/VOTypes.h"
 
 #include <QTextBlock>

@@ -2,7 +2,7 @@
 
 #include "app/DisplayDocument.h"
 #include "app/ListingHighlighter.h"
-#include "app/ListingReading.h"
+#include "objects/ListingReading.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -106,8 +106,8 @@ void TellKind(LoadJob& Job) {
     }
     if (Job.Kind)
         return;
-    const std::optional<Variant> Fits = VariantFromHandlers(Bytes);
-    Job.Suggested = Fits ? FromKitKind(ObjectKindOf(*Fits)) : DocumentKind::Token;
+    const std::optional<FileKind> Object = ObjectKindFromHandlers(Bytes);
+    Job.Suggested = Object ? FromKitKind(*Object) : DocumentKind::Token;
 }
 
 std::shared_ptr<ShownListing> Decode(const LoadJob& Job) {

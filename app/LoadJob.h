@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/Document.h"
-#include "app/ListingReading.h"
+#include "objects/ListingReading.h"
 #include "common/VOTypes.h"
 #include "disk/Catalogue.h"
 #include "disk/ImageRef.h"

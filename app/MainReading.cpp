@@ -6,10 +6,10 @@
 #include "app/DisplayDocument.h"
 #include "app/JumpList.h"
 #include "app/ListingEditor.h"
-#include "app/ListingReading.h"
 #include "app/ListingText.h"
 #include "app/OutlinePane.h"
 #include "objects/ListingPlaces.h"
+#include "objects/ListingReading.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -44,8 +44,7 @@ void TVOMainForm::GoToClick() {
     const QString Typed = Questions->AskGoTo(this);
     if (Typed.isEmpty())
         return;
-    const std::string Target = GoToTarget(ToBytes(Typed));
-    const std::optional<std::uint32_t> Offset = PlaceOffset(Target);
+    const std::optional<std::uint32_t> Offset = PlaceOffset(ToBytes(Typed));
     if (!Offset) {
         ShowMessage(
             QStringLiteral("\"%1\" names no label (Label0123) or file offset (0x0123)").arg(Typed));

@@ -3,7 +3,7 @@
 // asks to go to its line.
 #pragma once
 
-#include "app/ListingReading.h"
+#include "objects/ListingReading.h"
 
 #include <QTreeWidget>
 

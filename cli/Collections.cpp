@@ -532,19 +532,18 @@ KnownFile LoadKnown(const Item& It, const Options& Opts, std::istream& In, Image
 // tells no kind, said on Err; nothing when they do not tell it.
 std::optional<FileKind> KindFromHandlers(const Item& It, const VOByteArray& Data,
                                          std::ostream& Err) {
-    if (Data.size() < ObjectHeaderSize)
+    const std::optional<FileKind> Found = ObjectKindFromHandlers(Data);
+    if (!Found)
         return std::nullopt;
-    const auto Fits = VariantFromHandlers(Data);
-    if (!Fits)
-        return std::nullopt;
-    const FileKind Kind = ObjectKindOf(*Fits);
-    const int Handlers = CheckHeader(Data, *Fits).Handlers;
+    const FileKind Kind = *Found;
+    const Variant Fits = VariantOf(Kind);
+    const int Handlers = CheckHeader(Data, Fits).Handlers;
     Report(It.Shown,
            "its name tells no kind; read as an " + std::string(Describe(Kind)) + ", since " +
                (Handlers == 1 ? std::string("its one handler points")
                               : "all its " + std::to_string(Handlers) + " handlers point") +
                " into its code only when it is loaded at 0x" +
-               Hex(LoadBase(VariantNumber(*Fits)), 4) + " (--as " + std::string(AsNameOf(Kind)) +
+               Hex(LoadBase(VariantNumber(Fits)), 4) + " (--as " + std::string(AsNameOf(Kind)) +
                " says so)",
            Err);
     return Kind;

@@ -79,6 +79,13 @@ std::optional<Variant> VariantFromHandlers(std::span<const std::uint8_t> Data) {
     return OnlyFitting(HandlerEntries(Data), Data.size());
 }
 
+std::optional<FileKind> ObjectKindFromHandlers(std::span<const std::uint8_t> Data) {
+    if (Data.size() < ObjectHeaderSize)
+        return std::nullopt;
+    const std::optional<Variant> Fits = VariantFromHandlers(Data);
+    return Fits ? std::optional<FileKind>(ObjectKindOf(*Fits)) : std::nullopt;
+}
+
 HeaderFindings CheckHeader(std::span<const std::uint8_t> Data, Variant ReadAs) {
     HeaderFindings F;
     F.Size = Data.size();

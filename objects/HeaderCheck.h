@@ -46,6 +46,11 @@ bool HandlerFits(std::uint16_t Address, std::size_t Size, Variant V);
 // nothing when the file has no handlers, or they fit both or neither.
 std::optional<Variant> VariantFromHandlers(std::span<const std::uint8_t> Data);
 
+// The kind of object file a file whose name tells none is read as: the
+// variant all its handler addresses fit, when it holds a whole header and
+// exactly one variant fits them; nothing otherwise.
+std::optional<FileKind> ObjectKindFromHandlers(std::span<const std::uint8_t> Data);
+
 // Looks at the header of an object file that is about to be read as ReadAs.
 HeaderFindings CheckHeader(std::span<const std::uint8_t> Data, Variant ReadAs);
 

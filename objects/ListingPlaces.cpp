@@ -64,8 +64,8 @@ std::optional<std::uint32_t> StatementOffset(std::string_view Line) {
 
 std::optional<std::uint32_t> PlaceOffset(std::string_view Target) {
     std::string_view Text = Trimmed(Target);
-    for (const std::string_view Lead : {"Label", "0x", "0X", "&", "$"}) {
-        if (Text.starts_with(Lead)) {
+    for (const std::string_view Lead : {"label", "0x", "&", "$"}) {
+        if (EqualFolded(Text.substr(0, Lead.size()), Lead)) {
             Text.remove_prefix(Lead.size());
             break;
         }

@@ -16,9 +16,10 @@ namespace vo {
 // line.
 std::optional<std::uint32_t> StatementOffset(std::string_view Line);
 
-// The offset a go-to target names: a label name "Label0123", or an offset
-// written "0123", "0x0123", "&0123" or "$0123" (hex, any letter case, up to
-// eight digits); blanks around it are ignored. Nothing for any other text.
+// The offset a go-to target names: a label name "Label0123" ("label" in any
+// letter case), or an offset written "0123", "0x0123", "&0123" or "$0123"
+// (hex, any letter case, up to eight digits); blanks around it are ignored.
+// Nothing for any other text.
 std::optional<std::uint32_t> PlaceOffset(std::string_view Target);
 
 // The index of the line a go-to target leads to: the line placing its label

@@ -21,6 +21,8 @@ TEST(ListingPlacesTest, ReadsOffsetsAndTargets) {
         {"0x01aB", 0x1AB},
         {" &0100 ", 0x100},
         {"$FF", 0xFF},
+        {" label00f0 ", 0xF0},
+        {"LABEL0105", 0x105},
         {"FFFFC283", 0xFFFFC283},
         {"", std::nullopt},
         {"Label", std::nullopt},

@@ -1,7 +1,7 @@
 // Reading a listing as the window moves through it: jumps and their
 // targets, the lines that jump to a place, IF blocks, folds and the
 // outline, on one small listing that mixes tidied and raw lines.
-#include "app/ListingReading.h"
+#include "objects/ListingReading.h"
 
 #include <QTest>
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 using namespace vo;
-using namespace vo::app;
 
 namespace {
 
@@ -178,11 +177,6 @@ class ListingReadingTest : public QObject {
         QCOMPARE(PlaceLine(Held, 0x150), Found(35));
         QCOMPARE(PlaceLine(Held, 0x9999), Found());
         QCOMPARE(PlaceLine(HeldLines(Lines), 0xF5), Found());
-
-        QCOMPARE(GoToTarget("label00f0"), std::string("Label00f0"));
-        QCOMPARE(GoToTarget("  LABEL0105 "), std::string("Label0105"));
-        QCOMPARE(GoToTarget("0x00F0"), std::string("0x00F0"));
-        QCOMPARE(GoToTarget("lab"), std::string("lab"));
     }
 
     void foldsAndWhatTheyHide() {

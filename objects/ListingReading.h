@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vo::app {
+namespace vo {
 
 // The lines of a listing as the readers below take them: the text of each
 // and the file offset of the statement it came from (NoOffset for none).
@@ -74,10 +74,6 @@ std::int64_t LineOffset(const ListingLines& Lines, std::size_t Line);
 // nearest offset below it, when the code goes on past it). Nothing when the
 // listing has no such place.
 std::optional<std::size_t> PlaceLine(const ListingLines& Lines, std::uint32_t Offset);
-
-// A go-to target as typed, with a leading "label" in any letter case read as
-// "Label" ("label00f0" names Label00F0). Blanks around it are dropped.
-std::string GoToTarget(std::string_view Typed);
 
 // Where the jump on Line goes: the line placing its label, else the place of
 // the offset it names. Nothing when Line holds no jump or its target is not
@@ -142,4 +138,4 @@ struct OutlinePlace {
 std::optional<OutlinePlace> OutlinePlaceOf(const std::vector<OutlineEntry>& Outline,
                                            std::size_t Line);
 
-} // namespace vo::app
+} // namespace vo

@@ -1,10 +1,10 @@
-#include "app/ListingReading.h"
+#include "objects/ListingReading.h"
 
 #include "objects/ListingPlaces.h"
 
 #include <algorithm>
 
-namespace vo::app {
+namespace vo {
 
 namespace {
 
@@ -180,16 +180,6 @@ std::optional<std::size_t> PlaceLine(const ListingLines& Lines, std::uint32_t Of
     return CodeGoesOn ? Below : std::nullopt;
 }
 
-std::string GoToTarget(std::string_view Typed) {
-    std::string Target(WithoutTrailingBlanks(WithoutLeadingBlanks(Typed)));
-    constexpr std::string_view Lead = "Label";
-    if (Target.size() >= Lead.size() &&
-        std::equal(Lead.begin(), Lead.end(), Target.begin(),
-                   [](char A, char B) { return (A | 0x20) == (B | 0x20); }))
-        Target.replace(0, Lead.size(), Lead);
-    return Target;
-}
-
 std::optional<std::size_t> JumpDestination(const ListingLines& Lines, std::size_t Line) {
     const std::string Text = Lines.Text(Line);
     const std::string Jump(ReadLine(Text).Jump);
@@ -334,4 +324,4 @@ std::optional<OutlinePlace> OutlinePlaceOf(const std::vector<OutlineEntry>& Outl
     return Found;
 }
 
-} // namespace vo::app
+} // namespace vo
