@@ -1,5 +1,7 @@
 #include "cli/Help.h"
 
+#include "common/Text.h"
+
 #include <ostream>
 #include <vector>
 
@@ -98,14 +100,6 @@ void WriteRoffText(std::string_view Text, std::ostream& Out) {
         Out << Roff(Block.Text) << "\n";
         First = false;
     }
-}
-
-std::string Upper(std::string_view Text) {
-    std::string Out(Text);
-    for (char& C : Out)
-        if (C >= 'a' && C <= 'z')
-            C = static_cast<char>(C - 'a' + 'A');
-    return Out;
 }
 
 std::string Words(std::span<const std::string_view> Items, std::string_view Before = {}) {
@@ -223,7 +217,7 @@ void WriteManPage(std::string_view Version, std::ostream& Out) {
         }
     }
     for (const HelpSection& Section : GeneralSections()) {
-        Out << ".SH \"" << Upper(Section.Title) << "\"\n";
+        Out << ".SH \"" << UpperAscii(Section.Title) << "\"\n";
         WriteRoffText(Section.Text, Out);
     }
     Out << ".SH \"SEE ALSO\"\n\\fBvodecoder\\fR, the window on the same decoders.\n";

@@ -34,4 +34,12 @@ std::string LowerAscii(std::string_view Text) {
     return Out;
 }
 
+std::string UpperAscii(std::string_view Text) {
+    std::string Out(Text);
+    for (char& C : Out)
+        if (C >= 'a' && C <= 'z')
+            C = static_cast<char>(C - 'a' + 'A');
+    return Out;
+}
+
 } // namespace vo

@@ -40,6 +40,9 @@ constexpr char LowerAscii(char C) {
 
 std::string LowerAscii(std::string_view Text);
 
+// The text with its ASCII letters in upper case.
+std::string UpperAscii(std::string_view Text);
+
 // Whether two texts are the same but for the letter case of ASCII letters.
 constexpr bool EqualFolded(std::string_view A, std::string_view B) {
     if (A.size() != B.size())

@@ -2,6 +2,8 @@
 // each side, files stored in whole sectors from their start sector on.
 #include "disk/Catalogue.h"
 
+#include "common/Text.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -159,15 +161,6 @@ void ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, std::uint
     }
 }
 
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameIgnoringCase(std::string_view A, std::string_view B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
-                                              [](char x, char y) { return Upper(x) == Upper(y); });
-}
-
 } // namespace
 
 std::string CatalogueEntry::FullName() const {
@@ -245,8 +238,8 @@ const CatalogueEntry* FindEntry(const Catalogue& Cat, std::string_view Name, int
             if (Side >= 0 && Entry.Side != Side)
                 continue;
             const bool Same = ExactCase ? Entry.Directory == Dir && Entry.Name == Wanted
-                                        : Upper(Entry.Directory) == Upper(Dir) &&
-                                              SameIgnoringCase(Entry.Name, Wanted);
+                                        : LowerAscii(Entry.Directory) == LowerAscii(Dir) &&
+                                              EqualFolded(Entry.Name, Wanted);
             if (Same)
                 return &Entry;
         }

@@ -3,6 +3,8 @@
 // written again.
 #include "disk/DiscWrite.h"
 
+#include "common/Text.h"
+
 #include "objects/ObjectFile.h"
 
 #include <algorithm>
@@ -19,15 +21,10 @@ constexpr std::uint32_t LongestFile = (1u << 18) - 1;
 constexpr std::uint32_t MostSectors = 1024; // start sectors have 10 bits
 constexpr std::string_view ForbiddenInNames = "#*:\"";
 
-char Upper(char C) {
-    return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
-}
-
+// The filing system tells names apart without regard to letter case.
 bool SameName(const CatalogueEntry& Entry, const DiscName& Name) {
-    return Upper(Entry.Directory) == Upper(Name.Directory) &&
-           Entry.Name.size() == Name.Name.size() &&
-           std::equal(Entry.Name.begin(), Entry.Name.end(), Name.Name.begin(),
-                      [](char A, char B) { return Upper(A) == Upper(B); });
+    return LowerAscii(Entry.Directory) == LowerAscii(Name.Directory) &&
+           EqualFolded(Entry.Name, Name.Name);
 }
 
 std::uint32_t SectorsOf(std::uint32_t Length) {
