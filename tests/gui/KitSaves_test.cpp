@@ -200,12 +200,20 @@ class KitSavesTest : public QObject {
         TVOMainForm& Form = *Driven.Form;
         Form.OpenPath(Path + ":1:O.GAME");
         QVERIFY(WaitForLoad(Form));
+        const VOByteArray Before = ReadBytes(Path);
+        // A disc name that tells the other variant is asked about, as a
+        // host file's name is; No writes nothing.
+        Driven.Script->SaveAnswer = Dir.filePath("convert/GAMES.dsd:1:O.COPY");
+        QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
+        QCOMPARE(Driven.Script->WriteAnywayQuestions.size(), qsizetype{1});
+        QVERIFY(ReadBytes(Path) == Before);
+
         Driven.Script->SaveAnswer = Dir.filePath("convert/GAMES.dsd:1:$.eO.GAME");
         QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
         QCOMPARE(Driven.Errors, QStringList());
         QCOMPARE(Driven.Script->SaveRequests.back().FileName,
                  QStringLiteral("GAMES.dsd:1:$.eO.GAME"));
-        QVERIFY(Driven.Script->WriteAnywayQuestions.isEmpty());
+        QCOMPARE(Driven.Script->WriteAnywayQuestions.size(), qsizetype{1});
         QVERIFY(Driven.Script->ReplaceQuestions.isEmpty());
 
         VOByteArray Converted;
