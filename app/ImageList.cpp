@@ -1,9 +1,13 @@
 #include "app/ImageList.h"
 
+#include <QFontDatabase>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+
 
 namespace vo::app {
 
@@ -48,9 +52,25 @@ ImageList::ImageList(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("ImageList"));
     lblImageTitle = new QLabel(this);
     lblImageTitle->setObjectName(QStringLiteral("lblImageTitle"));
-    lstImageFiles = new QListWidget(this);
+    lstImageFiles = new QTreeWidget(this);
     lstImageFiles->setObjectName(QStringLiteral("lstImageFiles"));
     lstImageFiles->setToolTip(QStringLiteral("The files of the disc image; pick one to load it"));
+    lstImageFiles->setColumnCount(ColumnCount);
+    lstImageFiles->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Length"),
+                                    QStringLiteral("Load"), QStringLiteral("Exec"),
+                                    QStringLiteral("Locked")});
+    QTreeWidgetItem* Header = lstImageFiles->headerItem();
+    Header->setToolTip(LengthColumn, QStringLiteral("The file's length in bytes, hexadecimal"));
+    Header->setToolTip(LoadColumn, QStringLiteral("The address the file loads at, hexadecimal"));
+    Header->setToolTip(ExecColumn, QStringLiteral("The address the file is run from, hexadecimal"));
+    Header->setToolTip(LockedColumn,
+                       QStringLiteral("L: locked, so that the disc filing system neither "
+                                      "replaces nor deletes it"));
+    lstImageFiles->setRootIsDecorated(false);
+    lstImageFiles->setUniformRowHeights(true);
+    lstImageFiles->setAllColumnsShowFocus(true);
+    lstImageFiles->header()->setStretchLastSection(false);
+    lstImageFiles->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     lblImageProblems = new QLabel(this);
     lblImageProblems->setObjectName(QStringLiteral("lblImageProblems"));
     lblImageProblems->setWordWrap(true);
@@ -63,10 +83,10 @@ ImageList::ImageList(QWidget* Parent) : QWidget(Parent) {
     Layout->addWidget(lstImageFiles, 1);
     Layout->addWidget(lblImageProblems);
 
-    connect(lstImageFiles, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* Item) {
+    connect(lstImageFiles, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Item) {
         if (Item == nullptr)
             return;
-        const int Index = Item->data(EntryRole).toInt();
+        const int Index = Item->data(NameColumn, EntryRole).toInt();
         if (Index >= 0 && Index != Loaded)
             emit EntryPicked(Index);
     });
@@ -78,21 +98,32 @@ void ImageList::ShowCatalogue(const QString& ImageName, const disk::Catalogue& C
     Loaded = -1;
     lstImageFiles->clear();
     lblImageTitle->setText(ImageName);
+    // The numbers in the fixed font, so that their digits line up.
+    const QFont Numbers = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     int Side = -1;
     for (std::size_t i = 0; i < Catalogue.Entries.size(); ++i) {
         const disk::CatalogueEntry& Entry = Catalogue.Entries[i];
         if (Layout == disk::ImageLayout::DoubleSided && Entry.Side != Side) {
             Side = Entry.Side;
-            auto* Heading = new QListWidgetItem(SideHeading(Catalogue, Side), lstImageFiles);
+            auto* Heading = new QTreeWidgetItem(lstImageFiles, {SideHeading(Catalogue, Side)});
             Heading->setFlags(Qt::ItemIsEnabled);
-            Heading->setData(EntryRole, -1);
-            QFont Bold = Heading->font();
+            Heading->setData(NameColumn, EntryRole, -1);
+            Heading->setFirstColumnSpanned(true);
+            QFont Bold = Heading->font(NameColumn);
             Bold.setBold(true);
-            Heading->setFont(Bold);
+            Heading->setFont(NameColumn, Bold);
         }
-        auto* Item = new QListWidgetItem(ShowDiscName(Entry.FullName()), lstImageFiles);
-        Item->setData(EntryRole, static_cast<int>(i));
-        Item->setToolTip(EntryHint(Entry));
+        auto* Item = new QTreeWidgetItem(lstImageFiles,
+                                         {ShowDiscName(Entry.FullName()), Hex(Entry.Length, 6),
+                                          Hex(Entry.Load, 6), Hex(Entry.Exec, 6),
+                                          Entry.Locked ? QStringLiteral("L") : QString()});
+        Item->setData(NameColumn, EntryRole, static_cast<int>(i));
+        for (int Col = 0; Col < ColumnCount; ++Col) {
+            Item->setToolTip(Col, EntryHint(Entry));
+            if (Col != NameColumn)
+                Item->setFont(Col, Numbers);
+        }
+        Item->setTextAlignment(LockedColumn, Qt::AlignCenter);
     }
     QStringList Problems;
     for (const disk::CatalogueProblem& Problem : Catalogue.Problems)
@@ -104,8 +135,9 @@ void ImageList::ShowCatalogue(const QString& ImageName, const disk::Catalogue& C
 }
 
 int ImageList::RowOf(int Index) const {
-    for (int Row = 0; Row < lstImageFiles->count(); ++Row)
-        if (lstImageFiles->item(Row)->data(EntryRole).toInt() == Index && Index >= 0)
+    for (int Row = 0; Row < lstImageFiles->topLevelItemCount(); ++Row)
+        if (lstImageFiles->topLevelItem(Row)->data(NameColumn, EntryRole).toInt() == Index &&
+            Index >= 0)
             return Row;
     return -1;
 }
@@ -113,7 +145,15 @@ int ImageList::RowOf(int Index) const {
 void ImageList::MarkLoaded(int Index) {
     const QSignalBlocker Quiet(lstImageFiles);
     Loaded = Index;
-    lstImageFiles->setCurrentRow(RowOf(Index));
+    const int Row = RowOf(Index);
+    lstImageFiles->setCurrentItem(Row < 0 ? nullptr : lstImageFiles->topLevelItem(Row));
+}
+
+int ImageList::WidthWanted() const {
+    QHeaderView* Header = lstImageFiles->header();
+    Header->resizeSections(QHeaderView::ResizeToContents);
+    return Header->length() + 2 * lstImageFiles->frameWidth() +
+           lstImageFiles->verticalScrollBar()->sizeHint().width();
 }
 
 } // namespace vo::app

@@ -1,6 +1,7 @@
-// The files of an open disc image, listed beside the display; picking one
-// asks the window to load it. Problems found in the catalogue are shown
-// under the list.
+// The files of an open disc image, listed beside the display with their
+// length, load and execution addresses and lock; picking one asks the
+// window to load it. Problems found in the catalogue are shown under the
+// list.
 #pragma once
 
 #include "disk/Catalogue.h"
@@ -8,7 +9,7 @@
 #include <QWidget>
 
 class QLabel;
-class QListWidget;
+class QTreeWidget;
 
 namespace vo::app {
 
@@ -18,7 +19,10 @@ class ImageList : public QWidget {
     explicit ImageList(QWidget* Parent = nullptr);
 
     QLabel* lblImageTitle;
-    QListWidget* lstImageFiles;
+    // One row per file (a heading row per side of a .dsd), in the columns
+    // below.
+    QTreeWidget* lstImageFiles;
+    enum Columns { NameColumn, LengthColumn, LoadColumn, ExecColumn, LockedColumn, ColumnCount };
     QLabel* lblImageProblems;
 
     // Lists the catalogue's entries under the image's name; nothing picked.
@@ -30,6 +34,8 @@ class ImageList : public QWidget {
     int LoadedEntry() const { return Loaded; }
     // The list row of entry Index, or -1.
     int RowOf(int Index) const;
+    // The width the list needs to show every column whole.
+    int WidthWanted() const;
 
   signals:
     // The user picked entry Index of the catalogue.

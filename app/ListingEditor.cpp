@@ -95,6 +95,7 @@ void ListingEditor::ShowDocument(std::unique_ptr<QTextDocument> Document, bool O
     const bool Ours = Old != nullptr && Old->parent() == this;
     Partners.clear();
     Landed = -1;
+    Findings.clear();
     setExtraSelections({});
     UpdateMarginWidth(Document->blockCount());
     Document->setParent(this);
@@ -164,11 +165,44 @@ void ListingEditor::MarkBlockLines(const std::vector<int>& Lines) {
     UpdateMarks();
 }
 
+void ListingEditor::MarkFindings(const std::vector<std::size_t>& Lines) {
+    Findings.clear();
+    QTextBlock Block = document()->firstBlock();
+    // The listing's lines before Block.
+    std::size_t First = 0;
+    for (const std::size_t Line : Lines) {
+        while (Block.isValid()) {
+            const auto Held =
+                static_cast<std::size_t>(Block.text().count(QChar::LineSeparator)) + 1;
+            if (Line < First + Held)
+                break;
+            First += Held;
+            Block = Block.next();
+        }
+        if (!Block.isValid())
+            break;
+        if (Findings.isEmpty() || Findings.constLast().block() != Block)
+            Findings.append(QTextCursor(Block));
+    }
+    UpdateMarks();
+}
+
+std::vector<int> ListingEditor::FindingLines() const {
+    std::vector<int> Lines;
+    for (const QTextCursor& Mark : Findings)
+        Lines.push_back(Mark.blockNumber());
+    return Lines;
+}
+
 void ListingEditor::UpdateMarks() {
     const QColor Base = palette().color(QPalette::Base);
     const QColor PartnerColour = Mixed(Base, palette().color(QPalette::Highlight), 0.2);
     const QColor LandingColour = Mixed(Base, palette().color(QPalette::Link), 0.35);
+    // A red tint reads as a warning on a light and a dark background alike.
+    const QColor FindingColour = Mixed(Base, QColor(220, 40, 40), 0.3);
     QList<QTextEdit::ExtraSelection> Marks;
+    for (const QTextCursor& Mark : Findings)
+        Marks.append(WholeLine(Mark.block(), FindingColour));
     for (const int Line : Partners) {
         const QTextBlock Block = document()->findBlockByNumber(Line);
         if (Block.isValid())

@@ -5,7 +5,9 @@
 // on stays marked, and Ctrl+click asks to follow the jump on a line.
 #pragma once
 
+#include <QList>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 class QTimer;
 
@@ -53,6 +55,15 @@ class ListingEditor : public QPlainTextEdit {
     void MarkBlockLines(const std::vector<int>& Lines);
     const std::vector<int>& BlockLines() const { return Partners; }
 
+    // Marks the lines of what writing the listing as a token file would lose
+    // or change: Lines are lines of the listing, from 0 and in order, as the
+    // display's text splits into them (a line break inside a paragraph, as
+    // Shift+Return makes, starts a line too). The marks move with the text
+    // as it is edited, and stay until the next call or another document.
+    void MarkFindings(const std::vector<std::size_t>& Lines);
+    // The display's lines (blocks) marked so, where they are now, in order.
+    std::vector<int> FindingLines() const;
+
     // Folding: a fold at Line hides the lines it heads (see FoldEnd).
     bool Fold(int Line);
     bool Unfold(int Line);
@@ -99,6 +110,7 @@ class ListingEditor : public QPlainTextEdit {
     int OffsetDigits = 4;
     int Landed = -1;
     std::vector<int> Partners;
+    QList<QTextCursor> Findings;
 };
 
 } // namespace vo::app

@@ -1,16 +1,24 @@
 // The commands that write files: saving the display as text (in place or
 // under a new name) or as a token file, and converting the loaded object
-// file to the other variant.
+// file to the other variant. Kit files go to host files or into disc
+// images; a token file is written only after what it cannot hold of the
+// listing has been shown.
 #include "app/VOMainUnit.h"
 
 #include "app/FileAccess.h"
+#include "app/ImageList.h"
+#include "app/ImageSave.h"
 #include "app/ListingEditor.h"
 #include "app/ListingText.h"
+#include "app/MessageLog.h"
 #include "common/KitFiles.h"
 #include "convert/Convert.h"
 #include "tokens/TokenFile.h"
+#include "tokens/TokeniseFindings.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace vo::app {
 
@@ -23,11 +31,109 @@ QString TVOMainForm::ProposedTextFileName() const {
     return FromBytes(ProposedTextName(ToBytes(LoadedSource.KindName)));
 }
 
+namespace {
+
+// A finding's text with its line, as the messages and the question show it.
+QString FindingText(const TokeniseFinding& Finding) {
+    return QStringLiteral("line %1: %2").arg(Finding.Line).arg(FromBytes(Finding.Text));
+}
+
+// At most this many findings of one save go to the messages.
+constexpr qsizetype MostFindingsLogged = 100;
+
+} // namespace
+
+const disk::CatalogueEntry* TVOMainForm::LoadedImageEntry() const {
+    const int Index = ImagePane->LoadedEntry();
+    if (!Image || Index < 0 || static_cast<std::size_t>(Index) >= Image->Catalogue.Entries.size())
+        return nullptr;
+    return &Image->Catalogue.Entries[static_cast<std::size_t>(Index)];
+}
+
+// The name a kit file made from the document is proposed under: Made
+// applied to the name of the file loaded. A file loaded from a disc image
+// goes back into that image, on its side, as IMAGE:NAME.
+QString
+TVOMainForm::ProposedKitFileName(const std::function<std::string(std::string_view)>& Made) const {
+    if (const disk::CatalogueEntry* Entry = LoadedImageEntry()) {
+        const QString InImage =
+            ProposedImageFile(*Image, *Entry, Made(disk::KindName(Entry->Directory, Entry->Name)));
+        if (!InImage.isEmpty())
+            return InImage;
+    }
+    return FromBytes(Made(ToBytes(LoadedSource.KindName)));
+}
+
 QString TVOMainForm::ProposedTokenFileName() const {
-    const std::string Name = ToBytes(LoadedSource.KindName);
-    if (LoadedKind == DocumentKind::Listing)
-        return FromBytes(ProposedTokenName(ListingSourceName(Name)));
-    return FromBytes(ProposedTokenName(Name));
+    const bool Listing = LoadedKind == DocumentKind::Listing;
+    return ProposedKitFileName([Listing](std::string_view Name) {
+        return ProposedTokenName(Listing ? ListingSourceName(Name) : Name);
+    });
+}
+
+// What writing Lines as the token file Path would lose or change is marked
+// in the display and listed in the messages, and the user says whether to
+// write all the same. The number of findings written so (0 for none), or
+// nothing when the user goes back: then nothing is written, and the cursor
+// stands on the first line marked.
+std::optional<std::size_t> TVOMainForm::ConfirmTokenise(const Listing& Lines, const QString& Path) {
+    const std::vector<TokeniseFinding> Findings = FindTokeniseLosses(Lines);
+    std::vector<std::size_t> Marked;
+    QStringList Told;
+    for (const TokeniseFinding& Finding : Findings) {
+        Marked.push_back(Finding.Line - 1);
+        Told.append(FindingText(Finding));
+    }
+    OutputDisplay->MarkFindings(Marked);
+    if (Findings.empty())
+        return 0;
+    ShowMessage(QStringLiteral("The token file \"%1\" cannot hold the listing as it stands: %2 "
+                               "finding(s), marked in the listing, follow")
+                    .arg(Path)
+                    .arg(Findings.size()));
+    const qsizetype Logged = std::min(Told.size(), MostFindingsLogged);
+    for (qsizetype i = 0; i < Logged; ++i)
+        Messages->Add(Told[i]);
+    if (Told.size() > Logged)
+        Messages->Add(QStringLiteral("and %1 more findings").arg(Told.size() - Logged));
+    if (Questions->AskTokeniseAnyway(this, Path, Told))
+        return Findings.size();
+    const std::vector<int> Shown = OutputDisplay->FindingLines();
+    if (!Shown.empty())
+        OutputDisplay->GoToLine(Shown.front());
+    ShowMessage(QStringLiteral("Nothing written to \"%1\": back to the listing, at line %2")
+                    .arg(Path)
+                    .arg(Findings.front().Line));
+    return std::nullopt;
+}
+
+// Writes the kit file Bytes to Path, as the save dialog gave it: a host
+// file, or, for a path that names no host file but reads as IMAGE:NAME or
+// IMAGE:SIDE:NAME, a file of that disc image. A file of the image that it
+// would replace is asked about first, as the dialog asks about a host file,
+// and an open image's list then shows the image as written. Returns the
+// file written, quoted, with what became of it in the image, for the
+// messages; nothing when the user would not replace the file.
+std::optional<QString> TVOMainForm::WriteKitFile(const QString& Path, const VOByteArray& Bytes) {
+    const std::optional<disk::ImageRef> Ref = ImageFileOf(Path);
+    if (!Ref) {
+        WriteWholeFile(Path, Bytes);
+        return QStringLiteral("\"%1\"").arg(Path);
+    }
+    ImageSave Saved = PutIntoImage(*Ref, Bytes, ReadLimit);
+    if (Saved.Result.Replaced && !Questions->AskReplace(this, Saved.Shown)) {
+        ShowMessage(QStringLiteral("Nothing written: \"%1\" stays as it was").arg(Saved.Shown));
+        return std::nullopt;
+    }
+    // A load from the image under way would show it as it was.
+    if (Pending && SameFile(Pending->ImagePath, Saved.Image->Path))
+        CancelLoad();
+    WriteWholeFile(Saved.Image->Path, Saved.Image->Bytes);
+    const QString Written =
+        QStringLiteral("\"%1\" (%2)").arg(Saved.Shown, DescribeImageSave(Saved.Result));
+    if (Image && SameFile(Image->Path, Saved.Image->Path))
+        ShowImageAgain(std::move(Saved.Image));
+    return Written;
 }
 
 // Asks what to do with unsaved edits before Action would lose them; true
@@ -94,11 +200,22 @@ void TVOMainForm::btnSaveAsTokenClick() {
     const QString Path = SaveDialog->Run(this, LoadedSource.Folder, ProposedTokenFileName());
     if (Path.isEmpty())
         return;
+    const std::optional<std::size_t> Findings = ConfirmTokenise(Lines, Path);
+    if (!Findings)
+        return;
     VOByteArray Output;
     Tokenise(Output, Lines);
-    WriteWholeFile(Path, Output);
+    const std::optional<QString> Written = WriteKitFile(Path, Output);
+    if (!Written)
+        return;
     OutputDisplay->document()->setModified(false);
-    ShowMessage(QStringLiteral("Saved the listing as the token file \"%1\"").arg(Path));
+    if (*Findings > 0)
+        ShowMessage(QStringLiteral("Saved the listing as the token file %1, all the same: the "
+                                   "%2 finding(s) marked are not in it as they stand")
+                        .arg(*Written)
+                        .arg(*Findings));
+    else
+        ShowMessage(QStringLiteral("Saved the listing as the token file %1").arg(*Written));
 }
 
 void TVOMainForm::btnConvertClick() {
@@ -109,26 +226,29 @@ void TVOMainForm::btnConvertClick() {
     Convert(Output, LoadedData, VariantNumber(VariantOf(*Kit)));
     if (Output.empty())
         return;
-    const QString Proposed =
-        FromBytes(ProposedConvertedName(ToBytes(LoadedSource.KindName), VariantOf(*Kit)));
+    const Variant From = VariantOf(*Kit);
+    const QString Proposed = ProposedKitFileName(
+        [From](std::string_view Name) { return ProposedConvertedName(Name, From); });
     const QString Path = SaveDialog->Run(this, LoadedSource.Folder, Proposed);
     if (Path.isEmpty())
         return;
     // A name that tells the other variant would be read back wrongly.
-    if (const auto Why = ConvertedNameMismatch(KindFromName(ToBytes(Path)), ConvertedKind(*Kit))) {
+    if (const auto Why = ConvertedNameMismatch(KindSavedAs(Path), ConvertedKind(*Kit))) {
         const QString Reason = FromBytes(*Why);
         if (!Questions->AskWriteAnyway(this, Path, Reason)) {
             ShowMessage(QStringLiteral("Not converted into \"%1\": %2").arg(Path, Reason));
             return;
         }
     }
-    WriteWholeFile(Path, Output);
+    const std::optional<QString> Written = WriteKitFile(Path, Output);
+    if (!Written)
+        return;
     if (HasUnsavedEdits())
-        ShowMessage(QStringLiteral("Converted \"%1\" as it was loaded into \"%2\"; the edits in "
-                                   "the display are not in it")
-                        .arg(LoadedFileName, Path));
+        ShowMessage(QStringLiteral("Converted \"%1\" as it was loaded into %2; the edits in the "
+                                   "display are not in it")
+                        .arg(LoadedFileName, *Written));
     else
-        ShowMessage(QStringLiteral("Converted \"%1\" into \"%2\"").arg(LoadedFileName, Path));
+        ShowMessage(QStringLiteral("Converted \"%1\" into %2").arg(LoadedFileName, *Written));
 }
 
 } // namespace vo::app

@@ -12,6 +12,7 @@
 #include "app/MessageLog.h"
 #include "app/OutlinePane.h"
 #include "app/RecentFiles.h"
+#include "disk/DiscWrite.h"
 #include "disk/ImageRef.h"
 
 #include <QCheckBox>
@@ -159,7 +160,8 @@ void TVOMainForm::StartLoad(LoadJob Job, const QString& Shown) {
         CancelLoad();
     const bool Again = Job.DecodeAgain;
     const int Id = ++LastJobId;
-    Pending = PendingLoad{Id, Shown, false, true};
+    const QString ImagePath = Job.Image ? Job.Image->Path : Job.AsImage ? Job.Path : QString();
+    Pending = PendingLoad{Id, Shown, false, true, ImagePath};
     auto* Watcher = new QFutureWatcher<LoadJob>(this);
     connect(Watcher, &QFutureWatcherBase::finished, this, [this, Id, Watcher] {
         LoadJob Done = Watcher->result();
@@ -267,7 +269,8 @@ void TVOMainForm::ShowLoaded(LoadJob& Job) {
         Image = Job.Image;
         if (!ImagePane->isVisible()) {
             ImagePane->show();
-            Splitter->setSizes({ImageListWidth, std::max(1, Splitter->width() - ImageListWidth)});
+            const int Width = ImageListWidth > 0 ? ImageListWidth : ImagePane->WidthWanted();
+            Splitter->setSizes({Width, std::max(1, Splitter->width() - Width)});
         }
         Remember(Image->Path);
     }
@@ -341,6 +344,21 @@ void TVOMainForm::SetDisplayLines(const Listing& Lines) {
 bool TVOMainForm::HasUnsavedEdits() const {
     const QTextDocument* Document = OutputDisplay->document();
     return Document->isModified() && !Document->isEmpty();
+}
+
+// Shows the open disc image as it was rewritten by a save: its files
+// listed again, the one loaded still marked (its place in the catalogue may
+// have moved), and its entries read from the new bytes from now on.
+void TVOMainForm::ShowImageAgain(std::shared_ptr<OpenImage> Rewritten) {
+    int Loaded = -1;
+    if (const disk::CatalogueEntry* Was = LoadedImageEntry()) {
+        const disk::DiscName Name{Was->Directory, Was->Name};
+        if (const disk::CatalogueEntry* Now = disk::FindFile(Rewritten->Catalogue, Name, Was->Side))
+            Loaded = static_cast<int>(Now - Rewritten->Catalogue.Entries.data());
+    }
+    Image = std::move(Rewritten);
+    ImagePane->ShowCatalogue(FileNamePart(Image->Path), Image->Catalogue, Image->Layout);
+    ImagePane->MarkLoaded(Loaded);
 }
 
 void TVOMainForm::CloseImage() {

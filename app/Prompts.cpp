@@ -70,6 +70,40 @@ bool QtPrompts::AskWriteAnyway(QWidget* Parent, const QString& Path, const QStri
     return Box.exec() == QMessageBox::Yes;
 }
 
+bool QtPrompts::AskReplace(QWidget* Parent, const QString& Path) {
+    // Worded and defaulted as the save dialog asks about a host file.
+    return QMessageBox::warning(Parent, QApplication::applicationName(),
+                                QStringLiteral("%1 already exists in the disc image.\nDo you "
+                                               "want to replace it?")
+                                    .arg(Path),
+                                QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool QtPrompts::AskTokeniseAnyway(QWidget* Parent, const QString& Path,
+                                  const QStringList& Findings) {
+    // The first few in the box, every one under "Show Details...".
+    constexpr qsizetype Shown = 6;
+    QMessageBox Box(
+        QMessageBox::Warning, QApplication::applicationName(),
+        QStringLiteral("The token file \"%1\" cannot hold the listing as it stands.").arg(Path),
+        QMessageBox::NoButton, Parent);
+    QString Listed = Findings.mid(0, Shown).join(QLatin1Char('\n'));
+    if (Findings.size() > Shown)
+        Listed += QStringLiteral("\n... and %1 more (Show Details)").arg(Findings.size() - Shown);
+    Box.setInformativeText(
+        QStringLiteral("%1\n\nThe lines are marked in the listing. Write the token file all "
+                       "the same, or go back to the listing?")
+            .arg(Listed));
+    Box.setDetailedText(Findings.join(QLatin1Char('\n')));
+    QPushButton* Write = Box.addButton(QStringLiteral("Write Anyway"), QMessageBox::AcceptRole);
+    QPushButton* Back = Box.addButton(QStringLiteral("Go Back"), QMessageBox::RejectRole);
+    Box.setDefaultButton(Back);
+    Box.setEscapeButton(Back);
+    Box.exec();
+    return Box.clickedButton() == Write;
+}
+
 QString QtPrompts::AskGoTo(QWidget* Parent) {
     bool Accepted = false;
     const QString Text = QInputDialog::getText(

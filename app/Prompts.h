@@ -5,6 +5,7 @@
 #include "app/Document.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,6 +39,16 @@ class Prompts {
     // The file about to be written at Path should not go under that name,
     // for the reason Why: write it there all the same?
     virtual bool AskWriteAnyway(QWidget* Parent, const QString& Path, const QString& Why) = 0;
+
+    // The disc image already holds the file Path (IMAGE:NAME) that a save
+    // would replace, which the save dialog cannot see: replace it?
+    virtual bool AskReplace(QWidget* Parent, const QString& Path) = 0;
+
+    // Writing the listing as the token file Path would lose or change what
+    // Findings tell, one each ("line 12: a tab is left out: ..."): write it
+    // all the same (true), or go back to the listing?
+    virtual bool AskTokeniseAnyway(QWidget* Parent, const QString& Path,
+                                   const QStringList& Findings) = 0;
 };
 
 // The desktop's message boxes and input dialog.
@@ -49,6 +60,9 @@ class QtPrompts : public Prompts {
     bool AskDecodeAgain(QWidget* Parent, const QString& FileName, bool Tidy) override;
     QString AskGoTo(QWidget* Parent) override;
     bool AskWriteAnyway(QWidget* Parent, const QString& Path, const QString& Why) override;
+    bool AskReplace(QWidget* Parent, const QString& Path) override;
+    bool AskTokeniseAnyway(QWidget* Parent, const QString& Path,
+                           const QStringList& Findings) override;
 };
 
 } // namespace vo::app

@@ -63,7 +63,6 @@ constexpr int TidyBoxHeight = 18;
 constexpr int LabelWidth = 192;
 constexpr int LabelHeight = 16;
 constexpr int RecentButtonLeft = 304;
-constexpr int DefaultImageListWidth = 150;
 constexpr int OutlineWidth = 220;
 constexpr int MessagesHeight = 110;
 // Where the pool thread that decodes finds room for deep listings.
@@ -122,7 +121,7 @@ QSize Larger(QSize A, QSize B) {
 
 const QString GeometryKey = QStringLiteral("Window/Geometry");
 const QString StateKey = QStringLiteral("Window/State");
-const QString ImageListKey = QStringLiteral("Window/ImageListWidth");
+const QString ImageListKey = QStringLiteral("Window/ImageFilesWidth");
 
 } // namespace
 
@@ -144,7 +143,7 @@ TVOMainForm::TVOMainForm(QWidget* Parent)
       SaveDialog(std::make_unique<QtSaveFileDialog>()), Questions(std::make_unique<QtPrompts>()),
       Settings(std::make_unique<QSettings>(QStringLiteral("Vardek Olmarine"),
                                            QStringLiteral("File Decoder"))),
-      ReadLimit(ReadLimitInForce()), ImageListWidth(DefaultImageListWidth) {
+      ReadLimit(ReadLimitInForce()) {
     ErrorReport = [this](const QString& Message) {
         QMessageBox::critical(this, QGuiApplication::applicationName(), Message);
     };
@@ -663,7 +662,8 @@ void TVOMainForm::RestoreLayout() {
     const QByteArray State = Settings->value(StateKey).toByteArray();
     if (!State.isEmpty())
         restoreState(State);
-    ImageListWidth = std::max(40, Settings->value(ImageListKey, DefaultImageListWidth).toInt());
+    const int Width = Settings->value(ImageListKey, 0).toInt();
+    ImageListWidth = Width > 0 ? std::max(40, Width) : 0;
 }
 
 void TVOMainForm::SaveLayout() {
@@ -671,7 +671,8 @@ void TVOMainForm::SaveLayout() {
         ImageListWidth = ImagePane->width();
     Settings->setValue(GeometryKey, saveGeometry());
     Settings->setValue(StateKey, saveState());
-    Settings->setValue(ImageListKey, ImageListWidth);
+    if (ImageListWidth > 0)
+        Settings->setValue(ImageListKey, ImageListWidth);
 }
 
 void TVOMainForm::showEvent(QShowEvent* Event) {

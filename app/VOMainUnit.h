@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 class QAction;
 class QCheckBox;
@@ -224,6 +226,8 @@ class TVOMainForm : public QMainWindow {
         // decode fails or is given up.
         bool DecodeAgain = false;
         bool TidyBefore = true;
+        // The disc image the load reads, if any.
+        QString ImagePath;
     };
 
     void CreateWidgets();
@@ -270,6 +274,11 @@ class TVOMainForm : public QMainWindow {
 
     QString ProposedTextFileName() const;
     QString ProposedTokenFileName() const;
+    QString ProposedKitFileName(const std::function<std::string(std::string_view)>& Made) const;
+    const disk::CatalogueEntry* LoadedImageEntry() const;
+    std::optional<std::size_t> ConfirmTokenise(const Listing& Lines, const QString& Path);
+    std::optional<QString> WriteKitFile(const QString& Path, const VOByteArray& Bytes);
+    void ShowImageAgain(std::shared_ptr<OpenImage> Rewritten);
 
     std::shared_ptr<OpenImage> Image;
     PlaceHistory Places;
@@ -280,7 +289,9 @@ class TVOMainForm : public QMainWindow {
     QTimer* ProgressTimer;
     QTimer* OutlineTimer;
     QString LastMessage;
-    int ImageListWidth;
+    // The width of a disc image's file list, as the user left it; 0: as wide
+    // as its columns need.
+    int ImageListWidth = 0;
     bool LayoutRestored = false;
     // Set while the window itself replaces the display's text.
     bool Replacing = false;

@@ -60,15 +60,6 @@ disk::DiscName ParseName(std::string_view Text, std::string_view Shown) {
     return *Name;
 }
 
-// The side a file goes to: the one named, else the one that holds a file of
-// its name, else side 0.
-int SideFor(const disk::Catalogue& Cat, const disk::DiscName& Name, int Side) {
-    if (Side >= 0)
-        return Side;
-    const disk::CatalogueEntry* Old = disk::FindFile(Cat, Name);
-    return Old ? Old->Side : 0;
-}
-
 // Throws the refusal of an edit: the image stays as it was.
 [[noreturn]] void Refused(const std::string& Image, const disk::EditResult& Result) {
     std::string Reason = Result.Reason;
@@ -79,20 +70,11 @@ int SideFor(const disk::Catalogue& Cat, const disk::DiscName& Name, int Side) {
     throw FileError(Image, Reason + "; the image is unchanged");
 }
 
-// What a file's entry will hold: the .inf's fields where it has them, a
-// replaced file's own otherwise, and for a new file the load address its
-// kind implies.
+// What a file's entry will hold: the .inf's fields where it has them, and
+// otherwise what saving a kit file gives it.
 disk::DiscFile FileFor(const disk::Catalogue& Cat, int Side, const disk::DiscName& Name,
                        const std::optional<disk::InfRecord>& Inf, VOByteArray Data) {
-    disk::DiscFile File;
-    File.Name = Name;
-    File.Data = std::move(Data);
-    const disk::CatalogueEntry* Old = disk::FindFile(Cat, Name, Side);
-    const auto Kind = KindFromFileName(disk::KindName(Name.Directory, Name.Name));
-    const std::uint32_t NewLoad = Kind ? disk::KitLoadAddress(*Kind) : 0;
-    File.Load = Old ? Old->Load : NewLoad;
-    File.Exec = Old ? Old->Exec : File.Load;
-    File.Locked = Old && Old->Locked;
+    disk::DiscFile File = disk::FileToSave(Cat, Side, Name, std::move(Data));
     if (Inf) {
         File.Load = Inf->Load.value_or(File.Load);
         File.Exec = Inf->Exec.value_or(File.Load);
@@ -167,11 +149,8 @@ void WriteKitFile(const std::string& Target, std::span<const std::uint8_t> Bytes
     const disk::ImageLayout Layout = *disk::ImageLayoutOf(Ref->Image);
     const disk::DiscName Name = ParseName(Ref->Name, Target);
     const VOByteArray Image = ReadWholeFile(Ref->Image);
-    const disk::Catalogue Cat = disk::ReadCatalogue(Image, Layout);
-    const int Side = SideFor(Cat, Name, Ref->Side);
-    const disk::DiscFile File =
-        FileFor(Cat, Side, Name, std::nullopt, VOByteArray(Bytes.begin(), Bytes.end()));
-    const disk::EditResult Result = disk::PutFile(Image, Layout, Side, File, Force);
+    const disk::EditResult Result = disk::SaveFile(Image, Layout, Ref->Side, Name,
+                                                   VOByteArray(Bytes.begin(), Bytes.end()), Force);
     if (!Result.Done())
         Refused(Ref->Image, Result);
     WriteFileAtomically(Ref->Image, Result.Image);
@@ -198,7 +177,7 @@ int RunPut(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ost
         const disk::DiscName Name = ParseName(NameText, Path == "-" ? StandardInputName : Path);
         VOByteArray Data = ReadInput(Path, In);
         const disk::Catalogue Cat = disk::ReadCatalogue(Image, Target.Layout);
-        const int Side = SideFor(Cat, Name, Target.Side);
+        const int Side = disk::SideFor(Cat, Name, Target.Side);
         const disk::DiscFile File = FileFor(Cat, Side, Name, Inf, std::move(Data));
         disk::EditResult Result = disk::PutFile(Image, Target.Layout, Side, File, Force);
         if (!Result.Done())

@@ -348,6 +348,36 @@ EditResult PutFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int 
     return Result;
 }
 
+int SideFor(const Catalogue& Cat, const DiscName& Name, int Side) {
+    if (Side >= 0)
+        return Side;
+    const CatalogueEntry* Old = FindFile(Cat, Name);
+    return Old ? Old->Side : 0;
+}
+
+DiscFile FileToSave(const Catalogue& Cat, int Side, const DiscName& Name, VOByteArray Data) {
+    DiscFile File;
+    File.Name = Name;
+    File.Data = std::move(Data);
+    if (const CatalogueEntry* Old = FindFile(Cat, Name, Side)) {
+        File.Load = Old->Load;
+        File.Exec = Old->Exec;
+        File.Locked = Old->Locked;
+        return File;
+    }
+    const auto Kind = KindFromFileName(KindName(Name.Directory, Name.Name));
+    File.Load = Kind ? KitLoadAddress(*Kind) : 0;
+    File.Exec = File.Load;
+    return File;
+}
+
+EditResult SaveFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
+                    const DiscName& Name, VOByteArray Data, bool Force) {
+    const Catalogue Cat = ReadCatalogue(Image, Layout);
+    const int On = SideFor(Cat, Name, Side);
+    return PutFile(Image, Layout, On, FileToSave(Cat, On, Name, std::move(Data)), Force);
+}
+
 EditResult DeleteFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
                       std::string_view Name, bool Force) {
     std::string Why;

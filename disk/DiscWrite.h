@@ -95,6 +95,22 @@ struct EditResult {
 EditResult PutFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
                    const DiscFile& File, bool Force = false);
 
+// The side a file named Name is written to: Side when it is 0 or more,
+// else (-1) the side that holds a file of that name, else side 0.
+int SideFor(const Catalogue& Cat, const DiscName& Name, int Side);
+
+// The file Name on Side holding Data, as a kit file saved over a disc is
+// written: a file of that name there keeps its load and execution addresses
+// and its lock; a new one gets the load address its kind implies
+// (KitLoadAddress; 0 for a name that tells no kit kind), executing there.
+DiscFile FileToSave(const Catalogue& Cat, int Side, const DiscName& Name, VOByteArray Data);
+
+// Writes Data into the image as the file Name, on the side SideFor picks,
+// with the entry FileToSave gives: what saving a kit file into an image
+// does. Refuses as PutFile does (a locked file only with Force).
+EditResult SaveFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
+                    const DiscName& Name, VOByteArray Data, bool Force = false);
+
 // Removes the entry Name ("D.NAME" or "NAME", as for PutFile) from Side's
 // catalogue; its sectors become free. A locked file only with Force.
 EditResult DeleteFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,

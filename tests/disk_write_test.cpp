@@ -222,6 +222,51 @@ TEST(DiskWrite, TheSecondSideOfADoubleSidedImageIsWrittenAlone) {
     EXPECT_FALSE(FindEntry(ReadCatalogue(R.Image, ImageLayout::DoubleSided), "eO.GAME", 0));
 }
 
+// Saving a kit file: a replaced file keeps its entry's addresses and lock,
+// a new one gets its kind's load address, and the side is the one that
+// holds the name unless one is named.
+TEST(DiskWrite, SavingAKitFileKeepsWhatTheEntryHeld) {
+    std::vector<tools::DiscFile> Files;
+    Files.push_back({'T', "GAME", 0x1234, 0x1300, Counting(700, 1), 1, false});
+    Files.push_back({'O', "GAME", 0x5AC0, 0x5AC0, Counting(600, 3), 0, true});
+    const VOByteArray Image = tools::MakeDiscImage(Files, {.DoubleSided = true, .Title = "TWO"});
+    const auto Name = [](std::string_view Text) {
+        std::string Why;
+        return *ParseDiscName(Text, Why);
+    };
+    const struct {
+        const char* Name;
+        int Side;      // as asked
+        int WrittenOn; // where it goes
+        std::uint32_t Load, Exec;
+        bool Replaced;
+    } Cases[] = {
+        {"T.GAME", -1, 1, 0x1234, 0x1300, true}, // the side holding the name
+        {"T.GAME", 0, 0, 0x1900, 0x1900, false}, // a side named: a new file there
+        {"eO.GAME", -1, 0, 0x4990, 0x4990, false}, {"O.NEW", -1, 0, 0x5AC0, 0x5AC0, false},
+        {"$.NOTES", -1, 0, 0, 0, false}, // a name of no kit kind
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const VOByteArray Data = Counting(300, 7);
+        const EditResult R = SaveFile(Image, ImageLayout::DoubleSided, C.Side, Name(C.Name), Data);
+        ASSERT_TRUE(R.Done()) << R.Reason;
+        EXPECT_EQ(R.Replaced, C.Replaced);
+        const CatalogueEntry& E = Entry(R.Image, ImageLayout::DoubleSided, C.Name, C.WrittenOn);
+        EXPECT_EQ(E.Load, C.Load);
+        EXPECT_EQ(E.Exec, C.Exec);
+        EXPECT_FALSE(E.Locked);
+        EXPECT_EQ(ReadEntryData(R.Image, ImageLayout::DoubleSided, E), Data);
+    }
+    // A locked file is refused, and with Force replaced, still locked.
+    EXPECT_EQ(SaveFile(Image, ImageLayout::DoubleSided, -1, Name("O.GAME"), {1}).Why,
+              Refusal::Locked);
+    const EditResult Forced =
+        SaveFile(Image, ImageLayout::DoubleSided, -1, Name("O.GAME"), {1}, true);
+    ASSERT_TRUE(Forced.Done()) << Forced.Reason;
+    EXPECT_TRUE(Entry(Forced.Image, ImageLayout::DoubleSided, "O.GAME").Locked);
+}
+
 TEST(DiskWrite, ADamagedCatalogueIsNotWrittenInto) {
     VOByteArray Image = SmallSide();
     Image[256 + 8 + 7] = 3; // A's start sector: inside B

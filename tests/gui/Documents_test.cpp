@@ -21,7 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -55,7 +55,7 @@ std::vector<tools::DiscFile> DiscFiles() {
 
 // Picks the list row showing Text, as a click would, and waits for the load.
 bool PickListRow(TVOMainForm& Form, const QString& Text) {
-    const QList<QListWidgetItem*> Items =
+    const QList<QTreeWidgetItem*> Items =
         Form.ImagePane->lstImageFiles->findItems(Text, Qt::MatchExactly);
     if (Items.size() != 1)
         return false;
@@ -340,14 +340,14 @@ class DocumentsTest : public QObject {
         QVERIFY(Form.ImagePane->isVisible());
         QVERIFY(Form.OutputDisplay->isVisible());
         QStringList Shown;
-        for (int Row = 0; Row < Form.ImagePane->lstImageFiles->count(); ++Row)
-            Shown.append(Form.ImagePane->lstImageFiles->item(Row)->text());
+        for (int Row = 0; Row < Form.ImagePane->lstImageFiles->topLevelItemCount(); ++Row)
+            Shown.append(Form.ImagePane->lstImageFiles->topLevelItem(Row)->text(0));
         Shown.sort();
         QCOMPARE(Shown, (QStringList{"$.BLOB", "$.NOTES", "$.eO.GAME", "O.GAME", "T.LEVEL/1"}));
         QVERIFY(!Form.ImagePane->lblImageProblems->isVisible());
         // The first file of a kit kind in catalogue order is loaded.
         QVERIFY(Form.LoadedFileName.startsWith(Path + ":"));
-        QCOMPARE(Form.ImagePane->lstImageFiles->currentItem()->text(),
+        QCOMPARE(Form.ImagePane->lstImageFiles->currentItem()->text(0),
                  Form.LoadedFileName.mid(Path.size() + 1));
 
         const struct {
@@ -382,7 +382,7 @@ class DocumentsTest : public QObject {
         QVERIFY(PickListRow(Form, "$.BLOB"));
         QCOMPARE(Driven.Script->KindQuestions, QStringList{"GAMES.ssd:$.BLOB"});
         QCOMPARE(Form.LoadedFileName, Path + ":T.LEVEL/1");
-        QCOMPARE(Form.ImagePane->lstImageFiles->currentItem()->text(), QStringLiteral("T.LEVEL/1"));
+        QCOMPARE(Form.ImagePane->lstImageFiles->currentItem()->text(0), QStringLiteral("T.LEVEL/1"));
 
         // Loading a host file closes the image.
         DropFiles(&Form, {PlaceFile(Dir, "disc/T.HOST", SampleTokenFile())});

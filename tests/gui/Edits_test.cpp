@@ -14,7 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -173,12 +173,12 @@ class EditsTest : public QObject {
         TypeAtEnd(Form, "\nEDIT");
         const QString Edited = Form.OutputDisplay->toPlainText();
 
-        QListWidget* List = Form.ImagePane->lstImageFiles;
+        QTreeWidget* List = Form.ImagePane->lstImageFiles;
         List->setCurrentItem(List->findItems(Other, Qt::MatchExactly).constFirst());
         QCOMPARE(Driven.Script->UnsavedActions, QStringList{"load \"" + Other + "\""});
         QCOMPARE(Form.LoadedFileName, Loaded);
         QCOMPARE(Form.OutputDisplay->toPlainText(), Edited);
-        QVERIFY(Loaded.endsWith(List->currentItem()->text()));
+        QVERIFY(Loaded.endsWith(List->currentItem()->text(0)));
 
         Driven.Script->UnsavedAnswer = UnsavedChoice::Discard;
         List->setCurrentItem(List->findItems(Other, Qt::MatchExactly).constFirst());

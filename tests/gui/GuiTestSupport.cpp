@@ -66,6 +66,14 @@ class ScriptedPrompts : public Prompts {
         Script->WriteAnywayQuestions.append(Path + ": " + Why);
         return Script->WriteAnywayAnswer;
     }
+    bool AskReplace(QWidget*, const QString& Path) override {
+        Script->ReplaceQuestions.append(Path);
+        return Script->ReplaceAnswer;
+    }
+    bool AskTokeniseAnyway(QWidget*, const QString&, const QStringList& Findings) override {
+        Script->TokeniseQuestions.push_back(Findings);
+        return Script->TokeniseAnswer;
+    }
 
   private:
     std::shared_ptr<DialogScript> Script;

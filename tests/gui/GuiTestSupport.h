@@ -48,6 +48,13 @@ struct DialogScript {
     QString GoToAnswer;
     QStringList WriteAnywayQuestions;
     bool WriteAnywayAnswer = false;
+    QStringList ReplaceQuestions;
+    bool ReplaceAnswer = false;
+    // The findings each "Save Token File" asked about, and the answer:
+    // write all the same (true) or go back. Most tests save small listings,
+    // of fewer than 32 sections, and write them.
+    std::vector<QStringList> TokeniseQuestions;
+    bool TokeniseAnswer = true;
 };
 
 // A window whose dialogs, questions and error report are fakes: they answer

@@ -1,0 +1,99 @@
+#include "app/ImageSave.h"
+
+#include "app/FileAccess.h"
+#include "app/ListingText.h"
+#include "common/KitFiles.h"
+
+#include <QFileInfo>
+
+#include <string>
+
+namespace vo::app {
+
+namespace {
+
+QString Hex(std::uint32_t Value) {
+    return QString::number(Value, 16).toUpper().rightJustified(6, QLatin1Char('0'));
+}
+
+[[noreturn]] void NotWritten(const QString& Image, const std::string& Reason) {
+    throw FileError(
+        QStringLiteral("Not written into the disc image \"%1\": %2; the image is unchanged")
+            .arg(Image, FromBytes(Reason))
+            .toStdString());
+}
+
+} // namespace
+
+std::optional<disk::ImageRef> ImageFileOf(const QString& Path) {
+    if (QFileInfo::exists(Path))
+        return std::nullopt;
+    return disk::ParseImageRef(ToBytes(Path));
+}
+
+std::optional<FileKind> KindSavedAs(const QString& Path) {
+    const std::optional<disk::ImageRef> Ref = ImageFileOf(Path);
+    if (!Ref)
+        return KindFromName(ToBytes(Path));
+    std::string Why;
+    const std::optional<disk::DiscName> Name = disk::ParseDiscName(Ref->Name, Why);
+    if (!Name)
+        return std::nullopt;
+    return KindFromFileName(disk::KindName(Name->Directory, Name->Name));
+}
+
+ImageSave PutIntoImage(const disk::ImageRef& Ref, const VOByteArray& Bytes,
+                       std::uint64_t ReadLimit) {
+    const QString Path = FromBytes(Ref.Image);
+    std::string Why;
+    const std::optional<disk::DiscName> Name = disk::ParseDiscName(Ref.Name, Why);
+    if (!Name)
+        NotWritten(Path, Why);
+    auto Image = std::make_shared<OpenImage>();
+    Image->Path = QFileInfo(Path).absoluteFilePath();
+    Image->Layout = *disk::ImageLayoutOf(Ref.Image);
+    const VOByteArray Old = ReadWholeFile(Path, ReadLimit);
+    ImageSave Saved;
+    Saved.Result = disk::SaveFile(Old, Image->Layout, Ref.Side, *Name, Bytes);
+    if (!Saved.Result.Done())
+        NotWritten(Path, Saved.Result.Reason);
+    Image->Bytes = Saved.Result.Image;
+    Image->Catalogue = disk::ReadCatalogue(Image->Bytes, Image->Layout);
+    Saved.Shown = FromBytes(disk::ShowImageFile(ToBytes(Path), Image->Layout, Saved.Result.Entry));
+    Saved.Image = std::move(Image);
+    return Saved;
+}
+
+QString DescribeImageSave(const disk::EditResult& Result) {
+    const disk::CatalogueEntry& Entry = Result.Entry;
+    QString Text = QStringLiteral("%1 bytes, load %2, exec %3")
+                       .arg(Entry.Length)
+                       .arg(Hex(Entry.Load), Hex(Entry.Exec));
+    if (Entry.Locked)
+        Text += QStringLiteral(", locked");
+    if (Result.Replaced)
+        Text += QStringLiteral(", replacing the file there");
+    if (Result.Compacted)
+        Text += QStringLiteral(", the side's files moved together to make room");
+    return Text;
+}
+
+QString ProposedImageFile(const OpenImage& Image, const disk::CatalogueEntry& Entry,
+                          std::string_view Name) {
+    std::string Why;
+    const std::optional<disk::DiscName> Disc = disk::ParseDiscName(Name, Why);
+    if (!Disc)
+        return {};
+    disk::CatalogueEntry Proposed = Entry;
+    Proposed.Directory = Disc->Directory;
+    Proposed.Name = Disc->Name;
+    return FromBytes(
+        disk::ShowImageFile(vo::FileNamePart(ToBytes(Image.Path)), Image.Layout, Proposed));
+}
+
+bool SameFile(const QString& A, const QString& B) {
+    const QString Canonical = QFileInfo(A).canonicalFilePath();
+    return !Canonical.isEmpty() && Canonical == QFileInfo(B).canonicalFilePath();
+}
+
+} // namespace vo::app

@@ -1,0 +1,66 @@
+// Saving kit files into disc images: a save whose path names no host file
+// but reads as IMAGE:NAME or IMAGE:SIDE:NAME goes into that image, as vo's
+// -o IMAGE:NAME does. The library gives the whole new image, which is then
+// written as every other save is: atomically, or not at all.
+#pragma once
+
+#include "app/LoadJob.h"
+#include "common/VOTypes.h"
+#include "disk/DiscWrite.h"
+#include "disk/ImageRef.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace vo {
+enum class FileKind; // common/KitFiles.h
+}
+
+namespace vo::app {
+
+// The file of a disc image that the save path Path names; nothing when Path
+// names an existing host file or reads as no file of an image.
+std::optional<disk::ImageRef> ImageFileOf(const QString& Path);
+
+// The kind that the name a file is saved under tells: a host file's by its
+// file-name part, a file of an image by its disc name.
+std::optional<FileKind> KindSavedAs(const QString& Path);
+
+// A kit file put into a disc image, the image not yet written.
+struct ImageSave {
+    // The image as it will be: its path, layout, bytes and catalogue.
+    std::shared_ptr<OpenImage> Image;
+    // What was put where, and whether it replaces a file of that name.
+    disk::EditResult Result;
+    // The file as IMAGE:D.NAME (IMAGE:SIDE:D.NAME on a .dsd).
+    QString Shown;
+};
+
+// Reads the image Ref names (a regular file of at most ReadLimit bytes) and
+// puts Bytes into it as Ref's file, as a kit file is saved into an image
+// (disk::SaveFile: a replaced file keeps its addresses and lock). Throws
+// FileError when the image cannot be read, or with the library's reason and
+// "the image is unchanged" when the name or the image cannot take the file.
+ImageSave PutIntoImage(const disk::ImageRef& Ref, const VOByteArray& Bytes,
+                       std::uint64_t ReadLimit);
+
+// A few words on a file put into an image, for the messages: "1216 bytes,
+// load 001900, exec 001900, replacing the file there".
+QString DescribeImageSave(const disk::EditResult& Result);
+
+// The save name proposed for a file named Name (a name that tells its kind,
+// such as "T.GAME" or "eT.GAME") in the image that holds Entry, on Entry's
+// side: the image's file name, ":", the side on a .dsd, and the disc name
+// ("GAMES.ssd:T.GAME", "GAMES.dsd:1:$.eT.GAME"). Empty when a catalogue
+// cannot hold the name.
+QString ProposedImageFile(const OpenImage& Image, const disk::CatalogueEntry& Entry,
+                          std::string_view Name);
+
+// Whether two paths name the same existing file.
+bool SameFile(const QString& A, const QString& B);
+
+} // namespace vo::app
