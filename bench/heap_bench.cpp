@@ -32,7 +32,7 @@ void Listed(benchmark::State& State, const vo::VOByteArray& Data, bool VoHeap) {
 #endif
     for (auto _ : State) {
         if (VoHeap)
-            vo::cli::PrepareWorkingMemory(std::min<std::size_t>(Data.size() * 4, 960u << 10));
+            vo::cli::PrepareWorkingMemory(vo::cli::TidyWorkingMemory(Data.size()));
         std::size_t Written = 0;
         vo::WriteObjectListing(Data, vo::BaseVariant, {},
                                [&Written](std::string_view Piece) { Written += Piece.size(); });

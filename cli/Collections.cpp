@@ -662,10 +662,9 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     if (!Kind)
         throw UsageError(It.Shown + ": " + CannotTell(It));
     WarnIfUnlikeKind(It.Shown, Data, *Kind, Err);
-    // Tidying an object file takes some 20 to 40 bytes for each of its
-    // bytes: a part of that it always uses is made present at once.
+    // The memory the tidy step surely takes is made present at once.
     if (!IsTokenFile(*Kind) && !Opts.Raw)
-        PrepareWorkingMemory(std::min<std::size_t>(Data.size() * 4, std::size_t{960} << 10));
+        PrepareWorkingMemory(TidyWorkingMemory(Data.size()));
     WriteListing(It.Shown, Data, *Kind, Opts, Args.Value("-o", "-"), Out, Err);
     return G.Failures > 0 ? 1 : 0;
 }

@@ -34,6 +34,11 @@ void PrepareWorkingMemory(std::size_t Bytes) {
 #endif
 }
 
+std::size_t TidyWorkingMemory(std::size_t FileSize) {
+    constexpr std::size_t Most = std::size_t{16} << 20;
+    return FileSize > Most / 64 ? Most : FileSize * 64;
+}
+
 void KeepFreedMemory() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);

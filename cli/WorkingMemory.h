@@ -10,6 +10,11 @@ namespace vo::cli {
 // the system cannot do that.
 void PrepareWorkingMemory(std::size_t Bytes);
 
+// How much working memory tidying an object file of FileSize bytes surely
+// takes: some 60 bytes for each of its bytes in a file the kit lays out,
+// up to 16 MiB.
+std::size_t TidyWorkingMemory(std::size_t FileSize);
+
 // A run is short and builds its listings anew pass by pass and line by line:
 // freed memory is kept for the next pass instead of handed back to the
 // system and taken again as fresh pages. Blocks of 32 MiB and more (only the
