@@ -14,19 +14,13 @@ using namespace vo;
 using namespace vo::disk;
 using testing::HasSubstr;
 
-VOByteArray Counting(std::size_t Size, std::uint8_t From) {
-    VOByteArray Bytes(Size);
-    std::iota(Bytes.begin(), Bytes.end(), From);
-    return Bytes;
-}
-
 std::vector<tools::DiscFile> TwoSidedFiles() {
     std::vector<tools::DiscFile> Files;
-    Files.push_back({'T', "GAME", 0x1900, 0x1900, Counting(700, 1), 0, false});
+    Files.push_back({'T', "GAME", 0x1900, 0x1900, tools::CountingBytes(700, 1), 0, false});
     // Over 64 KiB, with addresses above 16 bits: every packed high bit is used.
-    Files.push_back({'O', "GAME", 0x35AC0, 0x2801F, Counting(0x10203, 7), 0, true});
-    Files.push_back({'$', "eT.GAME", 0x1900, 0x1900, Counting(256, 3), 1, false});
-    Files.push_back({'$', "eO.GAME", 0x4990, 0x4990, Counting(300, 9), 1, false});
+    Files.push_back({'O', "GAME", 0x35AC0, 0x2801F, tools::CountingBytes(0x10203, 7), 0, true});
+    Files.push_back({'$', "eT.GAME", 0x1900, 0x1900, tools::CountingBytes(256, 3), 1, false});
+    Files.push_back({'$', "eO.GAME", 0x4990, 0x4990, tools::CountingBytes(300, 9), 1, false});
     return Files;
 }
 
@@ -122,9 +116,9 @@ const BadImageCase BadImages[] = {
 
 TEST(DiskCatalogue, ReportsEachDamageAndStillReadsTheRest) {
     std::vector<tools::DiscFile> Files;
-    Files.push_back({'T', "GAME", 0, 0, Counting(300, 0), 0, false});   // sectors 2-3
-    Files.push_back({'$', "eT.GAME", 0, 0, Counting(10, 0), 0, false}); // sector 4
-    Files.push_back({'O', "GAME", 0, 0, Counting(600, 0), 0, false});   // sectors 5-7
+    Files.push_back({'T', "GAME", 0, 0, tools::CountingBytes(300, 0), 0, false});   // sectors 2-3
+    Files.push_back({'$', "eT.GAME", 0, 0, tools::CountingBytes(10, 0), 0, false}); // sector 4
+    Files.push_back({'O', "GAME", 0, 0, tools::CountingBytes(600, 0), 0, false});   // sectors 5-7
     tools::DiscOptions Whole;
     Whole.Trim = false;
     const VOByteArray Good = tools::MakeDiscImage(Files, Whole);
@@ -146,7 +140,7 @@ TEST(DiskCatalogue, ReportsEachDamageAndStillReadsTheRest) {
 
 TEST(DiskCatalogue, TruncatedImagesGiveWhatTheyHold) {
     std::vector<tools::DiscFile> Files;
-    Files.push_back({'O', "GAME", 0, 0, Counting(1000, 5), 0, false}); // sectors 2-5
+    Files.push_back({'O', "GAME", 0, 0, tools::CountingBytes(1000, 5), 0, false}); // sectors 2-5
     const VOByteArray Whole = tools::MakeDiscImage(Files, {});
 
     // Ends inside the file's third sector.
@@ -198,7 +192,8 @@ namespace {
 // file from sector 1023 on, as long as a catalogue entry can make it: the
 // farthest byte any catalogue can reach. Every other byte counts up.
 VOByteArray FarthestFileImage(ImageLayout Layout) {
-    VOByteArray Image = Counting(static_cast<std::size_t>(ReachableSize(Layout)) + 4096, 1);
+    VOByteArray Image =
+        tools::CountingBytes(static_cast<std::size_t>(ReachableSize(Layout)) + 4096, 1);
     const std::vector<ImagePart> Parts = CatalogueParts(Layout);
     for (const ImagePart& Part : Parts)
         std::fill_n(Image.begin() + static_cast<std::ptrdiff_t>(Part.Offset), Part.Size, 0);

@@ -16,12 +16,6 @@ using namespace vo;
 using namespace vo::disk;
 using testing::HasSubstr;
 
-VOByteArray Counting(std::size_t Size, std::uint8_t From) {
-    VOByteArray Bytes(Size);
-    std::iota(Bytes.begin(), Bytes.end(), From);
-    return Bytes;
-}
-
 DiscFile File(std::string_view Name, VOByteArray Data, std::uint32_t Load = 0x1900) {
     std::string Why;
     DiscFile F;
@@ -68,15 +62,15 @@ const CatalogueEntry& Entry(const VOByteArray& Image, ImageLayout Layout, std::s
 // on, and three free sectors after them.
 VOByteArray SmallSide() {
     std::vector<tools::DiscFile> Files;
-    Files.push_back({'$', "A", 0x1900, 0x1900, Counting(1280, 1), 0, false});
-    Files.push_back({'$', "B", 0x1900, 0x1900, Counting(1200, 2), 0, false});
-    Files.push_back({'$', "C", 0x1900, 0x1900, Counting(1100, 3), 0, false});
+    Files.push_back({'$', "A", 0x1900, 0x1900, tools::CountingBytes(1280, 1), 0, false});
+    Files.push_back({'$', "B", 0x1900, 0x1900, tools::CountingBytes(1200, 2), 0, false});
+    Files.push_back({'$', "C", 0x1900, 0x1900, tools::CountingBytes(1100, 3), 0, false});
     return tools::MakeDiscImage(Files, {.TracksPerSide = 2, .Title = "SMALL"});
 }
 
 TEST(DiskWrite, APutFileReadsBackWithItsBytesAndCatalogueEntry) {
     const VOByteArray Image = tools::MakeDiscImage({}, {.Title = "EMPTY"});
-    DiscFile New = File("T.GAME", Counting(700, 5), 0x31900);
+    DiscFile New = File("T.GAME", tools::CountingBytes(700, 5), 0x31900);
     New.Exec = 0x2801F;
     New.Locked = true;
     const EditResult R = PutFile(Image, ImageLayout::SingleSided, 0, New);
@@ -101,7 +95,7 @@ TEST(DiskWrite, ReplacingKeepsTheSectorsWhenTheDataFitsAndMovesItWhenNot) {
     const VOByteArray Image = SmallSide();
     // Shorter: in place, the other files where they were.
     const EditResult Shorter =
-        PutFile(Image, ImageLayout::SingleSided, 0, File("$.B", Counting(300, 9)));
+        PutFile(Image, ImageLayout::SingleSided, 0, File("$.B", tools::CountingBytes(300, 9)));
     ASSERT_TRUE(Shorter.Done()) << Shorter.Reason;
     EXPECT_TRUE(Shorter.Replaced);
     EXPECT_TRUE(Shorter.InPlace);
@@ -111,7 +105,7 @@ TEST(DiskWrite, ReplacingKeepsTheSectorsWhenTheDataFitsAndMovesItWhenNot) {
 
     // Longer than its five sectors with only three free after C, but eight
     // free in all once B's are given up: the files move together.
-    const VOByteArray Longer = Counting(7 * 256, 4);
+    const VOByteArray Longer = tools::CountingBytes(7 * 256, 4);
     const EditResult Moved = PutFile(Image, ImageLayout::SingleSided, 0, File("B", Longer));
     ASSERT_TRUE(Moved.Done()) << Moved.Reason;
     EXPECT_TRUE(Moved.Compacted);
@@ -119,8 +113,9 @@ TEST(DiskWrite, ReplacingKeepsTheSectorsWhenTheDataFitsAndMovesItWhenNot) {
     EXPECT_EQ(Entry(Moved.Image, ImageLayout::SingleSided, "A").StartSector, 2u);
     EXPECT_EQ(Entry(Moved.Image, ImageLayout::SingleSided, "C").StartSector, 7u);
     EXPECT_EQ(Entry(Moved.Image, ImageLayout::SingleSided, "B").StartSector, 12u);
-    for (const auto& [Name, Data] :
-         {std::pair{"A", Counting(1280, 1)}, {"C", Counting(1100, 3)}, {"B", Longer}})
+    for (const auto& [Name, Data] : {std::pair{"A", tools::CountingBytes(1280, 1)},
+                                     {"C", tools::CountingBytes(1100, 3)},
+                                     {"B", Longer}})
         EXPECT_EQ(ReadEntryData(Moved.Image, ImageLayout::SingleSided,
                                 Entry(Moved.Image, ImageLayout::SingleSided, Name)),
                   Data)
@@ -129,8 +124,8 @@ TEST(DiskWrite, ReplacingKeepsTheSectorsWhenTheDataFitsAndMovesItWhenNot) {
     // A gap that holds it is used without moving anything.
     const EditResult Deleted = DeleteFile(Image, ImageLayout::SingleSided, 0, "A");
     ASSERT_TRUE(Deleted.Done()) << Deleted.Reason;
-    const EditResult IntoGap =
-        PutFile(Deleted.Image, ImageLayout::SingleSided, 0, File("D", Counting(1000, 0)));
+    const EditResult IntoGap = PutFile(Deleted.Image, ImageLayout::SingleSided, 0,
+                                       File("D", tools::CountingBytes(1000, 0)));
     ASSERT_TRUE(IntoGap.Done()) << IntoGap.Reason;
     EXPECT_FALSE(IntoGap.Compacted);
     EXPECT_EQ(Entry(IntoGap.Image, ImageLayout::SingleSided, "D").StartSector, 2u);
@@ -158,7 +153,7 @@ TEST(DiskWrite, RefusalsNameTheReasonAndGiveNoImage) {
         Refusal Why;
         const char* Says;
     } Cases[] = {
-        {"side full", Image, 0, File("D", Counting(4 * 256, 0)), Refusal::SideFull,
+        {"side full", Image, 0, File("D", tools::CountingBytes(4 * 256, 0)), Refusal::SideFull,
          "side 0 is full: \"$.D\" needs 4 sectors, and 3 are free"},
         {"31 files", Full31, 0, File("NEW", {1}), Refusal::CatalogueFull,
          "side 0 holds 31 files, the most its catalogue can hold"},
@@ -202,10 +197,10 @@ TEST(DiskWrite, NamesTheCatalogueCannotHoldAreRefused) {
 
 TEST(DiskWrite, TheSecondSideOfADoubleSidedImageIsWrittenAlone) {
     std::vector<tools::DiscFile> Files;
-    Files.push_back({'T', "GAME", 0x1900, 0x1900, Counting(700, 1), 0, false});
-    Files.push_back({'$', "eT.GAME", 0x1900, 0x1900, Counting(600, 3), 1, false});
+    Files.push_back({'T', "GAME", 0x1900, 0x1900, tools::CountingBytes(700, 1), 0, false});
+    Files.push_back({'$', "eT.GAME", 0x1900, 0x1900, tools::CountingBytes(600, 3), 1, false});
     const VOByteArray Image = tools::MakeDiscImage(Files, {.DoubleSided = true, .Title = "TWO"});
-    const VOByteArray Data = Counting(3000, 11);
+    const VOByteArray Data = tools::CountingBytes(3000, 11);
     const EditResult R = PutFile(Image, ImageLayout::DoubleSided, 1, File("eO.GAME", Data));
     ASSERT_TRUE(R.Done()) << R.Reason;
     ExpectWellFormed(R.Image, ImageLayout::DoubleSided);
@@ -227,8 +222,8 @@ TEST(DiskWrite, TheSecondSideOfADoubleSidedImageIsWrittenAlone) {
 // holds the name unless one is named.
 TEST(DiskWrite, SavingAKitFileKeepsWhatTheEntryHeld) {
     std::vector<tools::DiscFile> Files;
-    Files.push_back({'T', "GAME", 0x1234, 0x1300, Counting(700, 1), 1, false});
-    Files.push_back({'O', "GAME", 0x5AC0, 0x5AC0, Counting(600, 3), 0, true});
+    Files.push_back({'T', "GAME", 0x1234, 0x1300, tools::CountingBytes(700, 1), 1, false});
+    Files.push_back({'O', "GAME", 0x5AC0, 0x5AC0, tools::CountingBytes(600, 3), 0, true});
     const VOByteArray Image = tools::MakeDiscImage(Files, {.DoubleSided = true, .Title = "TWO"});
     const auto Name = [](std::string_view Text) {
         std::string Why;
@@ -248,7 +243,7 @@ TEST(DiskWrite, SavingAKitFileKeepsWhatTheEntryHeld) {
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        const VOByteArray Data = Counting(300, 7);
+        const VOByteArray Data = tools::CountingBytes(300, 7);
         const EditResult R = SaveFile(Image, ImageLayout::DoubleSided, C.Side, Name(C.Name), Data);
         ASSERT_TRUE(R.Done()) << R.Reason;
         EXPECT_EQ(R.Replaced, C.Replaced);
@@ -270,7 +265,8 @@ TEST(DiskWrite, SavingAKitFileKeepsWhatTheEntryHeld) {
 TEST(DiskWrite, ADamagedCatalogueIsNotWrittenInto) {
     VOByteArray Image = SmallSide();
     Image[256 + 8 + 7] = 3; // A's start sector: inside B
-    const EditResult R = PutFile(Image, ImageLayout::SingleSided, 0, File("D", Counting(10, 0)));
+    const EditResult R =
+        PutFile(Image, ImageLayout::SingleSided, 0, File("D", tools::CountingBytes(10, 0)));
     EXPECT_EQ(R.Why, Refusal::Damaged);
     EXPECT_THAT(R.Reason, HasSubstr("overlaps"));
 }

@@ -1,6 +1,8 @@
 // Disc image writer: lays out each side's sectors, then interleaves the sides.
 #include "tools/DiscImage.h"
 
+#include <numeric>
+
 #include <algorithm>
 
 namespace vo::tools {
@@ -97,6 +99,12 @@ VOByteArray MakeDiscImage(const std::vector<DiscFile>& Files, const DiscOptions&
         }
     }
     return Image;
+}
+
+VOByteArray CountingBytes(std::size_t Size, std::uint8_t From) {
+    VOByteArray Bytes(Size);
+    std::iota(Bytes.begin(), Bytes.end(), From);
+    return Bytes;
 }
 
 } // namespace vo::tools

@@ -33,4 +33,8 @@ struct DiscOptions {
 // system keeps it.
 VOByteArray MakeDiscImage(const std::vector<DiscFile>& Files, const DiscOptions& Options);
 
+// Size bytes counting up from From (and round again past 255): file data
+// whose every byte tells where it stands.
+VOByteArray CountingBytes(std::size_t Size, std::uint8_t From);
+
 } // namespace vo::tools
