@@ -3,6 +3,7 @@
 #include "objects/Decompile.h"
 
 #include "common/Text.h"
+#include "objects/ListingPlaces.h"
 #include "objects/MatchStatement.h"
 #include "objects/ObjectFile.h"
 #include "tidy/Tidy.h"
@@ -96,6 +97,25 @@ std::optional<CodeRange> CodeRangeOf(Bytes Data, int c, std::uint16_t Base) {
     return Range;
 }
 
+// How much code the characters' handlers walk: in all, and the most one
+// character's does.
+struct Walk {
+    std::uint64_t Total = 0;
+    std::uint64_t Longest = 0;
+};
+
+Walk WalkOf(const VOByteArray& Data, std::uint8_t Variant) {
+    Walk W;
+    for (int c = 0; c < CharacterCount; ++c)
+        if (const std::optional<CodeRange> Range = CodeRangeOf(Data, c, LoadBase(Variant));
+            Range && Range->End >= Range->Start) {
+            const auto Code = static_cast<std::uint64_t>(Range->End - Range->Start + 1);
+            W.Total += Code;
+            W.Longest = std::max(W.Longest, Code);
+        }
+    return W;
+}
+
 template <class Sink> void AppendHandlerCode(Sink& Lines, Bytes Data, int c, std::uint16_t Base) {
     const std::optional<CodeRange> Range = CodeRangeOf(Data, c, Base);
     if (!Range)
@@ -162,14 +182,10 @@ void ReadObject(const VOByteArray& Data, std::uint8_t Variant, tidy::RawListing&
     Raw.ReadAll();
 }
 
-std::string Hex(std::int64_t Value) {
-    return HexText(static_cast<std::uint64_t>(Value), 4);
-}
-
 // Why a jump's target is no place of the listing.
 std::string WhereOutside(const tidy::OutsideJump& Jump, std::size_t FileSize) {
     if (Jump.Inside != NoOffset)
-        return "inside the statement at 0x" + Hex(Jump.Inside);
+        return "inside the statement at 0x" + tidy::OffsetText(Jump.Inside);
     if (Jump.Target == NoOffset)
         return "which names no offset";
     if (Jump.Target >= static_cast<std::int64_t>(FileSize))
@@ -186,8 +202,9 @@ std::vector<ListingWarning> OutsideWarnings(const std::vector<tidy::OutsideJump>
         ListingWarning W;
         W.What = ListingWarning::Kind::JumpOutside;
         W.Offset = Jump.Offset;
-        W.Text = "the jump at 0x" + Hex(Jump.Offset) + " goes to " +
-                 (Jump.Target == NoOffset ? std::string("a label") : "0x" + Hex(Jump.Target)) +
+        W.Text = "the jump at 0x" + tidy::OffsetText(Jump.Offset) + " goes to " +
+                 (Jump.Target == NoOffset ? std::string("a label")
+                                          : "0x" + tidy::OffsetText(Jump.Target)) +
                  ", " + WhereOutside(Jump, FileSize) + ": no line of the listing stands there";
         Out.push_back(std::move(W));
     }
@@ -200,12 +217,13 @@ void PutOffsetColumn(std::string& Out, std::int64_t Offset) {
     if (Offset == NoOffset)
         Out.append(5, ' ');
     else
-        Out.append(Hex(Offset)).push_back(' ');
+        Out.append(tidy::OffsetText(Offset)).push_back(' ');
 }
 
-// The offset of a raw listing line: the digits before ": ".
+// The offset a raw listing line begins with, or NoOffset.
 std::int64_t RawOffset(std::string_view Line) {
-    return tidy::ReadRawLine(Line).Offset;
+    const std::optional<std::uint32_t> Offset = StatementOffset(Line);
+    return Offset ? static_cast<std::int64_t>(*Offset) : NoOffset;
 }
 
 // The tidied listing of an object file handed to Use, and the warnings and
@@ -263,33 +281,18 @@ void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
 }
 
 std::uint64_t ListingWalk(const VOByteArray& Data, std::uint8_t Variant) {
-    const Bytes File(Data);
-    std::uint64_t Walk = 0;
-    for (int c = 0; c < CharacterCount; ++c)
-        if (const std::optional<CodeRange> Range = CodeRangeOf(File, c, LoadBase(Variant));
-            Range && Range->End >= Range->Start)
-            Walk += static_cast<std::uint64_t>(Range->End - Range->Start + 1);
-    return Walk;
+    return WalkOf(Data, Variant).Total;
 }
 
 std::optional<std::string> TidyRefused(const VOByteArray& Data, std::uint8_t Variant) {
     constexpr std::size_t MachineAddresses = 64 * 1024;
     if (Data.size() <= MachineAddresses)
         return std::nullopt;
-    const Bytes File(Data);
-    std::uint64_t Walk = 0;
-    std::uint64_t Longest = 0;
-    for (int c = 0; c < CharacterCount; ++c)
-        if (const std::optional<CodeRange> Range = CodeRangeOf(File, c, LoadBase(Variant));
-            Range && Range->End >= Range->Start) {
-            const auto Code = static_cast<std::uint64_t>(Range->End - Range->Start + 1);
-            Walk += Code;
-            Longest = std::max(Longest, Code);
-        }
-    if (Walk <= TidyWalkMost && Longest <= TidyHandlerWalkMost)
+    const Walk W = WalkOf(Data, Variant);
+    if (W.Total <= TidyWalkMost && W.Longest <= TidyHandlerWalkMost)
         return std::nullopt;
-    return "too much code to tidy: its handlers walk " + std::to_string(Walk) +
-           " bytes of code, the longest " + std::to_string(Longest) +
+    return "too much code to tidy: its handlers walk " + std::to_string(W.Total) +
+           " bytes of code, the longest " + std::to_string(W.Longest) +
            ", where the tidy step takes at most 64 KiB in one handler and 2 MiB in all (what a "
            "file of 64 KiB, all the machine addresses, can hold); --raw lists it as it is";
 }
@@ -323,8 +326,8 @@ std::vector<ListingWarning> HandlersOutOfOrder(const VOByteArray& Data, std::uin
         ListingWarning W;
         W.What = ListingWarning::Kind::HandlerOutOfOrder;
         W.Offset = Own->Start;
-        W.Text = "the code of Character" + std::to_string(c) + ", from 0x" + Hex(Own->Start) +
-                 ", is listed " +
+        W.Text = "the code of Character" + std::to_string(c) + ", from 0x" +
+                 tidy::OffsetText(Own->Start) + ", is listed " +
                  (Empty ? (Under.empty() ? std::string("under no character") : "under " + Under) +
                               ", not under Character" + std::to_string(c) +
                               ": the ACTION addresses do not rise in character order"
@@ -398,12 +401,8 @@ ObjectFlow CheckObjectFlow(const VOByteArray& Data, std::uint8_t Variant) {
     tidy::RawListing Raw;
     ReadObject(Data, Variant, Raw);
     tidy::TidiedListing Tidied = tidy::TidyListing(Raw);
-    std::vector<tidy::ShownLine> Shown;
-    Shown.reserve(Tidied.Lines().size());
-    for (const tidy::Line& L : Tidied.Lines())
-        Shown.push_back({L.What == tidy::Form::Empty ? std::string_view() : L.Text, L.Indent});
     ObjectFlow Flow;
-    Flow.Verdict = tidy::CheckControlFlow(Raw, Shown);
+    Flow.Verdict = tidy::CheckControlFlow(Raw, tidy::ShownLines(Tidied.Lines()));
     Flow.Explicit = std::move(Tidied.Explicit);
     return Flow;
 }

@@ -67,8 +67,7 @@ void WriteHandler(const RawListing& Raw, const HandlerLines& H,
         L.Indent = 2;
         L.From = Read.What;
         if (Read.IsJump()) // the jump keeps its place in the line; its target becomes a name
-            L.Text = Listing.Keep(std::string(Read.BeforeTarget()) + "Label" +
-                                  std::string(Read.TargetText()));
+            L.Text = Listing.Keep(WithLabelName(Read.Text, Read.TargetDigits));
         Out.push_back(L);
     }
 }

@@ -30,10 +30,6 @@ std::string ReplaceFolded(std::string_view Text, std::string_view From, std::str
     return Out.append(Text.substr(Copied));
 }
 
-bool BeginsWith(std::string_view X, std::string_view Y) {
-    return X.starts_with(Y);
-}
-
 // The passes' working state: one line for each raw line, and the lines put
 // before each raw line. A pass always puts a line directly before the first
 // of the lines already there, or directly before a label line at their
@@ -83,7 +79,7 @@ class Passes {
                 }
             }
             if (i >= 1 && Before[i].empty() && Out.Lines[i - 1].Is(Kind::HitTest) &&
-                BeginsWith(L.Text, "IF CONTENTS")) {
+                L.Text.starts_with("IF CONTENTS")) {
                 L.Text = Out.Keep(ReplaceFolded(L.Text, "CONTENTS", "HITBY"));
                 L.Offset = Raw[i - 1].Offset;
                 Out.Lines[i - 1].What = Form::Empty;
@@ -103,9 +99,7 @@ class Passes {
                 if (!LeavesHandler(i))
                     continue;
             } else {
-                L.Text = Out.Keep(
-                    std::string(L.Text.substr(0, L.Text.size() - Raw[i].TargetDigits - 2)) +
-                    "Label" + std::string(Raw[i].TargetText()));
+                L.Text = Out.Keep(WithLabelName(L.Text, Raw[i].TargetDigits));
             }
             const std::size_t k = Index.Find(L.Target, 0, Raw.size());
             if (k == Raw.size())
@@ -273,15 +267,15 @@ bool IsMargin(const Line& L) {
     if (L.What != Form::Raw)
         return false;
     return L.From == Kind::Separator || L.From == Kind::DefineType || L.From == Kind::Heading ||
-           BeginsWith(L.Text, "NAME") || BeginsWith(L.Text, "Author") ||
-           BeginsWith(L.Text, "DEFINE");
+           L.Text.starts_with("NAME") || L.Text.starts_with("Author") ||
+           L.Text.starts_with("DEFINE");
 }
 
 // A line that closes every block open before it: a DEFINE line or a
 // separator.
 bool EndsSection(const Line& L) {
     return L.What == Form::Raw && (L.From == Kind::Separator || L.From == Kind::DefineType ||
-                                   L.From == Kind::Heading || BeginsWith(L.Text, "DEFINE"));
+                                   L.From == Kind::Heading || L.Text.starts_with("DEFINE"));
 }
 
 // Pass 6, empty lines: every empty line goes.
@@ -392,10 +386,6 @@ std::size_t OffsetIndex::Around(const RawListing& Raw, std::int64_t Offset) cons
             return At->Line;
     }
     return Missing;
-}
-
-std::string_view TextOf(const Line& L) {
-    return L.Text;
 }
 
 PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,

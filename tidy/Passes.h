@@ -98,7 +98,4 @@ PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,
 // tests: "0100: IF KEY", "010B: ENDIF", "LABEL Label0111".
 Listing RebuildBlocksText(const Listing& RawLines);
 
-// The text a line shows, without its indent.
-std::string_view TextOf(const Line& L);
-
 } // namespace vo::tidy

@@ -50,6 +50,11 @@ std::string OffsetText(std::int64_t Offset) {
     return HexText(static_cast<std::uint64_t>(Offset), 4);
 }
 
+std::string WithLabelName(std::string_view Text, std::size_t TargetDigits) {
+    const std::size_t Before = Text.size() - TargetDigits - 2; // up to the "0x"
+    return std::string(Text.substr(0, Before)).append("Label").append(Text.substr(Before + 2));
+}
+
 RawLine ReadRawLine(std::string_view Line, std::uint32_t Length) {
     RawLine Read;
     Read.Length = Length;

@@ -50,11 +50,13 @@ struct RawLine {
     bool IsJump() const { return What == Kind::Jump || What == Kind::Conditional; }
     // The target as written: "0110" for "IF NOT KEY GOTO 0x0110".
     std::string_view TargetText() const { return Text.substr(Text.size() - TargetDigits); }
-    // The text up to the target's "0x": "IF NOT KEY GOTO ".
-    std::string_view BeforeTarget() const { return Text.substr(0, Text.size() - TargetDigits - 2); }
     // A conditional's condition, without IF, NOT and the jump: "KEY".
     std::string_view Condition() const;
 };
+
+// The text of a jump whose target, its last TargetDigits characters after
+// "0x", is named as a label: "GOTO 0x0110" gives "GOTO Label0110".
+std::string WithLabelName(std::string_view Text, std::size_t TargetDigits);
 
 // Reads one line of a raw listing; Length is the statement's length in bytes
 // when known.

@@ -67,35 +67,6 @@ std::optional<FlowParting> CrossingJumps(const RawListing& Raw, const OffsetInde
     return std::nullopt;
 }
 
-// Where each handler's laid-out lines are: after its DEFINE line, up to the
-// next DEFINE line or separator.
-std::vector<TidiedHandler> LaidOutHandlers(const std::vector<Line>& Lines) {
-    std::vector<TidiedHandler> Found;
-    bool Open = false;
-    for (std::size_t i = 0; i < Lines.size(); ++i) {
-        const Line& L = Lines[i];
-        const bool Ends = L.What == Form::Raw && EndsHandler(L.From);
-        if (Open && Ends) {
-            Found.back().End = i;
-            Open = false;
-        }
-        if (L.Is(Kind::Heading)) {
-            Found.push_back({i + 1, Lines.size(), {}});
-            Open = true;
-        }
-    }
-    return Found;
-}
-
-std::vector<ShownLine> Shown(const std::vector<Line>& Lines, const TidiedHandler& H) {
-    std::vector<ShownLine> Out;
-    Out.reserve(H.End - H.Begin);
-    for (std::size_t i = H.Begin; i < H.End; ++i)
-        Out.push_back(
-            {Lines[i].What == Form::Empty ? std::string_view() : Lines[i].Text, Lines[i].Indent});
-    return Out;
-}
-
 // The jumps of the listing whose targets no line holds.
 std::vector<OutsideJump> JumpsOutside(const RawListing& Raw, const OffsetIndex& Index,
                                       const std::vector<Line>& Lines) {
@@ -137,12 +108,14 @@ TidiedListing TidyListing(const RawListing& Raw) {
 
     // The check: a handler whose blocks part from the code is written with
     // explicit jumps too.
-    const std::vector<TidiedHandler> Laid = LaidOutHandlers(Out.Passed.Lines);
+    const std::vector<ShownLine> Shown = ShownLines(Out.Passed.Lines);
+    const std::vector<TidiedHandler> Laid = FindTidiedHandlers(Shown);
     for (std::size_t h = 0; h < Handlers.size() && h < Laid.size(); ++h) {
         if (Explicit[h])
             continue;
         FlowParting P;
-        if (!HandlerParts(Raw, Index, Handlers[h], Shown(Out.Passed.Lines, Laid[h]), P))
+        if (!HandlerParts(Raw, Index, Handlers[h],
+                          std::span(Shown).subspan(Laid[h].Begin, Laid[h].End - Laid[h].Begin), P))
             continue;
         P.Handler = h;
         P.Name = Handlers[h].Name;
@@ -155,6 +128,14 @@ TidiedListing TidyListing(const RawListing& Raw) {
     if (!Out.Explicit.empty())
         WriteExplicitHandlers(Raw, Handlers, Laid, Explicit, Out.Passed);
     Out.Outside = JumpsOutside(Raw, Index, Out.Passed.Lines);
+    return Out;
+}
+
+std::vector<ShownLine> ShownLines(const std::vector<Line>& Lines) {
+    std::vector<ShownLine> Out;
+    Out.reserve(Lines.size());
+    for (const Line& L : Lines)
+        Out.push_back({L.What == Form::Empty ? std::string_view() : L.Text, L.Indent});
     return Out;
 }
 
