@@ -33,6 +33,12 @@ std::optional<std::uint64_t> ParseHex(std::string_view Digits, std::size_t MostD
 // Value in upper-case hexadecimal with at least MinDigits digits.
 std::string HexText(std::uint64_t Value, std::size_t MinDigits);
 
+// A listing line without the blanks that indent it.
+constexpr std::string_view WithoutLeadingBlanks(std::string_view Line) {
+    const std::size_t First = Line.find_first_not_of(' ');
+    return First == std::string_view::npos ? std::string_view() : Line.substr(First);
+}
+
 // An ASCII letter in lower case; any other byte as it is.
 constexpr char LowerAscii(char C) {
     return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;

@@ -1,5 +1,6 @@
 #include "objects/ListingReading.h"
 
+#include "common/Text.h"
 #include "objects/ListingPlaces.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@ namespace vo {
 namespace {
 
 constexpr std::size_t SeparatorLength = 40;
-
-std::string_view WithoutLeadingBlanks(std::string_view Text) {
-    const std::size_t First = Text.find_first_not_of(' ');
-    return First == std::string_view::npos ? std::string_view() : Text.substr(First);
-}
 
 std::string_view WithoutTrailingBlanks(std::string_view Text) {
     const std::size_t Last = Text.find_last_not_of(' ');

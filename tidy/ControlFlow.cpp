@@ -3,6 +3,7 @@
 // two are compared pair by pair.
 #include "tidy/ControlFlow.h"
 
+#include "common/Text.h"
 #include "tidy/Passes.h"
 
 #include <algorithm>
@@ -15,11 +16,6 @@ namespace {
 
 using Number = std::size_t;
 constexpr Number NoNumber = ~Number{0};
-
-std::string_view WithoutLeadingBlanks(std::string_view Line) {
-    const std::size_t First = Line.find_first_not_of(' ');
-    return First == std::string_view::npos ? std::string_view() : Line.substr(First);
-}
 
 std::string_view TargetOfName(std::string_view Name) {
     return Name.starts_with("Label") ? Name.substr(5) : Name;
