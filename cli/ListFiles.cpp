@@ -1,0 +1,219 @@
+// vo list of one file or of many into a folder, and vo ls of a disc image.
+#include "cli/Collections.h"
+#include "cli/FileIO.h"
+#include "cli/Operands.h"
+#include "cli/OutputTree.h"
+#include "cli/TerminalText.h"
+#include "cli/Warnings.h"
+#include "cli/WorkingMemory.h"
+#include "common/ListingText.h"
+#include "objects/Decompile.h"
+#include "objects/HeaderCheck.h"
+#include "tokens/TokenFile.h"
+
+#include <algorithm>
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <span>
+#include <string_view>
+
+namespace vo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The object file variant told by the handler addresses of a file whose name
+// tells no kind, said on Err; nothing when they do not tell it.
+std::optional<FileKind> KindFromHandlers(const Item& It, const VOByteArray& Data,
+                                         std::ostream& Err) {
+    const std::optional<FileKind> Found = ObjectKindFromHandlers(Data);
+    if (!Found)
+        return std::nullopt;
+    const FileKind Kind = *Found;
+    const Variant Fits = VariantOf(Kind);
+    const int Handlers = CheckHeader(Data, Fits).Handlers;
+    Report(It.Shown,
+           "its name tells no kind; read as an " + std::string(Describe(Kind)) + ", since " +
+               (Handlers == 1 ? std::string("its one handler points")
+                              : "all its " + std::to_string(Handlers) + " handlers point") +
+               " into its code only when it is loaded at 0x" +
+               Hex(LoadBase(VariantNumber(Fits)), 4) + " (--as " + std::string(AsNameOf(Kind)) +
+               " says so)",
+           Err);
+    return Kind;
+}
+
+using TextSink = std::function<void(std::string_view)>;
+
+// What vo says beside an object file's listing: each warning, up to a
+// number of them.
+void ReportListingWarnings(std::string_view Name, const std::vector<ListingWarning>& Warnings,
+                           std::ostream& Err) {
+    constexpr std::size_t MostShown = 20;
+    for (std::size_t k = 0; k < Warnings.size() && k < MostShown; ++k)
+        Warn(Name, Warnings[k].Text, Err);
+    if (Warnings.size() > MostShown)
+        Warn(Name, "and " + std::to_string(Warnings.size() - MostShown) + " more such warnings",
+             Err);
+}
+
+// The listing of a file as text, every line ended by a line feed, handed to
+// Write a piece at a time; warnings about an object file's listing go to
+// Err. A tidied listing that the tidy step refuses is refused before
+// anything is written.
+void DecodeText(std::string_view Name, const VOByteArray& Data, FileKind Kind, const Options& Opts,
+                const TextSink& Write, std::ostream& Err) {
+    const std::uint8_t Variant = VariantNumber(VariantOf(Kind));
+    if (IsTokenFile(Kind)) {
+        DetokeniseText(Data, Write);
+        return;
+    }
+    const ObjectListing Listed =
+        WriteObjectListing(Data, Variant, {.Tidy = !Opts.Raw, .Offsets = Opts.Offsets}, Write);
+    if (!Listed.NotTidied.empty())
+        throw FileError(Name, Listed.NotTidied);
+    ReportListingWarnings(Name, Listed.Warnings, Err);
+}
+
+std::span<const std::uint8_t> AsBytes(std::string_view Text) {
+    return {reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()};
+}
+
+// Where the listing of vo list goes: standard output, or with -o a file
+// written whole or not at all.
+void WriteListing(std::string_view Name, const VOByteArray& Data, FileKind Kind,
+                  const Options& Opts, const std::string& Target, std::ostream& Out,
+                  std::ostream& Err) {
+    if (Target != "-") {
+        OutputFile File = OutputFile::Open(Target);
+        DecodeText(
+            Name, Data, Kind, Opts, [&](std::string_view Text) { File.Write(Text); }, Err);
+        File.Commit();
+        return;
+    }
+    DecodeText(
+        Name, Data, Kind, Opts,
+        [&](std::string_view Text) {
+            Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+            if (!Out)
+                throw FileError(StandardOutputName, "cannot write");
+        },
+        Err);
+    Out.flush();
+    if (!Out)
+        throw FileError(StandardOutputName, "cannot write");
+}
+
+int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::ostream& Out,
+            std::ostream& Err) {
+    Gathered G;
+    AddOperand(Args.Operands[0], Opts, false, G, In, Err);
+    const Item& It = G.Items.at(0);
+    auto Kind = KindOf(It, Opts);
+    ImageBytes Images;
+    const VOByteArray Data = Load(It, In, Images);
+    if (!Opts.As && !Data.empty() && LooksLikeText(Data))
+        throw UsageError(It.Shown + ": a listing (text), not a token or object file: vo tokenise " +
+                         It.Shown + " -o T.NAME writes it as a token file");
+    if (!Kind)
+        Kind = KindFromHandlers(It, Data, Err);
+    if (!Kind)
+        throw UsageError(It.Shown + ": " + CannotTell(It));
+    WarnIfUnlikeKind(It.Shown, Data, *Kind, Err);
+    // The memory the tidy step surely takes is made present at once.
+    if (!IsTokenFile(*Kind) && !Opts.Raw)
+        PrepareWorkingMemory(TidyWorkingMemory(Data.size()));
+    WriteListing(It.Shown, Data, *Kind, Opts, Args.Value("-o", "-"), Out, Err);
+    return G.Failures > 0 ? 1 : 0;
+}
+
+int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In,
+                   std::ostream& Err) {
+    MirroredFiles Outputs(Args.Value("--out-dir"));
+    Gathered G = Gather(Args, Opts, In, Err);
+    ImageBytes Images;
+    for (const Item& It : G.Items) {
+        try {
+            // Named apart: a lambda may not take a structured binding (clang 14).
+            const KnownFile Loaded = LoadKnown(It, Opts, In, Images, Err);
+            const VOByteArray& Data = Loaded.Data;
+            const FileKind Kind = Loaded.Kind;
+            fs::path Mirror = It.Mirror;
+            Mirror += ".txt";
+            Outputs.Write(Mirror, It.Shown, [&](OutputFile& File) {
+                DecodeText(
+                    It.Shown, Data, Kind, Opts, [&](std::string_view Text) { File.Write(Text); },
+                    Err);
+            });
+        } catch (const FileError& Failure) {
+            ReportFailure(Err, Failure.what());
+            ++G.Failures;
+        }
+    }
+    return G.Failures > 0 ? 1 : 0;
+}
+
+disk::ImageLayout LayoutOf(const std::string& Path, const ParsedArgs& Args) {
+    if (Args.Has("--as")) {
+        const std::string Name = Args.Value("--as");
+        if (Name == "ssd")
+            return disk::ImageLayout::SingleSided;
+        if (Name == "dsd")
+            return disk::ImageLayout::DoubleSided;
+        throw UsageError("--as takes ssd or dsd, not " + Quoted(Name));
+    }
+    if (const auto Layout = disk::ImageLayoutOf(Path))
+        return *Layout;
+    throw UsageError(Path == "-"
+                         ? std::string("reading standard input (\"-\") needs --as ssd or dsd")
+                         : Path + ": not a disc image: its name ends in neither .ssd nor "
+                                  ".dsd; give the layout with --as ssd or dsd");
+}
+
+} // namespace
+
+int RunListFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ostream& Err) {
+    const Options Opts = ReadOptions(Args);
+    if (Args.Has("--out-dir")) {
+        if (Args.Has("-o"))
+            throw UsageError("-o and --out-dir do not go together: --out-dir names the folder "
+                             "every listing is written to");
+        return ListIntoFolder(Args, Opts, In, Err);
+    }
+    if (Args.Operands.size() != 1)
+        throw UsageError("unexpected argument " + Quoted(Args.Operands[1]) +
+                         ": several files are listed with --out-dir DIR");
+    return ListOne(Args, Opts, In, Out, Err);
+}
+
+int RunListCatalogue(const ParsedArgs& Args, std::istream& In, std::ostream& Out,
+                     std::ostream& Err) {
+    const std::string& Path = Args.Operands.at(0);
+    const auto Image = LoadImage(Path, LayoutOf(Path, Args), In);
+    const disk::Catalogue& Cat = Image->Catalogue;
+    std::string Text;
+    for (std::size_t Side = 0; Side < Cat.Sides.size(); ++Side) {
+        const disk::SideCatalogue& Header = Cat.Sides[Side];
+        const std::string Title = Escaped(Header.Title);
+        if (Side > 0)
+            Text += "\n";
+        Text += "Side " + std::to_string(Side) + ": \"" + Title + "\", " +
+                std::to_string(Header.DiscSectors) + " sectors, boot option " +
+                std::to_string(Header.BootOption) + "\n";
+        Text += "Name        Length  Load    Exec    Sector\n";
+        for (const disk::CatalogueEntry& Entry : Cat.Entries) {
+            if (Entry.Side != static_cast<int>(Side))
+                continue;
+            std::string Name = Escaped(Entry.FullName());
+            Name.resize(std::max<std::size_t>(Name.size(), 10), ' ');
+            Text += Name + "  " + Hex(Entry.Length, 6) + "  " + Hex(Entry.Load, 6) + "  " +
+                    Hex(Entry.Exec, 6) + "  " + Hex(Entry.StartSector, 3) +
+                    (Entry.Locked ? "  locked" : "") + "\n";
+        }
+    }
+    WriteOutput("-", AsBytes(Text), Out);
+    return ReportProblems(*Image, Err) > 0 ? 1 : 0;
+}
+
+} // namespace vo::cli

@@ -1,0 +1,30 @@
+// The tree of output files that a command over a collection writes under
+// --out-dir DIR.
+#pragma once
+
+#include "cli/FileIO.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace vo::cli {
+
+// The output files of --out-dir: each in the folder its mirrored path names
+// below DIR, and never two of one run in the same place.
+class MirroredFiles {
+  public:
+    explicit MirroredFiles(const std::string& Folder) : Top(Folder) {}
+
+    // Writes the file Mirror below the folder, its bytes given by Fill.
+    // Throws FileError naming From when a file of this run is already there.
+    void Write(const std::filesystem::path& Mirror, const std::string& From,
+               const std::function<void(OutputFile&)>& Fill);
+
+  private:
+    OutputFolder Top;
+    std::map<std::string, std::string> Written; // output file, from what
+};
+
+} // namespace vo::cli
