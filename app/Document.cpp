@@ -62,4 +62,17 @@ DocumentSource HostSource(const QString& Path) {
     return {Path, Name, FromBytes(FolderPart(ToBytes(Path))), Name};
 }
 
+QString ShowDiscName(std::string_view Name) {
+    QString Shown;
+    for (const char c : Name) {
+        const auto Byte = static_cast<unsigned char>(c);
+        if (Byte < 32 || Byte >= 127)
+            Shown += QStringLiteral("\\x") +
+                     QString::number(Byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            Shown += QLatin1Char(c);
+    }
+    return Shown;
+}
+
 } // namespace vo::app

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace vo {
 enum class FileKind; // common/KitFiles.h
@@ -38,5 +39,8 @@ struct DocumentSource {
 
 // A host file: shown by its file-name part, saves proposed beside it.
 DocumentSource HostSource(const QString& Path);
+
+// A disc name as the window shows it: control bytes as \xNN.
+QString ShowDiscName(std::string_view Name);
 
 } // namespace vo::app

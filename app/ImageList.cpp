@@ -8,7 +8,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-
 namespace vo::app {
 
 namespace {
@@ -35,18 +34,6 @@ QString EntryHint(const disk::CatalogueEntry& Entry) {
 }
 
 } // namespace
-
-QString ShowDiscName(std::string_view Name) {
-    QString Shown;
-    for (const char c : Name) {
-        const auto Byte = static_cast<unsigned char>(c);
-        if (Byte < 32 || Byte >= 127)
-            Shown += QStringLiteral("\\x") + Hex(Byte, 2);
-        else
-            Shown += QLatin1Char(c);
-    }
-    return Shown;
-}
 
 ImageList::ImageList(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("ImageList"));

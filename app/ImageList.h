@@ -4,6 +4,7 @@
 // list.
 #pragma once
 
+#include "app/Document.h"
 #include "disk/Catalogue.h"
 
 #include <QWidget>
@@ -44,8 +45,5 @@ class ImageList : public QWidget {
   private:
     int Loaded = -1;
 };
-
-// A disc name as the window shows it: control bytes as \xNN.
-QString ShowDiscName(std::string_view Name);
 
 } // namespace vo::app

@@ -4,7 +4,7 @@
 // written as every other save is: atomically, or not at all.
 #pragma once
 
-#include "app/LoadJob.h"
+#include "app/DocumentModel.h"
 #include "common/VOTypes.h"
 #include "disk/DiscWrite.h"
 #include "disk/ImageRef.h"

@@ -2,7 +2,6 @@
 
 #include "app/DisplayDocument.h"
 #include "app/FileAccess.h"
-#include "app/ImageList.h"
 #include "app/ListingText.h"
 #include "common/KitFiles.h"
 #include "common/ListingText.h"
@@ -35,14 +34,7 @@ void TakeImageEntry(LoadJob& Job) {
         Image.Catalogue.Entries[static_cast<std::size_t>(Job.Entry)];
     Job.Bytes =
         std::make_shared<VOByteArray>(disk::ReadEntryData(Image.Bytes, Image.Layout, Entry));
-    const QString Side = Image.Layout == disk::ImageLayout::DoubleSided
-                             ? QString::number(Entry.Side) + QLatin1Char(':')
-                             : QString();
-    Job.Source = {FromBytes(disk::ShowImageFile(ToBytes(Image.Path), Image.Layout, Entry)),
-                  FromBytes(vo::FileNamePart(ToBytes(Image.Path))) + QLatin1Char(':') + Side +
-                      ShowDiscName(Entry.FullName()),
-                  FromBytes(vo::FolderPart(ToBytes(Image.Path))),
-                  FromBytes(HostFileName(disk::KindName(Entry.Directory, Entry.Name)))};
+    Job.Source = ImageEntrySource(Image, Entry);
     Job.Missing = Entry.Length - std::min<std::size_t>(Entry.Length, Job.Bytes->size());
 }
 

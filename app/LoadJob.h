@@ -5,11 +5,12 @@
 #pragma once
 
 #include "app/Document.h"
-#include "objects/ListingReading.h"
+#include "app/DocumentModel.h"
 #include "common/VOTypes.h"
 #include "disk/Catalogue.h"
 #include "disk/ImageRef.h"
 #include "objects/Decompile.h"
+#include "objects/ListingReading.h"
 
 #include <QFont>
 #include <QPalette>
@@ -25,15 +26,6 @@ class QTextDocument;
 class QThread;
 
 namespace vo::app {
-
-// A disc image the window has open: where it came from, its bytes and its
-// catalogue.
-struct OpenImage {
-    QString Path;
-    disk::ImageLayout Layout = disk::ImageLayout::SingleSided;
-    VOByteArray Bytes;
-    disk::Catalogue Catalogue;
-};
 
 // A decoded listing, ready for the display.
 struct ShownListing {

@@ -22,15 +22,6 @@
 
 namespace vo::app {
 
-QString TVOMainForm::ProposedTextFileName() const {
-    // A listing is saved back under its own name.
-    if (!TextFileName.isEmpty())
-        return FileNamePart(TextFileName);
-    if (LoadedKind == DocumentKind::Listing)
-        return LoadedSource.KindName;
-    return FromBytes(ProposedTextName(ToBytes(LoadedSource.KindName)));
-}
-
 namespace {
 
 // A finding's text with its line, as the messages and the question show it.
@@ -42,34 +33,6 @@ QString FindingText(const TokeniseFinding& Finding) {
 constexpr qsizetype MostFindingsLogged = 100;
 
 } // namespace
-
-const disk::CatalogueEntry* TVOMainForm::LoadedImageEntry() const {
-    const int Index = ImagePane->LoadedEntry();
-    if (!Image || Index < 0 || static_cast<std::size_t>(Index) >= Image->Catalogue.Entries.size())
-        return nullptr;
-    return &Image->Catalogue.Entries[static_cast<std::size_t>(Index)];
-}
-
-// The name a kit file made from the document is proposed under: Made
-// applied to the name of the file loaded. A file loaded from a disc image
-// goes back into that image, on its side, as IMAGE:NAME.
-QString
-TVOMainForm::ProposedKitFileName(const std::function<std::string(std::string_view)>& Made) const {
-    if (const disk::CatalogueEntry* Entry = LoadedImageEntry()) {
-        const QString InImage =
-            ProposedImageFile(*Image, *Entry, Made(disk::KindName(Entry->Directory, Entry->Name)));
-        if (!InImage.isEmpty())
-            return InImage;
-    }
-    return FromBytes(Made(ToBytes(LoadedSource.KindName)));
-}
-
-QString TVOMainForm::ProposedTokenFileName() const {
-    const bool Listing = LoadedKind == DocumentKind::Listing;
-    return ProposedKitFileName([Listing](std::string_view Name) {
-        return ProposedTokenName(Listing ? ListingSourceName(Name) : Name);
-    });
-}
 
 // What writing Lines as the token file Path would lose or change is marked
 // in the display and listed in the messages, and the user says whether to
@@ -131,7 +94,7 @@ std::optional<QString> TVOMainForm::WriteKitFile(const QString& Path, const VOBy
     WriteWholeFile(Saved.Image->Path, Saved.Image->Bytes);
     const QString Written =
         QStringLiteral("\"%1\" (%2)").arg(Saved.Shown, DescribeImageSave(Saved.Result));
-    if (Image && SameFile(Image->Path, Saved.Image->Path))
+    if (Model.Image() && SameFile(Model.Image()->Path, Saved.Image->Path))
         ShowImageAgain(std::move(Saved.Image));
     return Written;
 }
@@ -143,9 +106,9 @@ bool TVOMainForm::ConfirmEditsMayGo(const QString& Action) {
         return true;
     switch (Questions->AskUnsavedEdits(this, Action)) {
     case UnsavedChoice::Save:
-        if (TextFileName.isEmpty())
+        if (Model.TextFile().isEmpty())
             return SaveText();
-        SaveTextTo(TextFileName);
+        SaveTextTo(Model.TextFile());
         return true;
     case UnsavedChoice::Discard:
         return true;
@@ -161,7 +124,7 @@ bool TVOMainForm::ConfirmEditsMayGo(const QString& Action) {
 void TVOMainForm::SaveTextTo(const QString& Path) {
     WriteTextFile(Path, DisplayLines());
     if (QFileInfo(Path).isFile())
-        TextFileName = Path;
+        Model.SetTextFile(Path);
     OutputDisplay->document()->setModified(false);
     UpdateTitle();
     ShowMessage(QStringLiteral("Saved the listing as \"%1\"").arg(Path));
@@ -172,8 +135,7 @@ void TVOMainForm::SaveTextTo(const QString& Path) {
 bool TVOMainForm::SaveText() {
     if (OutputDisplay->document()->isEmpty())
         return true;
-    const QString Folder = TextFileName.isEmpty() ? LoadedSource.Folder : FolderPart(TextFileName);
-    const QString Path = SaveDialog->Run(this, Folder, ProposedTextFileName());
+    const QString Path = SaveDialog->Run(this, Model.TextFolder(), Model.ProposedTextFileName());
     if (Path.isEmpty())
         return false;
     SaveTextTo(Path);
@@ -187,17 +149,18 @@ void TVOMainForm::btnSaveAsTextClick() {
 void TVOMainForm::SaveClick() {
     if (OutputDisplay->document()->isEmpty())
         return;
-    if (TextFileName.isEmpty())
+    if (Model.TextFile().isEmpty())
         SaveText();
     else
-        SaveTextTo(TextFileName);
+        SaveTextTo(Model.TextFile());
 }
 
 void TVOMainForm::btnSaveAsTokenClick() {
     const Listing Lines = DisplayLines();
     if (Lines.empty())
         return;
-    const QString Path = SaveDialog->Run(this, LoadedSource.Folder, ProposedTokenFileName());
+    const QString Path =
+        SaveDialog->Run(this, Model.Source().Folder, Model.ProposedTokenFileName());
     if (Path.isEmpty())
         return;
     const std::optional<std::size_t> Findings = ConfirmTokenise(Lines, Path);
@@ -219,17 +182,15 @@ void TVOMainForm::btnSaveAsTokenClick() {
 }
 
 void TVOMainForm::btnConvertClick() {
-    const std::optional<FileKind> Kit = KitKindOf(LoadedKind);
+    const std::optional<FileKind> Kit = KitKindOf(Model.Kind());
     if (!Kit || !IsObjectFile(*Kit))
         return;
     VOByteArray Output;
     Convert(Output, LoadedData, VariantNumber(VariantOf(*Kit)));
     if (Output.empty())
         return;
-    const Variant From = VariantOf(*Kit);
-    const QString Proposed = ProposedKitFileName(
-        [From](std::string_view Name) { return ProposedConvertedName(Name, From); });
-    const QString Path = SaveDialog->Run(this, LoadedSource.Folder, Proposed);
+    const QString Path =
+        SaveDialog->Run(this, Model.Source().Folder, Model.ProposedConvertedFileName());
     if (Path.isEmpty())
         return;
     // A name that tells the other variant would be read back wrongly.

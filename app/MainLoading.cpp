@@ -106,12 +106,13 @@ void TVOMainForm::OpenImageFile(const QString& Path, std::optional<disk::ImageRe
 }
 
 void TVOMainForm::PickImageEntry(int Index) {
+    const std::shared_ptr<OpenImage>& Image = Model.Image();
     if (!Image || Index < 0 || static_cast<std::size_t>(Index) >= Image->Catalogue.Entries.size())
         return;
     const QString Name =
         ShowDiscName(Image->Catalogue.Entries[static_cast<std::size_t>(Index)].FullName());
     if (!ConfirmEditsMayGo(QStringLiteral("load \"%1\"").arg(Name))) {
-        ImagePane->MarkLoaded(ImagePane->LoadedEntry());
+        ImagePane->MarkLoaded(Model.ImageEntry());
         return;
     }
     LoadJob Job = NewJob();
@@ -122,10 +123,10 @@ void TVOMainForm::PickImageEntry(int Index) {
 
 void TVOMainForm::cbTidyCodeClick() {
     UpdateStatus();
-    if (!IsObjectDocument(LoadedKind))
+    if (!Model.TidyApplies())
         return;
     const bool Tidy = cbTidyCode->isChecked();
-    const QString Shown = LoadedSource.Shown;
+    const QString Shown = Model.Source().Shown;
     if (!Questions->AskDecodeAgain(this, Shown, Tidy)) {
         SetTidyTick(!Tidy);
         ShowMessage(QStringLiteral("\"Tidy Code\" is as it was: the listing of \"%1\" shown is %2")
@@ -140,8 +141,8 @@ void TVOMainForm::cbTidyCodeClick() {
     LoadJob Job = NewJob();
     Job.DecodeAgain = true;
     Job.Bytes = std::make_shared<VOByteArray>(LoadedData);
-    Job.Kind = LoadedKind;
-    Job.Source = LoadedSource;
+    Job.Kind = Model.Kind();
+    Job.Source = Model.Source();
     StartLoad(std::move(Job), Shown);
     Pending->DecodeAgain = true;
     Pending->TidyBefore = !Tidy;
@@ -196,7 +197,7 @@ void TVOMainForm::CancelLoad() {
 
 // A load that failed or was given up leaves the window as it was.
 void TVOMainForm::LoadCameToNothing(const PendingLoad& Was) {
-    ImagePane->MarkLoaded(ImagePane->LoadedEntry());
+    ImagePane->MarkLoaded(Model.ImageEntry());
     if (Was.DecodeAgain)
         SetTidyTick(Was.TidyBefore);
 }
@@ -250,23 +251,22 @@ void TVOMainForm::ShowLoaded(LoadJob& Job) {
                              LinesText(Shown.LineCount)));
         return;
     }
-    LoadedData = std::move(*Job.Bytes);
-    LoadedFileName = Job.Source.Path;
-    LoadedKind = *Job.Kind;
-    LoadedSource = Job.Source;
-    TextFileName = LoadedKind == DocumentKind::Listing && !Job.Image ? Job.Source.Path : QString();
+    const bool NewImage = Job.Image && Job.Image != Model.Image();
+    if (Job.Image)
+        Model.LoadImageEntry(Job.Image, Job.Entry, std::move(*Job.Bytes), Job.Source, *Job.Kind);
+    else
+        Model.LoadHostFile(std::move(*Job.Bytes), Job.Source, *Job.Kind);
     lblFileName->setText(QStringLiteral("Current file: ") + Job.Source.Shown);
     LayOutPanel();
 
+    const std::shared_ptr<OpenImage>& Image = Model.Image();
     std::size_t Problems = 0;
     if (!Job.Image) {
         CloseImage();
         Remember(Job.Path);
-    } else if (Job.Image != Image) {
-        ImagePane->ShowCatalogue(FileNamePart(Job.Image->Path), Job.Image->Catalogue,
-                                 Job.Image->Layout);
-        Problems = Job.Image->Catalogue.Problems.size();
-        Image = Job.Image;
+    } else if (NewImage) {
+        ImagePane->ShowCatalogue(FileNamePart(Image->Path), Image->Catalogue, Image->Layout);
+        Problems = Image->Catalogue.Problems.size();
         if (!ImagePane->isVisible()) {
             ImagePane->show();
             const int Width = ImageListWidth > 0 ? ImageListWidth : ImagePane->WidthWanted();
@@ -278,10 +278,8 @@ void TVOMainForm::ShowLoaded(LoadJob& Job) {
         ImagePane->MarkLoaded(Job.Entry);
     ShowListing(Shown);
 
-    QStringList What{DescribeKind(LoadedKind), DescribeVariant(LoadedKind)};
-    What.removeAll(QString());
-    QString Loaded = QStringLiteral("Loaded \"%1\" (%2)").arg(LoadedFileName, What.join(", "));
-    if (LoadedKind != DocumentKind::DiscImage)
+    QString Loaded = QStringLiteral("Loaded \"%1\" (%2)").arg(LoadedFileName, Model.Description());
+    if (Model.Kind() != DocumentKind::DiscImage)
         Loaded += QStringLiteral(": %1").arg(LinesText(Shown.LineCount));
     const std::size_t Warnings = Shown.Warnings.size();
     if (Warnings > 0)
@@ -350,19 +348,13 @@ bool TVOMainForm::HasUnsavedEdits() const {
 // listed again, the one loaded still marked (its place in the catalogue may
 // have moved), and its entries read from the new bytes from now on.
 void TVOMainForm::ShowImageAgain(std::shared_ptr<OpenImage> Rewritten) {
-    int Loaded = -1;
-    if (const disk::CatalogueEntry* Was = LoadedImageEntry()) {
-        const disk::DiscName Name{Was->Directory, Was->Name};
-        if (const disk::CatalogueEntry* Now = disk::FindFile(Rewritten->Catalogue, Name, Was->Side))
-            Loaded = static_cast<int>(Now - Rewritten->Catalogue.Entries.data());
-    }
-    Image = std::move(Rewritten);
-    ImagePane->ShowCatalogue(FileNamePart(Image->Path), Image->Catalogue, Image->Layout);
-    ImagePane->MarkLoaded(Loaded);
+    Model.ReplaceImage(std::move(Rewritten));
+    const OpenImage& Image = *Model.Image();
+    ImagePane->ShowCatalogue(FileNamePart(Image.Path), Image.Catalogue, Image.Layout);
+    ImagePane->MarkLoaded(Model.ImageEntry());
 }
 
 void TVOMainForm::CloseImage() {
-    Image.reset();
     ImagePane->hide();
 }
 

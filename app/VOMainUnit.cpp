@@ -42,7 +42,6 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -62,7 +61,6 @@ constexpr int TidyBoxWidth = 80;
 constexpr int TidyBoxHeight = 18;
 constexpr int LabelWidth = 192;
 constexpr int LabelHeight = 16;
-constexpr int RecentButtonLeft = 304;
 constexpr int OutlineWidth = 220;
 constexpr int MessagesHeight = 110;
 // Where the pool thread that decodes finds room for deep listings.
@@ -139,7 +137,8 @@ QSize DefaultWindowSize(const QSize& Available) {
 }
 
 TVOMainForm::TVOMainForm(QWidget* Parent)
-    : QMainWindow(Parent), OpenDialog(std::make_unique<QtOpenFileDialog>()),
+    : QMainWindow(Parent), LoadedData(Model.Bytes()), LoadedFileName(Model.Path()),
+      OpenDialog(std::make_unique<QtOpenFileDialog>()),
       SaveDialog(std::make_unique<QtSaveFileDialog>()), Questions(std::make_unique<QtPrompts>()),
       Settings(std::make_unique<QSettings>(QStringLiteral("Vardek Olmarine"),
                                            QStringLiteral("File Decoder"))),
@@ -197,15 +196,6 @@ void TVOMainForm::CreatePanel() {
     cbTidyCode->setToolTip(QStringLiteral("Tidy up the code or leave as direct decompile"));
     cbTidyCode->setChecked(true);
 
-    menuRecentFiles = new QMenu(QStringLiteral("Recent &Files"), this);
-    menuRecentFiles->setObjectName(QStringLiteral("menuRecentFiles"));
-    btnRecentFiles = new QToolButton(TopPanel);
-    btnRecentFiles->setObjectName(QStringLiteral("btnRecentFiles"));
-    btnRecentFiles->setText(QStringLiteral("Recent Files"));
-    btnRecentFiles->setToolTip(QStringLiteral("Loads a file loaded before"));
-    btnRecentFiles->setPopupMode(QToolButton::InstantPopup);
-    btnRecentFiles->setMenu(menuRecentFiles);
-
     lblFileName = new QLabel(QStringLiteral("Drag a 'T' or 'O' file here to load"), TopPanel);
     lblFileName->setObjectName(QStringLiteral("lblFileName"));
     LayOutPanel();
@@ -237,11 +227,7 @@ void TVOMainForm::LayOutPanel() {
     const QSize Label = Larger({LabelWidth, LabelHeight}, lblFileName->sizeHint());
     const int LabelTop = std::max(26, 4 + Box.height() + 2);
     lblFileName->setGeometry(Third, LabelTop, Label.width(), Label.height());
-    const QSize Recent = Larger({FirstColumnWidth, ButtonHeight}, btnRecentFiles->sizeHint());
-    btnRecentFiles->setGeometry(std::max(RecentButtonLeft, Third + Box.width() + 4), 0,
-                                Recent.width(), Recent.height());
-    TopPanel->setFixedHeight(
-        std::max({PanelHeight, 2 * Row, LabelTop + Label.height() + 8, Recent.height() + 2}));
+    TopPanel->setFixedHeight(std::max({PanelHeight, 2 * Row, LabelTop + Label.height() + 8}));
 }
 
 void TVOMainForm::CreateLoadPanel() {
@@ -363,8 +349,7 @@ void TVOMainForm::SetTabOrder() {
     setTabOrder(btnSaveAsText, btnLoadFile);
     setTabOrder(btnLoadFile, cbTidyCode);
     setTabOrder(cbTidyCode, btnSaveAsToken);
-    setTabOrder(btnSaveAsToken, btnRecentFiles);
-    setTabOrder(btnRecentFiles, ImagePane->lstImageFiles);
+    setTabOrder(btnSaveAsToken, ImagePane->lstImageFiles);
     setTabOrder(ImagePane->lstImageFiles, FindPanel->findEdit);
 }
 
@@ -455,7 +440,9 @@ void TVOMainForm::CreateActions() {
 void TVOMainForm::CreateMenus() {
     menuFile = menuBar()->addMenu(QStringLiteral("&File"));
     menuFile->addAction(actLoadFile);
-    menuFile->addMenu(menuRecentFiles);
+    menuRecentFiles = menuFile->addMenu(QStringLiteral("Recent &Files"));
+    menuRecentFiles->setObjectName(QStringLiteral("menuRecentFiles"));
+    menuRecentFiles->setStatusTip(QStringLiteral("Loads a file loaded before"));
     menuFile->addSeparator();
     menuFile->addActions({actSave, actSaveTextAs, actSaveToken, actConvert});
     menuFile->addSeparator();
@@ -570,7 +557,7 @@ void TVOMainForm::ConnectActions() {
 
     connect(OutputDisplay, &QPlainTextEdit::modificationChanged, this, [this](bool Modified) {
         UpdateTitle();
-        if (Modified && !Replacing && IsObjectDocument(LoadedKind))
+        if (Modified && !Replacing && Model.IsObject())
             ShowMessage(QString::fromUtf8(ConvertTip));
     });
     connect(OutputDisplay, &QPlainTextEdit::blockCountChanged, this, &TVOMainForm::UpdateStatus);
@@ -604,9 +591,37 @@ void TVOMainForm::ShowMessage(const QString& Message) {
     Messages->Add(Message);
 }
 
+void TVOMainForm::SetPrompts(std::unique_ptr<Prompts> Asking) {
+    Questions = std::move(Asking);
+}
+
+void TVOMainForm::SetSettings(std::unique_ptr<QSettings> Kept) {
+    Settings = std::move(Kept);
+}
+
+void TVOMainForm::SetErrorReport(std::function<void(const QString& Message)> Report) {
+    ErrorReport = std::move(Report);
+}
+
+StatusView TVOMainForm::Status() const {
+    const auto Shown = [](const QLabel* Label) {
+        return Label->isVisibleTo(Label->parentWidget()) ? Label->text() : QString();
+    };
+    return {StatusMessage->text(), Shown(StatusPath), Shown(StatusKind), Shown(StatusVariant),
+            Shown(StatusLines),    Shown(StatusTidy), Shown(StatusPlace)};
+}
+
+QStringList TVOMainForm::MessagesKept() const {
+    return Messages->Messages();
+}
+
+QAction* TVOMainForm::Command(const QString& Name) const {
+    return findChild<QAction*>(Name);
+}
+
 void TVOMainForm::UpdateTitle() {
     const QString Caption = QString::fromUtf8(MainWindowCaption);
-    const QString Name = TextFileName.isEmpty() ? LoadedSource.Shown : FileNamePart(TextFileName);
+    const QString Name = Model.CaptionName();
     if (Name.isEmpty() && LoadedFileName.isEmpty()) {
         setWindowTitle(Caption);
         return;
@@ -626,8 +641,8 @@ int TVOMainForm::CursorLine() const {
 void TVOMainForm::UpdateStatus() {
     StatusPath->SetText(LoadedFileName.isEmpty() ? QStringLiteral("No file loaded")
                                                  : LoadedFileName);
-    StatusKind->setText(DescribeKind(LoadedKind));
-    StatusVariant->setText(DescribeVariant(LoadedKind));
+    StatusKind->setText(DescribeKind(Model.Kind()));
+    StatusVariant->setText(DescribeVariant(Model.Kind()));
     const int Lines = LineCount();
     StatusLines->setText(Lines == 1 ? QStringLiteral("1 line")
                                     : QStringLiteral("%1 lines").arg(Lines));
@@ -641,7 +656,7 @@ void TVOMainForm::UpdateStatus() {
 // back and forward places to go, ticking "Tidy Code" no load under way.
 void TVOMainForm::UpdateActions() {
     const bool HasText = !OutputDisplay->document()->isEmpty();
-    const bool Object = IsObjectDocument(LoadedKind);
+    const bool Object = Model.IsObject();
     for (QWidget* Button :
          {static_cast<QWidget*>(btnSaveAsText), static_cast<QWidget*>(btnSaveAsToken)})
         Button->setEnabled(HasText);

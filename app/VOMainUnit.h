@@ -5,7 +5,7 @@
 // answers.
 #pragma once
 
-#include "app/Document.h"
+#include "app/DocumentModel.h"
 #include "app/FileDialogs.h"
 #include "app/LoadJob.h"
 #include "app/PlaceHistory.h"
@@ -36,7 +36,6 @@ class QSettings;
 class QSplitter;
 class QStatusBar;
 class QTimer;
-class QToolButton;
 
 namespace vo::app {
 
@@ -56,22 +55,33 @@ inline constexpr const char* ApplicationTitle = "Vardek Olmarine Decoder";
 // enough to read a listing beside its outline, never larger than the room.
 QSize DefaultWindowSize(const QSize& Available);
 
+// What the status bar shows, field by field (empty: not shown).
+struct StatusView {
+    QString Message; // the last message, or the help the pointer is on
+    QString Path;
+    QString Kind;
+    QString Variant;
+    QString Lines;
+    QString Tidy;
+    QString Place;
+};
+
 class TVOMainForm : public QMainWindow {
     Q_OBJECT
+  private:
+    // The loaded document; LoadedData and LoadedFileName below read it.
+    DocumentModel Model;
+
   public:
     explicit TVOMainForm(QWidget* Parent = nullptr);
     ~TVOMainForm() override;
 
     // The loaded document: the bytes and the full path of the last file
-    // loaded (IMAGE:NAME for a file of a disc image), what it is read as and
-    // where it came from. Only a load that read the whole file replaces them.
-    VOByteArray LoadedData;
-    QString LoadedFileName;
-    DocumentKind LoadedKind = DocumentKind::None;
-    DocumentSource LoadedSource;
-    // The listing file the display is saved to in place: the listing loaded,
-    // or the text file it was last saved as. Empty for none.
-    QString TextFileName;
+    // loaded (IMAGE:NAME for a file of a disc image). Only a load that read
+    // the whole file replaces them; Document() tells the rest.
+    const VOByteArray& LoadedData;
+    const QString& LoadedFileName;
+    const DocumentModel& Document() const { return Model; }
 
     QFrame* TopPanel;
     QPushButton* btnConvert;
@@ -80,14 +90,98 @@ class TVOMainForm : public QMainWindow {
     QPushButton* btnSaveAsToken;
     QCheckBox* cbTidyCode;
     QLabel* lblFileName;
-    QToolButton* btnRecentFiles;
+    ListingEditor* OutputDisplay;
+    std::unique_ptr<OpenFileDialog> OpenDialog;
+    std::unique_ptr<SaveFileDialog> SaveDialog;
+
+    // What the window asks the user, where it keeps its settings (recent
+    // files, the open dialog's folder, its size and docks), and its
+    // top-level error report: every error a handler meets ends the command
+    // and is shown there, and kept in the messages. By default message
+    // boxes and the user's settings.
+    void SetPrompts(std::unique_ptr<Prompts> Asking);
+    void SetSettings(std::unique_ptr<QSettings> Kept);
+    void SetErrorReport(std::function<void(const QString& Message)> Report);
+    // Files larger than Bytes are refused before they are read.
+    void SetReadLimit(std::uint64_t Bytes) { ReadLimit = Bytes; }
+    std::uint64_t FileReadLimit() const { return ReadLimit; }
+    // A listing longer than Lines is not shown.
+    void SetDisplayLineLimit(std::size_t Lines) { DisplayLineLimit = Lines; }
+    // A load that takes longer than Ms shows its progress and Cancel.
+    void SetProgressDelay(int Ms) { ProgressDelay = Ms; }
+    int ProgressDelayMs() const { return ProgressDelay; }
+
+    // The handlers. They throw on file errors; user actions reach them
+    // through RunCommand, which hands the error to the error report. Loads
+    // start here and end later (see IsLoading).
+    void FormDropFiles(const QStringList& FileNames);
+    void btnLoadFileClick();
+    void btnSaveAsTextClick();
+    void btnSaveAsTokenClick();
+    void btnConvertClick();
+    void cbTidyCodeClick();
+    // Saves the display in place when it came from (or was saved as) a
+    // listing file, else asks where, as "Save Text File" does.
+    void SaveClick();
+    void GoToClick();
+    void FollowJumpClick();
+    void JumpsHereClick();
+    void BackClick();
+    void ForwardClick();
+    void CopyOffsetClick();
+    // Loads a host file, a disc image, or one file of a disc image given as
+    // IMAGE:NAME or IMAGE:SIDE:NAME (a host file of that name comes first).
+    void OpenPath(const QString& PathOrImageFile);
+    // Loads entry Index of the open disc image's catalogue, after asking
+    // about unsaved edits.
+    void PickImageEntry(int Index);
+    // Goes to Line (from 0) as a jump does: the place left is remembered for
+    // Back, and the line is marked.
+    void VisitLine(int Line);
+
+    // Runs one handler to its end; an error goes to the error report.
+    void RunCommand(const std::function<void()>& Handler);
+
+    // A load or decode is under way: its result is still to come.
+    bool IsLoading() const { return Pending.has_value(); }
+    // Gives up the load under way: the document and display stay as they
+    // are, and what the load finds is dropped.
+    void CancelLoad();
+
+    // The display's lines, and replacing them (which leaves no edits).
+    Listing DisplayLines() const;
+    void SetDisplayLines(const Listing& Lines);
+    // The display holds edits that no save has written.
+    bool HasUnsavedEdits() const;
+    // Tells the user Message: in the status bar until the next message, and
+    // in the messages.
+    void ShowMessage(const QString& Message);
+    // What the status bar shows now, and the messages kept, oldest first.
+    StatusView Status() const;
+    QStringList MessagesKept() const;
+    // The window's command of that object name ("actGoTo"), or none.
+    QAction* Command(const QString& Name) const;
+
+  signals:
+    // A load or decode ended: shown, refused, failed or cancelled.
+    void LoadFinished();
+
+  protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    bool event(QEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+  private:
     QFrame* LoadPanel;
     QLabel* lblLoading;
     QProgressBar* LoadProgress;
     QPushButton* btnCancelLoad;
     QSplitter* Splitter;
     ImageList* ImagePane;
-    ListingEditor* OutputDisplay;
     FindBar* FindPanel;
     OutlinePane* Outline;
     MessageLog* Messages;
@@ -138,86 +232,16 @@ class TVOMainForm : public QMainWindow {
     QAction* actForward;
     QAction* actAbout;
 
-    std::unique_ptr<OpenFileDialog> OpenDialog;
-    std::unique_ptr<SaveFileDialog> SaveDialog;
     std::unique_ptr<Prompts> Questions;
-    // Recent files, the open dialog's folder and the window's size, docks
-    // and splitter live here.
     std::unique_ptr<QSettings> Settings;
-    // Files larger than this are refused before they are read.
+    std::function<void(const QString& Message)> ErrorReport;
     std::uint64_t ReadLimit;
-    // A listing longer than this is not shown: the display would take many
-    // seconds and gigabytes for it (no kit file comes near it; the densest
-    // 64 KiB object file gives some 20,000 lines).
+    // No kit file comes near it (the densest 64 KiB object file gives some
+    // 20,000 lines); a longer listing would take the display many seconds
+    // and gigabytes.
     std::size_t DisplayLineLimit = 200000;
-    // A load that takes longer than this (ms) shows its progress and Cancel.
     int ProgressDelay = 400;
 
-    // The top-level error report: every error a handler meets ends the
-    // command and is shown here, and kept in the messages. By default a
-    // message box.
-    std::function<void(const QString& Message)> ErrorReport;
-
-    // The handlers. They throw on file errors; user actions reach them
-    // through RunCommand, which hands the error to ErrorReport. Loads start
-    // here and end later (see IsLoading).
-    void FormDropFiles(const QStringList& FileNames);
-    void btnLoadFileClick();
-    void btnSaveAsTextClick();
-    void btnSaveAsTokenClick();
-    void btnConvertClick();
-    void cbTidyCodeClick();
-    // Saves the display in place when it came from (or was saved as) a
-    // listing file, else asks where, as "Save Text File" does.
-    void SaveClick();
-    void GoToClick();
-    void FollowJumpClick();
-    void JumpsHereClick();
-    void BackClick();
-    void ForwardClick();
-    void CopyOffsetClick();
-    // Loads a host file, a disc image, or one file of a disc image given as
-    // IMAGE:NAME or IMAGE:SIDE:NAME (a host file of that name comes first).
-    void OpenPath(const QString& PathOrImageFile);
-    // Loads entry Index of the open disc image's catalogue, after asking
-    // about unsaved edits.
-    void PickImageEntry(int Index);
-    // Goes to Line (from 0) as a jump does: the place left is remembered for
-    // Back, and the line is marked.
-    void VisitLine(int Line);
-
-    // Runs one handler to its end; an error goes to ErrorReport.
-    void RunCommand(const std::function<void()>& Handler);
-
-    // A load or decode is under way: its result is still to come.
-    bool IsLoading() const { return Pending.has_value(); }
-    // Gives up the load under way: the document and display stay as they
-    // are, and what the load finds is dropped.
-    void CancelLoad();
-
-    // The display's lines, and replacing them (which leaves no edits).
-    Listing DisplayLines() const;
-    void SetDisplayLines(const Listing& Lines);
-    // The display holds edits that no save has written.
-    bool HasUnsavedEdits() const;
-    // Tells the user Message: in the status bar until the next message, and
-    // in the messages.
-    void ShowMessage(const QString& Message);
-
-  signals:
-    // A load or decode ended: shown, refused, failed or cancelled.
-    void LoadFinished();
-
-  protected:
-    void closeEvent(QCloseEvent* Event) override;
-    void showEvent(QShowEvent* Event) override;
-    bool event(QEvent* Event) override;
-    void dragEnterEvent(QDragEnterEvent* Event) override;
-    void dragMoveEvent(QDragMoveEvent* Event) override;
-    void dropEvent(QDropEvent* Event) override;
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
-
-  private:
     // A load handed to the worker, and what to do when it comes back.
     struct PendingLoad {
         int Id = 0;
@@ -272,15 +296,10 @@ class TVOMainForm : public QMainWindow {
     int LineCount() const;
     int CursorLine() const;
 
-    QString ProposedTextFileName() const;
-    QString ProposedTokenFileName() const;
-    QString ProposedKitFileName(const std::function<std::string(std::string_view)>& Made) const;
-    const disk::CatalogueEntry* LoadedImageEntry() const;
     std::optional<std::size_t> ConfirmTokenise(const Listing& Lines, const QString& Path);
     std::optional<QString> WriteKitFile(const QString& Path, const VOByteArray& Bytes);
     void ShowImageAgain(std::shared_ptr<OpenImage> Rewritten);
 
-    std::shared_ptr<OpenImage> Image;
     PlaceHistory Places;
     // Loads run here, one at a time; a load given up still ends here.
     QThreadPool Worker;

@@ -21,10 +21,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QTreeWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <sys/stat.h>
 
@@ -56,10 +56,10 @@ std::vector<tools::DiscFile> DiscFiles() {
 // Picks the list row showing Text, as a click would, and waits for the load.
 bool PickListRow(TVOMainForm& Form, const QString& Text) {
     const QList<QTreeWidgetItem*> Items =
-        Form.ImagePane->lstImageFiles->findItems(Text, Qt::MatchExactly);
+        Part<ImageList>(Form)->lstImageFiles->findItems(Text, Qt::MatchExactly);
     if (Items.size() != 1)
         return false;
-    Form.ImagePane->lstImageFiles->setCurrentItem(Items.constFirst());
+    Part<ImageList>(Form)->lstImageFiles->setCurrentItem(Items.constFirst());
     return WaitForLoad(Form);
 }
 
@@ -90,7 +90,7 @@ class DocumentsTest : public QObject {
         DropFiles(&Reopened, {TextPath});
         QCOMPARE(Again.Errors, QStringList());
         QVERIFY(Again.Script->KindQuestions.isEmpty());
-        QCOMPARE(Reopened.LoadedKind, DocumentKind::Listing);
+        QCOMPARE(Reopened.Document().Kind(), DocumentKind::Listing);
         QVERIFY(Reopened.DisplayLines() == Shown);
         QCOMPARE(Reopened.windowTitle(), "T.GAME.txt" + Caption);
         QVERIFY(!Reopened.HasUnsavedEdits());
@@ -190,7 +190,7 @@ class DocumentsTest : public QObject {
             PlaceFile(Dir, "objlisting/eO.GAME.txt", TextBytes("Author: X\nNAME Y\n"));
         DrivenForm Driven;
         DropFiles(Driven.Form.get(), {Path});
-        QCOMPARE(Driven.Form->LoadedKind, DocumentKind::Listing);
+        QCOMPARE(Driven.Form->Document().Kind(), DocumentKind::Listing);
         QTest::mouseClick(Driven.Form->btnSaveAsToken, Qt::LeftButton);
         QCOMPARE(Driven.Script->SaveRequests.size(), std::size_t{1});
         QCOMPARE(Driven.Script->SaveRequests[0].FileName, QStringLiteral("eT.GAME"));
@@ -226,7 +226,7 @@ class DocumentsTest : public QObject {
         DropFiles(&Form, {Path});
         QCOMPARE(Driven.Errors, QStringList());
         QVERIFY(Driven.Script->KindQuestions.isEmpty());
-        QCOMPARE(Form.LoadedKind, DocumentKind::Listing);
+        QCOMPARE(Form.Document().Kind(), DocumentKind::Listing);
         QVERIFY(Form.LoadedData == Bytes);
         QCOMPARE(Form.lblFileName->text(), "Current file: " + Name);
         QVERIFY(Form.DisplayLines() == Lines);
@@ -295,7 +295,7 @@ class DocumentsTest : public QObject {
             return;
         }
         QCOMPARE(Form.LoadedFileName, Path);
-        QCOMPARE(Form.LoadedKind, *Answer);
+        QCOMPARE(Form.Document().Kind(), *Answer);
         QVERIFY(Form.DisplayLines() == Lines);
     }
 
@@ -337,17 +337,17 @@ class DocumentsTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&Form));
         DropFiles(&Form, {Path});
         QCOMPARE(Driven.Errors, QStringList());
-        QVERIFY(Form.ImagePane->isVisible());
+        QVERIFY(Part<ImageList>(Form)->isVisible());
         QVERIFY(Form.OutputDisplay->isVisible());
         QStringList Shown;
-        for (int Row = 0; Row < Form.ImagePane->lstImageFiles->topLevelItemCount(); ++Row)
-            Shown.append(Form.ImagePane->lstImageFiles->topLevelItem(Row)->text(0));
+        for (int Row = 0; Row < Part<ImageList>(Form)->lstImageFiles->topLevelItemCount(); ++Row)
+            Shown.append(Part<ImageList>(Form)->lstImageFiles->topLevelItem(Row)->text(0));
         Shown.sort();
         QCOMPARE(Shown, (QStringList{"$.BLOB", "$.NOTES", "$.eO.GAME", "O.GAME", "T.LEVEL/1"}));
-        QVERIFY(!Form.ImagePane->lblImageProblems->isVisible());
+        QVERIFY(!Part<ImageList>(Form)->lblImageProblems->isVisible());
         // The first file of a kit kind in catalogue order is loaded.
         QVERIFY(Form.LoadedFileName.startsWith(Path + ":"));
-        QCOMPARE(Form.ImagePane->lstImageFiles->currentItem()->text(0),
+        QCOMPARE(Part<ImageList>(Form)->lstImageFiles->currentItem()->text(0),
                  Form.LoadedFileName.mid(Path.size() + 1));
 
         const struct {
@@ -368,7 +368,7 @@ class DocumentsTest : public QObject {
             QCOMPARE(Form.LoadedFileName, Path + ":" + Pick.Row);
             QCOMPARE(Form.lblFileName->text(),
                      QStringLiteral("Current file: GAMES.ssd:") + Pick.Row);
-            QCOMPARE(Form.LoadedKind, Pick.Kind);
+            QCOMPARE(Form.Document().Kind(), Pick.Kind);
             QVERIFY2(Form.DisplayLines() == Pick.Lines, Pick.Row);
         }
         // Saves are proposed beside the image, a slash in the disc name
@@ -382,11 +382,12 @@ class DocumentsTest : public QObject {
         QVERIFY(PickListRow(Form, "$.BLOB"));
         QCOMPARE(Driven.Script->KindQuestions, QStringList{"GAMES.ssd:$.BLOB"});
         QCOMPARE(Form.LoadedFileName, Path + ":T.LEVEL/1");
-        QCOMPARE(Form.ImagePane->lstImageFiles->currentItem()->text(0), QStringLiteral("T.LEVEL/1"));
+        QCOMPARE(Part<ImageList>(Form)->lstImageFiles->currentItem()->text(0),
+                 QStringLiteral("T.LEVEL/1"));
 
         // Loading a host file closes the image.
         DropFiles(&Form, {PlaceFile(Dir, "disc/T.HOST", SampleTokenFile())});
-        QVERIFY(!Form.ImagePane->isVisible());
+        QVERIFY(!Part<ImageList>(Form)->isVisible());
     }
 
     // A damaged catalogue is shown with its problems; what can be read is.
@@ -406,14 +407,15 @@ class DocumentsTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&Form));
         DropFiles(&Form, {Path});
         QCOMPARE(Driven.Errors, QStringList());
-        QVERIFY(Form.ImagePane->lblImageProblems->isVisible());
-        QVERIFY2(Form.ImagePane->lblImageProblems->text().contains("runs past the image end"),
-                 qPrintable(Form.ImagePane->lblImageProblems->text()));
+        QVERIFY(Part<ImageList>(Form)->lblImageProblems->isVisible());
+        QVERIFY2(
+            Part<ImageList>(Form)->lblImageProblems->text().contains("runs past the image end"),
+            qPrintable(Part<ImageList>(Form)->lblImageProblems->text()));
         Driven.Script->KindAnswer = DocumentKind::Token;
         QVERIFY(PickListRow(Form, QString::fromStdString(Last.FullName())));
         QCOMPARE(Form.LoadedData.size(), std::size_t{2});
-        QVERIFY2(Form.StatusMessage->text().contains("The image ends"),
-                 qPrintable(Form.StatusMessage->text()));
+        QVERIFY2(Form.Status().Message.contains("The image ends"),
+                 qPrintable(Form.Status().Message));
     }
 
     // vodecoder FILE: a host file, or IMAGE:SIDE:NAME on a double-sided image.
@@ -442,10 +444,12 @@ class DocumentsTest : public QObject {
         QVERIFY(WaitForLoad(Form));
         QCOMPARE(Driven.Errors, QStringList());
         QCOMPARE(Form.LoadedFileName, Path + ":1:$.eO.GAME");
-        QCOMPARE(Form.LoadedKind, DocumentKind::EObject);
+        QCOMPARE(Form.Document().Kind(), DocumentKind::EObject);
         QVERIFY(Form.DisplayLines() == Decompile(tools::MakeSampleGame(EVariant), EVariant, true));
         // Each side under its heading.
-        QVERIFY(!Form.ImagePane->lstImageFiles->findItems("Side 1", Qt::MatchStartsWith).isEmpty());
+        QVERIFY(!Part<ImageList>(Form)
+                     ->lstImageFiles->findItems("Side 1", Qt::MatchStartsWith)
+                     .isEmpty());
 
         Form.RunCommand([&] { Form.OpenPath(Path + ":0:eO.GAME"); });
         QVERIFY(WaitForLoad(Form));
@@ -513,7 +517,7 @@ class DocumentsTest : public QObject {
         const QString Good = PlaceFile(Dir, "long/T.GOOD", SampleTokenFile());
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
-        Form.DisplayLineLimit = 100;
+        Form.SetDisplayLineLimit(100);
         DropFiles(&Form, {Good});
         Form.OutputDisplay->setPlainText("kept");
         DropFiles(&Form, {Path});
@@ -525,7 +529,7 @@ class DocumentsTest : public QObject {
         QCOMPARE(Form.LoadedFileName, Good);
         QCOMPARE(Form.OutputDisplay->toPlainText(), QStringLiteral("kept"));
 
-        Form.DisplayLineLimit = Detokenise(Many).size();
+        Form.SetDisplayLineLimit(Detokenise(Many).size());
         DropFiles(&Form, {Path});
         QCOMPARE(Driven.Errors.size(), 1);
         QCOMPARE(Form.LoadedFileName, Path);
@@ -564,14 +568,14 @@ class DocumentsTest : public QObject {
         qputenv(ReadLimitVariable.data(), "1K");
         DrivenForm Small;
         qunsetenv(ReadLimitVariable.data());
-        QCOMPARE(Small.Form->ReadLimit, std::uint64_t{1024});
+        QCOMPARE(Small.Form->FileReadLimit(), std::uint64_t{1024});
         DropFiles(Small.Form.get(), {Path});
         QCOMPARE(Small.Errors.size(), 1);
         QVERIFY2(Small.Errors[0].contains(QString::fromStdString(TooLargeReason(2048, 1024))),
                  qPrintable(Small.Errors[0]));
 
         DrivenForm Default;
-        QCOMPARE(Default.Form->ReadLimit, DefaultReadLimit);
+        QCOMPARE(Default.Form->FileReadLimit(), DefaultReadLimit);
         DropFiles(Default.Form.get(), {Path});
         QCOMPARE(Default.Errors, QStringList());
         QCOMPARE(Default.Form->LoadedFileName, Path);

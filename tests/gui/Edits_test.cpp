@@ -14,10 +14,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
-#include <QTreeWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace vo;
 using namespace vo::app;
@@ -173,7 +173,7 @@ class EditsTest : public QObject {
         TypeAtEnd(Form, "\nEDIT");
         const QString Edited = Form.OutputDisplay->toPlainText();
 
-        QTreeWidget* List = Form.ImagePane->lstImageFiles;
+        QTreeWidget* List = Part<ImageList>(Form)->lstImageFiles;
         List->setCurrentItem(List->findItems(Other, Qt::MatchExactly).constFirst());
         QCOMPARE(Driven.Script->UnsavedActions, QStringList{"load \"" + Other + "\""});
         QCOMPARE(Form.LoadedFileName, Loaded);
@@ -215,15 +215,15 @@ class EditsTest : public QObject {
         ClickTidy();
         QCOMPARE(Driven.Script->DecodeAgainQuestions, QStringList{"O.GAME"});
         QVERIFY(Form.cbTidyCode->isChecked());
-        QCOMPARE(Form.StatusTidy->text(), QStringLiteral("Tidy on"));
-        QVERIFY(Form.actTidyCode->isChecked());
+        QCOMPARE(Form.Status().Tidy, QStringLiteral("Tidy on"));
+        QVERIFY(Act(Form, "actTidyCode")->isChecked());
         QVERIFY(Form.DisplayLines() == Tidied);
 
         Driven.Script->DecodeAgainAnswer = true;
         ClickTidy();
         QCOMPARE(Driven.Script->DecodeAgainQuestions.size(), 2);
         QVERIFY(!Form.cbTidyCode->isChecked());
-        QCOMPARE(Form.StatusTidy->text(), QStringLiteral("Tidy off"));
+        QCOMPARE(Form.Status().Tidy, QStringLiteral("Tidy off"));
         QVERIFY(Form.DisplayLines() == Raw);
         QVERIFY(!Form.HasUnsavedEdits());
 
@@ -241,7 +241,7 @@ class EditsTest : public QObject {
         QVERIFY(Form.DisplayLines() == Tidied);
 
         // The View menu's tick is the same box.
-        Form.actTidyCode->trigger();
+        Act(Form, "actTidyCode")->trigger();
         QVERIFY(WaitForLoad(Form));
         QVERIFY(!Form.cbTidyCode->isChecked());
         QVERIFY(Form.DisplayLines() == Raw);
@@ -262,12 +262,12 @@ class EditsTest : public QObject {
         TVOMainForm& Form = *Driven.Form;
         QVERIFY(Form.btnConvert->statusTip().contains("loaded file"));
         DropFiles(&Form, {Path});
-        QVERIFY(!Form.StatusMessage->text().contains("Convert"));
+        QVERIFY(!Form.Status().Message.contains("Convert"));
         Form.OutputDisplay->selectAll();
         QTest::keyClicks(Form.OutputDisplay, "Author: NOBODY");
-        QVERIFY2(Form.StatusMessage->text().contains(
+        QVERIFY2(Form.Status().Message.contains(
                      "\"Convert O file\" converts the loaded file as it was read"),
-                 qPrintable(Form.StatusMessage->text()));
+                 qPrintable(Form.Status().Message));
 
         const QString Target = Dir.filePath("convert/O.GAME");
         Driven.Script->SaveAnswer = Target;
@@ -275,8 +275,8 @@ class EditsTest : public QObject {
         VOByteArray Expected;
         Convert(Expected, Bytes, EVariant);
         QVERIFY(ReadBytes(Target) == Expected);
-        QVERIFY2(Form.StatusMessage->text().contains("the edits in the display are not in it"),
-                 qPrintable(Form.StatusMessage->text()));
+        QVERIFY2(Form.Status().Message.contains("the edits in the display are not in it"),
+                 qPrintable(Form.Status().Message));
         QVERIFY(Form.HasUnsavedEdits());
     }
 };

@@ -95,12 +95,19 @@ DrivenForm::DrivenForm(const QString& SettingsFile)
     : Form(std::make_unique<TVOMainForm>()), Script(std::make_shared<DialogScript>()) {
     Form->OpenDialog = std::make_unique<ScriptedOpenDialog>(Script);
     Form->SaveDialog = std::make_unique<ScriptedSaveDialog>(Script);
-    Form->Questions = std::make_unique<ScriptedPrompts>(Script);
-    Form->Settings = std::make_unique<QSettings>(
+    Form->SetPrompts(std::make_unique<ScriptedPrompts>(Script));
+    Form->SetSettings(std::make_unique<QSettings>(
         SettingsFile.isEmpty() ? SettingsDir.filePath(QStringLiteral("settings.ini"))
                                : SettingsFile,
-        QSettings::IniFormat);
-    Form->ErrorReport = [this](const QString& Message) { Errors.append(Message); };
+        QSettings::IniFormat));
+    Form->SetErrorReport([this](const QString& Message) { Errors.append(Message); });
+}
+
+QAction* Act(const TVOMainForm& Form, const char* Name) {
+    QAction* Found = Form.Command(QString::fromUtf8(Name));
+    if (Found == nullptr)
+        qFatal("the window has no command %s", Name);
+    return Found;
 }
 
 bool WaitForLoad(TVOMainForm& Form, int TimeoutMs) {

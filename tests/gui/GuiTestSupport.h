@@ -4,11 +4,23 @@
 #pragma once
 
 #include "app/FileDialogs.h"
+#include "app/FindBar.h"
+#include "app/ImageList.h"
+#include "app/JumpList.h"
 #include "app/ListingEditor.h"
+#include "app/OutlinePane.h"
 #include "app/Prompts.h"
 #include "app/VOMainUnit.h"
 #include "common/VOTypes.h"
 
+#include <QAction>
+#include <QDockWidget>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -68,6 +80,22 @@ struct DrivenForm {
     std::shared_ptr<DialogScript> Script;
     QStringList Errors;
 };
+
+// The window's command of that object name ("actGoTo"); the test ends when
+// there is none.
+QAction* Act(const TVOMainForm& Form, const char* Name);
+
+// A part of the window of that type (and object name), for tests of the part
+// itself: the image's file list, the find bar, a dock. The test ends when
+// there is none.
+template <class Wanted> Wanted* Part(const TVOMainForm& Form, const char* Name = nullptr) {
+    Wanted* Found = Name == nullptr ? Form.findChild<Wanted*>()
+                                    : Form.findChild<Wanted*>(QString::fromUtf8(Name));
+    if (Found == nullptr)
+        qFatal("the window has no %s %s", Wanted::staticMetaObject.className(),
+               Name == nullptr ? "" : Name);
+    return Found;
+}
 
 // Waits until the window's load under way, if any, has ended (shown,
 // refused or given up); false when it did not end in time.

@@ -34,7 +34,7 @@ QString Hex6(std::size_t Value) {
 // The list row showing the file Name, or nullptr.
 QTreeWidgetItem* Row(TVOMainForm& Form, const QString& Name) {
     const QList<QTreeWidgetItem*> Items =
-        Form.ImagePane->lstImageFiles->findItems(Name, Qt::MatchExactly);
+        Part<ImageList>(Form)->lstImageFiles->findItems(Name, Qt::MatchExactly);
     return Items.size() == 1 ? Items.constFirst() : nullptr;
 }
 
@@ -43,7 +43,7 @@ bool Pick(TVOMainForm& Form, const QString& Name) {
     QTreeWidgetItem* Item = Row(Form, Name);
     if (Item == nullptr)
         return false;
-    Form.ImagePane->lstImageFiles->setCurrentItem(Item);
+    Part<ImageList>(Form)->lstImageFiles->setCurrentItem(Item);
     return WaitForLoad(Form);
 }
 
@@ -81,7 +81,7 @@ void AddAtEnd(TVOMainForm& Form, const QString& Text) {
 }
 
 bool Logged(const DrivenForm& Driven, const QString& Text) {
-    for (const QString& Message : Driven.Form->Messages->Messages())
+    for (const QString& Message : Driven.Form->MessagesKept())
         if (Message.contains(Text))
             return true;
     return false;
@@ -140,9 +140,9 @@ class KitSavesTest : public QObject {
         QCOMPARE(Driven.Script->SaveRequests.back().FileName, QStringLiteral("GAMES.ssd:T.GAME"));
         QCOMPARE(Driven.Script->ReplaceQuestions, QStringList{Path + ":T.GAME"});
         QVERIFY(!Form.HasUnsavedEdits());
-        QVERIFY2(Form.StatusMessage->text().startsWith("Saved the listing as the token file \"" +
-                                                       Path + ":T.GAME\""),
-                 qPrintable(Form.StatusMessage->text()));
+        QVERIFY2(Form.Status().Message.startsWith("Saved the listing as the token file \"" + Path +
+                                                  ":T.GAME\""),
+                 qPrintable(Form.Status().Message));
 
         const std::optional<DiscEntry> Saved = ReadDiscFile(Path, "T.GAME");
         QVERIFY(Saved);
@@ -153,7 +153,7 @@ class KitSavesTest : public QObject {
         // The list shows the image as written, the file loaded still marked.
         QCOMPARE(Columns(Row(Form, "T.GAME")), Hex6(Expected.size()) + " 001234 001300 ");
         QCOMPARE(Columns(Row(Form, "O.GAME")), Hex6(Game.size()) + " 005AC0 005AC0 ");
-        QCOMPARE(Form.ImagePane->lstImageFiles->currentItem(), Row(Form, "T.GAME"));
+        QCOMPARE(Part<ImageList>(Form)->lstImageFiles->currentItem(), Row(Form, "T.GAME"));
 
         // It loads back from the image as written, in this window and anew.
         QVERIFY(Pick(Form, "O.GAME"));
@@ -176,7 +176,7 @@ class KitSavesTest : public QObject {
 
         // A save while a file of the image still loads gives that load up:
         // it would show the image as it was.
-        Form.ImagePane->lstImageFiles->setCurrentItem(Row(Form, "O.GAME"));
+        Part<ImageList>(Form)->lstImageFiles->setCurrentItem(Row(Form, "O.GAME"));
         QVERIFY(Form.IsLoading());
         Driven.Script->SaveAnswer = Folder + "GAMES.ssd:T.THIRD";
         QTest::mouseClick(Form.btnSaveAsToken, Qt::LeftButton);
@@ -184,7 +184,7 @@ class KitSavesTest : public QObject {
         QCOMPARE(Driven.Errors, QStringList());
         QCOMPARE(Form.LoadedFileName, Path + ":T.GAME");
         QVERIFY(Row(Form, "T.THIRD"));
-        QCOMPARE(Form.ImagePane->lstImageFiles->currentItem(), Row(Form, "T.GAME"));
+        QCOMPARE(Part<ImageList>(Form)->lstImageFiles->currentItem(), Row(Form, "T.GAME"));
     }
 
     // An object file of the second side of a .dsd is converted into the same
@@ -224,7 +224,7 @@ class KitSavesTest : public QObject {
         QCOMPARE(Written->Entry.Load, 0x4990u);
         QVERIFY(!ReadDiscFile(Path, "eO.GAME", 0));
         QCOMPARE(Columns(Row(Form, "$.eO.GAME")), Hex6(Converted.size()) + " 004990 004990 ");
-        QCOMPARE(Form.ImagePane->lstImageFiles->currentItem(), Row(Form, "O.GAME"));
+        QCOMPARE(Part<ImageList>(Form)->lstImageFiles->currentItem(), Row(Form, "O.GAME"));
         QCOMPARE(Form.LoadedFileName, Path + ":1:O.GAME");
         QVERIFY(Logged(Driven,
                        "Converted \"" + Path + ":1:O.GAME\" into \"" + Path + ":1:$.eO.GAME\""));
@@ -384,8 +384,8 @@ class KitSavesTest : public QObject {
             QTest::mouseClick(Form.btnSaveAsToken, Qt::LeftButton);
             QCOMPARE(Driven.Script->TokeniseQuestions.size(), std::size_t{2});
             QVERIFY2(ReadBytes(Target) == TokenFileOf(Shown), C.Case);
-            QVERIFY2(Form.StatusMessage->text().contains("all the same"),
-                     qPrintable(Form.StatusMessage->text()));
+            QVERIFY2(Form.Status().Message.contains("all the same"),
+                     qPrintable(Form.Status().Message));
         }
     }
 };

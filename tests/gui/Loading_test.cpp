@@ -69,7 +69,7 @@ class LoadingTest : public QObject {
             const qint64 Now = Clock.elapsed();
             Longest = std::max(Longest, Now - Last);
             Last = Now;
-            SawProgress = SawProgress || Form.LoadPanel->isVisible();
+            SawProgress = SawProgress || Part<QFrame>(Form, "LoadPanel")->isVisible();
         });
         Clock.start();
         Tick.start();
@@ -85,12 +85,12 @@ class LoadingTest : public QObject {
         QCOMPARE(Driven.Errors, QStringList());
         QCOMPARE(Form.LoadedFileName, Big);
         QVERIFY(Form.OutputDisplay->blockCount() > 100000);
-        QVERIFY2(Clock.elapsed() > Form.ProgressDelay && SawProgress,
+        QVERIFY2(Clock.elapsed() > Form.ProgressDelayMs() && SawProgress,
                  "the load should have taken long enough to show its progress");
         qInfo("the longest pause of the event loop: %lld ms", Longest);
         QVERIFY2(Longest <= LongestPauseMs,
                  qPrintable(QString("the event loop paused for %1 ms").arg(Longest)));
-        QVERIFY(!Form.LoadPanel->isVisible());
+        QVERIFY(!Part<QFrame>(Form, "LoadPanel")->isVisible());
         QVERIFY(!Form.OutputDisplay->isReadOnly());
         QVERIFY(Form.cbTidyCode->isEnabled());
 
@@ -98,7 +98,7 @@ class LoadingTest : public QObject {
         // stay. A load given up keeps the worker busy meanwhile.
         DropFiles(&Form, {PlaceFile(Dir, "O.SMALL", ObjectFile(BaseVariant))});
         const QString Shown = Form.OutputDisplay->toPlainText();
-        Form.ProgressDelay = 0;
+        Form.SetProgressDelay(0);
         Form.RunCommand([&] { Form.FormDropFiles({Big}); });
         Form.CancelLoad();
         Driven.Script->DecodeAgainAnswer = true;
@@ -106,8 +106,8 @@ class LoadingTest : public QObject {
         QCOMPARE(Driven.Script->DecodeAgainQuestions, QStringList{"O.SMALL"});
         QVERIFY(Form.IsLoading());
         QVERIFY(Form.cbTidyCode->isChecked());
-        QTRY_VERIFY(Form.LoadPanel->isVisible());
-        QTest::mouseClick(Form.btnCancelLoad, Qt::LeftButton);
+        QTRY_VERIFY(Part<QFrame>(Form, "LoadPanel")->isVisible());
+        QTest::mouseClick(Part<QPushButton>(Form, "btnCancelLoad"), Qt::LeftButton);
         QVERIFY(!Form.IsLoading());
         QVERIFY(!Form.cbTidyCode->isChecked());
         QCOMPARE(Form.OutputDisplay->toPlainText(), Shown);
@@ -125,23 +125,23 @@ class LoadingTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(&Form));
         DropFiles(&Form, {Small});
         const QString Shown = Form.OutputDisplay->toPlainText();
-        Form.ProgressDelay = 0;
+        Form.SetProgressDelay(0);
 
         Form.RunCommand([&] { Form.FormDropFiles({Big}); });
-        QTRY_VERIFY(Form.LoadPanel->isVisible());
-        QVERIFY(Form.btnCancelLoad->isVisible());
-        QTest::mouseClick(Form.btnCancelLoad, Qt::LeftButton);
+        QTRY_VERIFY(Part<QFrame>(Form, "LoadPanel")->isVisible());
+        QVERIFY(Part<QPushButton>(Form, "btnCancelLoad")->isVisible());
+        QTest::mouseClick(Part<QPushButton>(Form, "btnCancelLoad"), Qt::LeftButton);
         QVERIFY(!Form.IsLoading());
-        QVERIFY(!Form.LoadPanel->isVisible());
+        QVERIFY(!Part<QFrame>(Form, "LoadPanel")->isVisible());
         QCOMPARE(Form.LoadedFileName, Small);
         QVERIFY(Form.LoadedData == SampleTokenFile());
         QCOMPARE(Form.OutputDisplay->toPlainText(), Shown);
         QVERIFY(!Form.OutputDisplay->isReadOnly());
-        QVERIFY2(Form.Messages->Messages().constLast().startsWith("Gave up loading \"O.BIG\""),
-                 qPrintable(Form.Messages->Messages().constLast()));
+        QVERIFY2(Form.MessagesKept().constLast().startsWith("Gave up loading \"O.BIG\""),
+                 qPrintable(Form.MessagesKept().constLast()));
 
         Form.RunCommand([&] { Form.FormDropFiles({Big}); });
-        QTRY_VERIFY(Form.LoadPanel->isVisible());
+        QTRY_VERIFY(Part<QFrame>(Form, "LoadPanel")->isVisible());
         QTest::keyClick(&Form, Qt::Key_Escape);
         QTRY_VERIFY(!Form.IsLoading());
         QCOMPARE(Form.OutputDisplay->toPlainText(), Shown);

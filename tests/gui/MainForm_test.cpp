@@ -169,7 +169,7 @@ class MainFormTest : public QObject {
                 QRect(0, 50, Middle->width(), Middle->height() - 50));
             QCOMPARE(Form.TopPanel->geometry(), QRect(0, 0, Middle->width(), 50));
             QVERIFY(Form.menuBar()->geometry().bottom() < Middle->geometry().top());
-            QCOMPARE(Form.StatusBar->geometry().bottom(), Size.height() - 1);
+            QCOMPARE(Part<QStatusBar>(Form)->geometry().bottom(), Size.height() - 1);
         }
     }
 
@@ -214,12 +214,15 @@ class MainFormTest : public QObject {
                         qPrintable(Control->objectName() + " covers " + Other->objectName()));
                 Controls.append(Control);
             }
-            for (QLabel* Field : {Form.StatusKind, Form.StatusVariant, Form.StatusLines,
-                                  Form.StatusTidy, Form.StatusPlace}) {
+            for (QLabel* Field :
+                 {Part<QLabel>(Form, "StatusKind"), Part<QLabel>(Form, "StatusVariant"),
+                  Part<QLabel>(Form, "StatusLines"), Part<QLabel>(Form, "StatusTidy"),
+                  Part<QLabel>(Form, "StatusPlace")}) {
                 QTRY_VERIFY2(Field->width() >= Field->sizeHint().width(),
                              qPrintable(Field->objectName()));
-                QVERIFY2(!Field->geometry().intersects(Form.StatusMessage->geometry()),
-                         qPrintable(Field->objectName()));
+                QVERIFY2(
+                    !Field->geometry().intersects(Part<QLabel>(Form, "StatusMessage")->geometry()),
+                    qPrintable(Field->objectName()));
             }
         }
         QApplication::setFont(Before);
@@ -230,8 +233,7 @@ class MainFormTest : public QObject {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
         const QList<QWidget*> Expected{Form.OutputDisplay, Form.btnConvert, Form.btnSaveAsText,
-                                       Form.btnLoadFile,   Form.cbTidyCode, Form.btnSaveAsToken,
-                                       Form.btnRecentFiles};
+                                       Form.btnLoadFile,   Form.cbTidyCode, Form.btnSaveAsToken};
         QList<QWidget*> Order;
         QWidget* W = Form.OutputDisplay;
         do {
@@ -348,8 +350,8 @@ class MainFormTest : public QObject {
     void standardKeysOpenAndSave() {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
-        QCOMPARE(Form.actLoadFile->shortcut(), QKeySequence(QKeySequence::Open));
-        QCOMPARE(Form.actSave->shortcut(), QKeySequence(QKeySequence::Save));
+        QCOMPARE(Act(Form, "actLoadFile")->shortcut(), QKeySequence(QKeySequence::Open));
+        QCOMPARE(Act(Form, "actSave")->shortcut(), QKeySequence(QKeySequence::Save));
 
         Form.show();
         QVERIFY(QTest::qWaitForWindowActive(&Form));
@@ -616,8 +618,8 @@ class MainFormTest : public QObject {
                      "an object file (e variant); name it with \"eO.\""),
                  qPrintable(Driven.Script->WriteAnywayQuestions[0]));
         QVERIFY(!QFileInfo::exists(Wrong));
-        QVERIFY2(Form.StatusMessage->text().startsWith("Not converted"),
-                 qPrintable(Form.StatusMessage->text()));
+        QVERIFY2(Form.Status().Message.startsWith("Not converted"),
+                 qPrintable(Form.Status().Message));
 
         Driven.Script->WriteAnywayAnswer = true;
         QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
@@ -684,9 +686,10 @@ class MainFormTest : public QObject {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
         const auto Enabled = [&] {
-            return QList<bool>{Form.btnSaveAsText->isEnabled(), Form.btnSaveAsToken->isEnabled(),
-                               Form.actSave->isEnabled(),       Form.actSaveToken->isEnabled(),
-                               Form.btnConvert->isEnabled(),    Form.actConvert->isEnabled()};
+            return QList<bool>{
+                Form.btnSaveAsText->isEnabled(),   Form.btnSaveAsToken->isEnabled(),
+                Act(Form, "actSave")->isEnabled(), Act(Form, "actSaveToken")->isEnabled(),
+                Form.btnConvert->isEnabled(),      Act(Form, "actConvert")->isEnabled()};
         };
         QCOMPARE(Enabled(), (QList<bool>{false, false, false, false, false, false}));
         QTest::keyClicks(Form.OutputDisplay, "Author: ME");
@@ -716,24 +719,24 @@ class MainFormTest : public QObject {
         QTest::mouseClick(Form.btnConvert, Qt::LeftButton);
         DropFiles(&Form, {Dir.filePath("messages/T.MISSING")});
 
-        const QStringList Kept = Form.Messages->Messages();
+        const QStringList Kept = Form.MessagesKept();
         QCOMPARE(Kept.size(), 4);
         QVERIFY2(Kept[0].startsWith("Loaded \"" + Path + "\""), qPrintable(Kept[0]));
         QCOMPARE(Kept[1], "Saved the listing as \"" + Saved + "\"");
         QCOMPARE(Kept[2], "Converted \"" + Path + "\" into \"" + Converted + "\"");
         QVERIFY2(Kept[3].startsWith("Unable to open file \"" + Dir.filePath("messages/T.MISSING")),
                  qPrintable(Kept[3]));
-        QCOMPARE(Form.StatusMessage->text(), Kept[3]);
-        QCOMPARE(Form.StatusMessage->toolTip(), Kept[3]);
+        QCOMPARE(Form.Status().Message, Kept[3]);
+        QCOMPARE(Part<QLabel>(Form, "StatusMessage")->toolTip(), Kept[3]);
 
         // Hovering a button shows its help; leaving it brings the message back.
         QStatusTipEvent Hover(Form.btnLoadFile->statusTip());
         QApplication::sendEvent(&Form, &Hover);
-        QCOMPARE(Form.StatusMessage->text(), Form.btnLoadFile->statusTip());
+        QCOMPARE(Form.Status().Message, Form.btnLoadFile->statusTip());
         QStatusTipEvent Leave{QString()};
         QApplication::sendEvent(&Form, &Leave);
-        QCOMPARE(Form.StatusMessage->text(), Kept[3]);
-        QCOMPARE(Form.Messages->Messages(), Kept);
+        QCOMPARE(Form.Status().Message, Kept[3]);
+        QCOMPARE(Form.MessagesKept(), Kept);
     }
 
     // What the decompiler warns of beside a listing (jumps to no line,
@@ -748,7 +751,7 @@ class MainFormTest : public QObject {
             const QString Path = Place(QString("warnings/O.DAMAGED%1").arg(Size), Bytes);
             DrivenForm Driven;
             Load(Driven, Path);
-            const QStringList Kept = Driven.Form->Messages->Messages();
+            const QStringList Kept = Driven.Form->MessagesKept();
             QVERIFY2(Kept[0].endsWith(
                          QString("; %1 warning(s) follow in the messages").arg(Warnings.size())),
                      qPrintable(Kept[0]));

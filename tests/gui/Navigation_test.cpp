@@ -90,12 +90,12 @@ class NavigationTest : public QObject {
         const std::vector<int> Places = LinesHolding(Form.DisplayLines(), "ENDIF");
         QVERIFY(Places.size() >= 3);
 
-        QVERIFY(!Form.FindPanel->isVisible());
+        QVERIFY(!Part<FindBar>(Form)->isVisible());
         QTest::keySequence(&Form, QKeySequence::Find);
-        QVERIFY(Form.FindPanel->isVisible());
-        QTRY_VERIFY(Form.FindPanel->findEdit->hasFocus());
-        QTest::keyClicks(Form.FindPanel->findEdit, "endif");
-        QTest::keyClick(Form.FindPanel->findEdit, Qt::Key_Return);
+        QVERIFY(Part<FindBar>(Form)->isVisible());
+        QTRY_VERIFY(Part<FindBar>(Form)->findEdit->hasFocus());
+        QTest::keyClicks(Part<FindBar>(Form)->findEdit, "endif");
+        QTest::keyClick(Part<FindBar>(Form)->findEdit, Qt::Key_Return);
         QCOMPARE(CursorLine(Form), Places[0]);
         QCOMPARE(Form.OutputDisplay->textCursor().selectedText(), QStringLiteral("ENDIF"));
         for (std::size_t k = 1; k < Places.size(); ++k) {
@@ -104,18 +104,18 @@ class NavigationTest : public QObject {
         }
         QTest::keySequence(&Form, QKeySequence::FindNext);
         QCOMPARE(CursorLine(Form), Places[0]);
-        QCOMPARE(Form.FindPanel->lblFindResult->text(), QStringLiteral("Found from the top"));
+        QCOMPARE(Part<FindBar>(Form)->lblFindResult->text(), QStringLiteral("Found from the top"));
         QTest::keySequence(&Form, QKeySequence::FindPrevious);
         QCOMPARE(CursorLine(Form), Places.back());
 
         // Text that is nowhere leaves the cursor where it was.
-        Form.FindPanel->findEdit->setText("NOWHERE");
-        QVERIFY(!Form.FindPanel->FindNext());
+        Part<FindBar>(Form)->findEdit->setText("NOWHERE");
+        QVERIFY(!Part<FindBar>(Form)->FindNext());
         QCOMPARE(CursorLine(Form), Places.back());
-        QCOMPARE(Form.FindPanel->lblFindResult->text(), QStringLiteral("Not found"));
-        QVERIFY(Form.StatusMessage->text().contains("not found"));
-        QTest::keyClick(Form.FindPanel->findEdit, Qt::Key_Escape);
-        QVERIFY(!Form.FindPanel->isVisible());
+        QCOMPARE(Part<FindBar>(Form)->lblFindResult->text(), QStringLiteral("Not found"));
+        QVERIFY(Form.Status().Message.contains("not found"));
+        QTest::keyClick(Part<FindBar>(Form)->findEdit, Qt::Key_Escape);
+        QVERIFY(!Part<FindBar>(Form)->isVisible());
     }
 
     // Go to a label of a tidied listing or an offset of a raw one.
@@ -148,14 +148,14 @@ class NavigationTest : public QObject {
         const std::string Statement = Raw[Middle];
         Driven.Script->GoToAnswer =
             "0x" + QString::fromStdString(Statement.substr(0, Statement.find(':')));
-        Form.actGoTo->trigger();
+        Act(Form, "actGoTo")->trigger();
         QCOMPARE(CursorLine(Form), static_cast<int>(Middle));
 
         Driven.Script->GoToAnswer = "Label99999";
-        Form.actGoTo->trigger();
+        Act(Form, "actGoTo")->trigger();
         QCOMPARE(CursorLine(Form), static_cast<int>(Middle));
-        QVERIFY2(Form.StatusMessage->text().contains("No label or statement"),
-                 qPrintable(Form.StatusMessage->text()));
+        QVERIFY2(Form.Status().Message.contains("No label or statement"),
+                 qPrintable(Form.Status().Message));
     }
 
     // The line numbers stand in a margin left of the text, as wide as the
@@ -184,8 +184,8 @@ class NavigationTest : public QObject {
         TVOMainForm& Form = *Driven.Form;
         Form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Form));
-        QCOMPARE(Form.StatusPath->text(), QStringLiteral("No file loaded"));
-        QCOMPARE(Form.StatusTidy->text(), QStringLiteral("Tidy on"));
+        QCOMPARE(Form.Status().Path, QStringLiteral("No file loaded"));
+        QCOMPARE(Form.Status().Tidy, QStringLiteral("Tidy on"));
 
         const struct {
             const char* Name;
@@ -202,17 +202,17 @@ class NavigationTest : public QObject {
         for (const auto& File : Files) {
             const QString Path = PlaceFile(Dir, QStringLiteral("status/") + File.Name, File.Bytes);
             DropFiles(&Form, {Path});
-            QCOMPARE(Form.StatusPath->text(), Path);
-            QCOMPARE(Form.StatusKind->text(), QString::fromUtf8(File.Kind));
-            QCOMPARE(Form.StatusVariant->text(), QString::fromUtf8(File.Variant));
-            QCOMPARE(Form.StatusVariant->isVisible(), *File.Variant != '\0');
-            QCOMPARE(Form.StatusLines->text(),
+            QCOMPARE(Form.Status().Path, Path);
+            QCOMPARE(Form.Status().Kind, QString::fromUtf8(File.Kind));
+            QCOMPARE(Form.Status().Variant, QString::fromUtf8(File.Variant));
+            QCOMPARE(Part<QLabel>(Form, "StatusVariant")->isVisible(), *File.Variant != '\0');
+            QCOMPARE(Form.Status().Lines,
                      QStringLiteral("%1 lines").arg(Form.DisplayLines().size()));
         }
         QTest::keyClick(Form.OutputDisplay, Qt::Key_Return);
-        QCOMPARE(Form.StatusLines->text(), QStringLiteral("3 lines"));
+        QCOMPARE(Form.Status().Lines, QStringLiteral("3 lines"));
         QTest::mouseClick(Form.cbTidyCode, Qt::LeftButton);
-        QCOMPARE(Form.StatusTidy->text(), QStringLiteral("Tidy off"));
+        QCOMPARE(Form.Status().Tidy, QStringLiteral("Tidy off"));
     }
 
     // Recent files and the open dialog's folder outlive the window.
@@ -231,7 +231,7 @@ class NavigationTest : public QObject {
         QTest::mouseClick(Form.btnLoadFile, Qt::LeftButton);
         QCOMPARE(Driven.Script->OpenFolders, QStringList{QFileInfo(First).absolutePath()});
 
-        QMenu* Menu = Form.btnRecentFiles->menu();
+        QMenu* Menu = Part<QMenu>(Form, "menuRecentFiles");
         QMetaObject::invokeMethod(Menu, "aboutToShow");
         QStringList Shown;
         for (const QAction* Action : Menu->actions())
@@ -260,12 +260,13 @@ class NavigationTest : public QObject {
             Form.resize(Size);
             QTRY_COMPARE(Form.size(), Size);
             DropFiles(&Form, {Image});
-            QVERIFY(Form.ImagePane->isVisible());
-            const int Before = Form.ImagePane->width();
-            Form.Splitter->setSizes({Before + 40, Form.Splitter->width() - Before - 40});
-            ListWidth = Form.ImagePane->width();
+            QVERIFY(Part<ImageList>(Form)->isVisible());
+            const int Before = Part<ImageList>(Form)->width();
+            Part<QSplitter>(Form, "Splitter")
+                ->setSizes({Before + 40, Part<QSplitter>(Form, "Splitter")->width() - Before - 40});
+            ListWidth = Part<ImageList>(Form)->width();
             QVERIFY(ListWidth > Before);
-            Form.OutlineDock->close();
+            Part<QDockWidget>(Form, "OutlineDock")->close();
             QVERIFY(Form.close());
         }
         DrivenForm Driven(Settings);
@@ -273,10 +274,10 @@ class NavigationTest : public QObject {
         Form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Form));
         QTRY_COMPARE(Form.size(), Size);
-        QVERIFY(!Form.OutlineDock->isVisible());
-        QVERIFY(Form.MessagesDock->isVisible());
+        QVERIFY(!Part<QDockWidget>(Form, "OutlineDock")->isVisible());
+        QVERIFY(Part<QDockWidget>(Form, "MessagesDock")->isVisible());
         DropFiles(&Form, {Image});
-        QTRY_COMPARE(Form.ImagePane->width(), ListWidth);
+        QTRY_COMPARE(Part<ImageList>(Form)->width(), ListWidth);
     }
 
     // The filters offer kit files, listings and disc images, each alone

@@ -92,13 +92,13 @@ class ReadingTest : public QObject {
         const int KeyLoop = LineOf(Form, "IF KEY GOTO Label014B");
         const int KeyTop = LineOf(Form, "LABEL Label014B");
         QVERIFY(Loop > Top && Top > 0 && KeyLoop > KeyTop && KeyTop > Loop);
-        QVERIFY(!Form.actBack->isEnabled());
+        QVERIFY(!Act(Form, "actBack")->isEnabled());
 
         PutCursorOn(Form, Loop);
         QTest::keyClick(&Form, Qt::Key_F12);
         QCOMPARE(CursorLine(Form), Top);
         QCOMPARE(Form.OutputDisplay->LandedLine(), Top);
-        QVERIFY(Form.actBack->isEnabled());
+        QVERIFY(Act(Form, "actBack")->isEnabled());
 
         Form.OutputDisplay->GoToLine(KeyLoop);
         QTest::mouseClick(Form.OutputDisplay->viewport(), Qt::LeftButton, Qt::ControlModifier,
@@ -109,26 +109,25 @@ class ReadingTest : public QObject {
         QCOMPARE(CursorLine(Form), KeyLoop);
         QTest::keySequence(&Form, QKeySequence::Back);
         QCOMPARE(CursorLine(Form), Loop);
-        QVERIFY(!Form.actBack->isEnabled());
+        QVERIFY(!Act(Form, "actBack")->isEnabled());
         QTest::keySequence(&Form, QKeySequence::Forward);
         QCOMPARE(CursorLine(Form), KeyLoop);
         QTest::keySequence(&Form, QKeySequence::Forward);
         QCOMPARE(CursorLine(Form), KeyTop);
-        QVERIFY(!Form.actForward->isEnabled());
+        QVERIFY(!Act(Form, "actForward")->isEnabled());
         QTest::keySequence(&Form, QKeySequence::Back);
         QCOMPARE(CursorLine(Form), KeyLoop);
-        QVERIFY(Form.actForward->isEnabled());
+        QVERIFY(Act(Form, "actForward")->isEnabled());
         // Following again forgets the way forward.
         QTest::keyClick(&Form, Qt::Key_F12);
         QCOMPARE(CursorLine(Form), KeyTop);
-        QVERIFY(!Form.actForward->isEnabled());
+        QVERIFY(!Act(Form, "actForward")->isEnabled());
 
         // A line with no jump stays where it is and says so.
         PutCursorOn(Form, Top + 2);
         QTest::keyClick(&Form, Qt::Key_F12);
         QCOMPARE(CursorLine(Form), Top + 2);
-        QVERIFY2(Form.StatusMessage->text().contains("no GOTO"),
-                 qPrintable(Form.StatusMessage->text()));
+        QVERIFY2(Form.Status().Message.contains("no GOTO"), qPrintable(Form.Status().Message));
     }
 
     // In the raw listing a jump names an offset and goes to the statement
@@ -141,7 +140,7 @@ class ReadingTest : public QObject {
         QTest::keyClick(&Form, Qt::Key_F12);
         QCOMPARE(CursorLine(Form), LineOf(Form, "0108: IF NOT KEY"));
         PutCursorOn(Form, LineOf(Form, "012B: IF CHANCE(12.5%) GOTO 0x00F0"));
-        Form.actFollowJump->trigger();
+        Act(Form, "actFollowJump")->trigger();
         QCOMPARE(CursorLine(Form), LineOf(Form, "00F0: IF NOT EASTOF"));
     }
 
@@ -155,11 +154,11 @@ class ReadingTest : public QObject {
         const int Loop = LineOf(Form, "IF CHANCE(12.5%) GOTO Label00F0");
         PutCursorOn(Form, Top);
         QTest::keyClick(&Form, Qt::Key_F12, Qt::ShiftModifier);
-        QVERIFY(Form.JumpsDock->isVisible());
-        QCOMPARE(Form.JumpsHere->ListedLines(), std::vector<int>{Loop});
-        QVERIFY2(Form.JumpsHere->lblJumpsTitle->text().contains("Label00F0"),
-                 qPrintable(Form.JumpsHere->lblJumpsTitle->text()));
-        QListWidget* List = Form.JumpsHere->lstJumps;
+        QVERIFY(Part<QDockWidget>(Form, "JumpsDock")->isVisible());
+        QCOMPARE(Part<JumpList>(Form)->ListedLines(), std::vector<int>{Loop});
+        QVERIFY2(Part<JumpList>(Form)->lblJumpsTitle->text().contains("Label00F0"),
+                 qPrintable(Part<JumpList>(Form)->lblJumpsTitle->text()));
+        QListWidget* List = Part<JumpList>(Form)->lstJumps;
         QTest::mouseClick(List->viewport(), Qt::LeftButton, {},
                           List->visualItemRect(List->item(0)).center());
         QCOMPARE(CursorLine(Form), Loop);
@@ -168,17 +167,17 @@ class ReadingTest : public QObject {
 
         // A line that is no place a jump names lists nothing new.
         PutCursorOn(Form, LineOf(Form, "ENDIF"));
-        Form.actJumpsHere->trigger();
-        QCOMPARE(Form.JumpsHere->ListedLines(), std::vector<int>{Loop});
-        QVERIFY2(Form.StatusMessage->text().contains("no label or statement"),
-                 qPrintable(Form.StatusMessage->text()));
+        Act(Form, "actJumpsHere")->trigger();
+        QCOMPARE(Part<JumpList>(Form)->ListedLines(), std::vector<int>{Loop});
+        QVERIFY2(Form.Status().Message.contains("no label or statement"),
+                 qPrintable(Form.Status().Message));
 
         // In the raw listing, a statement is named by its offset.
         DrivenForm Raw;
         Open(Raw, false);
         PutCursorOn(*Raw.Form, LineOf(*Raw.Form, "00F0: IF NOT EASTOF"));
-        Raw.Form->actJumpsHere->trigger();
-        QCOMPARE(Raw.Form->JumpsHere->ListedLines(),
+        Act(*Raw.Form, "actJumpsHere")->trigger();
+        QCOMPARE(Part<JumpList>(*Raw.Form)->ListedLines(),
                  std::vector<int>{LineOf(*Raw.Form, "012B: IF CHANCE(12.5%) GOTO 0x00F0")});
     }
 
@@ -188,8 +187,8 @@ class ReadingTest : public QObject {
         DrivenForm Driven;
         Open(Driven, true);
         TVOMainForm& Form = *Driven.Form;
-        OutlinePane* Tree = Form.Outline;
-        QVERIFY(Form.OutlineDock->isVisible());
+        OutlinePane* Tree = Part<OutlinePane>(Form);
+        QVERIFY(Part<QDockWidget>(Form, "OutlineDock")->isVisible());
         QCOMPARE(Tree->topLevelItemCount(), 32);
         QTreeWidgetItem* First = Tree->topLevelItem(0);
         QCOMPARE(First->text(0), QStringLiteral("Character0"));
@@ -267,8 +266,8 @@ class ReadingTest : public QObject {
         QTRY_COMPARE(Editor->verticalScrollBar()->maximum(), Range - (EndIf - If));
 
         // Finding a hidden line opens its fold.
-        Form.FindPanel->findEdit->setText("LOOK(S)");
-        QVERIFY(Form.FindPanel->FindNext());
+        Part<FindBar>(Form)->findEdit->setText("LOOK(S)");
+        QVERIFY(Part<FindBar>(Form)->FindNext());
         QVERIFY(Editor->textCursor().block().isVisible());
         QVERIFY(!Editor->IsFolded(If));
         QCOMPARE(VisibleLines(Form), Lines);
@@ -282,10 +281,10 @@ class ReadingTest : public QObject {
                              Block.text().startsWith("NAME ") || Block.text() == QString(40, '-')
                          ? 1
                          : 0;
-        Form.actFoldAll->trigger();
+        Act(Form, "actFoldAll")->trigger();
         QCOMPARE(VisibleLines(Form), Heads);
         QVERIFY(Editor->IsFolded(LineOf(Form, "NAME Character5")));
-        Form.actUnfoldAll->trigger();
+        Act(Form, "actUnfoldAll")->trigger();
         QCOMPARE(VisibleLines(Form), Lines);
 
         // The margin's mark folds a character and opens it again.
@@ -315,7 +314,7 @@ class ReadingTest : public QObject {
             QCOMPARE(Form.OutputDisplay->LandedLine(), CursorLine(Form));
         }
         Driven.Script->GoToAnswer = "label014b";
-        Form.actGoTo->trigger();
+        Act(Form, "actGoTo")->trigger();
         QCOMPARE(Form.OutputDisplay->LandedLine(), LineOf(Form, "LABEL Label014B"));
         // Back returns to where the go-to started.
         QTest::keySequence(&Form, QKeySequence::Back);
@@ -342,12 +341,12 @@ class ReadingTest : public QObject {
         QVERIFY(Statements > 50);
 
         PutCursorOn(Form, LineOf(Form, "0105: LOOK(S)"));
-        QVERIFY2(Form.StatusPlace->text().endsWith("0x0105"), qPrintable(Form.StatusPlace->text()));
-        QVERIFY(Form.actCopyOffset->isEnabled());
+        QVERIFY2(Form.Status().Place.endsWith("0x0105"), qPrintable(Form.Status().Place));
+        QVERIFY(Act(Form, "actCopyOffset")->isEnabled());
         QTest::keyClick(&Form, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0x0105"));
         PutCursorOn(Form, LineOf(Form, "DEFINE ACTION"));
-        QVERIFY(!Form.actCopyOffset->isEnabled());
+        QVERIFY(!Act(Form, "actCopyOffset")->isEnabled());
 
         const int WithOffsets = Editor->LineNumberAreaWidth();
         DropFiles(&Form, {PlaceFile(Dir, "T.GAME", SampleTokenFile())});
@@ -384,9 +383,9 @@ class ReadingTest : public QObject {
                                     .arg(E.Line + 1)
                                     .arg(Editor->OffsetText(E.Line), E.Offset)));
         Driven.Script->GoToAnswer = "0x0105";
-        Form.actGoTo->trigger();
+        Act(Form, "actGoTo")->trigger();
         QCOMPARE(CursorLine(Form), LineOf(Form, "LOOK(S)"));
-        QVERIFY(Form.Outline->topLevelItem(0)->child(0)->text(0).contains("0x00F0"));
+        QVERIFY(Part<OutlinePane>(Form)->topLevelItem(0)->child(0)->text(0).contains("0x00F0"));
     }
 };
 

@@ -1,0 +1,133 @@
+#include "app/DocumentModel.h"
+
+#include "app/ImageSave.h"
+#include "app/ListingText.h"
+#include "common/KitFiles.h"
+#include "disk/DiscWrite.h"
+#include "disk/ImageRef.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vo::app {
+
+namespace {
+
+// The name a kit file made from the document is proposed under: Made
+// applied to the name of the file loaded. A file loaded from a disc image
+// goes back into that image, on its side, as IMAGE:NAME.
+QString ProposedKitFile(const DocumentModel& Model,
+                        const std::function<std::string(std::string_view)>& Made) {
+    if (const disk::CatalogueEntry* Entry = Model.LoadedImageEntry()) {
+        const QString InImage = ProposedImageFile(
+            *Model.Image(), *Entry, Made(disk::KindName(Entry->Directory, Entry->Name)));
+        if (!InImage.isEmpty())
+            return InImage;
+    }
+    return FromBytes(Made(ToBytes(Model.Source().KindName)));
+}
+
+} // namespace
+
+DocumentSource ImageEntrySource(const OpenImage& Image, const disk::CatalogueEntry& Entry) {
+    const QString Side = Image.Layout == disk::ImageLayout::DoubleSided
+                             ? QString::number(Entry.Side) + QLatin1Char(':')
+                             : QString();
+    return {FromBytes(disk::ShowImageFile(ToBytes(Image.Path), Image.Layout, Entry)),
+            FromBytes(FileNamePart(ToBytes(Image.Path))) + QLatin1Char(':') + Side +
+                ShowDiscName(Entry.FullName()),
+            FromBytes(FolderPart(ToBytes(Image.Path))),
+            FromBytes(HostFileName(disk::KindName(Entry.Directory, Entry.Name)))};
+}
+
+const disk::CatalogueEntry* DocumentModel::LoadedImageEntry() const {
+    if (!OpenedImage || Entry < 0 ||
+        static_cast<std::size_t>(Entry) >= OpenedImage->Catalogue.Entries.size())
+        return nullptr;
+    return &OpenedImage->Catalogue.Entries[static_cast<std::size_t>(Entry)];
+}
+
+QString DocumentModel::CaptionName() const {
+    if (!TextFileName.isEmpty())
+        return FromBytes(FileNamePart(ToBytes(TextFileName)));
+    return LoadedSource.Shown;
+}
+
+QString DocumentModel::Description() const {
+    QStringList What{DescribeKind(LoadedKind), DescribeVariant(LoadedKind)};
+    What.removeAll(QString());
+    return What.join(QStringLiteral(", "));
+}
+
+QString DocumentModel::ProposedTextFileName() const {
+    // A listing is saved back under its own name.
+    if (!TextFileName.isEmpty())
+        return FromBytes(FileNamePart(ToBytes(TextFileName)));
+    if (LoadedKind == DocumentKind::Listing)
+        return LoadedSource.KindName;
+    return FromBytes(ProposedTextName(ToBytes(LoadedSource.KindName)));
+}
+
+QString DocumentModel::ProposedTokenFileName() const {
+    const bool Listing = LoadedKind == DocumentKind::Listing;
+    return ProposedKitFile(*this, [Listing](std::string_view Name) {
+        return ProposedTokenName(Listing ? ListingSourceName(Name) : Name);
+    });
+}
+
+QString DocumentModel::ProposedConvertedFileName() const {
+    const std::optional<FileKind> Kit = KitKindOf(LoadedKind);
+    if (!Kit || !IsObjectFile(*Kit))
+        return {};
+    const Variant From = VariantOf(*Kit);
+    return ProposedKitFile(
+        *this, [From](std::string_view Name) { return ProposedConvertedName(Name, From); });
+}
+
+QString DocumentModel::TextFolder() const {
+    if (TextFileName.isEmpty())
+        return LoadedSource.Folder;
+    return FromBytes(FolderPart(ToBytes(TextFileName)));
+}
+
+void DocumentModel::LoadHostFile(VOByteArray Bytes, DocumentSource Source, DocumentKind Kind) {
+    LoadedBytes = std::move(Bytes);
+    LoadedKind = Kind;
+    TextFileName = Kind == DocumentKind::Listing ? Source.Path : QString();
+    LoadedSource = std::move(Source);
+    OpenedImage.reset();
+    Entry = -1;
+    emit Changed();
+}
+
+void DocumentModel::LoadImageEntry(std::shared_ptr<OpenImage> Opened, int Index, VOByteArray Bytes,
+                                   DocumentSource Source, DocumentKind Kind) {
+    LoadedBytes = std::move(Bytes);
+    LoadedKind = Kind;
+    LoadedSource = std::move(Source);
+    // A listing of an image is saved beside the image, never in place.
+    TextFileName.clear();
+    OpenedImage = std::move(Opened);
+    Entry = Index;
+    emit Changed();
+}
+
+void DocumentModel::SetTextFile(const QString& Path) {
+    TextFileName = Path;
+    emit Changed();
+}
+
+void DocumentModel::ReplaceImage(std::shared_ptr<OpenImage> Rewritten) {
+    int Found = -1;
+    if (const disk::CatalogueEntry* Was = LoadedImageEntry()) {
+        const disk::DiscName Name{Was->Directory, Was->Name};
+        if (const disk::CatalogueEntry* Now = disk::FindFile(Rewritten->Catalogue, Name, Was->Side))
+            Found = static_cast<int>(Now - Rewritten->Catalogue.Entries.data());
+    }
+    OpenedImage = std::move(Rewritten);
+    Entry = Found;
+    emit Changed();
+}
+
+} // namespace vo::app
