@@ -1,10 +1,11 @@
 #include "app/ImageSave.h"
 
-#include "app/FileAccess.h"
 #include "app/ListingText.h"
 #include "common/KitFiles.h"
 
 #include <QFileInfo>
+
+#include <stdexcept>
 
 #include <string>
 
@@ -17,7 +18,7 @@ QString Hex(std::uint32_t Value) {
 }
 
 [[noreturn]] void NotWritten(const QString& Image, const std::string& Reason) {
-    throw FileError(
+    throw std::runtime_error(
         QStringLiteral("Not written into the disc image \"%1\": %2; the image is unchanged")
             .arg(Image, FromBytes(Reason))
             .toStdString());
@@ -42,8 +43,10 @@ std::optional<FileKind> KindSavedAs(const QString& Path) {
     return KindFromFileName(disk::KindName(Name->Directory, Name->Name));
 }
 
-ImageSave PutIntoImage(const disk::ImageRef& Ref, const VOByteArray& Bytes,
-                       std::uint64_t ReadLimit) {
+namespace {
+
+// Puts Bytes into Old, the image Ref names as it is.
+ImageSave PutInto(const disk::ImageRef& Ref, const VOByteArray& Bytes, const VOByteArray& Old) {
     const QString Path = FromBytes(Ref.Image);
     std::string Why;
     const std::optional<disk::DiscName> Name = disk::ParseDiscName(Ref.Name, Why);
@@ -52,7 +55,6 @@ ImageSave PutIntoImage(const disk::ImageRef& Ref, const VOByteArray& Bytes,
     auto Image = std::make_shared<OpenImage>();
     Image->Path = QFileInfo(Path).absoluteFilePath();
     Image->Layout = *disk::ImageLayoutOf(Ref.Image);
-    const VOByteArray Old = ReadWholeFile(Path, ReadLimit);
     ImageSave Saved;
     Saved.Result = disk::SaveFile(Old, Image->Layout, Ref.Side, *Name, Bytes);
     if (!Saved.Result.Done())
@@ -61,6 +63,21 @@ ImageSave PutIntoImage(const disk::ImageRef& Ref, const VOByteArray& Bytes,
     Image->Catalogue = disk::ReadCatalogue(Image->Bytes, Image->Layout);
     Saved.Shown = FromBytes(disk::ShowImageFile(ToBytes(Path), Image->Layout, Saved.Result.Entry));
     Saved.Image = std::move(Image);
+    return Saved;
+}
+
+} // namespace
+
+ImageSave PutIntoImage(const disk::ImageRef& Ref, const VOByteArray& Bytes,
+                       std::uint64_t ReadLimit) {
+    return PutInto(Ref, Bytes, ReadWholeFile(Ref.Image, {ReadLimit, true}));
+}
+
+ImageSave SaveIntoImage(const disk::ImageRef& Ref, const VOByteArray& Bytes,
+                        std::uint64_t ReadLimit) {
+    LockedFile Locked = LockedFile::Open(Ref.Image, ReadLimit);
+    ImageSave Saved = PutInto(Ref, Bytes, Locked.Bytes());
+    Locked.Replace(Saved.Image->Bytes);
     return Saved;
 }
 

@@ -1,13 +1,15 @@
 // Saving kit files into disc images: a save whose path names no host file
 // but reads as IMAGE:NAME or IMAGE:SIDE:NAME goes into that image, as vo's
 // -o IMAGE:NAME does. The library gives the whole new image, which is then
-// written as every other save is: atomically, or not at all.
+// written as every other save is: atomically, or not at all, and under the
+// image's lock from the read to the write.
 #pragma once
 
 #include "app/DocumentModel.h"
 #include "common/VOTypes.h"
 #include "disk/DiscWrite.h"
 #include "disk/ImageRef.h"
+#include "fileio/FileIO.h"
 
 #include <QString>
 
@@ -21,6 +23,10 @@ enum class FileKind; // common/KitFiles.h
 }
 
 namespace vo::app {
+
+// How the window writes a file: as vo does, but a named pipe nobody reads
+// is refused rather than waited for, and a reader that stalls is given up.
+inline constexpr WriteRules WindowWrites{.WaitForReader = false};
 
 // The file of a disc image that the save path Path names; nothing when Path
 // names an existing host file or reads as no file of an image.
@@ -42,11 +48,19 @@ struct ImageSave {
 
 // Reads the image Ref names (a regular file of at most ReadLimit bytes) and
 // puts Bytes into it as Ref's file, as a kit file is saved into an image
-// (disk::SaveFile: a replaced file keeps its addresses and lock). Throws
-// FileError when the image cannot be read, or with the library's reason and
-// "the image is unchanged" when the name or the image cannot take the file.
+// (disk::SaveFile: a replaced file keeps its addresses and lock), writing
+// nothing: what a save would do, to ask about. Throws FileError when the
+// image cannot be read, or with the library's reason and "the image is
+// unchanged" when the name or the image cannot take the file.
 ImageSave PutIntoImage(const disk::ImageRef& Ref, const VOByteArray& Bytes,
                        std::uint64_t ReadLimit);
+
+// The same, done: the image is read again under its lock, the file put into
+// it as it is then, and the image written back before the lock is let go.
+// Throws as PutIntoImage, and FileError when another program holds the
+// lock or the image cannot be written.
+ImageSave SaveIntoImage(const disk::ImageRef& Ref, const VOByteArray& Bytes,
+                        std::uint64_t ReadLimit);
 
 // A few words on a file put into an image, for the messages: "1216 bytes,
 // load 001900, exec 001900, replacing the file there".

@@ -1,10 +1,10 @@
 #include "app/LoadJob.h"
 
 #include "app/DisplayDocument.h"
-#include "app/FileAccess.h"
 #include "app/ListingText.h"
 #include "common/KitFiles.h"
 #include "common/ListingText.h"
+#include "fileio/FileIO.h"
 #include "objects/HeaderCheck.h"
 #include "tokens/TokenFile.h"
 
@@ -24,7 +24,7 @@ std::string_view AsText(const VOByteArray& Bytes) {
 }
 
 [[noreturn]] void Fail(const QString& Message) {
-    throw FileError(Message.toStdString());
+    throw std::runtime_error(Message.toStdString());
 }
 
 // Takes the image's entry Job.Entry as the document.
@@ -46,7 +46,7 @@ void ReadImage(LoadJob& Job) {
     auto Image = std::make_shared<OpenImage>();
     Image->Path = Job.Path;
     Image->Layout = Layout;
-    Image->Bytes = ReadWholeFile(Job.Path, Job.ReadLimit);
+    Image->Bytes = ReadWholeFile(ToBytes(Job.Path), {Job.ReadLimit, true});
     Image->Catalogue = disk::ReadCatalogue(Image->Bytes, Layout);
     int Pick = FirstKitEntry(Image->Catalogue);
     if (Job.Wanted) {
@@ -72,7 +72,8 @@ void ReadBytes(LoadJob& Job) {
     if (Job.AsImage) {
         ReadImage(Job);
     } else if (!Job.Path.isEmpty()) {
-        Job.Bytes = std::make_shared<VOByteArray>(ReadWholeFile(Job.Path, Job.ReadLimit));
+        Job.Bytes =
+            std::make_shared<VOByteArray>(ReadWholeFile(ToBytes(Job.Path), {Job.ReadLimit, true}));
         Job.Source = HostSource(Job.Path);
     } else if (Job.Image && Job.Entry >= 0) {
         TakeImageEntry(Job);
@@ -156,6 +157,8 @@ LoadJob RunLoadJob(LoadJob Job) {
     } catch (const std::bad_alloc&) {
         Job.Error = QStringLiteral("Not enough memory to decode \"%1\"")
                         .arg(Job.Source.Path.isEmpty() ? Job.Path : Job.Source.Path);
+    } catch (const FileError& Error) {
+        Job.Error = QString::fromStdString(Error.WindowText());
     } catch (const std::exception& Error) {
         Job.Error = QString::fromUtf8(Error.what());
     }

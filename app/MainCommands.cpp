@@ -5,7 +5,6 @@
 // listing has been shown.
 #include "app/VOMainUnit.h"
 
-#include "app/FileAccess.h"
 #include "app/ImageList.h"
 #include "app/ImageSave.h"
 #include "app/ListingEditor.h"
@@ -13,6 +12,7 @@
 #include "app/MessageLog.h"
 #include "common/KitFiles.h"
 #include "convert/Convert.h"
+#include "fileio/FileIO.h"
 #include "tokens/TokenFile.h"
 #include "tokens/TokeniseFindings.h"
 
@@ -80,18 +80,18 @@ std::optional<std::size_t> TVOMainForm::ConfirmTokenise(const Listing& Lines, co
 std::optional<QString> TVOMainForm::WriteKitFile(const QString& Path, const VOByteArray& Bytes) {
     const std::optional<disk::ImageRef> Ref = ImageFileOf(Path);
     if (!Ref) {
-        WriteWholeFile(Path, Bytes);
+        WriteFileAtomically(ToBytes(Path), Bytes, WindowWrites);
         return QStringLiteral("\"%1\"").arg(Path);
     }
-    ImageSave Saved = PutIntoImage(*Ref, Bytes, ReadLimit);
-    if (Saved.Result.Replaced && !Questions->AskReplace(this, Saved.Shown)) {
-        ShowMessage(QStringLiteral("Nothing written: \"%1\" stays as it was").arg(Saved.Shown));
+    const ImageSave Planned = PutIntoImage(*Ref, Bytes, ReadLimit);
+    if (Planned.Result.Replaced && !Questions->AskReplace(this, Planned.Shown)) {
+        ShowMessage(QStringLiteral("Nothing written: \"%1\" stays as it was").arg(Planned.Shown));
         return std::nullopt;
     }
     // A load from the image under way would show it as it was.
-    if (Pending && SameFile(Pending->ImagePath, Saved.Image->Path))
+    if (Pending && SameFile(Pending->ImagePath, Planned.Image->Path))
         CancelLoad();
-    WriteWholeFile(Saved.Image->Path, Saved.Image->Bytes);
+    ImageSave Saved = SaveIntoImage(*Ref, Bytes, ReadLimit);
     const QString Written =
         QStringLiteral("\"%1\" (%2)").arg(Saved.Shown, DescribeImageSave(Saved.Result));
     if (Model.Image() && SameFile(Model.Image()->Path, Saved.Image->Path))
@@ -122,7 +122,7 @@ bool TVOMainForm::ConfirmEditsMayGo(const QString& Action) {
 // listing file's, and the caption names it (a pipe or a device only takes
 // the text).
 void TVOMainForm::SaveTextTo(const QString& Path) {
-    WriteTextFile(Path, DisplayLines());
+    WriteTextFile(ToBytes(Path), DisplayLines(), WindowWrites);
     if (QFileInfo(Path).isFile())
         Model.SetTextFile(Path);
     OutputDisplay->document()->setModified(false);

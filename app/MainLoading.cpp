@@ -4,7 +4,6 @@
 #include "app/VOMainUnit.h"
 
 #include "app/DisplayDocument.h"
-#include "app/FileAccess.h"
 #include "app/ImageList.h"
 #include "app/JumpList.h"
 #include "app/ListingEditor.h"
@@ -211,7 +210,7 @@ void TVOMainForm::LoadDone(int Id, LoadJob Job) {
     RunCommand([&] {
         if (!Job.Error.isEmpty()) {
             LoadCameToNothing(Was);
-            throw FileError(Job.Error.toStdString());
+            throw std::runtime_error(Job.Error.toStdString());
         }
         if (!Job.Kind) {
             const std::optional<DocumentKind> Kind = Questions->AskKind(

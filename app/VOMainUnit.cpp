@@ -5,7 +5,6 @@
 #include "app/VOMainUnit.h"
 
 #include "app/DisplayDocument.h"
-#include "app/FileAccess.h"
 #include "app/FindBar.h"
 #include "app/ImageList.h"
 #include "app/JumpList.h"
@@ -16,6 +15,7 @@
 #include "app/RecentFiles.h"
 #include "app/StatusField.h"
 #include "common/KitFiles.h"
+#include "fileio/FileIO.h"
 
 #include <QAction>
 #include <QApplication>
@@ -578,6 +578,10 @@ void TVOMainForm::ConnectActions() {
 void TVOMainForm::RunCommand(const std::function<void()>& Handler) {
     try {
         Handler();
+    } catch (const FileError& Error) {
+        const QString Message = QString::fromStdString(Error.WindowText());
+        ShowMessage(Message);
+        ErrorReport(Message);
     } catch (const std::exception& Error) {
         const QString Message = QString::fromUtf8(Error.what());
         ShowMessage(Message);

@@ -7,7 +7,7 @@
 
 #include "check/RoundTrip.h"
 #include "cli/Collections.h"
-#include "cli/FileIO.h"
+#include "fileio/FileIO.h"
 #include "cli/Operands.h"
 #include "cli/TerminalText.h"
 #include "common/ListingText.h"

@@ -251,9 +251,13 @@ file, and so is $.eT.GAME (directory $, name eT.GAME).)"},
 temporary file beside it, renamed over it when complete (a symbolic link is
 written through); a FIFO or device directly. With --out-dir, an entry of DIR
 that has an output file's name is replaced, a symbolic link as a link, never
-followed. A disc image written into is written so too, whole. Interrupted
-(SIGINT, SIGTERM, SIGHUP), vo removes the file it was writing and ends by the
-signal (status 128 + N).
+followed. A file the user may not write is refused, as the shell refuses
+it. A disc image written into is written so too, whole, and under an
+advisory lock (flock) held from its read to its write; a writer that finds
+it held waits two seconds, then gives up and leaves it unchanged. Only a
+regular file is an image. Interrupted (SIGINT, SIGTERM, SIGHUP), vo removes
+the file it was writing, says which file it last wrote whole, if any, and
+ends by the signal (status 128 + N).
 
 vo reads at most 16 MiB from one file and refuses larger files; the
 environment variable VO_MAX_FILE_SIZE sets another limit (bytes, or with K, M

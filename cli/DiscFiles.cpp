@@ -1,6 +1,6 @@
 #include "cli/DiscFiles.h"
 
-#include "cli/FileIO.h"
+#include "fileio/FileIO.h"
 #include "cli/TerminalText.h"
 #include "common/KitFiles.h"
 #include "common/Text.h"
@@ -148,12 +148,12 @@ void WriteKitFile(const std::string& Target, std::span<const std::uint8_t> Bytes
     }
     const disk::ImageLayout Layout = *disk::ImageLayoutOf(Ref->Image);
     const disk::DiscName Name = ParseName(Ref->Name, Target);
-    const VOByteArray Image = ReadWholeFile(Ref->Image);
-    const disk::EditResult Result = disk::SaveFile(Image, Layout, Ref->Side, Name,
+    LockedFile Image = LockedFile::Open(Ref->Image, ReadLimit());
+    const disk::EditResult Result = disk::SaveFile(Image.Bytes(), Layout, Ref->Side, Name,
                                                    VOByteArray(Bytes.begin(), Bytes.end()), Force);
     if (!Result.Done())
         Refused(Ref->Image, Result);
-    WriteFileAtomically(Ref->Image, Result.Image);
+    Image.Replace(Result.Image);
 }
 
 int RunPut(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ostream& Err) {
@@ -167,18 +167,37 @@ int RunPut(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ost
     const bool Force = Args.Has("--force");
     const bool DryRun = Args.Has("--dry-run");
 
-    VOByteArray Image = ReadWholeFile(Target.Path);
-    std::string Planned;
+    // The files are read before the image is locked, so that a slow input
+    // keeps no other writer waiting.
+    struct Input {
+        std::optional<disk::InfRecord> Inf;
+        disk::DiscName Name;
+        VOByteArray Data;
+    };
+    std::vector<Input> Inputs;
     for (const std::string& Path : Files) {
-        const std::optional<disk::InfRecord> Inf = SidecarOf(Path);
+        std::optional<disk::InfRecord> Inf = SidecarOf(Path);
         const std::string NameText = Args.Has("--as") ? Args.Value("--as")
                                      : Inf            ? Inf->Name
                                                       : std::string(FileNamePart(Path));
         const disk::DiscName Name = ParseName(NameText, Path == "-" ? StandardInputName : Path);
-        VOByteArray Data = ReadInput(Path, In);
+        Inputs.push_back({std::move(Inf), Name, ReadInput(Path, In)});
+    }
+
+    std::optional<LockedFile> Locked;
+    VOByteArray Image;
+    if (DryRun) {
+        Image = ReadWholeFile(Target.Path, {ReadLimit(), true});
+    } else {
+        Locked.emplace(LockedFile::Open(Target.Path, ReadLimit()));
+        Image = Locked->Bytes();
+    }
+    std::string Planned;
+    for (Input& Put : Inputs) {
+        const disk::DiscName& Name = Put.Name;
         const disk::Catalogue Cat = disk::ReadCatalogue(Image, Target.Layout);
         const int Side = disk::SideFor(Cat, Name, Target.Side);
-        const disk::DiscFile File = FileFor(Cat, Side, Name, Inf, std::move(Data));
+        const disk::DiscFile File = FileFor(Cat, Side, Name, Put.Inf, std::move(Put.Data));
         disk::EditResult Result = disk::PutFile(Image, Target.Layout, Side, File, Force);
         if (!Result.Done())
             Refused(Target.Path, Result);
@@ -189,7 +208,7 @@ int RunPut(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ost
         WriteOutput("-", AsBytes(Planned), Out);
         return 0;
     }
-    WriteFileAtomically(Target.Path, Image);
+    Locked->Replace(Image);
     (void)Err;
     return 0;
 }
@@ -213,7 +232,7 @@ int RunExtract(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std:
         if (!Ref)
             throw UsageError(Arg + ": give one file of a disc image, IMAGE:NAME");
         const disk::ImageLayout Layout = *disk::ImageLayoutOf(Ref->Image);
-        const VOByteArray Bytes = ReadWholeFile(Ref->Image);
+        const VOByteArray Bytes = ReadWholeFile(Ref->Image, {ReadLimit(), true});
         const disk::Catalogue Cat = disk::ReadCatalogue(Bytes, Layout);
         const disk::CatalogueEntry* Entry = disk::FindEntry(Cat, Ref->Name, Ref->Side);
         if (!Entry)
@@ -255,7 +274,7 @@ int RunExtract(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std:
             if (!Layout)
                 throw UsageError(Arg + ": not a disc image: give IMAGE, or one of its files as "
                                        "IMAGE:NAME");
-            const VOByteArray Bytes = ReadWholeFile(ImagePath);
+            const VOByteArray Bytes = ReadWholeFile(ImagePath, {ReadLimit(), true});
             const disk::Catalogue Cat = disk::ReadCatalogue(Bytes, *Layout);
             if (Ref) {
                 const disk::CatalogueEntry* Entry = disk::FindEntry(Cat, Ref->Name, Ref->Side);

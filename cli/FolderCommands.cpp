@@ -1,6 +1,6 @@
 // vo convert and vo tokenise of many files into a folder.
 #include "cli/Collections.h"
-#include "cli/FileIO.h"
+#include "fileio/FileIO.h"
 #include "cli/Operands.h"
 #include "cli/OutputTree.h"
 #include "cli/Warnings.h"

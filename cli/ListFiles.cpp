@@ -1,6 +1,6 @@
 // vo list of one file or of many into a folder, and vo ls of a disc image.
 #include "cli/Collections.h"
-#include "cli/FileIO.h"
+#include "fileio/FileIO.h"
 #include "cli/Operands.h"
 #include "cli/OutputTree.h"
 #include "cli/TerminalText.h"

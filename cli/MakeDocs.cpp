@@ -1,6 +1,6 @@
 // Writes vo's man page or its bash completion script, both made from the
 // help that vo prints: vo_docs man FILE | vo_docs bash FILE.
-#include "cli/FileIO.h"
+#include "fileio/FileIO.h"
 #include "cli/Help.h"
 
 #include <iostream>
@@ -20,9 +20,9 @@ int main(int argc, char** argv) {
         vo::cli::WriteBashCompletion(Text);
     const std::string Bytes = Text.str();
     try {
-        vo::cli::WriteFileAtomically(
+        vo::WriteFileAtomically(
             argv[2], {reinterpret_cast<const std::uint8_t*>(Bytes.data()), Bytes.size()});
-    } catch (const vo::cli::FileError& Error) {
+    } catch (const vo::FileError& Error) {
         std::cerr << "vo_docs: " << Error.what() << "\n";
         return 1;
     }

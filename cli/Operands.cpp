@@ -3,7 +3,7 @@
 #include "cli/Operands.h"
 
 #include "cli/Collections.h"
-#include "cli/FileIO.h"
+#include "fileio/FileIO.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
 #include "common/Text.h"

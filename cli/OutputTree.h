@@ -2,7 +2,7 @@
 // --out-dir DIR.
 #pragma once
 
-#include "cli/FileIO.h"
+#include "fileio/FileIO.h"
 
 #include <filesystem>
 #include <functional>

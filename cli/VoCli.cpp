@@ -7,7 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/DiscFiles.h"
-#include "cli/FileIO.h"
+#include "fileio/FileIO.h"
 #include "cli/Help.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"

@@ -1,4 +1,4 @@
-#include "cli/Interrupt.h"
+#include "fileio/Interrupt.h"
 #include "cli/VoCli.h"
 #include "cli/WorkingMemory.h"
 
@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
     vo::cli::KeepFreedMemory();
-    vo::cli::RemoveTemporaryFileOnInterrupt();
+    vo::RemoveTemporaryFileOnInterrupt("vo");
     std::ios::sync_with_stdio(false);
     std::vector<std::string> Args(argv + 1, argv + argc);
     const int Code = vo::cli::RunVo(Args, std::cin, std::cout, std::cerr);

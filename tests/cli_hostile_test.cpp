@@ -299,7 +299,7 @@ TEST_F(Hostile, ASocketTargetIsRefused) {
     const Result R = Vo({"tokenise", Listing, "-o", Socket});
     ::close(Fd);
     EXPECT_EQ(R.Code, 1);
-    EXPECT_EQ(R.Err, "vo: " + Socket + ": is a socket, which vo cannot write to\n");
+    EXPECT_EQ(R.Err, "vo: " + Socket + ": is a socket, which cannot be written to\n");
     EXPECT_TRUE(fs::is_socket(Socket));
 }
 

@@ -21,6 +21,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace vo;
 using namespace vo::app;
 using namespace vo::app::test;
@@ -302,6 +306,34 @@ class KitSavesTest : public QObject {
             QVERIFY2(Error.endsWith("; the image is unchanged"), qPrintable(Error));
             QVERIFY2(Driven.Script->ReplaceQuestions.isEmpty(), C.Case);
         }
+    }
+
+    // A save into an image that another program is writing waits for it a
+    // moment, then is refused with the reason; the image stays as it was.
+    void aSaveIntoAnImageAnotherProgramHoldsIsRefused() {
+        const VOByteArray Token = SampleTokenFile();
+        const QString Path = PlaceFile(Dir, "held/GAMES.ssd",
+                                       tools::MakeDiscImage({{'T', "GAME", 0x1900, 0x1900, Token}},
+                                                            {false, 40, "HELD"}));
+        const VOByteArray Before = ReadBytes(Path);
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Form.OpenPath(Path + ":T.GAME");
+        QVERIFY(WaitForLoad(Form));
+        AddAtEnd(Form, QStringLiteral("\n  SOUND(2)"));
+        const int Holder = ::open(QFile::encodeName(Path).constData(), O_RDONLY);
+        QVERIFY(Holder >= 0);
+        QCOMPARE(::flock(Holder, LOCK_EX), 0);
+        Driven.Script->SaveAnswer = Path + ":T.NEW";
+        QTest::mouseClick(Form.btnSaveAsToken, Qt::LeftButton);
+        ::close(Holder);
+
+        QCOMPARE(Driven.Errors,
+                 QStringList{"Unable to open file \"" + Path +
+                             "\": another program is writing it (it holds the image's lock); it "
+                             "is unchanged: try again when that is done"});
+        QVERIFY(ReadBytes(Path) == Before);
+        QVERIFY(Form.HasUnsavedEdits());
     }
 
     // Each thing a token file cannot hold is shown before anything is

@@ -1,7 +1,8 @@
-#include "cli/FileIO.h"
+#include "fileio/FileIO.h"
 
-#include "cli/Interrupt.h"
+#include "common/ListingText.h"
 #include "common/ReadLimit.h"
+#include "fileio/Interrupt.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,59 +12,60 @@
 #include <istream>
 #include <ostream>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vo::cli {
+namespace vo {
 namespace {
 
 std::string Reason(int Error) {
     return std::strerror(Error);
 }
 
-std::string Reason(std::string_view Failed, int Error) {
-    return std::string(Failed) + ": " + std::strerror(Error);
-}
-
 FileError OpenError(const std::string& Path, int Error) {
-    return FileError(Path, Reason("cannot open", Error));
+    return FileError(Path, FileStep::Open, Reason(Error));
 }
 
 FileError ReadError(const std::string& Path, int Error) {
-    return FileError(Path, Reason("cannot read", Error));
+    return FileError(Path, FileStep::Read, Reason(Error));
 }
 
 FileError CreateError(const std::string& Path, int Error) {
-    return FileError(Path, Reason("cannot create", Error));
+    return FileError(Path, FileStep::Create, Reason(Error));
 }
 
 FileError WriteError(const std::string& Path, int Error) {
-    return FileError(Path, Reason("cannot write", Error));
+    return FileError(Path, FileStep::Write, Reason(Error));
 }
 
 FileError TooLarge(std::string_view Path, std::uint64_t Size, std::uint64_t Limit) {
-    return FileError(Path, TooLargeReason(Size, Limit));
+    return FileError(Path, FileStep::Open, TooLargeReason(Size, Limit), false);
 }
 
 FileError TooLong(std::string_view Path, std::uint64_t Limit) {
-    return FileError(Path, TooLongReason(Limit));
+    return FileError(Path, FileStep::Read, TooLongReason(Limit), false);
 }
 
 FileError IsAFolder(const std::string& Path) {
-    return FileError(Path, "is a folder; give the name of a file to write");
+    return FileError(Path, FileStep::Create, "is a folder; give the name of a file to write",
+                     false);
 }
 
 FileError FolderError(const std::string& Path, const std::string& Why) {
-    return FileError(Path, "cannot create the folder: " + Why);
+    return FileError(Path, FileStep::Create, "cannot create the folder: " + Why, false);
 }
 
 // Closes a descriptor once, when it goes out of scope.
 class FileDescriptor {
   public:
     explicit FileDescriptor(int Open) : Fd(Open) {}
+    FileDescriptor(FileDescriptor&& Other) noexcept : Fd(std::exchange(Other.Fd, -1)) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
@@ -71,6 +73,7 @@ class FileDescriptor {
             ::close(Fd);
     }
     int Get() const { return Fd; }
+    int Release() { return std::exchange(Fd, -1); }
 
   private:
     int Fd;
@@ -183,13 +186,163 @@ int CreateTemporary(int FolderFd, std::string& Name) {
     return -1;
 }
 
+// Why a file of this type is not read where only a regular file is;
+// empty for a regular file.
+std::string NotRegularReason(mode_t Mode) {
+    if (S_ISREG(Mode))
+        return {};
+    if (S_ISDIR(Mode))
+        return "it is a folder, not a file";
+    if (S_ISFIFO(Mode))
+        return "it is a named pipe, not a regular file";
+    if (S_ISSOCK(Mode))
+        return "it is a socket, not a regular file";
+    if (S_ISCHR(Mode) || S_ISBLK(Mode))
+        return "it is a device, not a regular file";
+    return "it is not a regular file";
+}
+
+// Opens Path for reading as a regular file only: looked at before it is
+// opened (opening a named pipe waits for a writer, opening a device may act
+// on it), opened without waiting, and looked at again in case the name now
+// stands for something else. Returns the descriptor and its size.
+FileDescriptor OpenRegular(const std::string& Path, std::uint64_t& Size) {
+    struct stat Info {};
+    if (::stat(Path.c_str(), &Info) != 0)
+        throw OpenError(Path, errno);
+    if (const std::string Why = NotRegularReason(Info.st_mode); !Why.empty())
+        throw FileError(Path, FileStep::Open, Why);
+    FileDescriptor File(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (File.Get() < 0)
+        throw OpenError(Path, errno);
+    if (::fstat(File.Get(), &Info) != 0)
+        throw OpenError(Path, errno);
+    if (const std::string Why = NotRegularReason(Info.st_mode); !Why.empty())
+        throw FileError(Path, FileStep::Open, Why);
+    Size = static_cast<std::uint64_t>(Info.st_size);
+    return File;
+}
+
+// Reads the open file whole, never past one byte more than the limit.
+VOByteArray ReadOpenFile(const std::string& Path, int Fd, bool Regular, std::uint64_t Size,
+                         std::uint64_t Limit) {
+    if (Regular && Size > Limit)
+        throw TooLarge(Path, Size, Limit);
+    // A regular file is read into room for all of it and one byte more, to
+    // see its end; anything else, or a file that grows, a chunk at a time.
+    constexpr std::size_t Chunk = 64 * 1024;
+    VOByteArray Bytes;
+    std::size_t Room = Regular ? static_cast<std::size_t>(Size) + 1 : Chunk;
+    for (;;) {
+        const std::size_t Used = Bytes.size();
+        Room = static_cast<std::size_t>(std::min<std::uint64_t>(Room, Limit + 1 - Used));
+        Bytes.resize(Used + Room);
+        const ssize_t Got = ReadFully(Fd, std::span(Bytes).subspan(Used));
+        if (Got < 0)
+            throw ReadError(Path, errno);
+        Bytes.resize(Used + static_cast<std::size_t>(Got));
+        if (Bytes.size() > Limit)
+            throw Regular ? TooLarge(Path, Bytes.size(), Limit) : TooLong(Path, Limit);
+        if (static_cast<std::size_t>(Got) < Room)
+            return Bytes;
+        Room = Chunk;
+    }
+}
+
+// Refuses to replace a file the user may not write, as the shell refuses
+// it: replacing works through the folder, which would let the rename go
+// ahead over a read-only file or another user's.
+void CheckMayWrite(int FolderFd, const std::string& Name, const std::string& Shown) {
+    struct stat Existing {};
+    if (::fstatat(FolderFd, Name.c_str(), &Existing, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(Existing.st_mode))
+        return;
+    if (::faccessat(FolderFd, Name.c_str(), W_OK, AT_EACCESS) != 0)
+        throw CreateError(Shown, errno);
+}
+
+// How long a reader of a named pipe or a device may take no bytes before a
+// write that does not wait for it gives up.
+constexpr int StalledReaderMs = 10000;
+
+// Writes into a descriptor opened without waiting (a named pipe or a device
+// the window writes to): waits for room, but not for ever. Returns 0, the
+// errno of a failure, or ETIMEDOUT.
+int WriteAllStalling(int Fd, std::span<const std::uint8_t> Bytes) {
+    while (!Bytes.empty()) {
+        const ssize_t Put = ::write(Fd, Bytes.data(), Bytes.size());
+        if (Put > 0) {
+            Bytes = Bytes.subspan(static_cast<std::size_t>(Put));
+            continue;
+        }
+        if (Put < 0 && errno == EINTR)
+            continue;
+        if (Put < 0 && errno != EAGAIN)
+            return errno;
+        pollfd Ready{Fd, POLLOUT, 0};
+        const int Polled = ::poll(&Ready, 1, StalledReaderMs);
+        if (Polled == 0)
+            return ETIMEDOUT;
+        if (Polled < 0 && errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Reading
+// Errors
 
 FileError::FileError(std::string_view File, std::string_view Reason)
-    : std::runtime_error(std::string(File) + ": " + std::string(Reason)) {}
+    : std::runtime_error(std::string(File) + ": " + std::string(Reason)), FileName(File),
+      Why(Reason) {}
+
+namespace {
+
+std::string_view StepWords(FileStep Step) {
+    switch (Step) {
+    case FileStep::Open:
+        return "cannot open: ";
+    case FileStep::Read:
+        return "cannot read: ";
+    case FileStep::Create:
+        return "cannot create: ";
+    case FileStep::Write:
+        return "cannot write: ";
+    case FileStep::Other:
+        break;
+    }
+    return "";
+}
+
+} // namespace
+
+FileError::FileError(std::string_view File, FileStep Step, std::string_view Cause, bool SayStep)
+    : std::runtime_error(std::string(File) + ": " +
+                         std::string(SayStep ? StepWords(Step) : std::string_view()) +
+                         std::string(Cause)),
+      FileName(File), Failed(Step), Why(Cause) {}
+
+std::string FileError::WindowText() const {
+    const std::string Quoted = "\"" + FileName + "\": " + Why;
+    switch (Failed) {
+    case FileStep::Open:
+        return "Unable to open file " + Quoted;
+    case FileStep::Read:
+        return "Stream read error on " + Quoted;
+    case FileStep::Create:
+        return "Unable to create file " + Quoted;
+    case FileStep::Write:
+        return "Stream write error on " + Quoted;
+    case FileStep::Other:
+        break;
+    }
+    return what();
+}
+
+// ---------------------------------------------------------------------------
+// Reading
 
 std::uint64_t ReadLimit() {
     const char* Value = std::getenv(std::string(ReadLimitVariable).c_str());
@@ -202,36 +355,26 @@ std::uint64_t ReadLimit() {
     return ReadLimitFrom(Value);
 }
 
-VOByteArray ReadWholeFile(const std::string& Path) {
-    FileDescriptor File(::open(Path.c_str(), O_RDONLY | O_CLOEXEC));
+std::uint64_t ReadLimitInForce() {
+    return ReadLimitFrom(std::getenv(std::string(ReadLimitVariable).c_str()));
+}
+
+VOByteArray ReadWholeFile(const std::string& Path, const ReadRules& Rules) {
+    if (Rules.RegularOnly) {
+        std::uint64_t Size = 0;
+        const FileDescriptor File = OpenRegular(Path, Size);
+        return ReadOpenFile(Path, File.Get(), true, Size, Rules.Limit);
+    }
+    const FileDescriptor File(::open(Path.c_str(), O_RDONLY | O_CLOEXEC));
     if (File.Get() < 0)
         throw OpenError(Path, errno);
-    const std::uint64_t Limit = ReadLimit();
     bool Regular = false;
     const std::uint64_t Size = SizeIfRegular(File.Get(), Regular);
-    if (Regular && Size > Limit)
-        throw TooLarge(Path, Size, Limit);
+    return ReadOpenFile(Path, File.Get(), Regular, Size, Rules.Limit);
+}
 
-    // A regular file is read into room for all of it and one byte more, to
-    // see its end; anything else, or a file that grows, a chunk at a time,
-    // never past one byte more than the limit.
-    constexpr std::size_t Chunk = 64 * 1024;
-    VOByteArray Bytes;
-    std::size_t Room = Regular ? static_cast<std::size_t>(Size) + 1 : Chunk;
-    for (;;) {
-        const std::size_t Used = Bytes.size();
-        Room = static_cast<std::size_t>(std::min<std::uint64_t>(Room, Limit + 1 - Used));
-        Bytes.resize(Used + Room);
-        const ssize_t Got = ReadFully(File.Get(), std::span(Bytes).subspan(Used));
-        if (Got < 0)
-            throw ReadError(Path, errno);
-        Bytes.resize(Used + static_cast<std::size_t>(Got));
-        if (Bytes.size() > Limit)
-            throw Regular ? TooLarge(Path, Bytes.size(), Limit) : TooLong(Path, Limit);
-        if (static_cast<std::size_t>(Got) < Room)
-            return Bytes;
-        Room = Chunk;
-    }
+VOByteArray ReadWholeFile(const std::string& Path) {
+    return ReadWholeFile(Path, {ReadLimit(), false});
 }
 
 VOByteArray ReadWholeStream(std::istream& In, std::string_view Name) {
@@ -252,28 +395,16 @@ VOByteArray ReadWholeStream(std::istream& In, std::string_view Name) {
 }
 
 FileStart ReadFileParts(const std::string& Path, std::span<const FilePart> Parts) {
-    FileDescriptor File(::open(Path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (File.Get() < 0)
-        throw OpenError(Path, errno);
+    FileStart Start;
+    const FileDescriptor File = OpenRegular(Path, Start.Size);
     std::uint64_t End = 0;
     for (const FilePart& Part : Parts)
         End = std::max(End, Part.Offset + Part.Size);
-    bool Regular = false;
-    FileStart Start;
-    Start.Size = SizeIfRegular(File.Get(), Regular);
-    const std::uint64_t Needed = Regular ? std::min(End, Start.Size) : End;
+    const std::uint64_t Needed = std::min(End, Start.Size);
     const std::uint64_t Limit = ReadLimit();
     if (Needed > Limit)
-        throw TooLarge(Path, Regular ? Start.Size : Needed, Limit);
+        throw TooLarge(Path, Start.Size, Limit);
     Start.Bytes.assign(static_cast<std::size_t>(Needed), 0);
-    if (!Regular) {
-        const ssize_t Got = ReadFully(File.Get(), Start.Bytes);
-        if (Got < 0)
-            throw ReadError(Path, errno);
-        Start.Bytes.resize(static_cast<std::size_t>(Got));
-        Start.Size = Start.Bytes.size();
-        return Start;
-    }
     for (const FilePart& Part : Parts) {
         if (Part.Offset >= Needed)
             continue;
@@ -321,7 +452,7 @@ OutputFile::OutputFile(OutputFile&& Other) noexcept
     : Shown(std::move(Other.Shown)), Fd(std::exchange(Other.Fd, -1)),
       FolderFd(std::exchange(Other.FolderFd, -1)),
       OwnsFolder(std::exchange(Other.OwnsFolder, false)), Temporary(std::move(Other.Temporary)),
-      Target(std::move(Other.Target)) {
+      Target(std::move(Other.Target)), StallGuard(Other.StallGuard) {
     Other.Temporary.clear();
 }
 
@@ -345,19 +476,25 @@ void OutputFile::Discard() {
     OwnsFolder = false;
 }
 
-OutputFile OutputFile::Open(const std::string& Path) {
+OutputFile OutputFile::Open(const std::string& Path, const WriteRules& Rules) {
     struct stat Info {};
     if (::stat(Path.c_str(), &Info) == 0) {
         if (S_ISDIR(Info.st_mode))
             throw IsAFolder(Path);
         if (S_ISSOCK(Info.st_mode))
-            throw FileError(Path, "is a socket, which vo cannot write to");
+            throw FileError(Path, FileStep::Create, "is a socket, which cannot be written to",
+                            false);
         if (!S_ISREG(Info.st_mode)) {
             // A FIFO, terminal or device takes the bytes as they come; there
-            // is no file to replace.
+            // is no file to replace. Opened without waiting where a pipe
+            // nobody reads is to be refused.
             OutputFile File;
             File.Shown = Path;
-            File.Fd = ::open(Path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            File.StallGuard = !Rules.WaitForReader;
+            const int Waiting = Rules.WaitForReader ? 0 : O_NONBLOCK;
+            File.Fd = ::open(Path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | Waiting);
+            if (File.Fd < 0 && errno == ENXIO && S_ISFIFO(Info.st_mode))
+                throw FileError(Path, FileStep::Create, "no program reads from the named pipe");
             if (File.Fd < 0)
                 throw CreateError(Path, errno);
             return File;
@@ -375,6 +512,7 @@ OutputFile OutputFile::Open(const std::string& Path) {
         throw CreateError(Path, errno);
     File.OwnsFolder = true;
     File.Target = Name;
+    CheckMayWrite(File.FolderFd, Name, Path);
     File.Fd = CreateTemporary(File.FolderFd, File.Temporary);
     if (File.Fd < 0) {
         File.Temporary.clear();
@@ -397,6 +535,7 @@ OutputFile OutputFile::OpenIn(const OutputFolder& Folder, const std::string& Nam
     File.Target = Name;
     if (Name.empty() || Name.find('/') != std::string::npos || Name == "." || Name == "..")
         throw CreateError(File.Shown, EINVAL);
+    CheckMayWrite(File.FolderFd, Name, File.Shown);
     File.Fd = CreateTemporary(File.FolderFd, File.Temporary);
     if (File.Fd < 0) {
         File.Temporary.clear();
@@ -414,7 +553,12 @@ OutputFile OutputFile::OpenIn(const OutputFolder& Folder, const std::string& Nam
 }
 
 void OutputFile::Write(std::span<const std::uint8_t> Bytes) {
-    if (const int Error = WriteAll(Fd, Bytes))
+    const int Error = StallGuard ? WriteAllStalling(Fd, Bytes) : WriteAll(Fd, Bytes);
+    if (Error == ETIMEDOUT && StallGuard)
+        throw FileError(Shown, FileStep::Write,
+                        "what reads it took nothing for " + std::to_string(StalledReaderMs / 1000) +
+                            " seconds");
+    if (Error != 0)
         throw WriteError(Shown, Error);
 }
 
@@ -435,10 +579,12 @@ void OutputFile::Commit() {
         throw WriteError(Shown, errno);
     int Error = 0;
     {
+        // An interrupt from here on finds the target written and says so.
         const InterruptsHeld Held;
         if (::renameat(FolderFd, Temporary.c_str(), FolderFd, Target.c_str()) == 0) {
             DisarmTemporaryFile();
             Temporary.clear();
+            ArmWrittenFile(Shown.c_str());
         } else {
             Error = errno;
         }
@@ -447,9 +593,16 @@ void OutputFile::Commit() {
         throw Error == EISDIR ? IsAFolder(Shown) : CreateError(Shown, Error);
 }
 
-void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Bytes) {
-    OutputFile File = OutputFile::Open(Path);
+void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Bytes,
+                         const WriteRules& Rules) {
+    OutputFile File = OutputFile::Open(Path, Rules);
     File.Write(Bytes);
+    File.Commit();
+}
+
+void WriteTextFile(const std::string& Path, const Listing& Lines, const WriteRules& Rules) {
+    OutputFile File = OutputFile::Open(Path, Rules);
+    File.Write(WriteListingText(Lines));
     File.Commit();
 }
 
@@ -470,4 +623,56 @@ void WriteOutput(const std::string& Target, std::span<const std::uint8_t> Bytes,
         throw FileError(StandardOutputName, "cannot write");
 }
 
-} // namespace vo::cli
+// ---------------------------------------------------------------------------
+// Rewriting a file under its lock
+
+LockedFile LockedFile::Open(const std::string& Path, std::uint64_t Limit,
+                            std::chrono::milliseconds Wait) {
+    const auto GiveUp = std::chrono::steady_clock::now() + Wait;
+    for (;;) {
+        std::uint64_t Size = 0;
+        FileDescriptor File = OpenRegular(Path, Size);
+        while (::flock(File.Get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                throw FileError(Path, FileStep::Open, "cannot lock it: " + Reason(errno), false);
+            if (std::chrono::steady_clock::now() >= GiveUp)
+                throw FileError(Path, FileStep::Open,
+                                "another program is writing it (it holds the image's lock); "
+                                "it is unchanged: try again when that is done",
+                                false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // A writer that went before may have replaced the file while this
+        // one waited: then its lock is on the file that was, and the path's
+        // file is opened and locked afresh.
+        struct stat Held {};
+        struct stat Named {};
+        if (::fstat(File.Get(), &Held) != 0)
+            throw OpenError(Path, errno);
+        if (::stat(Path.c_str(), &Named) != 0 || Held.st_dev != Named.st_dev ||
+            Held.st_ino != Named.st_ino)
+            continue;
+        LockedFile Locked;
+        Locked.Path = Path;
+        Locked.Data =
+            ReadOpenFile(Path, File.Get(), true, static_cast<std::uint64_t>(Held.st_size), Limit);
+        Locked.Fd = File.Release();
+        return Locked;
+    }
+}
+
+LockedFile::LockedFile(LockedFile&& Other) noexcept
+    : Path(std::move(Other.Path)), Fd(std::exchange(Other.Fd, -1)), Data(std::move(Other.Data)) {}
+
+LockedFile::~LockedFile() {
+    if (Fd >= 0)
+        ::close(Fd); // and the lock goes with it
+}
+
+void LockedFile::Replace(std::span<const std::uint8_t> Bytes) {
+    WriteFileAtomically(Path, Bytes);
+}
+
+} // namespace vo
