@@ -1,6 +1,5 @@
 #include "cli/DiscFiles.h"
 
-#include "fileio/FileIO.h"
 #include "cli/TerminalText.h"
 #include "common/KitFiles.h"
 #include "common/Text.h"
@@ -8,6 +7,7 @@
 #include "disk/DiscWrite.h"
 #include "disk/ImageRef.h"
 #include "disk/InfFile.h"
+#include "fileio/FileIO.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -90,9 +90,12 @@ std::optional<disk::InfRecord> SidecarOf(const std::string& Path) {
     if (Path == "-" || !fs::is_regular_file(Sidecar, Error))
         return std::nullopt;
     const VOByteArray Text = ReadWholeFile(Sidecar);
-    auto Record = disk::ParseInf(AsText(Text));
+    std::string Problem;
+    auto Record = disk::ParseInf(AsText(Text), &Problem);
     if (!Record)
         throw FileError(Sidecar, "holds no file name");
+    if (!Problem.empty())
+        throw FileError(Sidecar, Problem);
     return Record;
 }
 
@@ -245,7 +248,9 @@ int RunExtract(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std:
             return 0;
         }
         WriteFileAtomically(Target, File.Data);
-        WriteFileAtomically(Target + ".inf", AsBytes(InfText(File.Entry)));
+        OutputFile Inf = OutputFile::OpenEntry(Target + ".inf");
+        Inf.Write(InfText(File.Entry));
+        Inf.Commit();
         return 0;
     }
 
@@ -256,8 +261,15 @@ int RunExtract(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std:
         const std::string Name =
             HostFileName(disk::KindName(File.Entry.Directory, File.Entry.Name));
         const std::string Path = Folder.Path() + "/" + Name;
-        if (!Written.insert(Path).second)
-            throw FileError(File.Shown, "not written: " + Path + " was already written");
+        // A file's name may be another's sidecar ($.x and $.x.inf): the one
+        // that would replace what this run wrote is not written.
+        for (const std::string& Taken : {Path, Path + ".inf"})
+            if (Written.contains(Taken))
+                throw FileError(File.Shown, "not written: " + Taken +
+                                                " was already written, by another file of the "
+                                                "image or its sidecar");
+        Written.insert(Path);
+        Written.insert(Path + ".inf");
         OutputFile Data = OutputFile::OpenIn(Folder, Name);
         Data.Write(File.Data);
         Data.Commit();

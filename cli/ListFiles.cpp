@@ -1,12 +1,13 @@
 // vo list of one file or of many into a folder, and vo ls of a disc image.
 #include "cli/Collections.h"
-#include "fileio/FileIO.h"
 #include "cli/Operands.h"
 #include "cli/OutputTree.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
 #include "cli/WorkingMemory.h"
 #include "common/ListingText.h"
+#include "disk/ImageRef.h"
+#include "fileio/FileIO.h"
 #include "objects/Decompile.h"
 #include "objects/HeaderCheck.h"
 #include "tokens/TokenFile.h"
@@ -86,6 +87,15 @@ void WriteListing(std::string_view Name, const VOByteArray& Data, FileKind Kind,
                   const Options& Opts, const std::string& Target, std::ostream& Out,
                   std::ostream& Err) {
     if (Target != "-") {
+        // A listing is text: a disc image holds kit files, and a host file
+        // named IMAGE:NAME is surely not what was meant.
+        std::error_code Error;
+        if (!std::filesystem::exists(Target, Error) && disk::ParseImageRef(Target))
+            throw UsageError(Target + ": names a file of a disc image, but a listing is text, "
+                                      "which goes to a host file: give a host file's name, or "
+                                      "write the listing into the image as a token file with vo "
+                                      "tokenise LISTING -o " +
+                             Target);
         OutputFile File = OutputFile::Open(Target);
         DecodeText(
             Name, Data, Kind, Opts, [&](std::string_view Text) { File.Write(Text); }, Err);

@@ -37,28 +37,78 @@ std::optional<std::uint32_t> ParseHexField(std::string_view Field) {
     return static_cast<std::uint32_t>(*Value);
 }
 
+bool IsLockFlag(std::string_view Field) {
+    std::string Upper;
+    for (const char c : Field)
+        Upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return Upper == "L" || Upper == "LOCKED";
+}
+
+// An address a catalogue entry holds as written: 18 bits, or FFxxxx, which
+// the filing system keeps as 3xxxx (the second processor's memory).
+bool FitsAnEntry(std::uint32_t Address) {
+    return Address <= 0x3FFFF || (Address >= 0xFF0000 && Address <= 0xFFFFFF);
+}
+
+// "its WHAT "FIELD" WHY".
+std::string FieldProblem(std::string_view What, std::string_view Field, std::string_view Why) {
+    std::string Text = "its ";
+    Text.append(What).append(" \"").append(Field).append("\" ").append(Why);
+    return Text;
+}
+
 } // namespace
 
-std::optional<InfRecord> ParseInf(std::string_view Text) {
+std::optional<InfRecord> ParseInf(std::string_view Text, std::string* Problem) {
+    std::string Ignored;
+    std::string& Said = Problem != nullptr ? *Problem : Ignored;
+    Said.clear();
     const std::size_t LineEnd = Text.find_first_of("\r\n");
     const std::vector<std::string_view> Fields = SplitFields(Text.substr(0, LineEnd));
     if (Fields.empty())
         return std::nullopt;
     InfRecord Record;
     Record.Name = std::string(Fields[0]);
-    std::optional<std::uint32_t>* Numbers[] = {&Record.Load, &Record.Exec, &Record.Length};
+    struct Number {
+        std::optional<std::uint32_t>* Value;
+        const char* What;
+        bool Address;
+    };
+    const Number Numbers[] = {{&Record.Load, "load address", true},
+                              {&Record.Exec, "exec address", true},
+                              {&Record.Length, "length", false}};
     std::size_t Next = 1;
-    for (auto* Number : Numbers) {
+    for (const Number& N : Numbers) {
         if (Next >= Fields.size())
             break;
-        *Number = ParseHexField(Fields[Next]);
-        if (!*Number)
+        // The lock flag may follow fewer fields than all three.
+        if (IsLockFlag(Fields[Next]))
             break;
+        const std::optional<std::uint32_t> Value = ParseHexField(Fields[Next]);
+        if (!Value) {
+            Said = FieldProblem(N.What, Fields[Next],
+                                "is not a hexadecimal number of at most 8 digits");
+            return Record;
+        }
+        if (N.Address && !FitsAnEntry(*Value)) {
+            Said = FieldProblem(N.What, Fields[Next],
+                                "does not fit a catalogue entry: give at most 3FFFF, or FFxxxx "
+                                "for the second processor");
+            return Record;
+        }
+        *N.Value = Value;
         ++Next;
     }
-    for (; Next < Fields.size(); ++Next)
-        if (Fields[Next] == "L" || Fields[Next] == "Locked")
+    for (; Next < Fields.size(); ++Next) {
+        if (IsLockFlag(Fields[Next])) {
             Record.Locked = true;
+        } else if (Fields[Next].find('=') == std::string_view::npos) {
+            Said = FieldProblem("field", Fields[Next],
+                                "after the numbers is neither the lock flag L (or Locked) nor "
+                                "KEY=VALUE");
+            return Record;
+        }
+    }
     return Record;
 }
 

@@ -533,23 +533,39 @@ OutputFile OutputFile::OpenIn(const OutputFolder& Folder, const std::string& Nam
     File.Shown = Folder.Path() + "/" + Name;
     File.FolderFd = Folder.Fd();
     File.Target = Name;
-    if (Name.empty() || Name.find('/') != std::string::npos || Name == "." || Name == "..")
-        throw CreateError(File.Shown, EINVAL);
-    CheckMayWrite(File.FolderFd, Name, File.Shown);
-    File.Fd = CreateTemporary(File.FolderFd, File.Temporary);
-    if (File.Fd < 0) {
-        File.Temporary.clear();
-        throw CreateError(File.Shown, errno);
+    File.ReplaceEntry();
+    return File;
+}
+
+OutputFile OutputFile::OpenEntry(const std::string& Path) {
+    const auto [Folder, Name] = SplitFolder(Path);
+    OutputFile File;
+    File.Shown = Path;
+    File.FolderFd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (File.FolderFd < 0)
+        throw CreateError(Path, errno);
+    File.OwnsFolder = true;
+    File.Target = Name;
+    File.ReplaceEntry();
+    return File;
+}
+
+void OutputFile::ReplaceEntry() {
+    if (Target.empty() || Target.find('/') != std::string::npos || Target == "." || Target == "..")
+        throw CreateError(Shown, EINVAL);
+    CheckMayWrite(FolderFd, Target, Shown);
+    Fd = CreateTemporary(FolderFd, Temporary);
+    if (Fd < 0) {
+        Temporary.clear();
+        throw CreateError(Shown, errno);
     }
     struct stat Existing {};
-    const bool Replacing =
-        ::fstatat(File.FolderFd, Name.c_str(), &Existing, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool Replacing = ::fstatat(FolderFd, Target.c_str(), &Existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (Replacing && S_ISDIR(Existing.st_mode))
-        throw IsAFolder(File.Shown);
+        throw IsAFolder(Shown);
     const bool KeepMode = Replacing && S_ISREG(Existing.st_mode);
-    if (::fchmod(File.Fd, KeepMode ? Existing.st_mode & 07777 : NewFileMode()) != 0)
-        throw CreateError(File.Shown, errno);
-    return File;
+    if (::fchmod(Fd, KeepMode ? Existing.st_mode & 07777 : NewFileMode()) != 0)
+        throw CreateError(Shown, errno);
 }
 
 void OutputFile::Write(std::span<const std::uint8_t> Bytes) {

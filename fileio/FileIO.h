@@ -145,6 +145,10 @@ class OutputFile {
     // replaced, a symbolic link as a link, never followed, so nothing is
     // written outside the folder.
     static OutputFile OpenIn(const OutputFolder& Folder, const std::string& Name);
+    // The entry Path names, replaced as OpenIn replaces it: for a file
+    // beside another one written (an .inf sidecar), where a link planted
+    // under its name must not send the bytes elsewhere.
+    static OutputFile OpenEntry(const std::string& Path);
 
     OutputFile(OutputFile&& Other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
@@ -160,6 +164,8 @@ class OutputFile {
   private:
     OutputFile() = default;
     void Discard();
+    // Opens the temporary file that will replace Target in FolderFd.
+    void ReplaceEntry();
 
     std::string Shown;       // the path as given, for messages
     int Fd = -1;             // the temporary file, or the target written directly

@@ -1,0 +1,123 @@
+// Writes that respect their target: sidecars written as safely as the data
+// beside them, names that clash refused, a listing kept out of disc images,
+// and sidecar fields that do not parse named.
+#include "CliTestSupport.h"
+#include "disk/Catalogue.h"
+#include "disk/InfFile.h"
+#include "tools/DiscImage.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace vo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+class Targets : public ScratchFolderTest {
+  protected:
+    std::string Token() const { return Contents(std::string(VO_SOURCE_DIR) + "/samples/T.GAME"); }
+    std::string Image(const std::string& Name, const std::vector<tools::DiscFile>& Files) const {
+        return Put(
+            Name,
+            tools::MakeDiscImage(
+                Files, {.DoubleSided = false, .TracksPerSide = 40, .Title = "T", .Trim = false}));
+    }
+};
+
+// The sidecar of -o FILE replaces a link planted under its name; the file
+// the link named stays as it was.
+TEST_F(Targets, AnExtractedSidecarReplacesALinkNotWhatItNames) {
+    const std::string Data = Token();
+    const std::string Disc =
+        Image("GAMES.ssd", {{'T', "GAME", 0x1900, 0x1900, VOByteArray(Data.begin(), Data.end())}});
+    fs::create_directory(PathOf("out"));
+    const std::string Victim = Put("victim", "keep me");
+    fs::create_symlink(Victim, PathOf("out/T.GAME.inf"));
+
+    const RunResult R = Run({"extract", Disc + ":T.GAME", "-o", PathOf("out/T.GAME")});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(Contents(Victim), "keep me");
+    EXPECT_FALSE(fs::is_symlink(PathOf("out/T.GAME.inf")));
+    EXPECT_THAT(Contents(PathOf("out/T.GAME.inf")),
+                testing::MatchesRegex("T\\.GAME 001900 001900 000[0-9A-F]{3}\n"));
+    EXPECT_EQ(Contents(PathOf("out/T.GAME")), Data);
+}
+
+// A catalogue holding $.x and $.x.inf: in either order, the file whose name
+// is the other's sidecar is not written over it, and the run says so.
+TEST_F(Targets, AFileNamedAsAnothersSidecarIsReportedNotWrittenOver) {
+    const tools::DiscFile Plain{'$', "x", 0x1000, 0x1000, {1, 2, 3}};
+    const tools::DiscFile Named{'$', "x.inf", 0x2000, 0x2000, {'o', 'o', 'p', 's'}};
+    for (const auto& Files :
+         {std::vector<tools::DiscFile>{Plain, Named}, std::vector<tools::DiscFile>{Named, Plain}}) {
+        const std::string Disc = Image("CLASH.ssd", Files);
+        const std::string Out = PathOf("out" + std::to_string(Files[0].Load));
+        const RunResult R = Run({"extract", Disc, "--out-dir", Out});
+        EXPECT_EQ(R.Code, 1);
+        EXPECT_THAT(R.Err, HasSubstr("was already written, by another file of the image or its "
+                                     "sidecar"));
+        // What is there is one file's data or sidecar, whole, never a mix:
+        // x.inf is the sidecar of x, or x is not there.
+        const std::string Sidecar = Contents(Out + "/x.inf");
+        if (fs::exists(Out + "/x"))
+            EXPECT_EQ(Sidecar, "$.x 001000 001000 000003\n");
+        else
+            EXPECT_EQ(Sidecar, "oops");
+    }
+}
+
+// A listing is text, which no disc image holds: -o IMAGE:NAME is refused
+// with the reason, and no host file of that name is made.
+TEST_F(Targets, AListingIsNotWrittenAsAFileOfAnImage) {
+    const std::string Disc = Image("g.ssd", {});
+    const std::string Before = Contents(Disc);
+    Put("T.GAME", Token());
+    const RunResult R = Run({"list", PathOf("T.GAME"), "-o", Disc + ":T.LIST"});
+    EXPECT_EQ(R.Code, 2);
+    EXPECT_THAT(R.Err, HasSubstr(Disc + ":T.LIST: names a file of a disc image, but a listing is "
+                                        "text"));
+    EXPECT_FALSE(fs::exists(Disc + ":T.LIST"));
+    EXPECT_EQ(Contents(Disc), Before);
+}
+
+// Sidecar fields that do not parse are an error naming the field; the image
+// stays as it was.
+TEST_F(Targets, SidecarFieldsThatDoNotParseAreNamed) {
+    const struct {
+        const char* Line;
+        const char* Says;
+    } Cases[] = {
+        {"T.LEVEL 1900 zz", "its exec address \"zz\" is not a hexadecimal number"},
+        {"T.LEVEL FFFFFFFF 1900", "its load address \"FFFFFFFF\" does not fit a catalogue entry"},
+        {"T.LEVEL 1900 1900 100 LOCKED junk",
+         "its field \"junk\" after the numbers is neither the lock flag"},
+    };
+    const std::string Disc = Image("GAMES.ssd", {});
+    const std::string Before = Contents(Disc);
+    Put("LEVEL", Token());
+    for (const auto& C : Cases) {
+        Put("LEVEL.inf", std::string(C.Line) + "\n");
+        const RunResult R = Run({"put", Disc, PathOf("LEVEL")});
+        EXPECT_EQ(R.Code, 1) << C.Line;
+        EXPECT_THAT(R.Err, testing::StartsWith("vo: " + PathOf("LEVEL.inf") + ": " + C.Says))
+            << C.Line;
+        EXPECT_EQ(Contents(Disc), Before) << C.Line;
+    }
+    // What does parse is taken: the lock flag in any case, KEY=VALUE passed
+    // over, FFxxxx kept as the filing system keeps it.
+    Put("LEVEL.inf", "T.LEVEL FF1900 FF1900 100 LOCKED CRC=1234\n");
+    const RunResult R = Run({"put", Disc, PathOf("LEVEL")});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    const std::string After = Contents(Disc);
+    const disk::Catalogue Cat = disk::ReadCatalogue(VOByteArray(After.begin(), After.end()),
+                                                    disk::ImageLayout::SingleSided);
+    const disk::CatalogueEntry* Entry = disk::FindEntry(Cat, "T.LEVEL", -1);
+    ASSERT_NE(Entry, nullptr);
+    EXPECT_TRUE(Entry->Locked);
+    EXPECT_EQ(Entry->Load, 0x31900u);
+}
+
+} // namespace
+} // namespace vo::cli
