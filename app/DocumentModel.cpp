@@ -122,7 +122,8 @@ void DocumentModel::ReplaceImage(std::shared_ptr<OpenImage> Rewritten) {
     int Found = -1;
     if (const disk::CatalogueEntry* Was = LoadedImageEntry()) {
         const disk::DiscName Name{Was->Directory, Was->Name};
-        if (const disk::CatalogueEntry* Now = disk::FindFile(Rewritten->Catalogue, Name, Was->Side))
+        if (const disk::CatalogueEntry* Now =
+                disk::FindEntry(Rewritten->Catalogue, Name.FullName(), Was->Side))
             Found = static_cast<int>(Now - Rewritten->Catalogue.Entries.data());
     }
     OpenedImage = std::move(Rewritten);

@@ -1,6 +1,7 @@
 // Catalogue reader for disc images: two catalogue sectors at the start of
 // each side, files stored in whole sectors from their start sector on.
 #include "disk/Catalogue.h"
+#include "disk/CatalogueCodec.h"
 
 #include "common/Text.h"
 
@@ -19,9 +20,7 @@ std::uint64_t ImageOffset(ImageLayout Layout, int Side, std::uint64_t SideOffset
 
 namespace {
 
-constexpr std::size_t NameBytes = 7;
 constexpr std::size_t EntryBytes = 8;
-constexpr std::size_t CatalogueSectors = 2;
 
 int SideCount(ImageLayout Layout) {
     return Layout == ImageLayout::DoubleSided ? 2 : 1;
@@ -31,21 +30,8 @@ bool IsPrintable(std::uint8_t Byte) {
     return Byte >= 32 && Byte <= 126;
 }
 
-std::uint8_t ByteAt(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
-                    std::size_t SideOffset) {
-    const std::uint64_t At = ImageOffset(Layout, Side, SideOffset);
-    return At < Image.size() ? Image[static_cast<std::size_t>(At)] : 0;
-}
-
 bool HoldsByte(std::uint64_t ImageSize, ImageLayout Layout, int Side, std::size_t SideOffset) {
     return ImageOffset(Layout, Side, SideOffset) < ImageSize;
-}
-
-// Text without trailing spaces or zero bytes.
-std::string TrimPadding(std::string Text) {
-    while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\0'))
-        Text.pop_back();
-    return Text;
 }
 
 // Shows a name for a message: non-printable bytes as \xNN.
@@ -74,58 +60,21 @@ std::size_t SectorsUsed(const CatalogueEntry& Entry) {
 
 void ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, std::uint64_t ImageSize,
               int Side, Catalogue& Cat) {
-    auto Byte = [&](std::size_t SideOffset) { return ByteAt(Image, Layout, Side, SideOffset); };
     auto Problem = [&](int Entry, std::string Text) {
         Cat.Problems.push_back({Side, Entry, std::move(Text)});
     };
     const std::string SideName = "side " + std::to_string(Side);
 
-    SideCatalogue Header;
-    std::string Title;
-    for (std::size_t i = 0; i < 8; ++i)
-        Title += static_cast<char>(Byte(i));
-    for (std::size_t i = 0; i < 4; ++i)
-        Title += static_cast<char>(Byte(SectorSize + i));
-    Header.Title = TrimPadding(Title);
-    Header.Cycle = Byte(SectorSize + 4);
-    const std::uint8_t Options = Byte(SectorSize + 6);
-    Header.BootOption = (Options >> 4) & 3;
-    Header.DiscSectors = static_cast<std::uint32_t>(Options & 3) << 8 | Byte(SectorSize + 7);
-    Cat.Sides.push_back(Header);
-
+    DecodedCatalogue Read = DecodeCatalogue(CatalogueBlockOf(Image, Layout, Side), Side);
+    Cat.Sides.push_back(Read.Header);
     // The count byte holds entries times 8, so it can name at most 31.
-    const std::uint8_t CountByte = Byte(SectorSize + 5);
-    const std::size_t Count = CountByte / EntryBytes;
-    if (CountByte % EntryBytes != 0)
-        Problem(-1, SideName + ": bad entry count byte " + std::to_string(CountByte) +
-                        " (not a multiple of 8); reading " + std::to_string(Count) + " entries");
+    if (Read.CountByte % EntryBytes != 0)
+        Problem(-1, SideName + ": bad entry count byte " + std::to_string(Read.CountByte) +
+                        " (not a multiple of 8); reading " + std::to_string(Read.Entries.size()) +
+                        " entries");
 
     const std::size_t First = Cat.Entries.size();
-    for (std::size_t i = 0; i < Count; ++i) {
-        const std::size_t Names = EntryBytes * (i + 1);
-        const std::size_t Info = SectorSize + EntryBytes * (i + 1);
-        CatalogueEntry Entry;
-        Entry.Side = Side;
-        Entry.Index = static_cast<int>(i);
-        std::string Name;
-        for (std::size_t k = 0; k < NameBytes; ++k)
-            Name += static_cast<char>(Byte(Names + k));
-        Entry.Name = TrimPadding(Name);
-        const std::uint8_t DirectoryByte = Byte(Names + NameBytes);
-        Entry.Directory = static_cast<char>(DirectoryByte & 0x7F);
-        Entry.Locked = (DirectoryByte & 0x80) != 0;
-        const std::uint32_t High = Byte(Info + 6);
-        // Two bytes, low first, and two more bits of the high byte.
-        const auto Field = [&](std::size_t At, unsigned Shift) {
-            return std::uint32_t{Byte(Info + At)} | std::uint32_t{Byte(Info + At + 1)} << 8 |
-                   (High >> Shift & 3) << 16;
-        };
-        Entry.Load = Field(0, 2);
-        Entry.Exec = Field(2, 6);
-        Entry.Length = Field(4, 4);
-        Entry.StartSector = static_cast<std::uint32_t>(High & 3) << 8 | Byte(Info + 7);
-        Cat.Entries.push_back(Entry);
-    }
+    Cat.Entries.insert(Cat.Entries.end(), Read.Entries.begin(), Read.Entries.end());
 
     for (std::size_t i = First; i < Cat.Entries.size(); ++i) {
         CatalogueEntry& Entry = Cat.Entries[i];
@@ -135,6 +84,15 @@ void ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, std::uint
             Entry.Name.empty())
             Problem(Entry.Index, SideName + " " + EntryLabel(Entry) +
                                      ": name is empty or holds non-printable characters");
+        // Each entry named again after the first that has its name, once.
+        for (std::size_t k = First; k < i && !Entry.Name.empty(); ++k) {
+            if (!SameName(Cat.Entries[k], Entry.Directory, Entry.Name))
+                continue;
+            Problem(-1, SideName + ": " + EntryLabel(Cat.Entries[k]) + " and " + EntryLabel(Entry) +
+                            " have one name (the filing system does not tell letter case "
+                            "apart): neither can be told from the other");
+            break;
+        }
         if (Entry.Length == 0)
             continue;
         const std::size_t Start = Entry.StartSector;
@@ -203,6 +161,23 @@ std::uint64_t ReachableSize(ImageLayout Layout) {
     return ImageOffset(Layout, SideCount(Layout) - 1, LastByte) + 1;
 }
 
+std::uint32_t FreeSectors(const Catalogue& Cat, int Side) {
+    if (Side < 0 || static_cast<std::size_t>(Side) >= Cat.Sides.size())
+        return 0;
+    const std::uint32_t Sectors = Cat.Sides[static_cast<std::size_t>(Side)].DiscSectors;
+    std::vector<bool> Used(Sectors, false);
+    for (const CatalogueEntry& Entry : Cat.Entries)
+        if (Entry.Side == Side)
+            for (std::size_t k = 0; k < SectorsUsed(Entry); ++k)
+                if (Entry.StartSector + k < Sectors)
+                    Used[Entry.StartSector + k] = true;
+    std::uint32_t Free = 0;
+    for (std::uint32_t k = CatalogueSectors; k < Sectors; ++k)
+        if (!Used[k])
+            ++Free;
+    return Free;
+}
+
 VOByteArray ReadEntryData(std::span<const std::uint8_t> Image, ImageLayout Layout,
                           const CatalogueEntry& Entry) {
     VOByteArray Data;
@@ -226,34 +201,76 @@ VOByteArray ReadEntryData(std::span<const std::uint8_t> Image, ImageLayout Layou
     return Data;
 }
 
-const CatalogueEntry* FindEntry(const Catalogue& Cat, std::string_view Name, int Side) {
+bool SameName(const CatalogueEntry& Entry, char Directory, std::string_view Name) {
+    return LowerAscii(Entry.Directory) == LowerAscii(Directory) && EqualFolded(Entry.Name, Name);
+}
+
+const CatalogueEntry* FindEntry(const Catalogue& Cat, std::string_view Text, int Side) {
     char Directory = '$';
-    std::string_view Base = Name;
-    if (Name.size() >= 2 && Name[1] == '.') {
-        Directory = Name[0];
-        Base = Name.substr(2);
+    std::string_view Name = Text;
+    const bool HasDirectory = Text.size() >= 2 && Text[1] == '.';
+    if (HasDirectory) {
+        Directory = Text[0];
+        Name = Text.substr(2);
     }
-    auto Find = [&](char Dir, std::string_view Wanted, bool ExactCase) -> const CatalogueEntry* {
+    const auto Find = [&](char Dir, std::string_view Wanted) -> const CatalogueEntry* {
+        const CatalogueEntry* First = nullptr;
         for (const CatalogueEntry& Entry : Cat.Entries) {
-            if (Side >= 0 && Entry.Side != Side)
+            if ((Side >= 0 && Entry.Side != Side) || !SameName(Entry, Dir, Wanted))
                 continue;
-            const bool Same = ExactCase ? Entry.Directory == Dir && Entry.Name == Wanted
-                                        : LowerAscii(Entry.Directory) == LowerAscii(Dir) &&
-                                              EqualFolded(Entry.Name, Wanted);
-            if (Same)
+            // Of names told apart by letter case alone (a damaged catalogue),
+            // the one written as given.
+            if (Entry.Directory == Dir && Entry.Name == Wanted)
                 return &Entry;
+            if (!First)
+                First = &Entry;
         }
-        return nullptr;
+        return First;
     };
-    for (const bool ExactCase : {true, false}) {
-        if (const CatalogueEntry* Found = Find(Directory, Base, ExactCase))
-            return Found;
-        // "O.GAME" may also be the name "O.GAME" in the root directory.
-        if (Directory != '$')
-            if (const CatalogueEntry* Found = Find('$', Name, ExactCase))
-                return Found;
-    }
+    if (const CatalogueEntry* Found = Find(Directory, Name))
+        return Found;
+    // "O.GAME" may also be the name "O.GAME" in the root directory.
+    if (HasDirectory && Directory != '$')
+        return Find('$', Text);
     return nullptr;
+}
+
+namespace {
+constexpr std::string_view ForbiddenInNames = "#*:\"";
+} // namespace
+
+std::string DiscName::FullName() const {
+    return std::string(1, Directory) + "." + Name;
+}
+
+std::optional<DiscName> ParseDiscName(std::string_view Text, std::string& Why) {
+    DiscName Name;
+    std::string_view Base = Text;
+    if (Text.size() >= 2 && Text[1] == '.') {
+        Name.Directory = Text[0];
+        Base = Text.substr(2);
+    }
+    const auto Refused = [&](std::string Reason) -> std::optional<DiscName> {
+        Why.assign(1, '"');
+        Why.append(Text);
+        Why.append("\": ");
+        Why.append(Reason);
+        return std::nullopt;
+    };
+    const auto Allowed = [](char C) {
+        return C > ' ' && C < 127 && ForbiddenInNames.find(C) == std::string_view::npos;
+    };
+    if (Base.empty())
+        return Refused("the name is empty");
+    if (Base.size() > MaxNameLength)
+        return Refused("a disc name holds at most " + std::to_string(MaxNameLength) +
+                       " characters after its directory, this one " + std::to_string(Base.size()));
+    if (!Allowed(Name.Directory) || Name.Directory == '.')
+        return Refused("a directory is one character other than a blank, . # * : or \"");
+    if (!std::all_of(Base.begin(), Base.end(), Allowed))
+        return Refused("a disc name holds only ASCII characters other than blanks, # * : and \"");
+    Name.Name = std::string(Base);
+    return Name;
 }
 
 std::string KindName(char Directory, std::string_view Name) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ namespace vo::disk {
 inline constexpr std::size_t SectorSize = 256;
 inline constexpr std::size_t SectorsPerTrack = 10;
 inline constexpr std::size_t MaxEntries = 31;
+inline constexpr std::uint32_t CatalogueSectors = 2; // at the start of each side
 
 enum class ImageLayout {
     SingleSided, // .ssd: the sectors of side 0 in order
@@ -89,16 +91,48 @@ std::vector<ImagePart> CatalogueParts(ImageLayout Layout);
 // read (about 512 KiB for .ssd, 1 MiB for .dsd).
 std::uint64_t ReachableSize(ImageLayout Layout);
 
+// The sectors of a side that no file uses: of those past the catalogue's
+// two and below the side's sector count.
+std::uint32_t FreeSectors(const Catalogue& Cat, int Side);
+
 // The entry's bytes as far as the image holds them (shorter than Length when
 // the image ends early).
 VOByteArray ReadEntryData(std::span<const std::uint8_t> Image, ImageLayout Layout,
                           const CatalogueEntry& Entry);
 
-// Finds an entry by "D.NAME" on the given side (-1: any side, side 0 first).
-// A name without a directory ("GAME", or one whose second character is not
-// a full stop) is looked up in "$". Directory and name compare without regard
-// to letter case, as the filing system does. Returns nullptr when absent.
-const CatalogueEntry* FindEntry(const Catalogue& Cat, std::string_view Name, int Side = -1);
+// A name as the catalogue holds it: one directory character and a name of
+// one to seven characters.
+struct DiscName {
+    char Directory = '$';
+    std::string Name;
+
+    std::string FullName() const; // "D.NAME"
+};
+
+inline constexpr std::size_t MaxNameLength = 7;
+
+// Reads "D.NAME" (a second character that is a full stop), or "NAME" for the
+// root directory "$" ("eO.GAME" is the name eO.GAME in "$"). Nothing when
+// the catalogue cannot hold the name, with the reason in Why: an empty name,
+// more than seven characters after the directory, a blank, a control byte or
+// a character outside ASCII, or one of the filing system's wildcards and
+// separators (# * : ").
+std::optional<DiscName> ParseDiscName(std::string_view Text, std::string& Why);
+
+// Whether the entry has the name D.NAME to the filing system: directory and
+// name compared without regard to letter case.
+bool SameName(const CatalogueEntry& Entry, char Directory, std::string_view Name);
+
+// Which entry a name means: the one rule that reading a file, writing one
+// and every change to a catalogue use. Text "D.NAME" is the name NAME in
+// directory D, any other text the name in "$"; names compare as SameName
+// does. When no entry has that name and Text gives a directory other than
+// "$", Text as a whole is tried as a name in "$" ("O.GAME" may be the root
+// name O.GAME). Side -1 looks on either side, side 0 first. A catalogue that
+// holds one name twice is damaged (ReadCatalogue names it, and nothing is
+// written into it); reading it, the entry written with the very letters of
+// Text is taken, else the first. Returns nullptr when no entry has the name.
+const CatalogueEntry* FindEntry(const Catalogue& Cat, std::string_view Text, int Side = -1);
 
 // The name that tells the kind of a file taken from a disc: "D.NAME", or
 // NAME alone for the root directory "$". So directory T and name GAME give

@@ -4,6 +4,7 @@
 #include "disk/DiscWrite.h"
 
 #include "common/Text.h"
+#include "disk/CatalogueCodec.h"
 
 #include "objects/ObjectFile.h"
 
@@ -14,17 +15,12 @@ namespace vo::disk {
 
 namespace {
 
-constexpr std::uint32_t CatalogueSectors = 2;
-constexpr std::size_t EntryBytes = 8;
 constexpr std::size_t TrackBytes = SectorSize * SectorsPerTrack;
 constexpr std::uint32_t LongestFile = (1u << 18) - 1;
 constexpr std::uint32_t MostSectors = 1024; // start sectors have 10 bits
-constexpr std::string_view ForbiddenInNames = "#*:\"";
 
-// The filing system tells names apart without regard to letter case.
 bool SameName(const CatalogueEntry& Entry, const DiscName& Name) {
-    return LowerAscii(Entry.Directory) == LowerAscii(Name.Directory) &&
-           EqualFolded(Entry.Name, Name.Name);
+    return SameName(Entry, Name.Directory, Name.Name);
 }
 
 std::uint32_t SectorsOf(std::uint32_t Length) {
@@ -79,20 +75,30 @@ struct Placed {
 // image has no such side or the side's catalogue is damaged.
 struct SideFiles {
     std::vector<Placed> Files;
+    Catalogue Cat; // the whole image's
+    SideCatalogue Header;
     std::uint32_t Sectors = 0; // the side's sector count
     EditResult Refused;
 };
 
+// A refusal for a side the layout has not; -1 (either side) is one.
+std::optional<EditResult> CheckSide(ImageLayout Layout, int Side) {
+    const int Sides = Layout == ImageLayout::DoubleSided ? 2 : 1;
+    if (Side >= Sides || Side < -1)
+        return Refuse(Refusal::NoSuchSide, Sides == 1
+                                               ? "a single-sided image has only side 0"
+                                               : "a double-sided image has sides 0 and 1 only");
+    return std::nullopt;
+}
+
 SideFiles ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side) {
     SideFiles Result;
-    const int Sides = Layout == ImageLayout::DoubleSided ? 2 : 1;
-    if (Side < 0 || Side >= Sides) {
-        Result.Refused =
-            Refuse(Refusal::NoSuchSide, Sides == 1 ? "a single-sided image has only side 0"
-                                                   : "a double-sided image has sides 0 and 1 only");
+    if (auto Bad = Side < 0 ? CheckSide(Layout, -2) : CheckSide(Layout, Side)) {
+        Result.Refused = *Bad;
         return Result;
     }
-    const Catalogue Cat = ReadCatalogue(Image, Layout);
+    Result.Cat = ReadCatalogue(Image, Layout);
+    const Catalogue& Cat = Result.Cat;
     for (const CatalogueProblem& Problem : Cat.Problems) {
         if (Problem.Side == Side) {
             Result.Refused = Refuse(Refusal::Damaged, "the catalogue is damaged (" + Problem.Text +
@@ -106,7 +112,8 @@ SideFiles ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, int 
                                                       "nothing is written into it");
         return Result;
     }
-    Result.Sectors = Cat.Sides[static_cast<std::size_t>(Side)].DiscSectors;
+    Result.Header = Cat.Sides[static_cast<std::size_t>(Side)];
+    Result.Sectors = Result.Header.DiscSectors;
     if (Result.Sectors <= CatalogueSectors) {
         Result.Refused = Refuse(Refusal::Damaged, SideName(Side) + ": the catalogue gives " +
                                                       std::to_string(Result.Sectors) +
@@ -127,6 +134,13 @@ SideFiles ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, int 
         Result.Files.push_back({Entry, ReadEntryData(Image, Layout, Entry)});
     }
     return Result;
+}
+
+// The file of Files that Entry (of the whole catalogue) lists.
+std::vector<Placed>::iterator FileOf(std::vector<Placed>& Files, const CatalogueEntry* Entry) {
+    return std::find_if(Files.begin(), Files.end(), [&](const Placed& P) {
+        return Entry && P.Entry.Side == Entry->Side && P.Entry.Index == Entry->Index;
+    });
 }
 
 // The lowest run of free sectors of at least Needed sectors, among Files
@@ -156,51 +170,34 @@ std::uint8_t NextCycle(std::uint8_t Cycle) {
     return static_cast<std::uint8_t>((Next / 10) << 4 | Next % 10);
 }
 
-// Writes the files' data and the catalogue listing them, highest start
-// sector first.
+// Writes the catalogue of the side listing Entries, highest start sector
+// first; its cycle number counts the write.
+VOByteArray WriteCatalogue(std::span<const std::uint8_t> Original, ImageLayout Layout, int Side,
+                           SideCatalogue Header, std::vector<CatalogueEntry> Entries) {
+    VOByteArray Image(Original.begin(), Original.end());
+    std::stable_sort(Entries.begin(), Entries.end(),
+                     [](const CatalogueEntry& A, const CatalogueEntry& B) {
+                         return A.StartSector > B.StartSector;
+                     });
+    Header.Cycle = NextCycle(Header.Cycle);
+    PlaceCatalogueBlock(Image, Layout, Side, EncodeCatalogue(Header, Entries));
+    return Image;
+}
+
+// Writes the files' data and the catalogue listing them.
 VOByteArray WriteSide(std::span<const std::uint8_t> Original, ImageLayout Layout, int Side,
-                      std::vector<Placed> Files) {
+                      const SideCatalogue& Header, const std::vector<Placed>& Files) {
     VOByteArray Image(Original.begin(), Original.end());
     SideBytes Bytes(Image, Layout, Side);
+    std::vector<CatalogueEntry> Entries;
     for (const Placed& File : Files) {
         const std::size_t Start = static_cast<std::size_t>(File.Entry.StartSector) * SectorSize;
         const std::size_t Room = SectorsOf(File.Entry.Length) * SectorSize;
         for (std::size_t i = 0; i < Room; ++i)
             Bytes.Set(Start + i, i < File.Data.size() ? File.Data[i] : 0);
+        Entries.push_back(File.Entry);
     }
-    std::stable_sort(Files.begin(), Files.end(), [](const Placed& A, const Placed& B) {
-        return A.Entry.StartSector > B.Entry.StartSector;
-    });
-    for (std::size_t i = 0; i < MaxEntries; ++i) {
-        const std::size_t Names = EntryBytes * (i + 1);
-        const std::size_t Info = SectorSize + EntryBytes * (i + 1);
-        if (i >= Files.size()) {
-            for (std::size_t k = 0; k < EntryBytes; ++k) {
-                Bytes.Set(Names + k, 0);
-                Bytes.Set(Info + k, 0);
-            }
-            continue;
-        }
-        const CatalogueEntry& Entry = Files[i].Entry;
-        for (std::size_t k = 0; k < MaxNameLength; ++k)
-            Bytes.Set(Names + k,
-                      static_cast<std::uint8_t>(k < Entry.Name.size() ? Entry.Name[k] : ' '));
-        Bytes.Set(Names + 7,
-                  static_cast<std::uint8_t>((Entry.Directory & 0x7F) | (Entry.Locked ? 0x80 : 0)));
-        const auto Low = [](std::uint32_t Value) { return static_cast<std::uint8_t>(Value); };
-        Bytes.Set(Info + 0, Low(Entry.Load));
-        Bytes.Set(Info + 1, Low(Entry.Load >> 8));
-        Bytes.Set(Info + 2, Low(Entry.Exec));
-        Bytes.Set(Info + 3, Low(Entry.Exec >> 8));
-        Bytes.Set(Info + 4, Low(Entry.Length));
-        Bytes.Set(Info + 5, Low(Entry.Length >> 8));
-        Bytes.Set(Info + 6, Low((Entry.StartSector >> 8 & 3) | (Entry.Load >> 16 & 3) << 2 |
-                                (Entry.Length >> 16 & 3) << 4 | (Entry.Exec >> 16 & 3) << 6));
-        Bytes.Set(Info + 7, Low(Entry.StartSector));
-    }
-    Bytes.Set(SectorSize + 4, NextCycle(Bytes.Get(SectorSize + 4)));
-    Bytes.Set(SectorSize + 5, static_cast<std::uint8_t>(Files.size() * EntryBytes));
-    return Image;
+    return WriteCatalogue(Image, Layout, Side, Header, std::move(Entries));
 }
 
 void SortByStart(std::vector<Placed>& Files) {
@@ -230,47 +227,6 @@ std::optional<EditResult> CheckName(const DiscName& Name) {
 
 } // namespace
 
-std::string DiscName::FullName() const {
-    return std::string(1, Directory) + "." + Name;
-}
-
-std::optional<DiscName> ParseDiscName(std::string_view Text, std::string& Why) {
-    DiscName Name;
-    std::string_view Base = Text;
-    if (Text.size() >= 2 && Text[1] == '.') {
-        Name.Directory = Text[0];
-        Base = Text.substr(2);
-    }
-    const auto Refused = [&](std::string Reason) -> std::optional<DiscName> {
-        Why.assign(1, '"');
-        Why.append(Text);
-        Why.append("\": ");
-        Why.append(Reason);
-        return std::nullopt;
-    };
-    const auto Allowed = [](char C) {
-        return C > ' ' && C < 127 && ForbiddenInNames.find(C) == std::string_view::npos;
-    };
-    if (Base.empty())
-        return Refused("the name is empty");
-    if (Base.size() > MaxNameLength)
-        return Refused("a disc name holds at most " + std::to_string(MaxNameLength) +
-                       " characters after its directory, this one " + std::to_string(Base.size()));
-    if (!Allowed(Name.Directory) || Name.Directory == '.')
-        return Refused("a directory is one character other than a blank, . # * : or \"");
-    if (!std::all_of(Base.begin(), Base.end(), Allowed))
-        return Refused("a disc name holds only ASCII characters other than blanks, # * : and \"");
-    Name.Name = std::string(Base);
-    return Name;
-}
-
-const CatalogueEntry* FindFile(const Catalogue& Cat, const DiscName& Name, int Side) {
-    for (const CatalogueEntry& Entry : Cat.Entries)
-        if ((Side < 0 || Entry.Side == Side) && SameName(Entry, Name))
-            return &Entry;
-    return nullptr;
-}
-
 std::uint32_t KitLoadAddress(FileKind Kind) {
     if (IsTokenFile(Kind))
         return TokenFileLoad;
@@ -295,8 +251,7 @@ EditResult PutFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int 
 
     EditResult Result;
     std::optional<CatalogueEntry> Old;
-    const auto Found = std::find_if(Files.begin(), Files.end(),
-                                    [&](const Placed& P) { return SameName(P.Entry, File.Name); });
+    const auto Found = FileOf(Files, FindEntry(Read.Cat, File.Name.FullName(), Side));
     if (Found != Files.end()) {
         Old = Found->Entry;
         if (Old->Locked && !Force)
@@ -311,8 +266,8 @@ EditResult PutFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int 
 
     CatalogueEntry Entry;
     Entry.Side = Side;
-    Entry.Directory = File.Name.Directory;
-    Entry.Name = File.Name.Name;
+    Entry.Directory = Old ? Old->Directory : File.Name.Directory;
+    Entry.Name = Old ? Old->Name : File.Name.Name;
     Entry.Load = File.Load & LongestFile;
     Entry.Exec = File.Exec & LongestFile;
     Entry.Length = static_cast<std::uint32_t>(File.Data.size());
@@ -342,7 +297,7 @@ EditResult PutFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int 
     Entry.StartSector = std::min(Entry.StartSector, std::min(Read.Sectors, MostSectors) - 1);
 
     Files.push_back({Entry, File.Data});
-    Result.Image = WriteSide(Image, Layout, Side, std::move(Files));
+    Result.Image = WriteSide(Image, Layout, Side, Read.Header, Files);
     Result.Entry = Entry;
     Result.Replaced = Old.has_value();
     return Result;
@@ -351,7 +306,7 @@ EditResult PutFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int 
 int SideFor(const Catalogue& Cat, const DiscName& Name, int Side) {
     if (Side >= 0)
         return Side;
-    const CatalogueEntry* Old = FindFile(Cat, Name);
+    const CatalogueEntry* Old = FindEntry(Cat, Name.FullName());
     return Old ? Old->Side : 0;
 }
 
@@ -359,7 +314,7 @@ DiscFile FileToSave(const Catalogue& Cat, int Side, const DiscName& Name, VOByte
     DiscFile File;
     File.Name = Name;
     File.Data = std::move(Data);
-    if (const CatalogueEntry* Old = FindFile(Cat, Name, Side)) {
+    if (const CatalogueEntry* Old = FindEntry(Cat, Name.FullName(), Side)) {
         File.Load = Old->Load;
         File.Exec = Old->Exec;
         File.Locked = Old->Locked;
@@ -378,28 +333,131 @@ EditResult SaveFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int
     return PutFile(Image, Layout, On, FileToSave(Cat, On, Name, std::move(Data)), Force);
 }
 
+namespace {
+
+// The file Name means on Side (-1: either), read for a change to its entry:
+// a refusal when there is none, when its side's catalogue is damaged, or
+// when it is locked and Force is not given.
+struct Chosen {
+    SideFiles Read;
+    std::vector<Placed>::iterator File;
+    int Side = 0;
+    EditResult Refused;
+};
+
+Chosen ChooseFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
+                  std::string_view Name, bool Force) {
+    Chosen Choice;
+    if (auto Bad = CheckSide(Layout, Side)) {
+        Choice.Refused = *Bad;
+        return Choice;
+    }
+    const Catalogue Cat = ReadCatalogue(Image, Layout);
+    const CatalogueEntry* Entry = FindEntry(Cat, Name, Side);
+    if (!Entry) {
+        Choice.Refused =
+            Refuse(Refusal::NotFound, (Side >= 0 ? SideName(Side) + ": no" : std::string("no")) +
+                                          " file \"" + std::string(Name) + "\" in the catalogue");
+        return Choice;
+    }
+    Choice.Side = Entry->Side;
+    Choice.Read = ReadSide(Image, Layout, Choice.Side);
+    if (!Choice.Read.Refused.Done()) {
+        Choice.Refused = Choice.Read.Refused;
+        return Choice;
+    }
+    Choice.File = FileOf(Choice.Read.Files, Entry);
+    if (Choice.File->Entry.Locked && !Force)
+        Choice.Refused =
+            Refuse(Refusal::Locked,
+                   SideName(Choice.Side) + ": \"" + Choice.File->Entry.FullName() + "\" is locked");
+    return Choice;
+}
+
+std::vector<CatalogueEntry> EntriesOf(const std::vector<Placed>& Files) {
+    std::vector<CatalogueEntry> Entries;
+    for (const Placed& File : Files)
+        Entries.push_back(File.Entry);
+    return Entries;
+}
+
+} // namespace
+
 EditResult DeleteFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
                       std::string_view Name, bool Force) {
-    std::string Why;
-    const auto Parsed = ParseDiscName(Name, Why);
-    if (!Parsed)
-        return Refuse(Refusal::BadName, Why);
-    SideFiles Read = ReadSide(Image, Layout, Side);
-    if (!Read.Refused.Done())
-        return Read.Refused;
-    std::vector<Placed>& Files = Read.Files;
-    const auto Found = std::find_if(Files.begin(), Files.end(),
-                                    [&](const Placed& P) { return SameName(P.Entry, *Parsed); });
-    if (Found == Files.end())
-        return Refuse(Refusal::NotFound,
-                      SideName(Side) + ": no file \"" + Parsed->FullName() + "\" in the catalogue");
-    if (Found->Entry.Locked && !Force)
-        return Refuse(Refusal::Locked,
-                      SideName(Side) + ": \"" + Found->Entry.FullName() + "\" is locked");
+    Chosen Choice = ChooseFile(Image, Layout, Side, Name, Force);
+    if (!Choice.Refused.Done())
+        return Choice.Refused;
     EditResult Result;
-    Result.Entry = Found->Entry;
-    Files.erase(Found);
-    Result.Image = WriteSide(Image, Layout, Side, std::move(Files));
+    Result.Entry = Choice.File->Entry;
+    Choice.Read.Files.erase(Choice.File);
+    Result.Image = WriteCatalogue(Image, Layout, Choice.Side, Choice.Read.Header,
+                                  EntriesOf(Choice.Read.Files));
+    return Result;
+}
+
+EditResult RenameFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
+                      std::string_view Name, std::string_view NewName, bool Force) {
+    std::string Why;
+    const auto New = ParseDiscName(NewName, Why);
+    if (!New)
+        return Refuse(Refusal::BadName, Why);
+    Chosen Choice = ChooseFile(Image, Layout, Side, Name, Force);
+    if (!Choice.Refused.Done())
+        return Choice.Refused;
+    // Another file of the new name: renaming would make the name mean two.
+    for (const Placed& Other : Choice.Read.Files)
+        if (&Other != &*Choice.File && SameName(Other.Entry, *New))
+            return Refuse(Refusal::Exists, SideName(Choice.Side) + ": \"" + Other.Entry.FullName() +
+                                               "\" is there already");
+    Choice.File->Entry.Directory = New->Directory;
+    Choice.File->Entry.Name = New->Name;
+    EditResult Result;
+    Result.Entry = Choice.File->Entry;
+    Result.Image = WriteCatalogue(Image, Layout, Choice.Side, Choice.Read.Header,
+                                  EntriesOf(Choice.Read.Files));
+    return Result;
+}
+
+EditResult SetLocked(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
+                     std::string_view Name, bool Locked) {
+    Chosen Choice = ChooseFile(Image, Layout, Side, Name, true);
+    if (!Choice.Refused.Done())
+        return Choice.Refused;
+    EditResult Result;
+    if (Choice.File->Entry.Locked == Locked) {
+        Result.Entry = Choice.File->Entry;
+        Result.Image.assign(Image.begin(), Image.end());
+        return Result;
+    }
+    Choice.File->Entry.Locked = Locked;
+    Result.Entry = Choice.File->Entry;
+    Result.Image = WriteCatalogue(Image, Layout, Choice.Side, Choice.Read.Header,
+                                  EntriesOf(Choice.Read.Files));
+    return Result;
+}
+
+EditResult BlankImage(ImageLayout Layout, std::string_view Title, int BootOption, int Tracks) {
+    const auto Printable = [](char C) { return C >= ' ' && C <= '~' && C != '"'; };
+    if (Title.size() > TitleLength || !std::all_of(Title.begin(), Title.end(), Printable))
+        return Refuse(Refusal::BadValue, "a disc title holds at most " +
+                                             std::to_string(TitleLength) +
+                                             " ASCII characters from blank to ~, other than \"");
+    if (BootOption < 0 || BootOption > 3)
+        return Refuse(Refusal::BadValue,
+                      "the boot option is 0, 1, 2 or 3, not " + std::to_string(BootOption));
+    if (Tracks != 40 && Tracks != 80)
+        return Refuse(Refusal::BadValue,
+                      "a disc has 40 or 80 tracks a side, not " + std::to_string(Tracks));
+    const int Sides = Layout == ImageLayout::DoubleSided ? 2 : 1;
+    EditResult Result;
+    Result.Image.assign(static_cast<std::size_t>(Tracks * Sides) * TrackBytes, 0);
+    SideCatalogue Header;
+    Header.Title = std::string(Title);
+    Header.BootOption = static_cast<std::uint8_t>(BootOption);
+    Header.DiscSectors = static_cast<std::uint32_t>(Tracks) * SectorsPerTrack;
+    for (int Side = 0; Side < Sides; ++Side)
+        PlaceCatalogueBlock(Result.Image, Layout, Side, EncodeCatalogue(Header, {}));
     return Result;
 }
 

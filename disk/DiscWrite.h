@@ -19,31 +19,6 @@
 
 namespace vo::disk {
 
-// A name as the catalogue holds it: one directory character and a name of
-// one to seven characters.
-struct DiscName {
-    char Directory = '$';
-    std::string Name;
-
-    std::string FullName() const; // "D.NAME"
-};
-
-inline constexpr std::size_t MaxNameLength = 7;
-
-// Reads "D.NAME", or "NAME" for the root directory "$", as FindEntry does
-// ("eO.GAME" is the name eO.GAME in "$"). Nothing when the catalogue cannot
-// hold the name, with the reason in Why: an empty name, more than seven
-// characters after the directory, a blank, a control byte or a character
-// outside ASCII, or one of the filing system's wildcards and separators
-// (# * : ").
-std::optional<DiscName> ParseDiscName(std::string_view Text, std::string& Why);
-
-// The entry of that name (directory and name compared without regard to
-// letter case, as the filing system compares them) on Side, or on any side
-// (-1, side 0 first); nullptr when there is none. Unlike FindEntry, "O.GAME"
-// is only the name GAME in directory O.
-const CatalogueEntry* FindFile(const Catalogue& Cat, const DiscName& Name, int Side = -1);
-
 // A file to write, with what its catalogue entry holds besides its place.
 struct DiscFile {
     DiscName Name;
@@ -68,7 +43,9 @@ enum class Refusal {
     Locked,        // the file there is locked and Force was not given
     CatalogueFull, // 31 files, and the file is a new one
     SideFull,      // not enough free sectors, even with the files moved together
-    NotFound,      // (delete) no such file
+    NotFound,      // (delete, rename, lock) no such file
+    Exists,        // (rename) another file has the new name
+    BadValue,      // (blank image) a title, boot option or track count no catalogue holds
 };
 
 // What an edit did, or why it did nothing.
@@ -84,14 +61,14 @@ struct EditResult {
     bool Done() const { return Why == Refusal::None; }
 };
 
-// Writes File on Side: a file of the same name (directory and name compared
-// without regard to letter case) is replaced, in its own sectors when the
-// data fits there. Otherwise the data goes into the lowest run of free
+// Writes File on Side: the file its name means there (FindEntry) is
+// replaced, in its own sectors when the data fits there, and keeps its name
+// as the catalogue writes it. Otherwise the data goes into the lowest run of free
 // sectors that holds it; when the free sectors are enough only together,
 // the side's files are first moved down to follow one another from sector 2.
 // The image grows by whole tracks when the data lies past its end. A locked
 // file is replaced only with Force; a replaced file's entry takes File's
-// name, addresses and lock flag. The cycle number counts the write.
+// addresses and lock flag. The cycle number counts every change.
 EditResult PutFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
                    const DiscFile& File, bool Force = false);
 
@@ -111,9 +88,22 @@ DiscFile FileToSave(const Catalogue& Cat, int Side, const DiscName& Name, VOByte
 EditResult SaveFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
                     const DiscName& Name, VOByteArray Data, bool Force = false);
 
-// Removes the entry Name ("D.NAME" or "NAME", as for PutFile) from Side's
-// catalogue; its sectors become free. A locked file only with Force.
+// Changes to one file's entry. Name is what FindEntry reads, on Side or on
+// either side (-1); a locked file is changed only with Force. The data stays
+// in its sectors; a removed file's sectors become free.
 EditResult DeleteFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
                       std::string_view Name, bool Force = false);
+// Refuses a NewName the catalogue cannot hold or another file on the side
+// has; the file may take its own name in other letters.
+EditResult RenameFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
+                      std::string_view Name, std::string_view NewName, bool Force = false);
+// Sets or clears the lock; a file already so gives the image unchanged.
+EditResult SetLocked(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
+                     std::string_view Name, bool Locked);
+
+// A blank image: Tracks (40 or 80) tracks a side, every side's catalogue
+// empty with the title (at most 12 characters, printable ASCII other than ")
+// and the boot option (0 to 3), and every other byte zero.
+EditResult BlankImage(ImageLayout Layout, std::string_view Title, int BootOption, int Tracks);
 
 } // namespace vo::disk

@@ -65,7 +65,7 @@ void Edit(std::span<const std::uint8_t> Image, vo::disk::ImageLayout Layout,
     if (Put.Done()) {
         CheckEdited(Put.Image, Layout, Side);
         const vo::disk::Catalogue After = vo::disk::ReadCatalogue(Put.Image, Layout);
-        const vo::disk::CatalogueEntry* Entry = vo::disk::FindFile(After, File.Name, Side);
+        const vo::disk::CatalogueEntry* Entry = vo::disk::FindEntry(After, File.Name.FullName(), Side);
         if (!Entry || vo::disk::ReadEntryData(Put.Image, Layout, *Entry) != File.Data)
             __builtin_trap();
     }

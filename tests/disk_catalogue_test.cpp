@@ -1,5 +1,6 @@
 // The catalogue reader on images made by the test writer, whole and damaged.
 #include "disk/Catalogue.h"
+#include "disk/CatalogueCodec.h"
 #include "disk/InfFile.h"
 #include "tools/DiscImage.h"
 
@@ -74,6 +75,132 @@ TEST(DiskCatalogue, SingleSidedImageAndNameLookUp) {
     EXPECT_EQ(FindEntry(Cat, "t.game"), Token);
     EXPECT_EQ(FindEntry(Cat, "T.GAMES"), nullptr);
     EXPECT_EQ(FindEntry(Cat, "T.GAME", 1), nullptr);
+}
+
+TEST(DiskCatalogue, TheCatalogueSectorsReadBackAsWritten) {
+    // Every field at the edge of its width: 18-bit addresses and length, a
+    // 10-bit start sector and sector count, a 12-character title.
+    SideCatalogue Header{"TWELVE CHARS", 0x42, 3, 0x3FF};
+    std::vector<CatalogueEntry> Entries;
+    for (int i = 0; i < 31; ++i) {
+        CatalogueEntry E;
+        E.Index = i;
+        E.Directory = static_cast<char>('A' + i % 26);
+        E.Name = std::string(static_cast<std::size_t>(1 + i % 7), static_cast<char>('0' + i % 10));
+        E.Load = 0x3FFFFu - static_cast<std::uint32_t>(i);
+        E.Exec = 0x10000u * static_cast<std::uint32_t>(i % 4) + 0x1234;
+        E.Length = 0x20000u + static_cast<std::uint32_t>(i) * 0x111;
+        E.StartSector = 0x3FFu - static_cast<std::uint32_t>(i) * 3;
+        E.Locked = i % 3 == 0;
+        Entries.push_back(E);
+    }
+    const DecodedCatalogue Back = DecodeCatalogue(EncodeCatalogue(Header, Entries), 0);
+    EXPECT_EQ(Back.Header.Title, Header.Title);
+    EXPECT_EQ(Back.Header.Cycle, Header.Cycle);
+    EXPECT_EQ(Back.Header.BootOption, Header.BootOption);
+    EXPECT_EQ(Back.Header.DiscSectors, Header.DiscSectors);
+    EXPECT_EQ(Back.CountByte, 31 * 8);
+    ASSERT_EQ(Back.Entries.size(), Entries.size());
+    for (std::size_t i = 0; i < Entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CatalogueEntry& E = Back.Entries[i];
+        EXPECT_EQ(E.Index, static_cast<int>(i));
+        EXPECT_EQ(E.FullName(), Entries[i].FullName());
+        EXPECT_EQ(E.Load, Entries[i].Load);
+        EXPECT_EQ(E.Exec, Entries[i].Exec);
+        EXPECT_EQ(E.Length, Entries[i].Length);
+        EXPECT_EQ(E.StartSector, Entries[i].StartSector);
+        EXPECT_EQ(E.Locked, Entries[i].Locked);
+    }
+
+    // The sectors of an image made by the test writer, read and written
+    // again, come back byte for byte, on both sides of a .dsd.
+    const VOByteArray Image =
+        tools::MakeDiscImage(TwoSidedFiles(), {.DoubleSided = true, .Title = "GAMES"});
+    for (int Side = 0; Side < 2; ++Side) {
+        const CatalogueBlock Block = CatalogueBlockOf(Image, ImageLayout::DoubleSided, Side);
+        const DecodedCatalogue Read = DecodeCatalogue(Block, Side);
+        EXPECT_EQ(EncodeCatalogue(Read.Header, Read.Entries), Block) << "side " << Side;
+    }
+    // The block is where the reader finds the catalogue: side 1 of a .dsd
+    // begins with the second track.
+    VOByteArray Placed(2 * 10 * 256, 0);
+    PlaceCatalogueBlock(Placed, ImageLayout::DoubleSided, 1, EncodeCatalogue(Header, Entries));
+    EXPECT_EQ(Placed[10 * 256], 'T');
+    EXPECT_EQ(ReadCatalogue(Placed, ImageLayout::DoubleSided).Sides.at(1).Title, "TWELVE CHARS");
+}
+
+// Which entry a name means, on a catalogue holding a root name that looks
+// like a directory and name ($.O.GAME), and names told apart by letter case
+// alone (which only a damaged catalogue holds).
+TEST(DiskCatalogue, OneRuleTellsWhichEntryANameMeans) {
+    std::vector<tools::DiscFile> Files;
+    Files.push_back({'T', "GAME", 0, 0, {1}, 0, false});
+    Files.push_back({'$', "O.GAME", 0, 0, {2}, 0, false});
+    Files.push_back({'$', "eO.GAME", 0, 0, {3}, 0, false});
+    Files.push_back({'D', "Dup", 0, 0, {4}, 0, false});
+    Files.push_back({'d', "DUP", 0, 0, {5}, 0, false});
+    Files.push_back({'T', "GAME", 0, 0, {6}, 1, false});
+    Files.push_back({'$', "SIDE1", 0, 0, {7}, 1, false});
+    const VOByteArray Image = tools::MakeDiscImage(Files, {.DoubleSided = true, .Title = "T"});
+    const Catalogue Cat = ReadCatalogue(Image, ImageLayout::DoubleSided);
+    const struct {
+        const char* Text;
+        int Side;
+        const char* Means; // "" for none
+        int OnSide;
+    } Cases[] = {
+        {"T.GAME", -1, "T.GAME", 0},
+        {"t.game", -1, "T.GAME", 0},
+        {"T.GAME", 1, "T.GAME", 1},
+        {"SIDE1", -1, "$.SIDE1", 1},
+        {"SIDE1", 0, "", 0},
+        {"eO.GAME", -1, "$.eO.GAME", 0},
+        {"$.eO.GAME", -1, "$.eO.GAME", 0},
+        // A directory and name that no entry has: the root name of those letters.
+        {"O.GAME", -1, "$.O.GAME", 0},
+        {"o.game", -1, "$.O.GAME", 0},
+        // "$." says the root directory: no second reading.
+        {"$.T.GAME", -1, "", 0},
+        {"GAME", -1, "", 0},
+        // The letters given choose between names that differ in case only.
+        {"d.DUP", -1, "d.DUP", 0},
+        {"D.Dup", -1, "D.Dup", 0},
+        {"D.DUP", -1, "d.DUP", 0}, // else the first listed
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Text) + " on side " + std::to_string(C.Side));
+        const CatalogueEntry* Found = FindEntry(Cat, C.Text, C.Side);
+        if (*C.Means == '\0') {
+            EXPECT_EQ(Found, nullptr);
+            continue;
+        }
+        ASSERT_NE(Found, nullptr);
+        EXPECT_EQ(Found->FullName(), C.Means);
+        EXPECT_EQ(Found->Side, C.OnSide);
+    }
+    // The twice-held name is named as damage, for side 0 alone.
+    ASSERT_EQ(Cat.Problems.size(), 1u);
+    EXPECT_EQ(Cat.Problems[0].Side, 0);
+    EXPECT_EQ(Cat.Problems[0].Entry, -1);
+    EXPECT_THAT(Cat.Problems[0].Text, HasSubstr("\"d.DUP\" and "));
+    EXPECT_THAT(Cat.Problems[0].Text, HasSubstr("\"D.Dup\" have one name"));
+}
+
+TEST(DiskCatalogue, FreeSectorsAreThoseNoFileUses) {
+    std::vector<tools::DiscFile> Files;
+    Files.push_back({'$', "A", 0, 0, tools::CountingBytes(300, 0), 0, false}); // 2 sectors
+    Files.push_back({'$', "B", 0, 0, {}, 0, false});                           // none
+    Files.push_back({'$', "C", 0, 0, tools::CountingBytes(256, 0), 1, false}); // 1 sector
+    const VOByteArray Image = tools::MakeDiscImage(Files, {.DoubleSided = true, .Title = "T"});
+    Catalogue Cat = ReadCatalogue(Image, ImageLayout::DoubleSided);
+    EXPECT_EQ(FreeSectors(Cat, 0), 400u - 2 - 2);
+    EXPECT_EQ(FreeSectors(Cat, 1), 400u - 2 - 1);
+    EXPECT_EQ(FreeSectors(Cat, 2), 0u);
+    // Sectors two files claim count once.
+    Cat.Entries[0].StartSector = 2;
+    Cat.Entries[0].Length = 1000;
+    EXPECT_EQ(FreeSectors(Cat, 0), 400u - 2 - 4);
 }
 
 // The entry count byte and the bytes of entry i in each catalogue sector.

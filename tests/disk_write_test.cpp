@@ -271,6 +271,203 @@ TEST(DiskWrite, ADamagedCatalogueIsNotWrittenInto) {
     EXPECT_THAT(R.Reason, HasSubstr("overlaps"));
 }
 
+// Reading and every write take the entry the one rule gives: a directory
+// and name that no entry has reach the root name of those letters, and a
+// name in other letters reaches the file without renaming it.
+TEST(DiskWrite, WritesMeanTheEntryThatReadingMeans) {
+    std::vector<tools::DiscFile> Files;
+    Files.push_back({'$', "O.GAME", 0x5AC0, 0x5AC0, tools::CountingBytes(600, 1), 0, false});
+    Files.push_back({'T', "GAME", 0x1900, 0x1900, tools::CountingBytes(300, 2), 0, false});
+    const VOByteArray Image = tools::MakeDiscImage(Files, {.Title = "ROOT"});
+    const auto Name = [](std::string_view Text) {
+        std::string Why;
+        return *ParseDiscName(Text, Why);
+    };
+    for (const char* Text : {"O.GAME", "t.game"}) {
+        SCOPED_TRACE(Text);
+        const CatalogueEntry Meant =
+            *FindEntry(ReadCatalogue(Image, ImageLayout::SingleSided), Text);
+        const VOByteArray Data = tools::CountingBytes(100, 9);
+        const EditResult Saved = SaveFile(Image, ImageLayout::SingleSided, -1, Name(Text), Data);
+        ASSERT_TRUE(Saved.Done()) << Saved.Reason;
+        EXPECT_TRUE(Saved.Replaced);
+        const Catalogue After = ReadCatalogue(Saved.Image, ImageLayout::SingleSided);
+        ASSERT_EQ(After.Entries.size(), 2u);
+        const CatalogueEntry* Read = FindEntry(After, Text);
+        ASSERT_NE(Read, nullptr);
+        EXPECT_EQ(Read->FullName(), Meant.FullName());
+        EXPECT_EQ(ReadEntryData(Saved.Image, ImageLayout::SingleSided, *Read), Data);
+
+        const EditResult Deleted = DeleteFile(Image, ImageLayout::SingleSided, -1, Text);
+        ASSERT_TRUE(Deleted.Done()) << Deleted.Reason;
+        EXPECT_EQ(Deleted.Entry.FullName(), Meant.FullName());
+        EXPECT_EQ(FindEntry(ReadCatalogue(Deleted.Image, ImageLayout::SingleSided), Text), nullptr);
+    }
+}
+
+// Every change refuses a side whose catalogue holds a name twice, in any
+// letter case: which of the two a name means cannot be told.
+TEST(DiskWrite, ANameHeldTwiceRefusesEveryChange) {
+    std::vector<tools::DiscFile> Files;
+    Files.push_back({'T', "GAME", 0x1900, 0x1900, tools::CountingBytes(300, 1), 0, false});
+    Files.push_back({'T', "GAME", 0x1900, 0x1900, tools::CountingBytes(300, 2), 0, false});
+    Files.push_back({'t', "Other", 0x1900, 0x1900, tools::CountingBytes(30, 3), 0, false});
+    Files.push_back({'T', "OTHER", 0x1900, 0x1900, tools::CountingBytes(30, 4), 0, false});
+    const VOByteArray Image = tools::MakeDiscImage(Files, {.Title = "TWICE"});
+    constexpr ImageLayout Ssd = ImageLayout::SingleSided;
+    std::string Why;
+    const DiscName Game = *ParseDiscName("T.GAME", Why);
+    const DiscName Fresh = *ParseDiscName("T.FRESH", Why);
+    const struct {
+        const char* Edit;
+        EditResult (*Run)(const VOByteArray&, const DiscName&, const DiscName&);
+    } Edits[] = {
+        {"save",
+         [](const VOByteArray& I, const DiscName& N, const DiscName&) {
+             return SaveFile(I, Ssd, -1, N, {1, 2});
+         }},
+        {"put a new file",
+         [](const VOByteArray& I, const DiscName&, const DiscName& F) {
+             return PutFile(I, Ssd, 0, DiscFile{F, 0, 0, false, {1}});
+         }},
+        {"delete", [](const VOByteArray& I, const DiscName& N,
+                      const DiscName&) { return DeleteFile(I, Ssd, -1, N.FullName()); }},
+        {"rename", [](const VOByteArray& I, const DiscName& N,
+                      const DiscName&) { return RenameFile(I, Ssd, -1, N.FullName(), "T.NEW"); }},
+        {"lock", [](const VOByteArray& I, const DiscName& N,
+                    const DiscName&) { return SetLocked(I, Ssd, -1, N.FullName(), true); }},
+    };
+    for (const auto& E : Edits) {
+        SCOPED_TRACE(E.Edit);
+        const EditResult R = E.Run(Image, Game, Fresh);
+        EXPECT_EQ(R.Why, Refusal::Damaged);
+        EXPECT_THAT(R.Reason, HasSubstr("have one name"));
+        EXPECT_TRUE(R.Image.empty());
+    }
+    const Catalogue Cat = ReadCatalogue(Image, Ssd);
+    ASSERT_EQ(Cat.Problems.size(), 2u);
+    EXPECT_THAT(Cat.Problems[0].Text,
+                HasSubstr("\"T.OTHER\" and entry 1 \"t.Other\" have one name"));
+    EXPECT_THAT(Cat.Problems[1].Text, HasSubstr("\"T.GAME\" and entry 3 \"T.GAME\" have one name"));
+}
+
+TEST(DiskWrite, RenamingLockingAndRemovingChangeOneEntryOnly) {
+    const VOByteArray Image = SmallSide(); // A, B, C
+    constexpr ImageLayout Ssd = ImageLayout::SingleSided;
+    const auto SameData = [&](const VOByteArray& After, const char* Was, const char* Now) {
+        EXPECT_EQ(ReadEntryData(After, Ssd, Entry(After, Ssd, Now)),
+                  ReadEntryData(Image, Ssd, Entry(Image, Ssd, Was)))
+            << Now;
+    };
+
+    const EditResult Renamed = RenameFile(Image, Ssd, -1, "b", "T.BEE");
+    ASSERT_TRUE(Renamed.Done()) << Renamed.Reason;
+    ExpectWellFormed(Renamed.Image, Ssd);
+    EXPECT_EQ(Renamed.Entry.FullName(), "T.BEE");
+    SameData(Renamed.Image, "B", "T.BEE");
+    EXPECT_EQ(FindEntry(ReadCatalogue(Renamed.Image, Ssd), "B"), nullptr);
+    EXPECT_EQ(Entry(Renamed.Image, Ssd, "T.BEE").StartSector, 7u);
+    // Its own name in other letters is no clash.
+    const EditResult Cased = RenameFile(Image, Ssd, 0, "A", "a");
+    ASSERT_TRUE(Cased.Done()) << Cased.Reason;
+    EXPECT_EQ(Entry(Cased.Image, Ssd, "A").Name, "a");
+
+    const EditResult Locked = SetLocked(Image, Ssd, -1, "C", true);
+    ASSERT_TRUE(Locked.Done()) << Locked.Reason;
+    EXPECT_TRUE(Entry(Locked.Image, Ssd, "C").Locked);
+    SameData(Locked.Image, "C", "C");
+    // Locked, the file is refused to every change but unlocking.
+    EXPECT_EQ(RenameFile(Locked.Image, Ssd, -1, "C", "D").Why, Refusal::Locked);
+    EXPECT_EQ(DeleteFile(Locked.Image, Ssd, -1, "C").Why, Refusal::Locked);
+    EXPECT_TRUE(RenameFile(Locked.Image, Ssd, -1, "C", "D", true).Done());
+    // Locking it again changes no byte, not even the cycle number.
+    EXPECT_EQ(SetLocked(Locked.Image, Ssd, -1, "C", true).Image, Locked.Image);
+    const EditResult Unlocked = SetLocked(Locked.Image, Ssd, -1, "C", false);
+    ASSERT_TRUE(Unlocked.Done());
+    EXPECT_FALSE(Entry(Unlocked.Image, Ssd, "C").Locked);
+    EXPECT_EQ(ReadCatalogue(Unlocked.Image, Ssd).Sides[0].Cycle, 2);
+
+    // Removing leaves the other files' entries and sectors as they were.
+    const EditResult Removed = DeleteFile(Image, Ssd, -1, "$.B");
+    ASSERT_TRUE(Removed.Done()) << Removed.Reason;
+    ExpectWellFormed(Removed.Image, Ssd);
+    EXPECT_EQ(ReadCatalogue(Removed.Image, Ssd).Entries.size(), 2u);
+    SameData(Removed.Image, "A", "A");
+    SameData(Removed.Image, "C", "C");
+    EXPECT_EQ(Entry(Removed.Image, Ssd, "C").StartSector, 12u);
+
+    const struct {
+        const char* Case;
+        EditResult Result;
+        Refusal Why;
+        const char* Says;
+    } Refusals[] = {
+        {"rename onto another file", RenameFile(Image, Ssd, -1, "A", "b"), Refusal::Exists,
+         "side 0: \"$.B\" is there already"},
+        {"rename to a name too long", RenameFile(Image, Ssd, -1, "A", "$.ABCDEFGH"),
+         Refusal::BadName, "at most 7 characters"},
+        {"rename a file not there", RenameFile(Image, Ssd, -1, "Z", "Y"), Refusal::NotFound,
+         "no file \"Z\" in the catalogue"},
+        {"remove on a side not there", DeleteFile(Image, Ssd, 1, "A"), Refusal::NoSuchSide,
+         "only side 0"},
+        {"lock a file not there", SetLocked(Image, Ssd, 0, "Z", true), Refusal::NotFound,
+         "side 0: no file \"Z\""},
+    };
+    for (const auto& R : Refusals) {
+        SCOPED_TRACE(R.Case);
+        EXPECT_EQ(R.Result.Why, R.Why);
+        EXPECT_THAT(R.Result.Reason, HasSubstr(R.Says));
+        EXPECT_TRUE(R.Result.Image.empty());
+    }
+}
+
+TEST(DiskWrite, BlankImagesHoldEmptyCataloguesOfTheirSize) {
+    const struct {
+        ImageLayout Layout;
+        int Tracks;
+        std::size_t Bytes;
+        std::size_t Sides;
+    } Cases[] = {
+        {ImageLayout::SingleSided, 40, 102400, 1},
+        {ImageLayout::SingleSided, 80, 204800, 1},
+        {ImageLayout::DoubleSided, 80, 409600, 2},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Bytes);
+        const EditResult R = BlankImage(C.Layout, "MY GAMES", 3, C.Tracks);
+        ASSERT_TRUE(R.Done()) << R.Reason;
+        EXPECT_EQ(R.Image.size(), C.Bytes);
+        const Catalogue Cat = ReadCatalogue(R.Image, C.Layout);
+        EXPECT_TRUE(Cat.Problems.empty());
+        EXPECT_TRUE(Cat.Entries.empty());
+        ASSERT_EQ(Cat.Sides.size(), C.Sides);
+        for (std::size_t Side = 0; Side < C.Sides; ++Side) {
+            EXPECT_EQ(Cat.Sides[Side].Title, "MY GAMES");
+            EXPECT_EQ(Cat.Sides[Side].BootOption, 3);
+            EXPECT_EQ(Cat.Sides[Side].DiscSectors, static_cast<std::uint32_t>(C.Tracks) * 10);
+            EXPECT_EQ(FreeSectors(Cat, static_cast<int>(Side)),
+                      static_cast<std::uint32_t>(C.Tracks) * 10 - 2);
+        }
+        // The last side takes a file that fills it, and no more.
+        const int Last = static_cast<int>(C.Sides) - 1;
+        const VOByteArray Fill = tools::CountingBytes((C.Bytes / C.Sides) - 512, 1);
+        const EditResult Filled = PutFile(R.Image, C.Layout, Last, File("FULL", Fill));
+        ASSERT_TRUE(Filled.Done()) << Filled.Reason;
+        EXPECT_EQ(Filled.Image.size(), C.Bytes);
+        ExpectWellFormed(Filled.Image, C.Layout);
+        EXPECT_EQ(PutFile(Filled.Image, C.Layout, Last, File("MORE", {1})).Why, Refusal::SideFull);
+    }
+    for (const auto& [Title, Boot, Tracks, Says] :
+         {std::tuple{"THIRTEEN CHAR", 0, 80, "at most 12"},
+          {"QUOTE\"", 0, 80, "other than \""},
+          {"T", 4, 80, "boot option is 0, 1, 2 or 3, not 4"},
+          {"T", 0, 35, "40 or 80 tracks"}}) {
+        const EditResult R = BlankImage(ImageLayout::SingleSided, Title, Boot, Tracks);
+        EXPECT_EQ(R.Why, Refusal::BadValue);
+        EXPECT_THAT(R.Reason, HasSubstr(Says));
+    }
+}
+
 TEST(DiskWrite, InfLinesReadBack) {
     const InfRecord Record{"$.eO.GAME", 0x4990, 0x4990, 0x251, true};
     EXPECT_EQ(InfLine(Record), "$.eO.GAME 004990 004990 000251 L\n");
