@@ -20,10 +20,6 @@ namespace vo::cli {
 // name.
 int RunListFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ostream& Err);
 
-// vo ls IMAGE: the catalogue of a disc image.
-int RunListCatalogue(const ParsedArgs& Args, std::istream& In, std::ostream& Out,
-                     std::ostream& Err);
-
 // vo check FILE...: does each file survive being written back? Folders and
 // disc images as for vo list --out-dir.
 int RunCheck(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ostream& Err);

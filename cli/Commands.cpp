@@ -15,6 +15,9 @@ constexpr std::string_view ImageOperand[] = {"IMAGE"};
 constexpr std::string_view ListingsOperand[] = {"LISTING..."};
 constexpr std::string_view PutOperands[] = {"IMAGE", "FILE..."};
 constexpr std::string_view ExtractOperand[] = {"IMAGE:NAME..."};
+constexpr std::string_view RenameOperands[] = {"IMAGE:NAME", "NEW"};
+constexpr std::string_view TrackCounts[] = {"40", "80"};
+constexpr std::string_view BootOptions[] = {"0", "1", "2", "3"};
 
 constexpr OptionInfo AsKitKind{"--as", "KIND", false,
                                "the kind of FILE when its name does not tell it: T or eT a "
@@ -83,6 +86,15 @@ constexpr OptionInfo LsOptions[] = {
      ImageKinds},
 };
 constexpr OptionInfo CheckOptions[] = {AsKitKind, Inf};
+constexpr OptionInfo RemoveOptions[] = {{"--force", "", false, "remove locked files too"}};
+constexpr OptionInfo RenameOptions[] = {{"--force", "", false, "rename a locked file"}};
+constexpr OptionInfo NewOptions[] = {
+    {"--title", "T", false,
+     "the disc's title, at most 12 characters of printable ASCII other than \" (default: none)"},
+    {"--boot", "N", false,
+     "the boot option: 0 none (the default), 1 load, 2 run, 3 exec the file !BOOT", BootOptions},
+    {"--tracks", "40|80", false, "tracks a side (default: 80)", TrackCounts},
+};
 
 constexpr std::string_view ListSynopses[] = {
     "list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]",
@@ -96,7 +108,12 @@ constexpr std::string_view PutSynopses[] = {
     "put IMAGE[:SIDE] FILE... [--as NAME] [--force] [--dry-run]"};
 constexpr std::string_view ExtractSynopses[] = {
     "extract IMAGE[:SIDE]:NAME... [-o FILE | --out-dir DIR]", "extract IMAGE --out-dir DIR"};
-constexpr std::string_view LsSynopses[] = {"ls IMAGE [--as ssd|dsd]"};
+constexpr std::string_view LsSynopses[] = {"ls IMAGE[:SIDE] [--as ssd|dsd]"};
+constexpr std::string_view RemoveSynopses[] = {"rm IMAGE[:SIDE]:NAME... [--force]"};
+constexpr std::string_view RenameSynopses[] = {"rename IMAGE[:SIDE]:NAME NEW [--force]"};
+constexpr std::string_view LockSynopses[] = {"lock IMAGE[:SIDE]:NAME..."};
+constexpr std::string_view UnlockSynopses[] = {"unlock IMAGE[:SIDE]:NAME..."};
+constexpr std::string_view NewSynopses[] = {"new IMAGE [--title T] [--boot N] [--tracks 40|80]"};
 constexpr std::string_view CheckSynopses[] = {"check FILE... [--as KIND] [--inf]"};
 constexpr std::string_view HelpSynopses[] = {"help [COMMAND]"};
 
@@ -164,11 +181,14 @@ kind (eO.GAME for O.GAME), mirroring where each came from as vo list
 --out-dir does; token files are skipped.)",
      FileOperand, ConvertOptions},
     {"ls", LsSynopses, "List the catalogue of a disc image (.ssd or .dsd).",
-     R"(Lists the catalogue of the disc image IMAGE: for each side its title,
-sector count and boot option, and for each file its name D.NAME, length,
-load and execution addresses and start sector in hexadecimal, and whether it
-is locked. A damaged catalogue is reported entry by entry on standard error,
-and what can still be read is listed.)",
+     R"(Lists the catalogue of the disc image IMAGE, or of side SIDE of a .dsd:
+for each side its title, sector count, free sectors (those no file uses)
+and boot option, and for each file its name D.NAME, length, load and
+execution addresses and start sector in hexadecimal, and whether it is
+locked. A damaged catalogue (entries outside the image or overlapping, a
+bad entry count, a name held twice in any letter case) is reported entry by
+entry on standard error, the exit status is 1, and what can still be read
+is listed.)",
      ImageOperand, LsOptions},
     {"check", CheckSynopses,
      "Tell whether each file survives being written back, or converted there and back, and "
@@ -214,6 +234,42 @@ as vo put reads it back. IMAGE alone stands for all its files; those of a
 .dsd go into a folder for each side (DIR/0, DIR/1). A catalogue entry whose
 data lies outside the image is named on standard error and written nowhere.)",
      ExtractOperand, ExtractOptions},
+    {"rm", RemoveSynopses, "Remove files from a disc image.",
+     R"(Removes each file IMAGE:NAME (IMAGE:SIDE:NAME for one side of a .dsd)
+from the catalogue of its disc image; its sectors become free. NAME means
+the file that reading IMAGE:NAME reads. The files are of one image, which
+is written once, whole. The command refuses, and writes nothing, for a file
+not there, a locked file unless --force is given, and a damaged catalogue.)",
+     ExtractOperand, RemoveOptions},
+    {"rename", RenameSynopses, "Rename a file in a disc image.",
+     R"(Gives the file IMAGE:NAME the disc name NEW (D.NAME, or NAME in the root
+directory $; IMAGE:NEW is taken too), on its own side; its data and
+addresses stay. The command refuses, and writes nothing, for a NEW that the
+catalogue cannot hold or another file on the side has (in any letter case),
+a locked file unless --force is given, and a damaged catalogue.)",
+     RenameOperands, RenameOptions},
+    {"lock",
+     LockSynopses,
+     "Lock files in a disc image.",
+     R"(Locks each file IMAGE:NAME: the disc filing system, and vo put, rm and
+rename without --force, then refuse to replace, remove or rename it. A file
+locked already is left as it is, and an image whose files all are is not
+written.)",
+     ExtractOperand,
+     {}},
+    {"unlock",
+     UnlockSynopses,
+     "Unlock files in a disc image.",
+     R"(Clears the lock of each file IMAGE:NAME, as vo lock sets it.)",
+     ExtractOperand,
+     {}},
+    {"new", NewSynopses, "Make a blank disc image.",
+     R"(Makes the blank disc image IMAGE: single-sided for a name ending in .ssd,
+double-sided for .dsd, of 40 or 80 tracks a side (10 sectors of 256 bytes
+each), every side with an empty catalogue, the title T and the boot option
+N. The image is written whole at its full size (200 KiB for 80 tracks on
+one side). An IMAGE that exists is never replaced.)",
+     ImageOperand, NewOptions},
     {"help",
      HelpSynopses,
      "Print this help, or the help of one command.",

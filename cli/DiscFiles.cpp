@@ -1,5 +1,6 @@
 #include "cli/DiscFiles.h"
 
+#include "cli/Operands.h"
 #include "cli/TerminalText.h"
 #include "common/KitFiles.h"
 #include "common/Text.h"
@@ -9,47 +10,46 @@
 #include "disk/InfFile.h"
 #include "fileio/FileIO.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace vo::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Hex(std::uint32_t Value, int Digits) {
-    return HexText(Value, static_cast<std::size_t>(Digits));
-}
-
 std::string_view AsText(const VOByteArray& Bytes) {
     return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()};
 }
 
-// An image named to be written into, with the side given after it, if any.
-struct ImageTarget {
-    std::string Path;
-    disk::ImageLayout Layout = disk::ImageLayout::SingleSided;
-    int Side = -1; // -1: where a file of the name is, else side 0
-};
-
-// IMAGE, IMAGE:0 or IMAGE:1.
-ImageTarget ParseImageOperand(const std::string& Arg) {
-    ImageTarget Target;
-    Target.Path = Arg;
-    if (Arg.size() > 2 && Arg[Arg.size() - 2] == ':' && (Arg.back() == '0' || Arg.back() == '1') &&
-        disk::ImageLayoutOf(std::string_view(Arg).substr(0, Arg.size() - 2))) {
-        Target.Path = Arg.substr(0, Arg.size() - 2);
-        Target.Side = Arg.back() - '0';
-    }
-    const auto Layout = disk::ImageLayoutOf(Target.Path);
-    if (!Layout)
+// IMAGE or IMAGE:SIDE, an image to write into or to list.
+disk::ImageOperand ParseImageOperand(const std::string& Arg) {
+    const auto Operand = disk::ParseImageOperand(Arg);
+    if (!Operand)
         throw UsageError(Arg + ": not a disc image: its name ends in neither .ssd nor .dsd");
-    Target.Layout = *Layout;
-    return Target;
+    if (Operand->Side >= 0)
+        if (const auto Why = disk::NoSuchSide(Operand->Layout, Operand->Side))
+            throw UsageError(Arg + ": " + *Why);
+    return *Operand;
+}
+
+// Reads the image at Path under its lock, lets Change edit its bytes, and
+// writes them back whole, before the lock is let go, when they changed.
+// Change throws to refuse, and nothing is written.
+void UpdateImage(const std::string& Path, const std::function<void(VOByteArray&)>& Change) {
+    LockedFile Locked = LockedFile::Open(Path, ReadLimit());
+    VOByteArray Image = Locked.Bytes();
+    Change(Image);
+    if (Image != Locked.Bytes())
+        Locked.Replace(Image);
 }
 
 disk::DiscName ParseName(std::string_view Text, std::string_view Shown) {
@@ -60,11 +60,13 @@ disk::DiscName ParseName(std::string_view Text, std::string_view Shown) {
     return *Name;
 }
 
-// Throws the refusal of an edit: the image stays as it was.
-[[noreturn]] void Refused(const std::string& Image, const disk::EditResult& Result) {
+// Throws the refusal of an edit: the image stays as it was. Verb says what
+// --force would let be done to a locked file.
+[[noreturn]] void Refused(const std::string& Image, const disk::EditResult& Result,
+                          std::string_view Verb = "replace") {
     std::string Reason = Result.Reason;
     if (Result.Why == disk::Refusal::Locked)
-        Reason += ": give --force to replace it";
+        Reason += ": give --force to " + std::string(Verb) + " it";
     if (Result.Why == disk::Refusal::NoSuchSide || Result.Why == disk::Refusal::BadName)
         throw UsageError(Image + ": " + Reason);
     throw FileError(Image, Reason + "; the image is unchanged");
@@ -151,16 +153,17 @@ void WriteKitFile(const std::string& Target, std::span<const std::uint8_t> Bytes
     }
     const disk::ImageLayout Layout = *disk::ImageLayoutOf(Ref->Image);
     const disk::DiscName Name = ParseName(Ref->Name, Target);
-    LockedFile Image = LockedFile::Open(Ref->Image, ReadLimit());
-    const disk::EditResult Result = disk::SaveFile(Image.Bytes(), Layout, Ref->Side, Name,
-                                                   VOByteArray(Bytes.begin(), Bytes.end()), Force);
-    if (!Result.Done())
-        Refused(Ref->Image, Result);
-    Image.Replace(Result.Image);
+    UpdateImage(Ref->Image, [&](VOByteArray& Image) {
+        disk::EditResult Result = disk::SaveFile(Image, Layout, Ref->Side, Name,
+                                                 VOByteArray(Bytes.begin(), Bytes.end()), Force);
+        if (!Result.Done())
+            Refused(Ref->Image, Result);
+        Image = std::move(Result.Image);
+    });
 }
 
 int RunPut(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ostream& Err) {
-    const ImageTarget Target = ParseImageOperand(Args.Operands.at(0));
+    const disk::ImageOperand Target = ParseImageOperand(Args.Operands.at(0));
     const std::vector<std::string> Files(Args.Operands.begin() + 1, Args.Operands.end());
     if (Args.Has("--as") && Files.size() > 1)
         throw UsageError("--as names one file: give it with one FILE only");
@@ -172,46 +175,42 @@ int RunPut(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ost
 
     // The files are read before the image is locked, so that a slow input
     // keeps no other writer waiting.
-    struct Input {
+    struct Source {
         std::optional<disk::InfRecord> Inf;
         disk::DiscName Name;
         VOByteArray Data;
     };
-    std::vector<Input> Inputs;
+    std::vector<Source> Sources;
     for (const std::string& Path : Files) {
-        std::optional<disk::InfRecord> Inf = SidecarOf(Path);
+        Source From;
+        From.Inf = SidecarOf(Path);
         const std::string NameText = Args.Has("--as") ? Args.Value("--as")
-                                     : Inf            ? Inf->Name
+                                     : From.Inf       ? From.Inf->Name
                                                       : std::string(FileNamePart(Path));
-        const disk::DiscName Name = ParseName(NameText, Path == "-" ? StandardInputName : Path);
-        Inputs.push_back({std::move(Inf), Name, ReadInput(Path, In)});
-    }
-
-    std::optional<LockedFile> Locked;
-    VOByteArray Image;
-    if (DryRun) {
-        Image = ReadWholeFile(Target.Path, {ReadLimit(), true});
-    } else {
-        Locked.emplace(LockedFile::Open(Target.Path, ReadLimit()));
-        Image = Locked->Bytes();
+        From.Name = ParseName(NameText, Path == "-" ? StandardInputName : Path);
+        From.Data = ReadInput(Path, In);
+        Sources.push_back(std::move(From));
     }
     std::string Planned;
-    for (Input& Put : Inputs) {
-        const disk::DiscName& Name = Put.Name;
-        const disk::Catalogue Cat = disk::ReadCatalogue(Image, Target.Layout);
-        const int Side = disk::SideFor(Cat, Name, Target.Side);
-        const disk::DiscFile File = FileFor(Cat, Side, Name, Put.Inf, std::move(Put.Data));
-        disk::EditResult Result = disk::PutFile(Image, Target.Layout, Side, File, Force);
-        if (!Result.Done())
-            Refused(Target.Path, Result);
-        Planned += WouldDo(Target.Path, Target.Layout, Result);
-        Image = std::move(Result.Image);
-    }
+    const auto PutAll = [&](VOByteArray& Image) {
+        for (Source& From : Sources) {
+            const disk::Catalogue Cat = disk::ReadCatalogue(Image, Target.Layout);
+            const int Side = disk::SideFor(Cat, From.Name, Target.Side);
+            const disk::DiscFile File = FileFor(Cat, Side, From.Name, From.Inf, From.Data);
+            disk::EditResult Result = disk::PutFile(Image, Target.Layout, Side, File, Force);
+            if (!Result.Done())
+                Refused(Target.Image, Result);
+            Planned += WouldDo(Target.Image, Target.Layout, Result);
+            Image = std::move(Result.Image);
+        }
+    };
     if (DryRun) {
+        VOByteArray Image = ReadWholeFile(Target.Image, {ReadLimit(), true});
+        PutAll(Image);
         WriteOutput("-", AsBytes(Planned), Out);
         return 0;
     }
-    Locked->Replace(Image);
+    UpdateImage(Target.Image, PutAll);
     (void)Err;
     return 0;
 }
@@ -321,6 +320,192 @@ int RunExtract(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std:
         }
     }
     return Failures > 0 ? 1 : 0;
+}
+
+namespace {
+
+// The files IMAGE[:SIDE]:NAME... of one image.
+struct ImageFiles {
+    std::string Image;
+    disk::ImageLayout Layout = disk::ImageLayout::SingleSided;
+    std::vector<disk::ImageRef> Files;
+};
+
+ImageFiles FilesOfOneImage(std::span<const std::string> Args) {
+    ImageFiles Named;
+    for (const std::string& Arg : Args) {
+        const auto Ref = disk::ParseImageRef(Arg);
+        if (!Ref)
+            throw UsageError(Arg + ": give a file of a disc image, IMAGE:NAME or IMAGE:SIDE:NAME");
+        if (Named.Files.empty()) {
+            Named.Image = Ref->Image;
+            Named.Layout = *disk::ImageLayoutOf(Ref->Image);
+        } else if (Ref->Image != Named.Image) {
+            throw UsageError(Arg + ": a file of another image than " + Named.Image +
+                             ": give files of one image");
+        }
+        if (Ref->Side >= 0)
+            if (const auto Why = disk::NoSuchSide(Named.Layout, Ref->Side))
+                throw UsageError(Arg + ": " + *Why);
+        Named.Files.push_back(*Ref);
+    }
+    return Named;
+}
+
+using FileEdit = disk::EditResult (*)(const VOByteArray& Image, disk::ImageLayout Layout,
+                                      const disk::ImageRef& File, const ParsedArgs& Args);
+
+// Makes Edit to each named file of one image, and writes the image once, or
+// not at all when any is refused.
+int EditFiles(const ParsedArgs& Args, std::span<const std::string> Operands, FileEdit Edit,
+              std::string_view Verb) {
+    const ImageFiles Named = FilesOfOneImage(Operands);
+    UpdateImage(Named.Image, [&](VOByteArray& Image) {
+        for (const disk::ImageRef& File : Named.Files) {
+            disk::EditResult Result = Edit(Image, Named.Layout, File, Args);
+            if (!Result.Done())
+                Refused(Named.Image, Result, Verb);
+            Image = std::move(Result.Image);
+        }
+    });
+    return 0;
+}
+
+int Number(const ParsedArgs& Args, std::string_view Option, int Default) {
+    if (!Args.Has(Option))
+        return Default;
+    const std::string Text = Args.Value(Option);
+    if (Text.empty() || Text.size() > 3 ||
+        !std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; }))
+        throw UsageError(std::string(Option) + " takes a number, not " + Quoted(Text));
+    return std::stoi(Text);
+}
+
+} // namespace
+
+int RunListCatalogue(const ParsedArgs& Args, std::istream& In, std::ostream& Out,
+                     std::ostream& Err) {
+    const std::string& Arg = Args.Operands.at(0);
+    disk::ImageOperand Operand{Arg, disk::ImageLayout::SingleSided, -1};
+    if (Args.Has("--as")) {
+        const std::string Name = Args.Value("--as");
+        if (Name != "ssd" && Name != "dsd")
+            throw UsageError("--as takes ssd or dsd, not " + Quoted(Name));
+        Operand.Layout =
+            Name == "ssd" ? disk::ImageLayout::SingleSided : disk::ImageLayout::DoubleSided;
+    } else if (Arg == "-") {
+        throw UsageError("reading standard input (\"-\") needs --as ssd or dsd");
+    } else if (disk::ParseImageOperand(Arg)) {
+        Operand = ParseImageOperand(Arg);
+    } else {
+        throw UsageError(Arg + ": not a disc image: its name ends in neither .ssd nor .dsd; give "
+                               "the layout with --as ssd or dsd");
+    }
+    const auto Image = LoadImage(Operand.Image, Operand.Layout, In);
+    const disk::Catalogue& Cat = Image->Catalogue;
+    std::string Text;
+    for (std::size_t Side = 0; Side < Cat.Sides.size(); ++Side) {
+        if (Operand.Side >= 0 && static_cast<int>(Side) != Operand.Side)
+            continue;
+        const disk::SideCatalogue& Header = Cat.Sides[Side];
+        if (!Text.empty())
+            Text += "\n";
+        Text += "Side " + std::to_string(Side) + ": \"" + Escaped(Header.Title) + "\", " +
+                std::to_string(Header.DiscSectors) + " sectors, " +
+                std::to_string(disk::FreeSectors(Cat, static_cast<int>(Side))) +
+                " free, boot option " + std::to_string(Header.BootOption) + "\n";
+        Text += "Name        Length  Load    Exec    Sector\n";
+        for (const disk::CatalogueEntry& Entry : Cat.Entries) {
+            if (Entry.Side != static_cast<int>(Side))
+                continue;
+            std::string Name = Escaped(Entry.FullName());
+            Name.resize(std::max<std::size_t>(Name.size(), 10), ' ');
+            Text += Name + "  " + Hex(Entry.Length, 6) + "  " + Hex(Entry.Load, 6) + "  " +
+                    Hex(Entry.Exec, 6) + "  " + Hex(Entry.StartSector, 3) +
+                    (Entry.Locked ? "  locked" : "") + "\n";
+        }
+    }
+    WriteOutput("-", AsBytes(Text), Out);
+    int Problems = 0;
+    for (const disk::CatalogueProblem& Problem : Cat.Problems) {
+        if (Operand.Side >= 0 && Problem.Side != Operand.Side)
+            continue;
+        Err << "vo: " << Escaped(Image->Path + ": " + Problem.Text) << "\n";
+        ++Problems;
+    }
+    return Problems > 0 ? 1 : 0;
+}
+
+int RunRemove(const ParsedArgs& Args, std::ostream& Err) {
+    (void)Err;
+    return EditFiles(
+        Args, Args.Operands,
+        [](const VOByteArray& Image, disk::ImageLayout Layout, const disk::ImageRef& File,
+           const ParsedArgs& A) {
+            return disk::DeleteFile(Image, Layout, File.Side, File.Name, A.Has("--force"));
+        },
+        "remove");
+}
+
+int RunRename(const ParsedArgs& Args, std::ostream& Err) {
+    (void)Err;
+    const std::string& Old = Args.Operands.at(0);
+    std::string New = Args.Operands.at(1);
+    // The new name may be given as a file of the same image.
+    const auto OldRef = disk::ParseImageRef(Old);
+    if (const auto NewRef = disk::ParseImageRef(New)) {
+        if (!OldRef || NewRef->Image != OldRef->Image)
+            throw UsageError(New + ": a file of another image: vo rename renames a file in its "
+                                   "own image; give the new name alone");
+        New = NewRef->Name;
+    }
+    std::string Why;
+    if (!disk::ParseDiscName(New, Why))
+        throw UsageError(Why);
+    struct Renaming {
+        static disk::EditResult Run(const VOByteArray& Image, disk::ImageLayout Layout,
+                                    const disk::ImageRef& File, const ParsedArgs& A) {
+            const std::string& To = A.Operands.at(1);
+            const auto Ref = disk::ParseImageRef(To);
+            return disk::RenameFile(Image, Layout, File.Side, File.Name, Ref ? Ref->Name : To,
+                                    A.Has("--force"));
+        }
+    };
+    return EditFiles(Args, std::span(Args.Operands).first(1), Renaming::Run, "rename");
+}
+
+int RunLock(const ParsedArgs& Args, bool Locked, std::ostream& Err) {
+    (void)Err;
+    struct Locking {
+        static disk::EditResult Lock(const VOByteArray& Image, disk::ImageLayout Layout,
+                                     const disk::ImageRef& File, const ParsedArgs&) {
+            return disk::SetLocked(Image, Layout, File.Side, File.Name, true);
+        }
+        static disk::EditResult Unlock(const VOByteArray& Image, disk::ImageLayout Layout,
+                                       const disk::ImageRef& File, const ParsedArgs&) {
+            return disk::SetLocked(Image, Layout, File.Side, File.Name, false);
+        }
+    };
+    return EditFiles(Args, Args.Operands, Locked ? Locking::Lock : Locking::Unlock, "change");
+}
+
+int RunNew(const ParsedArgs& Args, std::ostream& Err) {
+    (void)Err;
+    const std::string& Path = Args.Operands.at(0);
+    const auto Layout = disk::ImageLayoutOf(Path);
+    if (!Layout)
+        throw UsageError(Path + ": not a disc image name: give one ending in .ssd (single-sided) "
+                                "or .dsd (double-sided)");
+    const disk::EditResult Blank = disk::BlankImage(
+        *Layout, Args.Value("--title"), Number(Args, "--boot", 0), Number(Args, "--tracks", 80));
+    if (!Blank.Done())
+        throw UsageError(Blank.Reason);
+    struct stat Status;
+    if (::lstat(Path.c_str(), &Status) == 0 || errno != ENOENT)
+        throw FileError(Path, "exists already: vo new makes a new image and replaces none "
+                              "(remove it first to start again)");
+    WriteFileAtomically(Path, Blank.Image);
+    return 0;
 }
 
 } // namespace vo::cli

@@ -28,4 +28,18 @@ int RunPut(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ost
 // vo extract IMAGE[:SIDE]:NAME... [-o FILE | --out-dir DIR], vo extract IMAGE --out-dir DIR
 int RunExtract(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ostream& Err);
 
+// vo ls IMAGE[:SIDE] [--as ssd|dsd]: the catalogue of a disc image, with
+// each side's free sectors.
+int RunListCatalogue(const ParsedArgs& Args, std::istream& In, std::ostream& Out,
+                     std::ostream& Err);
+
+// vo rm IMAGE[:SIDE]:NAME... [--force]
+int RunRemove(const ParsedArgs& Args, std::ostream& Err);
+// vo rename IMAGE[:SIDE]:NAME NEW [--force]
+int RunRename(const ParsedArgs& Args, std::ostream& Err);
+// vo lock IMAGE[:SIDE]:NAME..., vo unlock IMAGE[:SIDE]:NAME...
+int RunLock(const ParsedArgs& Args, bool Locked, std::ostream& Err);
+// vo new IMAGE [--title T] [--boot N] [--tracks 40|80]
+int RunNew(const ParsedArgs& Args, std::ostream& Err);
+
 } // namespace vo::cli

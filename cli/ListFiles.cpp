@@ -77,10 +77,6 @@ void DecodeText(std::string_view Name, const VOByteArray& Data, FileKind Kind, c
     ReportListingWarnings(Name, Listed.Warnings, Err);
 }
 
-std::span<const std::uint8_t> AsBytes(std::string_view Text) {
-    return {reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()};
-}
-
 // Where the listing of vo list goes: standard output, or with -o a file
 // written whole or not at all.
 void WriteListing(std::string_view Name, const VOByteArray& Data, FileKind Kind,
@@ -164,23 +160,6 @@ int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In
     return G.Failures > 0 ? 1 : 0;
 }
 
-disk::ImageLayout LayoutOf(const std::string& Path, const ParsedArgs& Args) {
-    if (Args.Has("--as")) {
-        const std::string Name = Args.Value("--as");
-        if (Name == "ssd")
-            return disk::ImageLayout::SingleSided;
-        if (Name == "dsd")
-            return disk::ImageLayout::DoubleSided;
-        throw UsageError("--as takes ssd or dsd, not " + Quoted(Name));
-    }
-    if (const auto Layout = disk::ImageLayoutOf(Path))
-        return *Layout;
-    throw UsageError(Path == "-"
-                         ? std::string("reading standard input (\"-\") needs --as ssd or dsd")
-                         : Path + ": not a disc image: its name ends in neither .ssd nor "
-                                  ".dsd; give the layout with --as ssd or dsd");
-}
-
 } // namespace
 
 int RunListFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ostream& Err) {
@@ -195,35 +174,6 @@ int RunListFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Out, st
         throw UsageError("unexpected argument " + Quoted(Args.Operands[1]) +
                          ": several files are listed with --out-dir DIR");
     return ListOne(Args, Opts, In, Out, Err);
-}
-
-int RunListCatalogue(const ParsedArgs& Args, std::istream& In, std::ostream& Out,
-                     std::ostream& Err) {
-    const std::string& Path = Args.Operands.at(0);
-    const auto Image = LoadImage(Path, LayoutOf(Path, Args), In);
-    const disk::Catalogue& Cat = Image->Catalogue;
-    std::string Text;
-    for (std::size_t Side = 0; Side < Cat.Sides.size(); ++Side) {
-        const disk::SideCatalogue& Header = Cat.Sides[Side];
-        const std::string Title = Escaped(Header.Title);
-        if (Side > 0)
-            Text += "\n";
-        Text += "Side " + std::to_string(Side) + ": \"" + Title + "\", " +
-                std::to_string(Header.DiscSectors) + " sectors, boot option " +
-                std::to_string(Header.BootOption) + "\n";
-        Text += "Name        Length  Load    Exec    Sector\n";
-        for (const disk::CatalogueEntry& Entry : Cat.Entries) {
-            if (Entry.Side != static_cast<int>(Side))
-                continue;
-            std::string Name = Escaped(Entry.FullName());
-            Name.resize(std::max<std::size_t>(Name.size(), 10), ' ');
-            Text += Name + "  " + Hex(Entry.Length, 6) + "  " + Hex(Entry.Load, 6) + "  " +
-                    Hex(Entry.Exec, 6) + "  " + Hex(Entry.StartSector, 3) +
-                    (Entry.Locked ? "  locked" : "") + "\n";
-        }
-    }
-    WriteOutput("-", AsBytes(Text), Out);
-    return ReportProblems(*Image, Err) > 0 ? 1 : 0;
 }
 
 } // namespace vo::cli

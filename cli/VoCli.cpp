@@ -157,6 +157,11 @@ constexpr struct {
      [](const ParsedArgs& Args, Streams& Io) { return RunExtract(Args, Io.In, Io.Out, Io.Err); }},
     {"put",
      [](const ParsedArgs& Args, Streams& Io) { return RunPut(Args, Io.In, Io.Out, Io.Err); }},
+    {"rm", [](const ParsedArgs& Args, Streams& Io) { return RunRemove(Args, Io.Err); }},
+    {"rename", [](const ParsedArgs& Args, Streams& Io) { return RunRename(Args, Io.Err); }},
+    {"lock", [](const ParsedArgs& Args, Streams& Io) { return RunLock(Args, true, Io.Err); }},
+    {"unlock", [](const ParsedArgs& Args, Streams& Io) { return RunLock(Args, false, Io.Err); }},
+    {"new", [](const ParsedArgs& Args, Streams& Io) { return RunNew(Args, Io.Err); }},
 };
 
 CommandFunction RunnerOf(std::string_view Name) {

@@ -83,17 +83,16 @@ struct SideFiles {
 
 // A refusal for a side the layout has not; -1 (either side) is one.
 std::optional<EditResult> CheckSide(ImageLayout Layout, int Side) {
-    const int Sides = Layout == ImageLayout::DoubleSided ? 2 : 1;
-    if (Side >= Sides || Side < -1)
-        return Refuse(Refusal::NoSuchSide, Sides == 1
-                                               ? "a single-sided image has only side 0"
-                                               : "a double-sided image has sides 0 and 1 only");
+    if (Side == -1)
+        return std::nullopt;
+    if (const auto Why = NoSuchSide(Layout, Side < 0 ? 2 : Side))
+        return Refuse(Refusal::NoSuchSide, *Why);
     return std::nullopt;
 }
 
 SideFiles ReadSide(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side) {
     SideFiles Result;
-    if (auto Bad = Side < 0 ? CheckSide(Layout, -2) : CheckSide(Layout, Side)) {
+    if (auto Bad = CheckSide(Layout, Side < 0 ? 2 : Side)) {
         Result.Refused = *Bad;
         return Result;
     }
@@ -301,6 +300,14 @@ EditResult PutFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int 
     Result.Entry = Entry;
     Result.Replaced = Old.has_value();
     return Result;
+}
+
+std::optional<std::string> NoSuchSide(ImageLayout Layout, int Side) {
+    const int Sides = Layout == ImageLayout::DoubleSided ? 2 : 1;
+    if (Side >= 0 && Side < Sides)
+        return std::nullopt;
+    return Sides == 1 ? "a single-sided image has only side 0"
+                      : "a double-sided image has sides 0 and 1 only";
 }
 
 int SideFor(const Catalogue& Cat, const DiscName& Name, int Side) {

@@ -61,6 +61,10 @@ struct EditResult {
     bool Done() const { return Why == Refusal::None; }
 };
 
+// Why the layout has no side Side (0 or more): "a single-sided image has
+// only side 0"; nothing when it has.
+std::optional<std::string> NoSuchSide(ImageLayout Layout, int Side);
+
 // Writes File on Side: the file its name means there (FindEntry) is
 // replaced, in its own sectors when the data fits there, and keeps its name
 // as the catalogue writes it. Otherwise the data goes into the lowest run of free

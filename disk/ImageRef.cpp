@@ -15,6 +15,23 @@ std::optional<ImageLayout> ImageLayoutOf(std::string_view Path) {
     return std::nullopt;
 }
 
+namespace {
+
+// A side as given after an image's name: one to four digits.
+std::optional<int> SideNumber(std::string_view Text) {
+    if (Text.empty() || Text.size() > 4)
+        return std::nullopt;
+    int Number = 0;
+    for (const char C : Text) {
+        if (C < '0' || C > '9')
+            return std::nullopt;
+        Number = Number * 10 + (C - '0');
+    }
+    return Number;
+}
+
+} // namespace
+
 std::optional<ImageRef> ParseImageRef(std::string_view Text) {
     const std::string Lower = LowerAscii(Text);
     const std::size_t Ssd = Lower.rfind(".ssd:");
@@ -27,12 +44,27 @@ std::optional<ImageRef> ParseImageRef(std::string_view Text) {
     ImageRef Ref;
     Ref.Image = std::string(Text.substr(0, Split + 4));
     std::string_view Rest = Text.substr(Split + 5);
-    if (Rest.size() > 2 && (Rest[0] == '0' || Rest[0] == '1') && Rest[1] == ':') {
-        Ref.Side = Rest[0] - '0';
-        Rest.remove_prefix(2);
-    }
+    const std::size_t Colon = Rest.find(':');
+    if (Colon != std::string_view::npos)
+        if (const auto Side = SideNumber(Rest.substr(0, Colon))) {
+            Ref.Side = *Side;
+            Rest.remove_prefix(Colon + 1);
+        }
     Ref.Name = std::string(Rest);
     return Ref;
+}
+
+std::optional<ImageOperand> ParseImageOperand(std::string_view Text) {
+    if (const auto Layout = ImageLayoutOf(Text))
+        return ImageOperand{std::string(Text), *Layout, -1};
+    const std::size_t Colon = Text.rfind(':');
+    if (Colon == std::string_view::npos)
+        return std::nullopt;
+    const auto Layout = ImageLayoutOf(Text.substr(0, Colon));
+    const auto Side = SideNumber(Text.substr(Colon + 1));
+    if (!Layout || !Side)
+        return std::nullopt;
+    return ImageOperand{std::string(Text.substr(0, Colon)), *Layout, *Side};
 }
 
 std::string ShowImageFile(std::string_view Image, ImageLayout Layout, const CatalogueEntry& Entry) {

@@ -22,11 +22,22 @@ struct ImageRef {
     std::string Name;
 };
 
-// Splits Text after its last ".ssd:" or ".dsd:" (in any letter case); the
-// rest is the catalogue name, taken whole. Nothing when Text holds neither.
+// Splits Text after its last ".ssd:" or ".dsd:" (in any letter case); a
+// number and a colon after it give the side, and the rest is the catalogue
+// name, taken whole. Nothing when Text holds neither.
 // A path that names an existing host file is that file, not a reference:
 // the caller asks this only of text that names none.
 std::optional<ImageRef> ParseImageRef(std::string_view Text);
+
+// An image named whole or by one side: IMAGE, or IMAGE:SIDE with SIDE a
+// number of at most four digits (whether the image has that side is the
+// edit's to tell). Nothing for a name that tells no disc image.
+struct ImageOperand {
+    std::string Image;
+    ImageLayout Layout = ImageLayout::SingleSided;
+    int Side = -1; // -1: not given
+};
+std::optional<ImageOperand> ParseImageOperand(std::string_view Text);
 
 // How a file of an image is shown: IMAGE:D.NAME, with the side for a
 // double-sided image (IMAGE:1:D.NAME).

@@ -158,7 +158,7 @@ TEST_F(VoCommandTest, MinusReadsStandardInputForEveryCommand) {
          0,
          "standard input: its tidied listing keeps the control flow of the code\nstandard input: "
          "survives being converted to the e variant and back\n"},
-        {{"ls", "-", "--as", "ssd"}, Bytes(Image), 0, "Side 0: \"\", 400 sectors, boot option 0\n"},
+        {{"ls", "-", "--as", "ssd"}, Bytes(Image), 0, "Side 0: \"\", 400 sectors, 397 free, boot option 0\n"},
         {{"list", "-"}, Bytes(Token), 2, "vo: reading standard input (\"-\") needs --as"},
         {{"convert", "-", "-o", "-"},
          Bytes(Object),
@@ -413,7 +413,7 @@ TEST_F(VoCommandTest, HelpForAllAndForEachCommand) {
          {"vo list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]\n",
           "vo list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf]\n",
           "vo tokenise LISTING -o OUT [--force]\n",
-          "vo convert FILE -o OUT [--as O|eO] [--force]\n", "vo ls IMAGE [--as ssd|dsd]\n",
+          "vo convert FILE -o OUT [--as O|eO] [--force]\n", "vo ls IMAGE[:SIDE] [--as ssd|dsd]\n",
           "vo check FILE... [--as KIND] [--inf]\n", "vo help [COMMAND]\n"})
         EXPECT_THAT(All.Out, HasSubstr(Synopsis));
     EXPECT_EQ(Run({"-h"}).Out, All.Out);

@@ -314,5 +314,198 @@ TEST_F(Disc, ConvertAndTokeniseMirrorFoldersAndImagesIntoAnOutputFolder) {
               Contents(std::string(VO_SOURCE_DIR) + "/samples/T.GAME"));
 }
 
+// A catalogue that names T.GAME twice: reading says so, and no write
+// reports success with the old bytes left to be read back.
+TEST_F(Disc, ANameHeldTwiceIsNamedAndNothingIsWrittenIntoIt) {
+    const std::string Image =
+        Put("TWICE.ssd",
+            tools::MakeDiscImage({{'T', "GAME", 0x1900, 0x1900, Counting(300, 1), 0, false},
+                                  {'T', "GAME", 0x1900, 0x1900, Counting(300, 2), 0, false}},
+                                 {.Title = "TWICE"}));
+    const std::string Before = Contents(Image);
+    Put("T.GAME", Counting(50, 9));
+    for (const std::vector<std::string>& Args :
+         {std::vector<std::string>{"put", Image, PathOf("T.GAME")},
+          {"tokenise", "-", "-o", Image + ":T.GAME"},
+          {"rm", Image + ":T.GAME"},
+          {"rename", Image + ":T.GAME", "T.OTHER"},
+          {"lock", Image + ":T.GAME"}}) {
+        SCOPED_TRACE(Args[0]);
+        const RunResult R = Run(Args, "Author: X\n");
+        EXPECT_EQ(R.Code, 1);
+        EXPECT_THAT(R.Err, HasSubstr("entry 0 \"T.GAME\" and entry 1 \"T.GAME\" have one name"));
+        EXPECT_THAT(R.Err, HasSubstr("the image is unchanged"));
+        EXPECT_EQ(Contents(Image), Before);
+    }
+    const RunResult Listed = Run({"ls", Image});
+    EXPECT_EQ(Listed.Code, 1);
+    EXPECT_THAT(Listed.Err,
+                HasSubstr("TWICE.ssd: side 0: entry 0 \"T.GAME\" and entry 1 \"T.GAME\" "
+                          "have one name"));
+}
+
+// IMAGE:NAME and -o IMAGE:NAME mean one file: here the root name O.GAME,
+// which a directory-and-name reading of "O.GAME" does not find.
+TEST_F(Disc, ReadingAndWritingANameMeanOneFile) {
+    const std::string Object = Contents(std::string(VO_SOURCE_DIR) + "/samples/O.GAME");
+    const std::string Image = Put(
+        "ROOT.ssd", tools::MakeDiscImage({{'$', "O.GAME", 0x5AC0, 0x5AC0, Bytes(Object), 0, false}},
+                                         {.Title = "ROOT"}));
+    const std::string EObject =
+        Put("eO.GAME", Contents(std::string(VO_SOURCE_DIR) + "/samples/eO.GAME"));
+    RunResult R = Run({"convert", EObject, "-o", Image + ":O.GAME"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    const VOByteArray After = Bytes(Contents(Image));
+    const disk::Catalogue Cat = disk::ReadCatalogue(After, disk::ImageLayout::SingleSided);
+    ASSERT_EQ(Cat.Entries.size(), 1u);
+    EXPECT_EQ(Cat.Entries[0].FullName(), "$.O.GAME");
+    R = Run({"extract", Image + ":O.GAME", "-o", "-"});
+    EXPECT_EQ(R.Out, Object); // converted back from the e variant: the same bytes
+    EXPECT_EQ(Run({"list", Image + ":o.game"}).Out,
+              Run({"list", std::string(VO_SOURCE_DIR) + "/samples/O.GAME"}).Out);
+}
+
+TEST_F(Disc, HousekeepingChangesOneEntryAndReadsBack) {
+    const std::string Image = Sample("GAMES.dsd");
+    const std::string Original = Contents(Image);
+    const VOByteArray Token = Bytes(Contents(std::string(VO_SOURCE_DIR) + "/samples/T.GAME"));
+    RunResult R = Run({"rename", Image + ":T.GAME", "T.LEVEL1"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(R.Out + R.Err, "");
+    EXPECT_EQ(EntryOf(Image, "T.LEVEL1").Side, 0);
+    EXPECT_EQ(Run({"extract", Image + ":T.LEVEL1", "-o", "-"}).Out,
+              std::string(Token.begin(), Token.end()));
+
+    R = Run({"lock", Image + ":T.LEVEL1", Image + ":1:eT.GAME"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_TRUE(EntryOf(Image, "T.LEVEL1").Locked);
+    EXPECT_TRUE(EntryOf(Image, "eT.GAME", 1).Locked);
+    const std::string Locked = Contents(Image);
+    EXPECT_EQ(Run({"lock", Image + ":T.LEVEL1"}).Code, 0);
+    EXPECT_EQ(Contents(Image), Locked); // already locked: not written
+
+    R = Run({"unlock", Image + ":1:eT.GAME"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_FALSE(EntryOf(Image, "eT.GAME", 1).Locked);
+    R = Run({"rm", Image + ":1:eT.GAME", Image + ":1:$.eO.GAME"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    R = Run({"ls", Image + ":1"});
+    EXPECT_EQ(R.Out, "Side 1: \"GAMES\", 400 sectors, 398 free, boot option 0\n"
+                     "Name        Length  Load    Exec    Sector\n");
+    R = Run({"rm", Image + ":T.LEVEL1", "--force"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    const VOByteArray Now = Bytes(Contents(Image));
+    const disk::Catalogue Cat = disk::ReadCatalogue(Now, disk::ImageLayout::DoubleSided);
+    EXPECT_TRUE(Cat.Problems.empty());
+    ASSERT_EQ(Cat.Entries.size(), 1u);
+    EXPECT_EQ(Cat.Entries[0].FullName(), "O.GAME");
+    EXPECT_EQ(Now.size(), Original.size());
+}
+
+TEST_F(Disc, HousekeepingRefusalsLeaveTheImageByteForByte) {
+    const std::string Image = Sample("GAMES.dsd");
+    ASSERT_EQ(Run({"lock", Image + ":O.GAME"}).Code, 0);
+    const std::string Before = Contents(Image);
+    Put("T.NEW", Counting(10, 1));
+    const struct {
+        const char* Case;
+        std::vector<std::string> Args;
+        int Code;
+        const char* Says;
+    } Cases[] = {
+        {"rm locked",
+         {"rm", Image + ":T.GAME", Image + ":O.GAME"},
+         1,
+         "side 0: \"O.GAME\" is locked: give --force to remove it; the image is unchanged"},
+        {"rm missing",
+         {"rm", Image + ":T.GAME", Image + ":T.NONE"},
+         1,
+         "no file \"T.NONE\" in the catalogue; the image is unchanged"},
+        {"rm on side 1 what side 0 holds",
+         {"rm", Image + ":1:T.GAME"},
+         1,
+         "side 1: no file \"T.GAME\""},
+        {"rename locked", {"rename", Image + ":O.GAME", "O.NEW"}, 1, "give --force to rename it"},
+        {"rename onto another",
+         {"rename", Image + ":T.GAME", "o.game"},
+         1,
+         "side 0: \"O.GAME\" is there already"},
+        {"rename to a bad name",
+         {"rename", Image + ":T.GAME", "T.TOOLONGX"},
+         2,
+         "at most 7 characters"},
+        {"rename into another image",
+         {"rename", Image + ":T.GAME", PathOf("X.ssd:T.A")},
+         2,
+         "a file of another image"},
+        {"rm in two images",
+         {"rm", Image + ":T.GAME", PathOf("X.ssd:T.A")},
+         2,
+         "give files of one image"},
+        {"unlock missing", {"unlock", Image + ":T.NONE"}, 1, "no file \"T.NONE\""},
+        {"put on side 2",
+         {"put", Image + ":2", PathOf("T.NEW")},
+         2,
+         "GAMES.dsd:2: a double-sided image has sides 0 and 1 only"},
+        {"rm on side 2", {"rm", Image + ":2:T.GAME"}, 2, "sides 0 and 1 only"},
+        {"ls side 2", {"ls", Image + ":2"}, 2, "sides 0 and 1 only"},
+        {"not a file of an image", {"lock", Image}, 2, "give a file of a disc image"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Case);
+        const RunResult R = Run(C.Args);
+        EXPECT_EQ(R.Code, C.Code) << R.Err;
+        EXPECT_THAT(R.Err, HasSubstr(C.Says));
+        EXPECT_EQ(Contents(Image), Before);
+        EXPECT_THAT(Temporaries(), IsEmpty());
+    }
+}
+
+TEST_F(Disc, NewMakesBlankImagesAndReplacesNone) {
+    const struct {
+        std::vector<std::string> Args;
+        std::size_t Size;
+        const char* Listed;
+    } Cases[] = {
+        {{"new", PathOf("A.ssd")}, 204800, "Side 0: \"\", 800 sectors, 798 free, boot option 0\n"},
+        {{"new", PathOf("B.SSD"), "--tracks", "40", "--title", "MY GAMES", "--boot", "3"},
+         102400,
+         "Side 0: \"MY GAMES\", 400 sectors, 398 free, boot option 3\n"},
+        {{"new", PathOf("C.dsd"), "--tracks", "40"},
+         204800,
+         "Side 0: \"\", 400 sectors, 398 free, boot option 0\n"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Args[1]);
+        const RunResult R = Run(C.Args);
+        ASSERT_EQ(R.Code, 0) << R.Err;
+        EXPECT_EQ(fs::file_size(C.Args[1]), C.Size);
+        EXPECT_THAT(Run({"ls", C.Args[1]}).Out, testing::StartsWith(C.Listed));
+    }
+    EXPECT_THAT(Run({"ls", PathOf("C.dsd:1")}).Out,
+                testing::StartsWith("Side 1: \"\", 400 sectors, 398 free"));
+    // What is written into a new image reads back.
+    Put("T.GAME", Counting(1000, 3));
+    ASSERT_EQ(Run({"put", PathOf("C.dsd:1"), PathOf("T.GAME")}).Code, 0);
+    EXPECT_EQ(Run({"extract", PathOf("C.dsd:1:T.GAME"), "-o", "-"}).Out,
+              Contents(PathOf("T.GAME")));
+
+    const std::string Kept = Put("D.ssd", "not an image");
+    for (const auto& [Args, Code, Says] :
+         {std::tuple{std::vector<std::string>{"new", Kept}, 1, "exists already"},
+          {{"new", PathOf("E.ssd"), "--tracks", "35"}, 2, "40 or 80 tracks"},
+          {{"new", PathOf("E.ssd"), "--boot", "x"}, 2, "--boot takes a number"},
+          {{"new", PathOf("E.ssd"), "--title", "THIRTEEN CHAR"}, 2, "at most 12"},
+          {{"new", PathOf("E.img")}, 2, "ending in .ssd (single-sided) or .dsd"}}) {
+        SCOPED_TRACE(Args.back());
+        const RunResult R = Run(Args);
+        EXPECT_EQ(R.Code, Code);
+        EXPECT_THAT(R.Err, HasSubstr(Says));
+    }
+    EXPECT_EQ(Contents(Kept), "not an image");
+    EXPECT_FALSE(fs::exists(PathOf("E.ssd")));
+    EXPECT_THAT(Temporaries(), IsEmpty());
+}
+
 } // namespace
 } // namespace vo::cli

@@ -59,7 +59,8 @@ check_completion() {
     got=$(complete_words "$@")
     [ "$got" = "$expected" ] || fail "completing '$*' gave '$got', not '$expected'"
 }
-check_completion "list ls" 1 vo l
+check_completion "list ls lock" 1 vo l
+check_completion "40 80" 3 vo new --tracks ""
 check_completion "T eT O eO" 3 vo list --as ""
 check_completion "ssd dsd" 3 vo ls --as ""
 check_completion "--out-dir --as --force --help" 2 vo convert --
