@@ -461,6 +461,39 @@ TEST_F(Disc, HousekeepingRefusalsLeaveTheImageByteForByte) {
     }
 }
 
+// Changes made at once by several vo processes to one image: each holds
+// the image's lock, so none is lost.
+TEST_F(Disc, HousekeepingAtOnceLosesNoChange) {
+    std::vector<tools::DiscFile> Files;
+    for (int i = 0; i < 6; ++i)
+        Files.push_back({'T', std::string("F").append(std::to_string(i)), 0x1900, 0x1900,
+                         Counting(300, 1), 0, false});
+    const std::string Image = Put("ONE.ssd", tools::MakeDiscImage(Files, {.Title = "ONE"}));
+    Put("T.NEW", Counting(700, 4));
+    const std::vector<std::vector<std::string>> Changes = {
+        {"lock", Image + ":T.F0"},   {"rename", Image + ":T.F1", "T.G1"},
+        {"rm", Image + ":T.F2"},     {"put", Image, PathOf("T.NEW")},
+        {"lock", Image + ":T.F3"},   {"rename", Image + ":T.F4", "O.G4"},
+        {"unlock", Image + ":T.F5"},
+    };
+    std::vector<pid_t> Children;
+    for (const auto& Args : Changes)
+        Children.push_back(test::StartVoProcess(Args, [] {}));
+    for (const pid_t Child : Children) {
+        int Status = 0;
+        ::waitpid(Child, &Status, 0);
+        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+    }
+    const VOByteArray After = Bytes(Contents(Image));
+    const disk::Catalogue Cat = disk::ReadCatalogue(After, disk::ImageLayout::SingleSided);
+    EXPECT_TRUE(Cat.Problems.empty());
+    std::set<std::string> Names;
+    for (const disk::CatalogueEntry& Entry : Cat.Entries)
+        Names.insert(Entry.FullName() + (Entry.Locked ? " locked" : ""));
+    EXPECT_EQ(Names, (std::set<std::string>{"T.F0 locked", "T.G1", "T.NEW", "T.F3 locked", "O.G4",
+                                            "T.F5"}));
+}
+
 TEST_F(Disc, NewMakesBlankImagesAndReplacesNone) {
     const struct {
         std::vector<std::string> Args;
