@@ -40,7 +40,12 @@ constexpr qsizetype MostFindingsLogged = 100;
 // nothing when the user goes back: then nothing is written, and the cursor
 // stands on the first line marked.
 std::optional<std::size_t> TVOMainForm::ConfirmTokenise(const Listing& Lines, const QString& Path) {
-    const std::vector<TokeniseFinding> Findings = FindTokeniseLosses(Lines);
+    std::vector<TokeniseFinding> Findings = FindTokeniseLosses(Lines);
+    // What the token file only adds is told, and the save goes on.
+    const auto Notes = std::stable_partition(Findings.begin(), Findings.end(), StopsTheSave);
+    for (auto Note = Notes; Note != Findings.end(); ++Note)
+        ShowMessage(QStringLiteral("The token file \"%1\": %2").arg(Path, FindingText(*Note)));
+    Findings.erase(Notes, Findings.end());
     std::vector<std::size_t> Marked;
     QStringList Told;
     for (const TokeniseFinding& Finding : Findings) {

@@ -71,10 +71,14 @@ TEST(TokeniseFindings, EachLossIsFoundAtItsLine) {
          "has 5 of a game's 32 section ends (separator lines): every token file ends with 16 "
          "empty sections, so this one reads back with 21 sections, and 16 empty ones at the "
          "end; the other 11 are missing"},
-        {"a last section without its separator line", Game(31) + "NAME Last\n", 2 + 31 * 6 + 1,
-         Kind::FewSections,
+        {"a last section without its separator line, as a decompiled listing ends",
+         Game(31) + "NAME Last\n", 2 + 31 * 6 + 1, Kind::LastSectionOpen,
+         "the last character has no separator line after it: an empty line will be added at "
+         "the end of the last character"},
+        {"30 sections and a last one without its separator line", Game(30) + "NAME Last\n",
+         2 + 30 * 6 + 1, Kind::FewSections,
          "reads back with 32 sections, the lines after the last separator line making section "
-         "32 with an empty line added"},
+         "31 with an empty line added, and an empty one at the end"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Case);
@@ -83,6 +87,8 @@ TEST(TokeniseFindings, EachLossIsFoundAtItsLine) {
         EXPECT_EQ(Found[0].Line, C.Line);
         EXPECT_EQ(Found[0].Kind, C.Expected);
         EXPECT_THAT(Found[0].Text, HasSubstr(C.Says));
+        // Only the empty line a last open section gets lets the save go on unasked.
+        EXPECT_EQ(StopsTheSave(Found[0]), C.Expected != Kind::LastSectionOpen);
         // The lines of a listing give the same findings as its text.
         const std::vector<TokeniseFinding> FromLines = FindTokeniseLosses(ReadListingText(C.Text));
         EXPECT_EQ(Describe(FromLines), Describe(Found));
@@ -128,7 +134,7 @@ TEST(TokeniseFindings, ListingsOfTheKitsFilesHaveNone) {
             // last character's section has no separator line after it.
             if ((F.Kind == Kind::Character &&
                  F.Text.starts_with("\xC2\xA3 (U+00A3) is left out")) ||
-                (F.Kind == Kind::FewSections && F.Text.starts_with("the listing has 31 ")))
+                F.Kind == Kind::LastSectionOpen)
                 continue;
             ADD_FAILURE() << F.Line << ": " << F.Text;
         }

@@ -257,6 +257,12 @@ std::vector<TokeniseFinding> TokeniseChecker::Finish() {
         Found.push_back({FirstAfterLast, Kind::AfterLastSection,
                          Which + " the 32nd section end: a game has 32 sections, and a token "
                                  "file is read no further"});
+    } else if (Lines > 0 && Separators + 1 == MaxSections && Trailing > 0) {
+        // How every decompiled object listing ends: its last character has
+        // no separator line after it, and the token file gives it one.
+        Found.push_back({Lines, Kind::LastSectionOpen,
+                         "the last character has no separator line after it: an empty line "
+                         "will be added at the end of the last character"});
     } else if (Lines > 0 && Separators < MaxSections) {
         // Read back, the trailer's section ends follow the listing's: the
         // first closes the lines after the last separator line (and adds an
@@ -283,6 +289,10 @@ std::vector<TokeniseFinding> TokeniseChecker::Finish() {
         Found.begin(), Found.end(),
         [](const TokeniseFinding& A, const TokeniseFinding& B) { return A.Line < B.Line; });
     return std::move(Found);
+}
+
+bool StopsTheSave(const TokeniseFinding& Finding) {
+    return Finding.Kind != TokeniseFindingKind::LastSectionOpen;
 }
 
 std::vector<TokeniseFinding> FindTokeniseLosses(std::string_view Text) {

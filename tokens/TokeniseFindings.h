@@ -20,13 +20,19 @@ enum class TokeniseFindingKind {
     MisspeltKeyword,  // a word like a keyword, which is stored as plain text
     AfterLastSection, // lines after the 32nd section end, which no reader reads
     FewSections,      // fewer than 32 sections: what the token file will hold
+    LastSectionOpen,  // all 32 but the last has no separator line: one empty line added
 };
+
 
 struct TokeniseFinding {
     std::size_t Line = 0; // in the listing, counted from 1
     TokeniseFindingKind Kind = TokeniseFindingKind::Character;
     std::string Text; // one sentence, e.g. "a tab is left out: ..."
 };
+
+// Whether a finding tells of something lost or changed that the user should
+// see before writing; a LastSectionOpen finding only says what is added.
+bool StopsTheSave(const TokeniseFinding& Finding);
 
 // The findings of a listing, fed one line at a time in order (lines as
 // ForEachListingLine gives them); Finish gives them in order of their lines.

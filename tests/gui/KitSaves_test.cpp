@@ -420,6 +420,30 @@ class KitSavesTest : public QObject {
                      qPrintable(Form.Status().Message));
         }
     }
+
+    // A decompiled object listing ends without a separator line after its
+    // last character, as every one does: saving it as a token file says what
+    // the token file adds and writes it unasked.
+    void aDecompiledListingIsWrittenUnasked() {
+        const QString Path = PlaceFile(Dir, "decompiled/O.GAME", ObjectFile(BaseVariant));
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        DropFiles(&Form, {Path});
+        const QString Target = Dir.filePath("decompiled/T.GAME");
+        Driven.Script->SaveAnswer = Target;
+        Driven.Script->TokeniseAnswer = false;
+        QTest::mouseClick(Form.btnSaveAsToken, Qt::LeftButton);
+        QCOMPARE(Driven.Errors, QStringList());
+        QVERIFY(Driven.Script->TokeniseQuestions.empty());
+        QVERIFY(Form.OutputDisplay->FindingLines().empty());
+        QVERIFY(ReadBytes(Target) == TokenFileOf(Form.DisplayLines()));
+        QVERIFY(Logged(Driven, QStringLiteral("line %1: the last character has no separator line "
+                                              "after it: an empty line will be added at the end "
+                                              "of the last character")
+                                   .arg(Form.DisplayLines().size())));
+        QVERIFY2(Form.Status().Message.startsWith("Saved the listing as the token file"),
+                 qPrintable(Form.Status().Message));
+    }
 };
 
 QTEST_MAIN(KitSavesTest)
