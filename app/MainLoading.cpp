@@ -15,6 +15,7 @@
 #include "disk/ImageRef.h"
 
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QFrame>
 #include <QFutureWatcher>
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QSettings>
-#include <QSplitter>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -266,11 +266,8 @@ void TVOMainForm::ShowLoaded(LoadJob& Job) {
     } else if (NewImage) {
         ImagePane->ShowCatalogue(FileNamePart(Image->Path), Image->Catalogue, Image->Layout);
         Problems = Image->Catalogue.Problems.size();
-        if (!ImagePane->isVisible()) {
-            ImagePane->show();
-            const int Width = ImageListWidth > 0 ? ImageListWidth : ImagePane->WidthWanted();
-            Splitter->setSizes({Width, std::max(1, Splitter->width() - Width)});
-        }
+        if (ImageDockWanted)
+            ImageDock->show();
         Remember(Image->Path);
     }
     if (Job.Image)
@@ -354,7 +351,7 @@ void TVOMainForm::ShowImageAgain(std::shared_ptr<OpenImage> Rewritten) {
 }
 
 void TVOMainForm::CloseImage() {
-    ImagePane->hide();
+    ImageDock->hide();
 }
 
 void TVOMainForm::Remember(const QString& Path) {

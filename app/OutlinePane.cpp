@@ -1,5 +1,6 @@
 #include "app/OutlinePane.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QScopedValueRollback>
 
@@ -41,14 +42,40 @@ OutlinePane::OutlinePane(QWidget* Parent) : QTreeWidget(Parent) {
     };
     connect(this, &QTreeWidget::itemActivated, this, Pick);
     connect(this, &QTreeWidget::itemClicked, this, Pick);
+
+    actShowAll = new QAction(QStringLiteral("Show &All Characters"), this);
+    actShowAll->setObjectName(QStringLiteral("actShowAllCharacters"));
+    actShowAll->setCheckable(true);
+    actShowAll->setStatusTip(
+        QStringLiteral("Lists every character slot, those without a handler too"));
+    addAction(actShowAll);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(actShowAll, &QAction::toggled, this, [this] {
+        std::vector<OutlineEntry> Kept = std::move(Entries);
+        ShowOutline(std::move(Kept));
+    });
+}
+
+void OutlinePane::SetShowAll(bool All) {
+    actShowAll->setChecked(All);
+}
+
+bool OutlinePane::ShowsAll() const {
+    return actShowAll->isChecked();
 }
 
 void OutlinePane::ShowOutline(std::vector<OutlineEntry> Outline) {
     const QScopedValueRollback Quiet(Following, true);
     Entries = std::move(Outline);
     clear();
+    Rows.assign(Entries.size(), -1);
     QList<QTreeWidgetItem*> Characters;
-    for (const OutlineEntry& Character : Entries) {
+    for (std::size_t i = 0; i < Entries.size(); ++i) {
+        const OutlineEntry& Character = Entries[i];
+        // An empty character slot says nothing worth a row, unless asked.
+        if (Character.Handlers.empty() && !ShowsAll())
+            continue;
+        Rows[i] = static_cast<int>(Characters.size());
         QTreeWidgetItem* Item = MakeItem(Character, false);
         for (const OutlineEntry& Handler : Character.Handlers)
             Item->addChild(MakeItem(Handler, true));
@@ -63,8 +90,8 @@ void OutlinePane::FollowLine(int Line) {
     const std::optional<OutlinePlace> Place =
         Line < 0 ? std::nullopt : OutlinePlaceOf(Entries, static_cast<std::size_t>(Line));
     QTreeWidgetItem* Item = nullptr;
-    if (Place) {
-        Item = topLevelItem(static_cast<int>(Place->Character));
+    if (Place && Rows[Place->Character] >= 0) {
+        Item = topLevelItem(Rows[Place->Character]);
         if (Item != nullptr && Place->Handler >= 0)
             Item = Item->child(Place->Handler);
     }

@@ -38,7 +38,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -61,8 +60,10 @@ constexpr int TidyBoxWidth = 80;
 constexpr int TidyBoxHeight = 18;
 constexpr int LabelWidth = 192;
 constexpr int LabelHeight = 16;
-constexpr int OutlineWidth = 220;
-constexpr int MessagesHeight = 110;
+// The docks' first sizes leave the listing two thirds of the window's width
+// and most of its height.
+constexpr int LeftDocksWidth = 300;
+constexpr int MessagesHeight = 90;
 // Where the pool thread that decodes finds room for deep listings.
 constexpr uint WorkerStack = 16u << 20;
 
@@ -119,7 +120,8 @@ QSize Larger(QSize A, QSize B) {
 
 const QString GeometryKey = QStringLiteral("Window/Geometry");
 const QString StateKey = QStringLiteral("Window/State");
-const QString ImageListKey = QStringLiteral("Window/ImageFilesWidth");
+const QString ImageDockKey = QStringLiteral("Window/ImageFilesShown");
+const QString ShowAllKey = QStringLiteral("Window/OutlineShowsAll");
 
 } // namespace
 
@@ -263,25 +265,25 @@ void TVOMainForm::CreateStatusBar() {
     StatusBar->setSizeGripEnabled(false);
     StatusMessage = new StatusField(Qt::ElideRight, 0, StatusBar);
     StatusMessage->setObjectName(QStringLiteral("StatusMessage"));
-    // A long path is cut in its middle rather than widening the window.
-    StatusPath = new StatusField(Qt::ElideMiddle, 360, StatusBar);
-    StatusPath->setObjectName(QStringLiteral("StatusPath"));
     StatusKind = MakeStatusLabel(StatusBar, "StatusKind");
     StatusVariant = MakeStatusLabel(StatusBar, "StatusVariant");
     StatusLines = MakeStatusLabel(StatusBar, "StatusLines");
     StatusTidy = MakeStatusLabel(StatusBar, "StatusTidy");
     StatusPlace = MakeStatusLabel(StatusBar, "StatusPlace");
     StatusBar->addWidget(StatusMessage, 1);
-    StatusBar->addPermanentWidget(StatusPath);
     for (QLabel* Label : {StatusKind, StatusVariant, StatusLines, StatusTidy, StatusPlace})
         StatusBar->addPermanentWidget(Label);
     setStatusBar(StatusBar);
 }
 
 void TVOMainForm::CreateDocks() {
+    ImageDock = MakeDock(this, "ImageDock", QStringLiteral("Image Files"), ImagePane);
+    addDockWidget(Qt::LeftDockWidgetArea, ImageDock);
+    ImageDock->hide();
     Outline = new OutlinePane(this);
     OutlineDock = MakeDock(this, "OutlineDock", QStringLiteral("Outline"), Outline);
     addDockWidget(Qt::LeftDockWidgetArea, OutlineDock);
+    splitDockWidget(ImageDock, OutlineDock, Qt::Vertical);
 
     Messages = new MessageLog(this);
     MessagesDock = MakeDock(this, "MessagesDock", QStringLiteral("Messages"), Messages);
@@ -292,7 +294,7 @@ void TVOMainForm::CreateDocks() {
     addDockWidget(Qt::BottomDockWidgetArea, JumpsDock);
     tabifyDockWidget(MessagesDock, JumpsDock);
     MessagesDock->raise();
-    resizeDocks({OutlineDock}, {OutlineWidth}, Qt::Horizontal);
+    resizeDocks({OutlineDock}, {LeftDocksWidth}, Qt::Horizontal);
     resizeDocks({MessagesDock}, {MessagesHeight}, Qt::Vertical);
 }
 
@@ -313,14 +315,6 @@ void TVOMainForm::CreateWidgets() {
 
     ImagePane = new ImageList(this);
     ImagePane->lstImageFiles->viewport()->installEventFilter(this);
-    ImagePane->hide();
-
-    Splitter = new QSplitter(Qt::Horizontal, this);
-    Splitter->setObjectName(QStringLiteral("Splitter"));
-    Splitter->setChildrenCollapsible(false);
-    Splitter->addWidget(ImagePane);
-    Splitter->addWidget(OutputDisplay);
-    Splitter->setStretchFactor(1, 1);
 
     FindPanel = new FindBar(OutputDisplay, this);
 
@@ -331,7 +325,7 @@ void TVOMainForm::CreateWidgets() {
     Layout->setSpacing(0);
     Layout->addWidget(TopPanel);
     Layout->addWidget(LoadPanel);
-    Layout->addWidget(Splitter, 1);
+    Layout->addWidget(OutputDisplay, 1);
     Layout->addWidget(FindPanel);
     setCentralWidget(Central);
 
@@ -464,7 +458,13 @@ void TVOMainForm::CreateMenus() {
     ShowMessages->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     QAction* ShowJumps = JumpsDock->toggleViewAction();
     ShowJumps->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J));
-    menuView->addActions({ShowOutline, ShowMessages, ShowJumps});
+    QAction* ShowImage = ImageDock->toggleViewAction();
+    ShowImage->setObjectName(QStringLiteral("actShowImageFiles"));
+    ShowImage->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    ShowOutline->setObjectName(QStringLiteral("actShowOutline"));
+    ShowMessages->setObjectName(QStringLiteral("actShowMessages"));
+    ShowJumps->setObjectName(QStringLiteral("actShowJumps"));
+    menuView->addActions({ShowImage, ShowOutline, ShowMessages, ShowJumps});
     menuView->addSeparator();
     menuView->addActions({actFold, actUnfold, actFoldAll, actUnfoldAll});
 
@@ -547,10 +547,12 @@ void TVOMainForm::ConnectActions() {
     connect(menuRecentFiles, &QMenu::aboutToShow, this, &TVOMainForm::FillRecentMenu);
     connect(ImagePane, &ImageList::EntryPicked, this,
             [this](int Index) { RunCommand([this, Index] { PickImageEntry(Index); }); });
-    connect(Splitter, &QSplitter::splitterMoved, this, [this] {
-        if (ImagePane->isVisible())
-            ImageListWidth = ImagePane->width();
-    });
+    // The user's choice to see the image's files or not holds for the
+    // images opened later; a host file hides the dock without changing it.
+    connect(ImageDock->toggleViewAction(), &QAction::triggered, this,
+            [this](bool Shown) { ImageDockWanted = Shown; });
+    connect(Outline->findChild<QAction*>(QStringLiteral("actShowAllCharacters")), &QAction::toggled,
+            this, [this] { Outline->FollowLine(CursorLine()); });
 
     connect(ProgressTimer, &QTimer::timeout, LoadPanel, &QWidget::show);
     connect(btnCancelLoad, &QPushButton::clicked, this, &TVOMainForm::CancelLoad);
@@ -611,7 +613,7 @@ StatusView TVOMainForm::Status() const {
     const auto Shown = [](const QLabel* Label) {
         return Label->isVisibleTo(Label->parentWidget()) ? Label->text() : QString();
     };
-    return {StatusMessage->text(), Shown(StatusPath), Shown(StatusKind), Shown(StatusVariant),
+    return {StatusMessage->text(), Shown(StatusKind), Shown(StatusVariant),
             Shown(StatusLines),    Shown(StatusTidy), Shown(StatusPlace)};
 }
 
@@ -643,16 +645,16 @@ int TVOMainForm::CursorLine() const {
 }
 
 void TVOMainForm::UpdateStatus() {
-    StatusPath->SetText(LoadedFileName.isEmpty() ? QStringLiteral("No file loaded")
-                                                 : LoadedFileName);
     StatusKind->setText(DescribeKind(Model.Kind()));
     StatusVariant->setText(DescribeVariant(Model.Kind()));
     const int Lines = LineCount();
     StatusLines->setText(Lines == 1 ? QStringLiteral("1 line")
                                     : QStringLiteral("%1 lines").arg(Lines));
-    StatusTidy->setText(cbTidyCode->isChecked() ? QStringLiteral("Tidy on")
-                                                : QStringLiteral("Tidy off"));
-    for (QLabel* Label : {StatusKind, StatusVariant})
+    // "Tidy Code" tells how an object file is decompiled, nothing else.
+    StatusTidy->setText(!Model.TidyApplies()      ? QString()
+                        : cbTidyCode->isChecked() ? QStringLiteral("Tidy on")
+                                                  : QStringLiteral("Tidy off"));
+    for (QLabel* Label : {StatusKind, StatusVariant, StatusTidy})
         Label->setVisible(!Label->text().isEmpty());
 }
 
@@ -670,8 +672,10 @@ void TVOMainForm::UpdateActions() {
     actConvert->setEnabled(Object);
     actBack->setEnabled(Places.CanGoBack());
     actForward->setEnabled(Places.CanGoForward());
-    cbTidyCode->setEnabled(!IsLoading());
-    actTidyCode->setEnabled(!IsLoading());
+    // Its tick stays for the next object file while it means nothing.
+    const bool Tidies = !IsLoading() && (Model.TidyApplies() || !Model.IsLoaded());
+    cbTidyCode->setEnabled(Tidies);
+    actTidyCode->setEnabled(Tidies);
 }
 
 void TVOMainForm::RestoreLayout() {
@@ -681,17 +685,17 @@ void TVOMainForm::RestoreLayout() {
     const QByteArray State = Settings->value(StateKey).toByteArray();
     if (!State.isEmpty())
         restoreState(State);
-    const int Width = Settings->value(ImageListKey, 0).toInt();
-    ImageListWidth = Width > 0 ? std::max(40, Width) : 0;
+    ImageDockWanted = Settings->value(ImageDockKey, true).toBool();
+    Outline->SetShowAll(Settings->value(ShowAllKey, false).toBool());
+    // The image's files show when an image is open.
+    ImageDock->setVisible(ImageDockWanted && Model.Image() != nullptr);
 }
 
 void TVOMainForm::SaveLayout() {
-    if (ImagePane->isVisible())
-        ImageListWidth = ImagePane->width();
     Settings->setValue(GeometryKey, saveGeometry());
     Settings->setValue(StateKey, saveState());
-    if (ImageListWidth > 0)
-        Settings->setValue(ImageListKey, ImageListWidth);
+    Settings->setValue(ImageDockKey, ImageDockWanted);
+    Settings->setValue(ShowAllKey, Outline->ShowsAll());
 }
 
 void TVOMainForm::showEvent(QShowEvent* Event) {

@@ -33,7 +33,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSettings;
-class QSplitter;
 class QStatusBar;
 class QTimer;
 
@@ -58,7 +57,6 @@ QSize DefaultWindowSize(const QSize& Available);
 // What the status bar shows, field by field (empty: not shown).
 struct StatusView {
     QString Message; // the last message, or the help the pointer is on
-    QString Path;
     QString Kind;
     QString Variant;
     QString Lines;
@@ -180,18 +178,17 @@ class TVOMainForm : public QMainWindow {
     QLabel* lblLoading;
     QProgressBar* LoadProgress;
     QPushButton* btnCancelLoad;
-    QSplitter* Splitter;
     ImageList* ImagePane;
     FindBar* FindPanel;
     OutlinePane* Outline;
     MessageLog* Messages;
     JumpList* JumpsHere;
+    QDockWidget* ImageDock;
     QDockWidget* OutlineDock;
     QDockWidget* MessagesDock;
     QDockWidget* JumpsDock;
     QStatusBar* StatusBar;
     StatusField* StatusMessage;
-    StatusField* StatusPath;
     QLabel* StatusKind;
     QLabel* StatusVariant;
     QLabel* StatusLines;
@@ -308,9 +305,8 @@ class TVOMainForm : public QMainWindow {
     QTimer* ProgressTimer;
     QTimer* OutlineTimer;
     QString LastMessage;
-    // The width of a disc image's file list, as the user left it; 0: as wide
-    // as its columns need.
-    int ImageListWidth = 0;
+    // The user wants the image's files shown while an image is open.
+    bool ImageDockWanted = true;
     bool LayoutRestored = false;
     // Set while the window itself replaces the display's text.
     bool Replacing = false;

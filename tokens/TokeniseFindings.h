@@ -23,7 +23,6 @@ enum class TokeniseFindingKind {
     LastSectionOpen,  // all 32 but the last has no separator line: one empty line added
 };
 
-
 struct TokeniseFinding {
     std::size_t Line = 0; // in the listing, counted from 1
     TokeniseFindingKind Kind = TokeniseFindingKind::Character;

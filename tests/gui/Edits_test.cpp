@@ -246,10 +246,14 @@ class EditsTest : public QObject {
         QVERIFY(!Form.cbTidyCode->isChecked());
         QVERIFY(Form.DisplayLines() == Raw);
 
+        // For a token file the box means nothing: it takes no click, and
+        // keeps its tick.
         DropFiles(&Form, {PlaceFile(Dir, "tidy/T.GAME", SampleTokenFile())});
-        ClickTidy();
+        QVERIFY(!Form.cbTidyCode->isEnabled());
+        QTest::mouseClick(Form.cbTidyCode, Qt::LeftButton);
+        QVERIFY(!Form.IsLoading());
         QCOMPARE(Driven.Script->DecodeAgainQuestions.size(), 5);
-        QVERIFY(Form.cbTidyCode->isChecked());
+        QVERIFY(!Form.cbTidyCode->isChecked());
         QCOMPARE(Driven.Errors, QStringList());
     }
 

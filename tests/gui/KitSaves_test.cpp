@@ -312,9 +312,9 @@ class KitSavesTest : public QObject {
     // moment, then is refused with the reason; the image stays as it was.
     void aSaveIntoAnImageAnotherProgramHoldsIsRefused() {
         const VOByteArray Token = SampleTokenFile();
-        const QString Path = PlaceFile(Dir, "held/GAMES.ssd",
-                                       tools::MakeDiscImage({{'T', "GAME", 0x1900, 0x1900, Token}},
-                                                            {false, 40, "HELD"}));
+        const QString Path = PlaceFile(
+            Dir, "held/GAMES.ssd",
+            tools::MakeDiscImage({{'T', "GAME", 0x1900, 0x1900, Token}}, {false, 40, "HELD"}));
         const VOByteArray Before = ReadBytes(Path);
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;

@@ -10,7 +10,9 @@
 #include "app/ListingHighlighter.h"
 #include "objects/Decompile.h"
 #include "objects/ListingPlaces.h"
+#include "objects/ListingReading.h"
 #include "tools/DiscImage.h"
+#include "tools/SampleGame.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,12 +22,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QToolButton>
+
+#include <algorithm>
 
 using namespace vo;
 using namespace vo::app;
@@ -179,40 +181,66 @@ class NavigationTest : public QObject {
                  Editor->contentsRect().left() + Editor->LineNumberAreaWidth());
     }
 
-    void statusBarTellsPathKindVariantLinesAndTidy() {
+    // The status bar names the file once (in the message of its load), and
+    // tells its kind, variant and lines, and "Tidy Code" only for an object
+    // file, the one kind it means anything for: for the others the box is
+    // off limits and its tick waits for the next object file.
+    void statusBarTellsWhatApplies() {
         DrivenForm Driven;
         TVOMainForm& Form = *Driven.Form;
         Form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Form));
-        QCOMPARE(Form.Status().Path, QStringLiteral("No file loaded"));
-        QCOMPARE(Form.Status().Tidy, QStringLiteral("Tidy on"));
+        QCOMPARE(Form.Status().Tidy, QString());
+        QVERIFY(Form.cbTidyCode->isEnabled());
 
         const struct {
             const char* Name;
             VOByteArray Bytes;
             const char* Kind;
             const char* Variant;
+            bool Tidies;
         } Files[] = {
-            {"T.GAME", SampleTokenFile(), "token file", "base variant"},
-            {"eT.GAME", SampleTokenFile(), "token file", "e variant"},
-            {"O.GAME", ObjectFile(BaseVariant), "object file", "base variant"},
-            {"eO.GAME", ObjectFile(EVariant), "object file", "e variant"},
-            {"GAME.txt", TextBytes("NAME A\nNAME B\n"), "listing", ""},
+            {"T.GAME", SampleTokenFile(), "token file", "base variant", false},
+            {"eT.GAME", SampleTokenFile(), "token file", "e variant", false},
+            {"O.GAME", ObjectFile(BaseVariant), "object file", "base variant", true},
+            {"eO.GAME", ObjectFile(EVariant), "object file", "e variant", true},
+            {"GAME.txt", TextBytes("NAME A\nNAME B\n"), "listing", "", false},
         };
         for (const auto& File : Files) {
             const QString Path = PlaceFile(Dir, QStringLiteral("status/") + File.Name, File.Bytes);
             DropFiles(&Form, {Path});
-            QCOMPARE(Form.Status().Path, Path);
-            QCOMPARE(Form.Status().Kind, QString::fromUtf8(File.Kind));
-            QCOMPARE(Form.Status().Variant, QString::fromUtf8(File.Variant));
-            QCOMPARE(Part<QLabel>(Form, "StatusVariant")->isVisible(), *File.Variant != '\0');
-            QCOMPARE(Form.Status().Lines,
-                     QStringLiteral("%1 lines").arg(Form.DisplayLines().size()));
+            const StatusView Shown = Form.Status();
+            const QString Whole = QStringList{Shown.Message, Shown.Kind, Shown.Variant,
+                                              Shown.Lines,   Shown.Tidy, Shown.Place}
+                                      .join('|');
+            QCOMPARE(Whole.count(Path), 1);
+            QVERIFY(!Form.windowTitle().contains(Path));
+            QVERIFY(Form.windowTitle().startsWith(QString::fromUtf8(File.Name)));
+            QCOMPARE(Shown.Kind, QString::fromUtf8(File.Kind));
+            QCOMPARE(Shown.Variant, QString::fromUtf8(File.Variant));
+            QCOMPARE(Shown.Lines, QStringLiteral("%1 lines").arg(Form.DisplayLines().size()));
+            QCOMPARE(Shown.Tidy, File.Tidies ? QStringLiteral("Tidy on") : QString());
+            QCOMPARE(Form.cbTidyCode->isEnabled(), File.Tidies);
+            QCOMPARE(Act(Form, "actTidyCode")->isEnabled(), File.Tidies);
         }
         QTest::keyClick(Form.OutputDisplay, Qt::Key_Return);
         QCOMPARE(Form.Status().Lines, QStringLiteral("3 lines"));
+
+        // Cleared for an object file, the tick stays cleared through a token
+        // file and decides how the next object file is decoded.
+        Driven.Script->UnsavedAnswer = UnsavedChoice::Discard;
+        DropFiles(&Form, {Dir.filePath("status/O.GAME")});
+        Driven.Script->DecodeAgainAnswer = true;
         QTest::mouseClick(Form.cbTidyCode, Qt::LeftButton);
+        QVERIFY(WaitForLoad(Form));
         QCOMPARE(Form.Status().Tidy, QStringLiteral("Tidy off"));
+        DropFiles(&Form, {Dir.filePath("status/T.GAME")});
+        QVERIFY(!Form.cbTidyCode->isEnabled());
+        QVERIFY(!Form.cbTidyCode->isChecked());
+        DropFiles(&Form, {Dir.filePath("status/eO.GAME")});
+        QCOMPARE(Form.Status().Tidy, QStringLiteral("Tidy off"));
+        QVERIFY(Form.DisplayLines() ==
+                DecompileListing(ObjectFile(EVariant), EVariant, false).Lines);
     }
 
     // Recent files and the open dialog's folder outlive the window.
@@ -243,15 +271,14 @@ class NavigationTest : public QObject {
         QCOMPARE(Driven.Errors, QStringList());
     }
 
-    // The window's size, its docks and the width of a disc image's file
-    // list outlive the window.
+    // The window's size, its docks (the image's files among them) and
+    // whether the outline shows every character outlive the window.
     void windowLayoutIsRemembered() {
         const QString Settings = Dir.filePath("layout/settings.ini");
         const QString Image =
             PlaceFile(Dir, "layout/GAMES.ssd",
-                      tools::MakeDiscImage({{'T', "ONE", 0, 0, SampleTokenFile()}}, {}));
+                      tools::MakeDiscImage({{'$', "T.ONE", 0, 0, SampleTokenFile()}}, {}));
         const QSize Size(700, 500);
-        int ListWidth = 0;
         {
             DrivenForm Driven(Settings);
             TVOMainForm& Form = *Driven.Form;
@@ -260,13 +287,11 @@ class NavigationTest : public QObject {
             Form.resize(Size);
             QTRY_COMPARE(Form.size(), Size);
             DropFiles(&Form, {Image});
-            QVERIFY(Part<ImageList>(Form)->isVisible());
-            const int Before = Part<ImageList>(Form)->width();
-            Part<QSplitter>(Form, "Splitter")
-                ->setSizes({Before + 40, Part<QSplitter>(Form, "Splitter")->width() - Before - 40});
-            ListWidth = Part<ImageList>(Form)->width();
-            QVERIFY(ListWidth > Before);
+            QVERIFY(Part<QDockWidget>(Form, "ImageDock")->isVisible());
+            Act(Form, "actShowImageFiles")->trigger();
+            QVERIFY(!Part<QDockWidget>(Form, "ImageDock")->isVisible());
             Part<QDockWidget>(Form, "OutlineDock")->close();
+            Act(Form, "actShowAllCharacters")->trigger();
             QVERIFY(Form.close());
         }
         DrivenForm Driven(Settings);
@@ -276,8 +301,46 @@ class NavigationTest : public QObject {
         QTRY_COMPARE(Form.size(), Size);
         QVERIFY(!Part<QDockWidget>(Form, "OutlineDock")->isVisible());
         QVERIFY(Part<QDockWidget>(Form, "MessagesDock")->isVisible());
+        QVERIFY(Act(Form, "actShowAllCharacters")->isChecked());
         DropFiles(&Form, {Image});
-        QTRY_COMPARE(Part<ImageList>(Form)->width(), ListWidth);
+        QCOMPARE(Driven.Errors, QStringList());
+        QVERIFY(!Part<QDockWidget>(Form, "ImageDock")->isVisible());
+        Act(Form, "actShowImageFiles")->trigger();
+        QVERIFY(Part<QDockWidget>(Form, "ImageDock")->isVisible());
+    }
+
+    // At the size the window opens at, with a disc image open, the listing
+    // has two thirds of the width; the outline lists only the characters
+    // that have a handler until its menu asks for all of them.
+    void theListingHasTheRoom() {
+        const QString Image =
+            PlaceFile(Dir, "room/GAMES.ssd",
+                      tools::MakeDiscImage(
+                          {{'$', "O.GAME", 0x5AC0, 0x5AC0, tools::MakeSampleGame(BaseVariant)},
+                           {'$', "T.GAME", 0, 0, SampleTokenFile()}},
+                          {}));
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Form.resize(1120, 780);
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form));
+        Form.RunCommand([&] { Form.OpenPath(Image + ":O.GAME"); });
+        QVERIFY(WaitForLoad(Form));
+        QCOMPARE(Driven.Errors, QStringList());
+        QVERIFY(Part<QDockWidget>(Form, "ImageDock")->isVisible());
+        QTRY_VERIFY2(Form.OutputDisplay->width() * 3 >= Form.width() * 2,
+                     qPrintable(QString::number(Form.OutputDisplay->width())));
+
+        const std::vector<OutlineEntry> Outline = ReadOutline(HeldLines(Form.DisplayLines()));
+        const auto WithHandlers =
+            std::count_if(Outline.begin(), Outline.end(),
+                          [](const OutlineEntry& Entry) { return !Entry.Handlers.empty(); });
+        QVERIFY(WithHandlers > 0 && WithHandlers < static_cast<long>(Outline.size()));
+        OutlinePane* Pane = Part<OutlinePane>(Form);
+        QCOMPARE(Pane->topLevelItemCount(), static_cast<int>(WithHandlers));
+        QVERIFY(Pane->actions().contains(Act(Form, "actShowAllCharacters")));
+        Act(Form, "actShowAllCharacters")->trigger();
+        QCOMPARE(Pane->topLevelItemCount(), static_cast<int>(Outline.size()));
     }
 
     // The filters offer kit files, listings and disc images, each alone

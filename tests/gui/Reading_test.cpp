@@ -189,7 +189,9 @@ class ReadingTest : public QObject {
         TVOMainForm& Form = *Driven.Form;
         OutlinePane* Tree = Part<OutlinePane>(Form);
         QVERIFY(Part<QDockWidget>(Form, "OutlineDock")->isVisible());
-        QCOMPARE(Tree->topLevelItemCount(), 32);
+        // The sample game's six characters with handlers; the other slots
+        // show on asking.
+        QCOMPARE(Tree->topLevelItemCount(), 6);
         QTreeWidgetItem* First = Tree->topLevelItem(0);
         QCOMPARE(First->text(0), QStringLiteral("Character0"));
         QCOMPARE(First->childCount(), 2);
@@ -203,7 +205,9 @@ class ReadingTest : public QObject {
         QVERIFY(Tree->currentItem()->text(0).startsWith("HITS"));
         QCOMPARE(Tree->currentItem()->parent()->text(0), QStringLiteral("Character1"));
 
-        QTreeWidgetItem* Action = Tree->topLevelItem(4)->child(0);
+        const QList<QTreeWidgetItem*> Named = Tree->findItems("Character4", Qt::MatchExactly);
+        QCOMPARE(Named.size(), 1);
+        QTreeWidgetItem* Action = Named.front()->child(0);
         QVERIFY(Action->text(0).startsWith("ACTION"));
         Tree->scrollToItem(Action);
         QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {},
@@ -217,8 +221,10 @@ class ReadingTest : public QObject {
         Form.OutputDisplay->moveCursor(QTextCursor::End);
         QTest::keyClick(Form.OutputDisplay, Qt::Key_Return);
         QTest::keyClicks(Form.OutputDisplay, "NAME Added");
-        QTRY_COMPARE(Tree->topLevelItemCount(), 33);
-        QCOMPARE(Tree->currentItem()->text(0), QStringLiteral("Added"));
+        QTest::keyClick(Form.OutputDisplay, Qt::Key_Return);
+        QTest::keyClicks(Form.OutputDisplay, "DEFINE ACTION");
+        QTRY_COMPARE(Tree->topLevelItemCount(), 7);
+        QCOMPARE(Tree->currentItem()->parent()->text(0), QStringLiteral("Added"));
     }
 
     // The IF, ELSE and ENDIF of the block around the cursor are marked
