@@ -1,5 +1,6 @@
 #include "objects/ListingPlaces.h"
 
+#include "common/ListingGrammar.h"
 #include "common/Text.h"
 
 #include <string>
@@ -56,10 +57,7 @@ std::optional<std::size_t> StatementLine(const Listing& Lines, std::uint32_t Off
 } // namespace
 
 std::optional<std::uint32_t> StatementOffset(std::string_view Line) {
-    const std::size_t Colon = Line.find(": ");
-    if (Colon == std::string_view::npos || Colon < MinimumDigits)
-        return std::nullopt;
-    return HexNumber(Line.substr(0, Colon), true);
+    return RawStatementOffset(Line);
 }
 
 std::optional<std::uint32_t> PlaceOffset(std::string_view Target) {

@@ -1,5 +1,6 @@
 #include "objects/ListingReading.h"
 
+#include "common/ListingGrammar.h"
 #include "common/Text.h"
 #include "objects/ListingPlaces.h"
 
@@ -10,31 +11,6 @@ namespace vo {
 namespace {
 
 constexpr std::size_t SeparatorLength = 40;
-
-std::string_view WithoutTrailingBlanks(std::string_view Text) {
-    const std::size_t Last = Text.find_last_not_of(' ');
-    return Last == std::string_view::npos ? std::string_view() : Text.substr(0, Last + 1);
-}
-
-// What follows Lead at the start of Text, or nothing.
-std::optional<std::string_view> After(std::string_view Text, std::string_view Lead) {
-    if (!Text.starts_with(Lead))
-        return std::nullopt;
-    return WithoutTrailingBlanks(WithoutLeadingBlanks(Text.substr(Lead.size())));
-}
-
-// The word after the first "GOTO " that stands as a word of its own.
-std::string_view JumpTarget(std::string_view Statement) {
-    constexpr std::string_view Goto = "GOTO ";
-    for (std::size_t At = Statement.find(Goto); At != std::string_view::npos;
-         At = Statement.find(Goto, At + 1)) {
-        if (At > 0 && Statement[At - 1] != ' ')
-            continue;
-        const std::string_view Rest = WithoutLeadingBlanks(Statement.substr(At + Goto.size()));
-        return Rest.substr(0, Rest.find(' '));
-    }
-    return {};
-}
 
 bool IsHeading(LineRole Role) {
     return Role == LineRole::Name || Role == LineRole::Define || Role == LineRole::Separator;
@@ -107,36 +83,42 @@ std::int64_t HeldLines::Offset(std::size_t Line) const {
 }
 
 LineReading ReadLine(std::string_view Line) {
+    const ListingLine Read = ReadListingLine(Line);
     LineReading Reading;
-    if (Line.size() == SeparatorLength && Line.find_first_not_of('-') == std::string_view::npos) {
+    switch (Read.Kind) {
+    case LineKind::Separator:
         Reading.Role = LineRole::Separator;
-        return Reading;
-    }
-    std::string_view Statement = WithoutLeadingBlanks(Line);
-    // A raw statement line: its offset, then the statement.
-    if (StatementOffset(Statement))
-        Statement = WithoutLeadingBlanks(Statement.substr(Statement.find(": ") + 2));
-    Statement = WithoutTrailingBlanks(Statement);
-
-    if (const auto Name = After(Statement, "NAME ")) {
+        break;
+    case LineKind::Name:
         Reading.Role = LineRole::Name;
-        Reading.Word = *Name;
-    } else if (const auto Part = After(Statement, "DEFINE ")) {
+        Reading.Word = Read.Word;
+        break;
+    case LineKind::DefineType:
+    case LineKind::DefineAction:
+    case LineKind::DefineHits:
+    case LineKind::Define:
         Reading.Role = LineRole::Define;
-        Reading.Word = *Part;
-    } else if (const auto Label = After(Statement, "LABEL ")) {
+        Reading.Word = Read.Word;
+        break;
+    case LineKind::Label:
         Reading.Role = LineRole::Label;
-        Reading.Word = *Label;
-    } else if (Statement == "ELSE") {
+        Reading.Word = Read.Word;
+        break;
+    case LineKind::Else:
         Reading.Role = LineRole::Else;
-    } else if (Statement == "ENDIF") {
+        break;
+    case LineKind::EndIf:
         Reading.Role = LineRole::EndIf;
-    } else {
-        Reading.Jump = JumpTarget(Statement);
-        // IF c GOTO LabelXXXX jumps instead of opening a block, and a bare
-        // IF HITBY is a statement of its own.
-        if (Statement.starts_with("IF ") && Reading.Jump.empty() && Statement != "IF HITBY")
-            Reading.Role = LineRole::OpensBlock;
+        break;
+    case LineKind::If:
+        Reading.Role = LineRole::OpensBlock;
+        break;
+    case LineKind::Goto:
+    case LineKind::IfGoto:
+        Reading.Jump = Read.Target.substr(0, Read.Target.find(' '));
+        break;
+    default:
+        break;
     }
     return Reading;
 }

@@ -1,0 +1,146 @@
+#include "common/ListingGrammar.h"
+
+#include "common/Text.h"
+
+namespace vo {
+
+namespace {
+
+constexpr std::size_t OffsetDigitsAtLeast = 4;
+constexpr std::size_t OffsetDigitsAtMost = 8;
+
+std::string_view WithoutTrailingBlanks(std::string_view Text) {
+    const std::size_t Last = Text.find_last_not_of(' ');
+    return Last == std::string_view::npos ? std::string_view() : Text.substr(0, Last + 1);
+}
+
+// What follows Lead and its blank, or nothing when Text does not begin so.
+std::optional<std::string_view> After(std::string_view Text, std::string_view Lead) {
+    if (!Text.starts_with(Lead) || Text.size() <= Lead.size() || Text[Lead.size()] != ' ')
+        return std::nullopt;
+    return WithoutLeadingBlanks(Text.substr(Lead.size() + 1));
+}
+
+// How many upper-case hex digits Text begins with.
+std::size_t LeadingHexDigits(std::string_view Text) {
+    std::size_t n = 0;
+    while (n < Text.size() && HexDigitValue(Text[n]) >= 0)
+        ++n;
+    return n;
+}
+
+std::optional<std::uint32_t> OffsetOfDigits(std::string_view Digits) {
+    if (Digits.size() < OffsetDigitsAtLeast || Digits.size() > OffsetDigitsAtMost)
+        return std::nullopt;
+    const std::optional<std::uint64_t> Value = ParseHex(Digits, OffsetDigitsAtMost);
+    if (!Value)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*Value);
+}
+
+void ReadStatement(ListingLine& Read) {
+    const std::string_view Text = Read.Text;
+    Read.Word = Text;
+    if (Text == "ELSE") {
+        Read.Kind = LineKind::Else;
+    } else if (Text == "ENDIF") {
+        Read.Kind = LineKind::EndIf;
+    } else if (Text == "END") {
+        Read.Kind = LineKind::End;
+    } else if (Text == "IF HITBY") {
+        Read.Kind = LineKind::HitLoad;
+    } else if (const auto Target = After(Text, "GOTO")) {
+        Read.Kind = LineKind::Goto;
+        Read.Target = *Target;
+    } else if (const auto Condition = After(Text, "IF")) {
+        // The jump is the last thing on the line: conditions hold no GOTO.
+        const std::size_t Jump = Condition->rfind(" GOTO ");
+        if (Jump != std::string_view::npos) {
+            Read.Kind = LineKind::IfGoto;
+            Read.Word = WithoutTrailingBlanks(Condition->substr(0, Jump));
+            Read.Target = WithoutLeadingBlanks(Condition->substr(Jump + 6));
+        } else {
+            Read.Kind = LineKind::If;
+            Read.Word = *Condition;
+        }
+    } else {
+        Read.Kind = LineKind::Statement;
+    }
+}
+
+} // namespace
+
+std::optional<std::uint32_t> RawStatementOffset(std::string_view Line) {
+    const std::size_t Digits = LeadingHexDigits(Line);
+    if (Line.substr(Digits, 2) != ": ")
+        return std::nullopt;
+    return OffsetOfDigits(Line.substr(0, Digits));
+}
+
+ListingLine ReadListingLine(std::string_view Line) {
+    ListingLine Read;
+    if (Line.size() == SeparatorLineLength &&
+        Line.find_first_not_of('-') == std::string_view::npos) {
+        Read.Kind = LineKind::Separator;
+        Read.Text = Read.Word = Line;
+        return Read;
+    }
+    std::string_view Rest = WithoutLeadingBlanks(Line);
+    Read.Indent = Line.size() - Rest.size();
+    if (const std::optional<std::uint32_t> Offset = RawStatementOffset(Rest)) {
+        Read.Offset = Offset;
+        Rest = Rest.substr(Rest.find(": ") + 2);
+        Read.Indent = Rest.size() - WithoutLeadingBlanks(Rest).size();
+        Rest = WithoutLeadingBlanks(Rest);
+    }
+    Rest = WithoutTrailingBlanks(Rest);
+    Read.Text = Rest;
+    Read.Word = Rest;
+    if (Rest.empty()) {
+        Read.Kind = LineKind::Empty;
+    } else if (Rest.starts_with("Author:") && !Read.Offset) {
+        Read.Kind = LineKind::Author;
+        Read.Word = Rest.substr(Rest.size() > 7 && Rest[7] == ' ' ? 8 : 7);
+    } else if (const auto Name = After(Rest, "NAME"); Name && !Read.Offset) {
+        Read.Kind = LineKind::Name;
+        Read.Word = *Name;
+    } else if (const auto Part = After(Rest, "DEFINE"); Part && !Read.Offset) {
+        Read.Word = *Part;
+        Read.Kind = *Part == "TYPE"     ? LineKind::DefineType
+                    : *Part == "ACTION" ? LineKind::DefineAction
+                    : *Part == "HITS"   ? LineKind::DefineHits
+                                        : LineKind::Define;
+    } else if (const auto Label = After(Rest, "LABEL")) {
+        Read.Kind = LineKind::Label;
+        Read.Word = *Label;
+    } else {
+        ReadStatement(Read);
+    }
+    return Read;
+}
+
+bool HasOffsetColumn(std::string_view FirstLine) {
+    const OffsetColumn Split = SplitOffsetColumn(FirstLine);
+    return Split.Rest.size() < FirstLine.size() && Split.Rest.starts_with("Author");
+}
+
+OffsetColumn SplitOffsetColumn(std::string_view Line) {
+    constexpr std::size_t Blank = OffsetDigitsAtLeast + 1;
+    if (Line.size() >= Blank &&
+        Line.substr(0, Blank).find_first_not_of(' ') == std::string_view::npos)
+        return {std::nullopt, Line.substr(Blank)};
+    const std::size_t Digits = LeadingHexDigits(Line);
+    if (Digits < Line.size() && Line[Digits] == ' ') {
+        if (const std::optional<std::uint32_t> Offset = OffsetOfDigits(Line.substr(0, Digits)))
+            return {Offset, Line.substr(Digits + 1)};
+    }
+    return {std::nullopt, Line};
+}
+
+bool IsJoinedHitTest(std::string_view Condition) {
+    if (Condition.starts_with("NOT "))
+        Condition.remove_prefix(4);
+    return Condition.starts_with("HITBY Character");
+}
+
+} // namespace vo

@@ -1,0 +1,82 @@
+// The one reading of a listing line. Token and object listings, raw and
+// tidied, with or without an offset column, are made of the same few kinds
+// of line; everything that reads a listing (the compile step, the control
+// flow check, the window's reading rules and its highlighter) classifies a
+// line here and works on the record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vo {
+
+enum class LineKind : std::uint8_t {
+    Empty,        // nothing but blanks
+    Author,       // "Author: " and the name
+    Separator,    // the 40 hyphens that begin a character's section
+    Name,         // NAME Word
+    DefineType,   // DEFINE TYPE
+    DefineAction, // DEFINE ACTION
+    DefineHits,   // DEFINE HITS
+    Define,       // DEFINE and any other word
+    Label,        // LABEL Word
+    If,           // IF Word: opens a block up to its ENDIF
+    IfGoto,       // IF Word GOTO Target: a conditional jump, no block
+    Else,         // ELSE
+    EndIf,        // ENDIF
+    Goto,         // GOTO Target
+    HitLoad,      // a bare IF HITBY: loads the hit value, opens no block
+    End,          // END
+    Statement,    // any other line: a statement, a flag name, a byte
+};
+
+// A line as read. The views point into the line given.
+struct ListingLine {
+    LineKind Kind = LineKind::Empty;
+    // The file offset a raw statement line begins with ("00F0: ...").
+    std::optional<std::uint32_t> Offset;
+    // How many blanks indent the line (after any offset prefix).
+    std::size_t Indent = 0;
+    // The line without its indent, offset prefix and trailing blanks.
+    std::string_view Text;
+    // The name of an Author line; the word of a NAME, DEFINE or LABEL line;
+    // the condition of an IF line ("KEY", "NOT MOVING", "HITBY Character5");
+    // for any other kind the same as Text.
+    std::string_view Word;
+    // Where a GOTO or IF ... GOTO line goes, as written ("Label00F0",
+    // "0x00FA"); empty for the other kinds.
+    std::string_view Target;
+};
+
+inline constexpr std::size_t SeparatorLineLength = 40;
+
+// Reads one line of a listing written without an offset column.
+ListingLine ReadListingLine(std::string_view Line);
+
+// The offset column that `vo list --offsets` puts before each line: at
+// least four hex digits and a blank, or five blanks where the line came from
+// no statement.
+struct OffsetColumn {
+    std::optional<std::uint32_t> Offset;
+    std::string_view Rest; // the line after the column
+};
+
+// Whether a listing's first line begins with the offset column, as every
+// line of such a listing does.
+bool HasOffsetColumn(std::string_view FirstLine);
+
+// Splits a line of a listing with an offset column. A line without one (an
+// empty line, a line typed in by hand) is all Rest.
+OffsetColumn SplitOffsetColumn(std::string_view Line);
+
+// The statement offset a raw listing line begins with: at least four
+// upper-case hex digits, then ": ". Nothing for any other line.
+std::optional<std::uint32_t> RawStatementOffset(std::string_view Line);
+
+// Whether a condition (the word of an IF line) is the hit test joined from
+// IF HITBY and its comparison: "HITBY CharacterN", with or without NOT.
+bool IsJoinedHitTest(std::string_view Condition);
+
+} // namespace vo

@@ -1,0 +1,1004 @@
+// The compile step in four stages: the lines are read into each character's
+// header and code items (statements, conditional jumps, jumps and labels;
+// IF blocks lowered to the jumps the kit compiles them to); against a base
+// file, each handler's items are lined up with the base's statements and the
+// ones that read the same take the base's bytes; the code is laid out from
+// offset 240, branches that cannot reach becoming a test over a jump; and
+// the header and code are written.
+#include "compile/Compile.h"
+
+#include "common/AuthorField.h"
+#include "common/ListingGrammar.h"
+#include "common/ListingText.h"
+#include "common/Text.h"
+#include "compile/StatementForms.h"
+#include "objects/Decompile.h"
+#include "objects/MatchStatement.h"
+#include "objects/ObjectFile.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+namespace vo {
+
+namespace {
+
+using compile::ChooseForm;
+using compile::FormChoice;
+using compile::Shape;
+using compile::StatementForm;
+
+constexpr std::uint8_t Jmp = 0x4C;
+constexpr std::uint8_t Rts = 0x60;
+constexpr std::size_t ContentsLoadRow = 103; // A5 1D, UNKNOWN COMMAND
+constexpr std::size_t HitLoadRow = 101;      // A5 49, IF HITBY
+constexpr std::string_view UnknownCommand = "UNKNOWN COMMAND";
+
+using LabelId = std::size_t;
+constexpr LabelId NoLabel = static_cast<LabelId>(-1);
+
+enum class ItemKind : std::uint8_t { Code, Branch, Jump, Label };
+
+struct Item {
+    ItemKind Kind = ItemKind::Code;
+    std::size_t Line = 0;
+    // The statement as the raw listing writes it, without its jump target:
+    // what is compared with the base's statements.
+    std::string Key;
+    StatementForm Form; // Code and Branch; a Jump's opcode is Form.Bytes[0]
+    bool HasForm = false;
+    bool FromBase = false;
+    bool Implicit = false; // a load the tidied listing does not show
+    bool Byte = false;     // an unmatched byte
+    // Why the item has no form of its own; an error unless the base gives one.
+    std::string Problem;
+    // Label: the label it places. Branch, Jump: where it goes, by label or
+    // as a file offset outside the listing.
+    LabelId Label = NoLabel;
+    std::optional<std::int64_t> Absolute;
+    std::string Target; // as written
+    // Laid out.
+    std::size_t At = 0;
+    bool Long = false;
+};
+
+struct Character {
+    bool Shown = false;
+    std::array<std::uint8_t, 3> Flags{}; // first, second type flags; user flags
+    bool HasAction = false, HasHits = false;
+    std::size_t HitsFrom = 0; // the first item of the HITS handler
+    std::vector<Item> Items;
+};
+
+struct Block {
+    std::size_t Line = 0;
+    LabelId ElsePart = NoLabel, End = NoLabel;
+    bool HasElse = false;
+};
+
+struct LabelInfo {
+    std::size_t Line = 0; // where it is placed; 0 while only named
+    bool Placed = false;
+    std::size_t Character = 0, Item = 0;
+};
+
+// A base statement: where it stands and what its raw line says.
+struct BaseStatement {
+    std::size_t Offset = 0;
+    std::size_t Length = 0;
+    std::optional<std::size_t> Row; // none for an unmatched byte
+    std::string Key;
+};
+
+struct BaseHandlers {
+    // For each character: its ACTION statements, then its HITS ones.
+    std::array<std::array<std::vector<BaseStatement>, 2>, CharacterCount> Handlers;
+};
+
+std::string KeyOf(std::string_view Text) {
+    const std::size_t Jump = Text.rfind(" GOTO ");
+    if (Jump != std::string_view::npos)
+        return std::string(Text.substr(0, Jump + 5));
+    if (Text.starts_with("GOTO "))
+        return "GOTO";
+    return std::string(Text);
+}
+
+BaseHandlers ReadBase(const CompileBase& Base) {
+    BaseHandlers Read;
+    const VOByteArray Data(Base.Data.begin(), Base.Data.end());
+    const std::uint16_t Load = LoadBase(Base.Variant);
+    int c = -1;
+    int Table = -1;
+    DecompileRawText(Data, Base.Variant, [&](std::string_view Text) {
+        ForEachListingLine(Text, [&](std::string_view Line) {
+            const ListingLine L = ReadListingLine(Line);
+            if (L.Kind == LineKind::Separator) {
+                ++c;
+                Table = -1;
+            } else if (L.Kind == LineKind::DefineAction) {
+                Table = 0;
+            } else if (L.Kind == LineKind::DefineHits) {
+                Table = 1;
+            } else if (L.Offset && c >= 0 && c < CharacterCount && Table >= 0) {
+                BaseStatement S;
+                S.Offset = *L.Offset;
+                std::string Unused;
+                S.Length = MatchFirstStatement(Base.Data, Load, S.Offset, Unused);
+                if (S.Length == 0) {
+                    S.Length = 1;
+                } else {
+                    for (std::size_t r = 0; r < StatementPatterns.size(); ++r)
+                        if (MatchStatement(Base.Data, Load, S.Offset, r, Unused) != 0) {
+                            S.Row = r;
+                            break;
+                        }
+                }
+                S.Key = KeyOf(L.Text);
+                Read.Handlers[static_cast<std::size_t>(c)][static_cast<std::size_t>(Table)]
+                    .push_back(std::move(S));
+            }
+        });
+    });
+    return Read;
+}
+
+bool IsByteText(std::string_view Text) {
+    return Text.size() == 2 && HexDigitValue(Text[0]) >= 0 && HexDigitValue(Text[1]) >= 0;
+}
+
+std::uint8_t FlippedBranch(std::uint8_t Opcode) {
+    return static_cast<std::uint8_t>(Opcode ^ 0x20); // BNE/BEQ, BCC/BCS, BPL/BMI
+}
+
+class Compiler {
+  public:
+    Compiler(const Listing& Shown, std::uint8_t Target, std::optional<CompileBase> From)
+        : Lines(Shown), Variant(Target), Base(From), Load(LoadBase(Target)) {}
+
+    CompileResult Run() {
+        ReadLines();
+        ResolveTargets();
+        if (Base)
+            TakeBaseBytes();
+        CheckForms();
+        EndHandlers();
+        if (Findings.empty())
+            LayOut();
+        CompileResult Result;
+        if (Findings.empty()) {
+            Result.Bytes = Write();
+            Verify(Result.Bytes);
+        }
+        std::stable_sort(
+            Findings.begin(), Findings.end(),
+            [](const CompileFinding& A, const CompileFinding& B) { return A.Line < B.Line; });
+        Result.Findings = std::move(Findings);
+        if (!Result.Findings.empty())
+            Result.Bytes.clear();
+        return Result;
+    }
+
+  private:
+    void Find(std::size_t Line, std::string Text) { Findings.push_back({Line, std::move(Text)}); }
+
+    // ---- reading the lines
+
+    void ReadLines() {
+        bool Columned = false;
+        std::size_t First = 0;
+        while (First < Lines.size() && WithoutLeadingBlanks(Lines[First]).empty())
+            ++First;
+        if (First < Lines.size())
+            Columned = HasOffsetColumn(Lines[First]);
+        for (const std::string& Line : Lines) {
+            const std::string_view Rest = Columned ? SplitOffsetColumn(Line).Rest : Line;
+            if (ReadListingLine(Rest).Offset) {
+                Raw = true;
+                break;
+            }
+        }
+        bool SeenAuthor = false;
+        for (std::size_t i = 0; i < Lines.size(); ++i) {
+            const std::size_t LineNo = i + 1;
+            std::optional<std::uint32_t> ColumnOffset;
+            std::string_view Text = Lines[i];
+            if (Columned) {
+                const OffsetColumn Split = SplitOffsetColumn(Text);
+                ColumnOffset = Split.Offset;
+                Text = Split.Rest;
+            }
+            const ListingLine L = ReadListingLine(Text);
+            const std::optional<std::uint32_t> Offset = L.Offset ? L.Offset : ColumnOffset;
+            if (L.Kind == LineKind::Empty)
+                continue;
+            if (!SeenAuthor) {
+                SeenAuthor = true;
+                if (L.Kind == LineKind::Author) {
+                    Author = std::string(L.Word);
+                    AuthorLine = LineNo;
+                    continue;
+                }
+                Find(LineNo, "a listing begins with its author line (\"Author: \" and the name)");
+            }
+            ReadLine(L, Offset, LineNo);
+        }
+        CloseHandler(Lines.size());
+        if (AuthorLine != 0 && Author.size() > AuthorFieldSize)
+            Find(AuthorLine, "the author's name is " + std::to_string(Author.size()) +
+                                 " characters long; the author field holds 16");
+    }
+
+    Character* Current() {
+        return c >= 0 && c < CharacterCount ? &Characters[static_cast<std::size_t>(c)] : nullptr;
+    }
+
+    void ReadLine(const ListingLine& L, std::optional<std::uint32_t> Offset, std::size_t LineNo) {
+        switch (L.Kind) {
+        case LineKind::Author:
+            Find(LineNo, "a second author line: the author line is the listing's first");
+            return;
+        case LineKind::Separator:
+            CloseHandler(LineNo);
+            ++c;
+            Part = PartKind::None;
+            if (c == CharacterCount)
+                Find(LineNo, "more than 32 characters: a game has characters 0 to 31");
+            if (Character* Here = Current())
+                Here->Shown = true;
+            return;
+        case LineKind::Name:
+            if (c < 0 || L.Word != "Character" + std::to_string(c)) {
+                if (c < 0)
+                    Find(LineNo, "a NAME line before the first separator line");
+                else if (c < CharacterCount)
+                    Find(LineNo, "this is the section of character " + std::to_string(c) +
+                                     ", named Character" + std::to_string(c));
+            }
+            return;
+        case LineKind::DefineType:
+            CloseHandler(LineNo);
+            Part = PartKind::Flags;
+            if (c < 0)
+                Find(LineNo, "DEFINE TYPE before the first separator line");
+            return;
+        case LineKind::DefineAction:
+        case LineKind::DefineHits:
+            StartHandler(L.Kind == LineKind::DefineHits, LineNo);
+            return;
+        case LineKind::Define:
+            Find(LineNo, "DEFINE " + std::string(L.Word) +
+                             ": a character's parts are DEFINE TYPE, DEFINE ACTION and DEFINE "
+                             "HITS");
+            return;
+        default:
+            break;
+        }
+        if (Part == PartKind::Flags && L.Kind == LineKind::Statement && !L.Offset) {
+            if (Current() == nullptr)
+                return;
+            ReadFlag(L.Text, LineNo);
+            return;
+        }
+        if (Part != PartKind::Handler || Current() == nullptr) {
+            if (c < CharacterCount)
+                Find(LineNo, "a statement outside any handler: statements follow DEFINE ACTION "
+                             "or DEFINE HITS");
+            return;
+        }
+        if (Offset && L.Kind != LineKind::Label)
+            PlaceOffset(*Offset);
+        ReadStatementLine(L, LineNo);
+    }
+
+    void ReadFlag(std::string_view Text, std::size_t LineNo) {
+        Character& Here = *Current();
+        for (std::size_t f = 0; f < TypeFlagNames.size(); ++f) {
+            if (Text == TypeFlagNames[f]) {
+                Here.Flags[f / 8] |= static_cast<std::uint8_t>(1u << (f % 8));
+                return;
+            }
+        }
+        if (Text.size() == 9 && Text.starts_with("UserFlag") && Text[8] >= '0' && Text[8] <= '7') {
+            Here.Flags[2] |= static_cast<std::uint8_t>(1u << (Text[8] - '0'));
+            return;
+        }
+        Find(LineNo, "not a flag: " + std::string(Text) +
+                         " (the type flags are One, Two, Four, Vardek, Animate, Transport, "
+                         "Squash, Cycle, Under, VPush, HPush, Deadly, Solid and invalid0, "
+                         "invalid1, invalid5; the user flags UserFlag0 to UserFlag7)");
+    }
+
+    void StartHandler(bool Hits, std::size_t LineNo) {
+        CloseHandler(LineNo);
+        Character* Here = Current();
+        if (Here == nullptr) {
+            if (c < 0)
+                Find(LineNo, "a handler before the first separator line");
+            return;
+        }
+        if (Hits ? Here->HasHits : Here->HasAction || Here->HasHits) {
+            Find(LineNo, Hits ? "a second DEFINE HITS in one character"
+                              : "DEFINE ACTION after this character's ACTION or HITS handler");
+            Part = PartKind::None;
+            return;
+        }
+        Part = PartKind::Handler;
+        if (Hits) {
+            Here->HasHits = true;
+            Here->HitsFrom = Here->Items.size();
+        } else {
+            Here->HasAction = true;
+        }
+    }
+
+    void CloseHandler(std::size_t LineNo) {
+        (void)LineNo;
+        for (const Block& Open : Blocks)
+            Find(Open.Line, "IF with no ENDIF in its handler");
+        Blocks.clear();
+        Part = Part == PartKind::Handler ? PartKind::None : Part;
+    }
+
+    LabelId NewLabel() {
+        LabelsPlaced.push_back({});
+        return LabelsPlaced.size() - 1;
+    }
+
+    void Place(LabelId Id, std::size_t LineNo) {
+        Character& Here = *Current();
+        LabelsPlaced[Id].Placed = true;
+        LabelsPlaced[Id].Line = LineNo;
+        LabelsPlaced[Id].Character = static_cast<std::size_t>(c);
+        LabelsPlaced[Id].Item = Here.Items.size();
+        Item I;
+        I.Kind = ItemKind::Label;
+        I.Line = LineNo;
+        I.Label = Id;
+        Here.Items.push_back(std::move(I));
+    }
+
+    void PlaceOffset(std::uint32_t Offset) {
+        if (ByOffset.contains(Offset))
+            return;
+        const LabelId Id = NewLabel();
+        ByOffset.emplace(Offset, Id);
+        Place(Id, 0);
+    }
+
+    void ReadStatementLine(const ListingLine& L, std::size_t LineNo) {
+        switch (L.Kind) {
+        case LineKind::Label: {
+            const std::string Name(L.Word);
+            if (Name.find(' ') != std::string::npos) {
+                Find(LineNo, "a label name holds no blank: " + Name);
+                return;
+            }
+            const std::string Key = UpperAscii(Name);
+            auto [It, New] = Named.try_emplace(Key, NoLabel);
+            if (It->second == NoLabel)
+                It->second = NewLabel();
+            if (LabelsPlaced[It->second].Placed) {
+                Find(LineNo, "label " + Name + " is defined twice (first on line " +
+                                 std::to_string(LabelsPlaced[It->second].Line) + ")");
+                return;
+            }
+            Place(It->second, LineNo);
+            return;
+        }
+        case LineKind::If: {
+            Block Open;
+            Open.Line = LineNo;
+            Open.ElsePart = NewLabel();
+            Open.End = NewLabel();
+            // The code jumps over the block when the condition fails.
+            const std::string_view Condition = L.Word;
+            const std::string Jump = Condition.starts_with("NOT ")
+                                         ? "IF " + std::string(Condition.substr(4))
+                                         : "IF NOT " + std::string(Condition);
+            AddTest(Jump, LineNo, Open.ElsePart, {});
+            Blocks.push_back(Open);
+            return;
+        }
+        case LineKind::Else:
+            if (Blocks.empty() || Blocks.back().HasElse) {
+                Find(LineNo, Blocks.empty() ? "ELSE with no IF open" : "a second ELSE in one IF");
+                return;
+            }
+            AddJump(LineNo, Blocks.back().End, {});
+            Place(Blocks.back().ElsePart, LineNo);
+            Blocks.back().HasElse = true;
+            return;
+        case LineKind::EndIf:
+            if (Blocks.empty()) {
+                Find(LineNo, "ENDIF with no IF open");
+                return;
+            }
+            Place(Blocks.back().HasElse ? Blocks.back().End : Blocks.back().ElsePart, LineNo);
+            Blocks.pop_back();
+            return;
+        case LineKind::IfGoto:
+            AddTest("IF " + std::string(L.Word), LineNo, NoLabel, L.Target);
+            return;
+        case LineKind::Goto:
+            AddJump(LineNo, NoLabel, L.Target);
+            return;
+        case LineKind::HitLoad:
+        case LineKind::End:
+        case LineKind::Statement:
+            AddStatement(L.Text, LineNo);
+            return;
+        default:
+            return;
+        }
+    }
+
+    Item& Push(Item I) {
+        Character& Here = *Current();
+        Here.Items.push_back(std::move(I));
+        return Here.Items.back();
+    }
+
+    const Item* LastCode() {
+        const Character& Here = *Current();
+        if (Here.Items.empty() || Here.Items.back().Kind == ItemKind::Label)
+            return nullptr;
+        return &Here.Items.back();
+    }
+
+    void AddLoad(std::size_t Row, std::size_t LineNo) {
+        Item I;
+        I.Line = LineNo;
+        I.Implicit = true;
+        I.Key = StatementPatterns[Row].Template;
+        I.HasForm = true;
+        I.Form.Row = Row;
+        I.Form.Length = 2;
+        compile::PutRowLiterals(Row, I.Form.Bytes);
+        Push(std::move(I));
+    }
+
+    // A conditional jump, as the raw listing writes its test ("IF NOT KEY").
+    void AddTest(std::string Test, std::size_t LineNo, LabelId To, std::string_view Target) {
+        std::string_view Condition = std::string_view(Test).substr(3);
+        const bool Not = Condition.starts_with("NOT ");
+        if (Not)
+            Condition.remove_prefix(4);
+        if (IsJoinedHitTest(Condition)) {
+            // IF HITBY CharacterN: the hit value's load, then its comparison.
+            AddLoad(HitLoadRow, LineNo);
+            Test = std::string(Not ? "IF NOT CONTENTS " : "IF CONTENTS ") +
+                   std::string(Condition.substr(6));
+        } else if (!Raw && Condition.starts_with("CONTENTS ")) {
+            const Item* Before = LastCode();
+            const bool Loaded =
+                Before != nullptr && (Before->Key == "IF HITBY" || Before->Key == UnknownCommand);
+            if (!Loaded)
+                AddLoad(ContentsLoadRow, LineNo);
+        }
+        Item I;
+        I.Kind = ItemKind::Branch;
+        I.Line = LineNo;
+        I.Key = Test + " GOTO";
+        I.Label = To;
+        I.Target = std::string(Target);
+        const FormChoice Choice = ChooseForm(Test, Variant, Shape::Branch);
+        I.HasForm = Choice.Found;
+        I.Form = Choice.Form;
+        if (!Choice.Found)
+            I.Problem = Test + ": " + Choice.Problem;
+        else if (Choice.Form.Unrendered)
+            I.Problem = UnrenderedProblem(Test);
+        Push(std::move(I));
+    }
+
+    void AddJump(std::size_t LineNo, LabelId To, std::string_view Target) {
+        Item I;
+        I.Kind = ItemKind::Jump;
+        I.Line = LineNo;
+        I.Key = "GOTO";
+        I.Label = To;
+        I.Target = std::string(Target);
+        I.HasForm = true;
+        I.Form.Length = 3;
+        I.Form.Bytes[0] = Jmp;
+        I.Form.Row = 98;
+        Push(std::move(I));
+    }
+
+    static std::string UnrenderedProblem(std::string_view Text) {
+        return std::string(Text) +
+               ": the listing left an operand unrendered, so only the file it came from can "
+               "give its byte (write the value, or compile against that file)";
+    }
+
+    void AddStatement(std::string_view Text, std::size_t LineNo) {
+        Item I;
+        I.Line = LineNo;
+        I.Key = std::string(Text);
+        if (IsByteText(Text)) {
+            I.Byte = true;
+            I.HasForm = true;
+            I.Form.Length = 1;
+            I.Form.Bytes[0] =
+                static_cast<std::uint8_t>(HexDigitValue(Text[0]) * 16 + HexDigitValue(Text[1]));
+        } else {
+            const FormChoice Choice = ChooseForm(Text, Variant, Shape::Plain);
+            I.HasForm = Choice.Found;
+            I.Form = Choice.Form;
+            if (!Choice.Found)
+                I.Problem = std::string(Text) + ": " + Choice.Problem;
+            else if (Choice.Form.Unrendered)
+                I.Problem = UnrenderedProblem(Text);
+        }
+        Push(std::move(I));
+    }
+
+    // ---- jump targets
+
+    void ResolveTargets() {
+        for (Character& Here : Characters) {
+            for (Item& I : Here.Items) {
+                if ((I.Kind != ItemKind::Branch && I.Kind != ItemKind::Jump) || I.Label != NoLabel)
+                    continue;
+                Resolve(I);
+            }
+        }
+    }
+
+    void Resolve(Item& I) {
+        const std::string_view Target = I.Target;
+        if (Target.find(' ') != std::string_view::npos || Target.empty()) {
+            Find(I.Line, "GOTO names no label: " + std::string(Target));
+            return;
+        }
+        std::optional<std::uint64_t> Offset;
+        if (Target.starts_with("0x"))
+            Offset = ParseHex(Target.substr(2), 8);
+        if (!Offset) {
+            const auto It = Named.find(UpperAscii(Target));
+            if (It != Named.end() && LabelsPlaced[It->second].Placed) {
+                I.Label = It->second;
+                return;
+            }
+            // A jump that the tidied listing names by the offset of a place
+            // no line holds: the base's offset.
+            if (Base && EqualFolded(Target.substr(0, 5), "Label"))
+                Offset = ParseHex(Target.substr(5), 8);
+            if (!Offset) {
+                Find(I.Line, "label " + std::string(Target) + " is named but never defined");
+                return;
+            }
+        }
+        const auto At = ByOffset.find(static_cast<std::uint32_t>(*Offset));
+        if (At != ByOffset.end()) {
+            I.Label = At->second;
+            return;
+        }
+        I.Absolute = static_cast<std::int64_t>(static_cast<std::int32_t>(*Offset));
+    }
+
+    // ---- the base's bytes
+
+    void TakeBaseBytes() {
+        const BaseHandlers Read = ReadBase(*Base);
+        for (std::size_t ch = 0; ch < Characters.size(); ++ch) {
+            Character& Here = Characters[ch];
+            const std::size_t Split = Here.HasHits ? Here.HitsFrom : Here.Items.size();
+            std::vector<Item> Merged;
+            Merged.reserve(Here.Items.size());
+            for (std::size_t t = 0; t < 2; ++t) {
+                const std::size_t From = t == 0 ? 0 : Split;
+                const std::size_t To = t == 0 ? Split : Here.Items.size();
+                if (t == 1)
+                    Here.HitsFrom = Merged.size();
+                const bool Present = t == 0 ? Here.HasAction : Here.HasHits;
+                std::vector<Item> Handler(
+                    std::make_move_iterator(Here.Items.begin() + static_cast<std::ptrdiff_t>(From)),
+                    std::make_move_iterator(Here.Items.begin() + static_cast<std::ptrdiff_t>(To)));
+                if (Present)
+                    Align(Handler, Read.Handlers[ch][t]);
+                for (Item& I : Handler)
+                    Merged.push_back(std::move(I));
+            }
+            Here.Items = std::move(Merged);
+        }
+        // Labels moved with their items: find them again.
+        for (std::size_t ch = 0; ch < Characters.size(); ++ch)
+            for (std::size_t k = 0; k < Characters[ch].Items.size(); ++k)
+                if (Characters[ch].Items[k].Kind == ItemKind::Label) {
+                    LabelsPlaced[Characters[ch].Items[k].Label].Character = ch;
+                    LabelsPlaced[Characters[ch].Items[k].Label].Item = k;
+                }
+    }
+
+    void TakeFrom(Item& I, const BaseStatement& S) {
+        StatementForm Form;
+        Form.Length = S.Length;
+        std::copy_n(Base->Data.begin() + static_cast<std::ptrdiff_t>(S.Offset), S.Length,
+                    Form.Bytes.begin());
+        if (S.Row) {
+            std::size_t Row = *S.Row;
+            if (!compile::RowFitsVariant(Row, Variant)) {
+                Row = compile::CounterpartRow(Row);
+                if (!compile::RowFitsVariant(Row, Variant))
+                    return; // the other variant's routine: the item keeps its own form
+                compile::PutRowLiterals(Row, Form.Bytes);
+            }
+            Form.Row = Row;
+        }
+        if (I.Kind == ItemKind::Branch && (!S.Row || !compile::RowBranches(*S.Row)))
+            return;
+        if (I.Kind == ItemKind::Jump &&
+            (S.Length != 3 || (Form.Bytes[0] != Jmp && Form.Bytes[0] != 0x20)))
+            return;
+        I.Form = Form;
+        I.HasForm = true;
+        I.FromBase = true;
+        I.Problem.clear();
+    }
+
+    // Lines up the items with the base's statements of the same handler, the
+    // longest common run of keys, and gives the matched items the base's
+    // bytes. A tidied listing leaves out the base's UNKNOWN COMMAND lines:
+    // where the items have nothing between two matched statements, they go
+    // back in.
+    void Align(std::vector<Item>& Items, const std::vector<BaseStatement>& Statements) {
+        std::vector<std::size_t> Code; // indexes of the non-label items
+        for (std::size_t k = 0; k < Items.size(); ++k)
+            if (Items[k].Kind != ItemKind::Label)
+                Code.push_back(k);
+        const std::size_t n = Code.size(), m = Statements.size();
+        std::vector<std::ptrdiff_t> Match(n, -1); // base statement of each code item
+        std::size_t Head = 0;
+        while (Head < n && Head < m && Items[Code[Head]].Key == Statements[Head].Key) {
+            Match[Head] = static_cast<std::ptrdiff_t>(Head);
+            ++Head;
+        }
+        std::size_t Tail = 0;
+        while (Tail < n - Head && Tail < m - Head &&
+               Items[Code[n - 1 - Tail]].Key == Statements[m - 1 - Tail].Key) {
+            Match[n - 1 - Tail] = static_cast<std::ptrdiff_t>(m - 1 - Tail);
+            ++Tail;
+        }
+        const std::size_t a = n - Head - Tail, b = m - Head - Tail;
+        if (a > 0 && b > 0 && a * b <= 4'000'000) {
+            std::vector<std::uint32_t> Table((a + 1) * (b + 1), 0);
+            auto T = [&](std::size_t i, std::size_t j) -> std::uint32_t& {
+                return Table[i * (b + 1) + j];
+            };
+            for (std::size_t i = a; i-- > 0;)
+                for (std::size_t j = b; j-- > 0;)
+                    T(i, j) = Items[Code[Head + i]].Key == Statements[Head + j].Key
+                                  ? T(i + 1, j + 1) + 1
+                                  : std::max(T(i + 1, j), T(i, j + 1));
+            std::size_t i = 0, j = 0;
+            while (i < a && j < b) {
+                if (Items[Code[Head + i]].Key == Statements[Head + j].Key) {
+                    Match[Head + i] = static_cast<std::ptrdiff_t>(Head + j);
+                    ++i, ++j;
+                } else if (T(i + 1, j) >= T(i, j + 1)) {
+                    ++i;
+                } else {
+                    ++j;
+                }
+            }
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            if (Match[k] >= 0)
+                TakeFrom(Items[Code[k]], Statements[static_cast<std::size_t>(Match[k])]);
+        if (Raw)
+            return;
+        // Base statements the tidied listing leaves out, put back between
+        // two matched neighbours with nothing else between them.
+        std::vector<Item> Out;
+        Out.reserve(Items.size());
+        std::size_t NextCode = 0;
+        std::ptrdiff_t LastMatched = -1;
+        bool Unmatched = false;
+        for (std::size_t k = 0; k < Items.size(); ++k) {
+            if (Items[k].Kind != ItemKind::Label) {
+                const std::ptrdiff_t M = Match[NextCode++];
+                if (M >= 0 && !Unmatched)
+                    PutBack(Out, Statements, LastMatched + 1, M, Items[k].Line);
+                if (M >= 0) {
+                    LastMatched = M;
+                    Unmatched = false;
+                } else {
+                    Unmatched = true;
+                }
+            }
+            Out.push_back(std::move(Items[k]));
+        }
+        Items = std::move(Out);
+    }
+
+    void PutBack(std::vector<Item>& Out, const std::vector<BaseStatement>& Statements,
+                 std::ptrdiff_t From, std::ptrdiff_t To, std::size_t LineNo) {
+        for (std::ptrdiff_t s = From; s < To; ++s)
+            if (Statements[static_cast<std::size_t>(s)].Key != UnknownCommand)
+                return;
+        // Before the labels that stand in front of the next item.
+        std::size_t Insert = Out.size();
+        while (Insert > 0 && Out[Insert - 1].Kind == ItemKind::Label)
+            --Insert;
+        for (std::ptrdiff_t s = From; s < To; ++s) {
+            Item I;
+            I.Line = LineNo;
+            I.Implicit = true;
+            I.Key = std::string(UnknownCommand);
+            TakeFrom(I, Statements[static_cast<std::size_t>(s)]);
+            Out.insert(Out.begin() + static_cast<std::ptrdiff_t>(Insert++), std::move(I));
+        }
+    }
+
+    void CheckForms() {
+        for (const Character& Here : Characters)
+            for (const Item& I : Here.Items)
+                if (!I.Problem.empty() && !I.FromBase)
+                    Find(I.Line, Base ? I.Problem + "; its statement in the base file reads "
+                                                    "otherwise"
+                                      : I.Problem);
+    }
+
+    // A call that ends its handler takes its jump form; a handler that
+    // would run on into the next one's code is refused.
+    void EndHandlers() {
+        for (Character& Here : Characters) {
+            for (std::size_t t = 0; t < 2; ++t) {
+                const bool Present = t == 0 ? Here.HasAction : Here.HasHits;
+                if (!Present)
+                    continue;
+                const std::size_t From = t == 0 ? 0 : Here.HitsFrom;
+                const std::size_t To = t == 0 && Here.HasHits ? Here.HitsFrom : Here.Items.size();
+                std::size_t Last = To;
+                while (Last > From && Here.Items[Last - 1].Kind == ItemKind::Label)
+                    --Last;
+                if (Last == From)
+                    continue;
+                Item& I = Here.Items[Last - 1];
+                if (!I.HasForm || I.FromBase)
+                    continue;
+                if (Last < To) {
+                    Find(Here.Items[Last].Line,
+                         "a place after the handler's last statement: a jump there would run "
+                         "on into the code after the handler");
+                    continue;
+                }
+                if (I.Kind == ItemKind::Jump || (I.Kind == ItemKind::Code && !I.Byte &&
+                                                 I.Form.Bytes[0] == Rts && I.Form.Length == 1))
+                    continue;
+                if (I.Kind == ItemKind::Code && !I.Byte) {
+                    const FormChoice Tail = ChooseForm(I.Key, Variant, Shape::TailCall);
+                    if (Tail.Found && compile::RowIsJumpCall(Tail.Form.Row)) {
+                        I.Form = Tail.Form;
+                        continue;
+                    }
+                }
+                Find(I.Line, "the handler ends here without END or a jump: its code would run "
+                             "on into the code after it");
+            }
+        }
+    }
+
+    // ---- layout
+
+    std::size_t SizeOf(const Item& I) const {
+        switch (I.Kind) {
+        case ItemKind::Label:
+            return 0;
+        case ItemKind::Jump:
+            return 3;
+        case ItemKind::Branch:
+            return I.Form.Length + (I.Long ? 3 : 0);
+        case ItemKind::Code:
+            return I.Form.Length;
+        }
+        return 0;
+    }
+
+    std::int64_t TargetOf(const Item& I) const {
+        if (I.Label != NoLabel) {
+            const LabelInfo& L = LabelsPlaced[I.Label];
+            return static_cast<std::int64_t>(Characters[L.Character].Items[L.Item].At);
+        }
+        return I.Absolute.value_or(0);
+    }
+
+    void LayOut() {
+        for (bool Changed = true; Changed;) {
+            std::size_t At = ObjectHeaderSize;
+            for (Character& Here : Characters)
+                for (Item& I : Here.Items) {
+                    I.At = At;
+                    At += SizeOf(I);
+                }
+            End = At;
+            Changed = false;
+            for (Character& Here : Characters)
+                for (Item& I : Here.Items) {
+                    if (I.Kind != ItemKind::Branch || I.Long)
+                        continue;
+                    const std::int64_t From = static_cast<std::int64_t>(I.At + I.Form.Length);
+                    const std::int64_t Distance = TargetOf(I) - From;
+                    if (Distance < -128 || Distance > 127) {
+                        I.Long = true;
+                        Changed = true;
+                    }
+                }
+        }
+        const std::size_t Top = std::size_t{0x10000} - Load;
+        if (End > Top) {
+            for (const Character& Here : Characters)
+                for (const Item& I : Here.Items)
+                    if (I.At + SizeOf(I) > Top) {
+                        Find(I.Line, "the code runs past 0xFFFF, the top of the " +
+                                         std::string(Variant == BaseVariant ? "base" : "e") +
+                                         " variant's addresses, here (" +
+                                         std::to_string(End - Top) + " bytes too many)");
+                        return;
+                    }
+        }
+    }
+
+    std::uint16_t AddressOf(std::int64_t Offset) const {
+        return static_cast<std::uint16_t>((Offset + Load) & 0xFFFF);
+    }
+
+    // ---- writing
+
+    VOByteArray Write() const {
+        VOByteArray Out(End, 0);
+        WriteHeader(Out);
+        for (const Character& Here : Characters)
+            for (const Item& I : Here.Items)
+                WriteItem(Out, I);
+        return Out;
+    }
+
+    void WriteHeader(VOByteArray& Out) const {
+        const bool HaveBase = Base && Base->Data.size() >= ObjectHeaderSize;
+        // The kit fills the author field after the name's carriage return
+        // with blanks.
+        std::fill_n(Out.begin(), AuthorFieldSize, ' ');
+        if (HaveBase)
+            std::copy_n(Base->Data.begin(), AuthorFieldSize, Out.begin());
+        if (!HaveBase || AuthorName(Base->Data) != Author) {
+            for (std::size_t i = 0; i < Author.size() && i < AuthorFieldSize; ++i)
+                Out[i] = static_cast<std::uint8_t>(Author[i]);
+            if (Author.size() < AuthorFieldSize)
+                Out[Author.size()] = 13;
+        }
+        const std::uint16_t BaseCode = HaveBase ? CodeStartAddress(Base->Variant) : 0;
+        for (int ch = 0; ch < CharacterCount; ++ch) {
+            const Character& Here = Characters[static_cast<std::size_t>(ch)];
+            const std::size_t u = static_cast<std::size_t>(ch);
+            for (std::size_t t = 0; t < 2; ++t) {
+                const HandlerTable Table = t == 0 ? HandlerTable::Action : HandlerTable::Hits;
+                const bool Present = t == 0 ? Here.HasAction : Here.HasHits;
+                std::uint16_t Address = 0;
+                if (Present) {
+                    const std::size_t First = t == 0 ? 0 : Here.HitsFrom;
+                    const std::size_t At =
+                        First < Here.Items.size() ? Here.Items[First].At : EndOf(u);
+                    Address = AddressOf(static_cast<std::int64_t>(At));
+                } else if (HaveBase) {
+                    // An address the listing does not show: below the code.
+                    const std::uint16_t Old = HandlerAddress(Base->Data, Table, ch);
+                    Address = Old < BaseCode ? Old : 0;
+                }
+                SetHandlerAddress(Out, Table, ch, Address);
+            }
+            if (Here.Shown || !HaveBase) {
+                Out[FirstTypeFlagTable + u] = Here.Flags[0];
+                Out[SecondTypeFlagTable + u] = Here.Flags[1];
+                Out[UserFlagTable + u] = Here.Flags[2];
+            } else {
+                Out[FirstTypeFlagTable + u] = Base->Data[FirstTypeFlagTable + u];
+                Out[SecondTypeFlagTable + u] = Base->Data[SecondTypeFlagTable + u];
+                Out[UserFlagTable + u] = Base->Data[UserFlagTable + u];
+            }
+        }
+    }
+
+    // Where a character's code ends: the start of the next code laid out.
+    std::size_t EndOf(std::size_t Ch) const {
+        for (std::size_t n = Ch + 1; n < Characters.size(); ++n)
+            if (!Characters[n].Items.empty())
+                return Characters[n].Items.front().At;
+        return End;
+    }
+
+    void WriteItem(VOByteArray& Out, const Item& I) const {
+        std::uint8_t* At = Out.data() + I.At;
+        switch (I.Kind) {
+        case ItemKind::Label:
+            return;
+        case ItemKind::Code:
+            std::copy_n(I.Form.Bytes.begin(), I.Form.Length, At);
+            return;
+        case ItemKind::Jump: {
+            const std::uint16_t Address = AddressOf(TargetOf(I));
+            At[0] = I.Form.Bytes[0];
+            At[1] = static_cast<std::uint8_t>(Address & 0xFF);
+            At[2] = static_cast<std::uint8_t>(Address >> 8);
+            return;
+        }
+        case ItemKind::Branch: {
+            std::copy_n(I.Form.Bytes.begin(), I.Form.Length, At);
+            const std::size_t Operand = I.Form.Length - 1;
+            if (!I.Long) {
+                const std::int64_t Distance =
+                    TargetOf(I) - static_cast<std::int64_t>(I.At + I.Form.Length);
+                At[Operand] = static_cast<std::uint8_t>(Distance & 0xFF);
+                return;
+            }
+            // The test the other way round, over a jump to the target.
+            At[Operand - 1] = FlippedBranch(At[Operand - 1]);
+            At[Operand] = 3;
+            const std::uint16_t Address = AddressOf(TargetOf(I));
+            At[Operand + 1] = Jmp;
+            At[Operand + 2] = static_cast<std::uint8_t>(Address & 0xFF);
+            At[Operand + 3] = static_cast<std::uint8_t>(Address >> 8);
+            return;
+        }
+        }
+    }
+
+    // Every statement of our own making must list as the text it came from
+    // where it stands: bytes that the matcher would read together with the
+    // next statement's are refused.
+    void Verify(const VOByteArray& Out) {
+        std::string Line;
+        for (const Character& Here : Characters)
+            for (const Item& I : Here.Items) {
+                if (I.FromBase || I.Kind == ItemKind::Label || I.Long)
+                    continue;
+                const std::size_t Length = MatchFirstStatement(Out, Load, I.At, Line);
+                std::string_view Text;
+                if (Length != 0)
+                    Text = std::string_view(Line).substr(Line.find(": ") + 2);
+                const bool Same =
+                    I.Byte ? Length == 0 : Length == SizeOf(I) && KeyOf(Text) == I.Key;
+                if (Same)
+                    continue;
+                Find(I.Line, (I.Byte ? "the byte " + I.Key : I.Key) + " would list as " +
+                                 (Length == 0 ? "a byte" : std::string(Text)) +
+                                 " with the bytes after it");
+                return;
+            }
+    }
+
+    enum class PartKind : std::uint8_t { None, Flags, Handler };
+
+    const Listing& Lines;
+    std::uint8_t Variant;
+    std::optional<CompileBase> Base;
+    std::uint16_t Load;
+    bool Raw = false;
+    std::string Author;
+    std::size_t AuthorLine = 0;
+    int c = -1;
+    PartKind Part = PartKind::None;
+    std::array<Character, CharacterCount> Characters{};
+    std::vector<Block> Blocks;
+    std::vector<LabelInfo> LabelsPlaced;
+    std::unordered_map<std::string, LabelId> Named;
+    std::unordered_map<std::uint32_t, LabelId> ByOffset;
+    std::vector<CompileFinding> Findings;
+    std::size_t End = ObjectHeaderSize;
+};
+
+} // namespace
+
+CompileResult CompileListing(const Listing& Lines, std::uint8_t Variant,
+                             std::optional<CompileBase> Base) {
+    if (Variant != BaseVariant)
+        Variant = EVariant;
+    return Compiler(Lines, Variant, Base).Run();
+}
+
+} // namespace vo

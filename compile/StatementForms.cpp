@@ -1,0 +1,573 @@
+// Reading a statement text back into bytes. Each row's template is cut once
+// into text and operand references; a text is read against the rows that can
+// write it, each reference giving its operand byte, and the bytes are then
+// rendered by the statement matcher itself: a form counts only when the
+// matcher writes exactly the text it came from.
+#include "compile/StatementForms.h"
+
+#include "common/BytePattern.h"
+#include "common/Text.h"
+#include "common/VOTypes.h"
+#include "convert/VariantPatternPairs.h"
+#include "objects/MatchStatement.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace vo::compile {
+
+namespace {
+
+enum class Ref : std::uint8_t {
+    Text,
+    Decimal,    // "#"
+    Colour,     // "£"
+    Direction,  // "*"
+    Mask,       // "^"
+    Bit,        // "!"
+    Position,   // ",@": a comma and a position name, or nothing for curr
+    Percentage, // "&hi&lo"
+    Address,    // "$hi$lo", only in the GOTO rows
+};
+
+struct Piece {
+    Ref Kind = Ref::Text;
+    std::string Text;   // for Text; for a reference, as written in the template
+    std::size_t At = 0; // operand position (the high byte of a pair)
+    std::size_t Low = 0;
+};
+
+enum class Call : std::uint8_t { None, Jsr, Jmp };
+
+struct RowInfo {
+    BytePattern Pattern;
+    std::vector<Piece> Pieces; // the text part; a branch's " GOTO %.." left off
+    std::string Lead;          // the template's text up to its first reference
+    bool Branch = false;
+    bool Address = false;
+    Call CallForm = Call::None;
+    bool FitsBase = true, FitsE = true;
+    std::size_t Counterpart = 0;
+    std::size_t Rank = 0;
+    bool Canonical = true;
+    std::string Shape; // the text with each reference named, for "nearest"
+};
+
+constexpr std::string_view Pound = "\xC2\xA3";
+constexpr std::string_view BranchTail = " GOTO %";
+
+// Rows never chosen without a base: LDA #0x49 (a constant, not the hit
+// value) and LDY #0x42 alone.
+constexpr std::array<std::size_t, 3> NotCanonical{66, 67, 102};
+
+int PlaceholderAt(std::string_view Pattern, std::string_view Name) {
+    for (std::size_t k = 0; 2 * k + 1 < Pattern.size(); ++k) {
+        const char First = Pattern[2 * k], Second = Pattern[2 * k + 1];
+        if (!IsFixedItem(First, Second) && Name.size() == 2 && Name[0] == First &&
+            Name[1] == Second)
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+std::vector<Piece> CutTemplate(std::string_view Template, std::string_view Pattern) {
+    struct Marker {
+        std::string_view Text;
+        Ref Kind;
+    };
+    static constexpr std::array<Marker, 7> Markers{{{"#", Ref::Decimal},
+                                                    {"$", Ref::Address},
+                                                    {"&", Ref::Percentage},
+                                                    {Pound, Ref::Colour},
+                                                    {"*", Ref::Direction},
+                                                    {"^", Ref::Mask},
+                                                    {"!", Ref::Bit}}};
+    std::vector<Piece> Pieces;
+    std::size_t i = 0;
+    auto AddText = [&](char C) {
+        if (Pieces.empty() || Pieces.back().Kind != Ref::Text)
+            Pieces.push_back({});
+        Pieces.back().Text.push_back(C);
+    };
+    while (i < Template.size()) {
+        bool Taken = false;
+        if (Template[i] == '@') {
+            const int At = PlaceholderAt(Pattern, Template.substr(i + 1, 2));
+            if (At >= 0 && !Pieces.empty() && Pieces.back().Kind == Ref::Text &&
+                Pieces.back().Text.ends_with(',')) {
+                Pieces.back().Text.pop_back();
+                std::string Written(1, ',');
+                Written.append(Template.substr(i, 3));
+                Pieces.push_back({Ref::Position, Written, static_cast<std::size_t>(At), 0});
+                i += 3;
+                continue;
+            }
+        }
+        for (const Marker& M : Markers) {
+            if (Template.substr(i, M.Text.size()) != M.Text)
+                continue;
+            const std::size_t NameAt = i + M.Text.size();
+            const int At = PlaceholderAt(Pattern, Template.substr(NameAt, 2));
+            if (At < 0)
+                continue;
+            const std::string Written(Template.substr(i, M.Text.size() + 2));
+            const bool Pair = M.Kind == Ref::Percentage || M.Kind == Ref::Address;
+            if (Pair && !Pieces.empty() && Pieces.back().Kind == M.Kind &&
+                Pieces.back().Text.size() == Written.size()) {
+                // The second of a joined pair: the low byte.
+                Pieces.back().Low = static_cast<std::size_t>(At);
+                Pieces.back().Text += Written;
+            } else {
+                Pieces.push_back({M.Kind, Written, static_cast<std::size_t>(At), 0});
+            }
+            i = NameAt + 2;
+            Taken = true;
+            break;
+        }
+        if (!Taken)
+            AddText(Template[i++]);
+    }
+    return Pieces;
+}
+
+bool SameForm(std::string_view Pattern, std::string_view Form) {
+    if (Pattern.size() != Form.size())
+        return false;
+    for (std::size_t k = 0; k + 1 < Pattern.size(); k += 2) {
+        const bool A = IsFixedItem(Pattern[k], Pattern[k + 1]);
+        const bool B = IsFixedItem(Form[k], Form[k + 1]);
+        if (A != B || (A && Pattern.substr(k, 2) != Form.substr(k, 2)))
+            return false;
+    }
+    return true;
+}
+
+std::string ShapeOf(const std::vector<Piece>& Pieces) {
+    std::string Shape;
+    for (const Piece& P : Pieces) {
+        switch (P.Kind) {
+        case Ref::Text:
+            Shape += P.Text;
+            break;
+        case Ref::Colour:
+            Shape += "colour";
+            break;
+        case Ref::Direction:
+            Shape += "direction";
+            break;
+        case Ref::Position:
+            Shape += ",position";
+            break;
+        case Ref::Percentage:
+            Shape += "n%";
+            break;
+        default:
+            Shape += "n";
+            break;
+        }
+    }
+    return Shape;
+}
+
+std::vector<RowInfo> AnalyseRows() {
+    std::vector<RowInfo> Rows(StatementPatterns.size());
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        RowInfo& Row = Rows[r];
+        const std::string_view Pattern = StatementPatterns[r].Pattern;
+        std::string_view Template = StatementPatterns[r].Template;
+        Row.Pattern = CompileBytePattern(Pattern);
+        const std::size_t Tail = Template.rfind(BranchTail);
+        if (Tail != std::string_view::npos) {
+            Row.Branch = true;
+            Template = Template.substr(0, Tail);
+        }
+        Row.Pieces = CutTemplate(Template, Pattern);
+        for (const Piece& P : Row.Pieces)
+            Row.Address = Row.Address || P.Kind == Ref::Address;
+        Row.Lead = Row.Pieces.empty() || Row.Pieces[0].Kind != Ref::Text ? std::string()
+                                                                         : Row.Pieces[0].Text;
+        Row.Shape = ShapeOf(Row.Pieces);
+        const std::size_t n = Row.Pattern.Length;
+        if (!Row.Address && n >= 3 && Row.Pattern.Fixed[n - 3] && Row.Pattern.Fixed[n - 2] &&
+            Row.Pattern.Fixed[n - 1]) {
+            if (Row.Pattern.Value[n - 3] == 0x20)
+                Row.CallForm = Call::Jsr;
+            else if (Row.Pattern.Value[n - 3] == 0x4C)
+                Row.CallForm = Call::Jmp;
+        }
+        Row.Canonical = std::ranges::find(NotCanonical, r) == NotCanonical.end();
+        Row.Counterpart = r;
+    }
+    // A row that matches one form of a variant pair whose two forms differ
+    // fits that variant only; its counterpart is the row of the other form.
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        const std::string_view Pattern = StatementPatterns[r].Pattern;
+        for (const convert::VariantPatternPair& Pair : convert::VariantPatternPairs) {
+            if (Pair.Base == Pair.E)
+                continue;
+            const bool IsBase = SameForm(Pattern, Pair.Base);
+            const bool IsE = SameForm(Pattern, Pair.E);
+            if (!IsBase && !IsE)
+                continue;
+            Rows[r].FitsBase = IsBase;
+            Rows[r].FitsE = IsE;
+            const std::string_view Other = IsBase ? Pair.E : Pair.Base;
+            for (std::size_t o = 0; o < Rows.size(); ++o)
+                if (SameForm(StatementPatterns[o].Pattern, Other) &&
+                    StatementPatterns[o].Template == StatementPatterns[r].Template)
+                    Rows[r].Counterpart = o;
+        }
+    }
+    for (std::size_t r = 0; r < Rows.size(); ++r)
+        Rows[r].Rank = Rows[r].FitsBase ? r : Rows[r].Counterpart;
+    return Rows;
+}
+
+const std::vector<RowInfo>& Rows() {
+    static const std::vector<RowInfo> Analysed = AnalyseRows();
+    return Analysed;
+}
+
+// Reading a text against one row's pieces.
+struct Reading {
+    std::array<std::uint8_t, MostStatementBytes> Operands{};
+    bool Unrendered = false;
+    std::string OutOfRange;
+};
+
+bool ReadDecimal(std::string_view& Text, unsigned& Value) {
+    std::size_t n = 0;
+    while (n < Text.size() && n < 6 && Text[n] >= '0' && Text[n] <= '9')
+        ++n;
+    if (n == 0)
+        return false;
+    Value = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        Value = Value * 10 + static_cast<unsigned>(Text[k] - '0');
+    Text.remove_prefix(n);
+    return true;
+}
+
+// Hundredths of a percentage written "12", "12.5" or "12.25" and "%".
+bool ReadPercentage(std::string_view& Text, unsigned& Hundredths) {
+    unsigned Whole = 0;
+    if (!ReadDecimal(Text, Whole))
+        return false;
+    unsigned Fraction = 0;
+    if (Text.starts_with('.')) {
+        Text.remove_prefix(1);
+        std::size_t n = 0;
+        while (n < 2 && n < Text.size() && Text[n] >= '0' && Text[n] <= '9') {
+            Fraction = Fraction * 10 + static_cast<unsigned>(Text[n] - '0');
+            ++n;
+        }
+        if (n == 0)
+            return false;
+        if (n == 1)
+            Fraction *= 10;
+        Text.remove_prefix(n);
+    }
+    if (!Text.starts_with('%'))
+        return false;
+    Text.remove_prefix(1);
+    Hundredths = Whole * 100 + Fraction;
+    return true;
+}
+
+// The longest of Names that Text begins with, or -1.
+template <typename Names> int ReadName(std::string_view& Text, const Names& List) {
+    int Best = -1;
+    std::size_t BestLength = 0;
+    for (std::size_t n = 0; n < List.size(); ++n) {
+        const std::string_view Name = List[n];
+        if (Name.size() > BestLength && Text.starts_with(Name)) {
+            Best = static_cast<int>(n);
+            BestLength = Name.size();
+        }
+    }
+    if (Best >= 0)
+        Text.remove_prefix(BestLength);
+    return Best;
+}
+
+// The values that may write a percentage, best first: the kit's values are
+// whole binary fractions of 32768 (12.5% is 0x1000, 3.12% is 0x0400 for
+// 3.125%), so the most trailing zero bits first, then the nearest to the
+// exact value. The matcher then says which write the text.
+std::vector<std::uint16_t> PercentageValues(unsigned Hundredths) {
+    const double Exact = Hundredths * 32768.0 / 10000.0;
+    const auto Near = static_cast<long>(Exact + 0.5);
+    std::vector<std::uint16_t> Values;
+    for (long v = Near - 3; v <= Near + 3; ++v)
+        if (v >= 0 && v <= 0xFFFF)
+            Values.push_back(static_cast<std::uint16_t>(v));
+    auto Zeros = [](std::uint16_t v) { return v == 0 ? 16 : std::countr_zero(v); };
+    std::ranges::stable_sort(Values, [&](std::uint16_t A, std::uint16_t B) {
+        if (Zeros(A) != Zeros(B))
+            return Zeros(A) > Zeros(B);
+        return std::abs(A - Exact) < std::abs(B - Exact);
+    });
+    return Values;
+}
+
+// Reads Text with the row's pieces; false when it does not read so.
+// Percentage is set to the hundredths of a percentage reference.
+bool ReadRow(const RowInfo& Row, std::string_view Text, Reading& Read,
+             std::optional<unsigned>& Percentage) {
+    for (std::size_t p = 0; p < Row.Pieces.size(); ++p) {
+        const Piece& P = Row.Pieces[p];
+        switch (P.Kind) {
+        case Ref::Text:
+            if (!Text.starts_with(P.Text))
+                return false;
+            Text.remove_prefix(P.Text.size());
+            break;
+        case Ref::Decimal: {
+            unsigned Value = 0;
+            if (!ReadDecimal(Text, Value))
+                return false;
+            const bool Character = p > 0 && Row.Pieces[p - 1].Kind == Ref::Text &&
+                                   Row.Pieces[p - 1].Text.ends_with("Character");
+            const unsigned Most = Character ? 31 : 255;
+            if (Value > Most && Read.OutOfRange.empty())
+                Read.OutOfRange =
+                    Character ? "Character" + std::to_string(Value) +
+                                    " is out of range: characters are 0 to 31"
+                              : std::to_string(Value) + " is out of range: a value is 0 to 255";
+            Read.Operands[P.At] = static_cast<std::uint8_t>(std::min(Value, 255u));
+            break;
+        }
+        case Ref::Colour: {
+            const int n = ReadName(Text, ColourNames);
+            if (n < 0)
+                return false;
+            // The kit writes a colour with its bit 3 set: FLASH(RED) is 9.
+            Read.Operands[P.At] = static_cast<std::uint8_t>(n + 8);
+            break;
+        }
+        case Ref::Direction: {
+            const int n = ReadName(Text, DirectionLetters);
+            if (n < 0)
+                return false;
+            Read.Operands[P.At] = static_cast<std::uint8_t>(n);
+            break;
+        }
+        case Ref::Mask:
+        case Ref::Bit: {
+            if (Text.starts_with(P.Text)) { // left unrendered
+                Text.remove_prefix(P.Text.size());
+                Read.Unrendered = true;
+                break;
+            }
+            unsigned n = 0;
+            if (!ReadDecimal(Text, n))
+                return false;
+            if (n > 7 && Read.OutOfRange.empty())
+                Read.OutOfRange = std::to_string(n) + " is out of range: a bit is 0 to 7";
+            n = std::min(n, 7u);
+            Read.Operands[P.At] =
+                static_cast<std::uint8_t>(P.Kind == Ref::Mask ? (2u << n) - 1 : 1u << n);
+            break;
+        }
+        case Ref::Position: {
+            if (Text.starts_with(P.Text)) {
+                Text.remove_prefix(P.Text.size());
+                Read.Unrendered = true;
+                break;
+            }
+            if (!Text.starts_with(',')) {
+                Read.Operands[P.At] = 0x42; // the character's own place
+                break;
+            }
+            Text.remove_prefix(1);
+            std::array<std::string_view, OffsetNames.size()> Names{};
+            for (std::size_t n = 0; n < OffsetNames.size(); ++n)
+                Names[n] = OffsetNames[n].Name;
+            const int n = ReadName(Text, Names);
+            if (n < 0)
+                return false;
+            Read.Operands[P.At] = OffsetNames[static_cast<std::size_t>(n)].Value;
+            break;
+        }
+        case Ref::Percentage: {
+            unsigned Hundredths = 0;
+            if (!ReadPercentage(Text, Hundredths))
+                return false;
+            if (Hundredths > 20000 && Read.OutOfRange.empty())
+                Read.OutOfRange = "a chance is 0% to 200%";
+            Percentage = Hundredths;
+            break;
+        }
+        case Ref::Address:
+            return false;
+        }
+    }
+    return Text.empty();
+}
+
+// The text the matcher writes for the form, without its jump; empty when
+// the row does not match its own bytes (it always does).
+std::string Rendered(const StatementForm& Form, bool Branch) {
+    std::string Line;
+    std::array<std::uint8_t, MostStatementBytes> Bytes = Form.Bytes;
+    if (MatchStatement(std::span<const std::uint8_t>(Bytes.data(), Form.Length), 0, 0, Form.Row,
+                       Line) == 0)
+        return {};
+    std::string_view Text(Line);
+    Text.remove_prefix(Text.find(": ") + 2);
+    if (Branch)
+        Text = Text.substr(0, Text.rfind(" GOTO "));
+    return std::string(Text);
+}
+
+std::optional<StatementForm> FormOf(std::size_t r, const RowInfo& Row, std::string_view Text,
+                                    Reading& Read) {
+    std::optional<unsigned> Percentage;
+    if (!ReadRow(Row, Text, Read, Percentage) || !Read.OutOfRange.empty())
+        return std::nullopt;
+    StatementForm Form;
+    Form.Row = r;
+    Form.Length = Row.Pattern.Length;
+    Form.Unrendered = Read.Unrendered;
+    for (std::size_t k = 0; k < Form.Length; ++k)
+        Form.Bytes[k] = Row.Pattern.Fixed[k] ? Row.Pattern.Value[k] : Read.Operands[k];
+    if (Form.Unrendered)
+        return Form;
+    if (!Percentage)
+        return Rendered(Form, Row.Branch) == Text ? std::optional(Form) : std::nullopt;
+    const Piece* Pair = nullptr;
+    for (const Piece& P : Row.Pieces)
+        if (P.Kind == Ref::Percentage)
+            Pair = &P;
+    for (const std::uint16_t Value : PercentageValues(*Percentage)) {
+        Form.Bytes[Pair->At] = static_cast<std::uint8_t>(Value >> 8);
+        Form.Bytes[Pair->Low] = static_cast<std::uint8_t>(Value & 0xFF);
+        if (Rendered(Form, Row.Branch) == Text)
+            return Form;
+    }
+    return std::nullopt;
+}
+
+std::size_t Distance(std::string_view A, std::string_view B) {
+    std::vector<std::size_t> Row(B.size() + 1);
+    for (std::size_t j = 0; j <= B.size(); ++j)
+        Row[j] = j;
+    for (std::size_t i = 1; i <= A.size(); ++i) {
+        std::size_t Diagonal = Row[0];
+        Row[0] = i;
+        for (std::size_t j = 1; j <= B.size(); ++j) {
+            const std::size_t Above = Row[j];
+            Row[j] = std::min({Row[j] + 1, Row[j - 1] + 1,
+                               Diagonal + (LowerAscii(A[i - 1]) == LowerAscii(B[j - 1]) ? 0 : 1)});
+            Diagonal = Above;
+        }
+    }
+    return Row[B.size()];
+}
+
+// The text with each number written as "n", as the shapes write them.
+std::string NumbersNamed(std::string_view Text) {
+    std::string Out;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const bool Digit = Text[i] >= '0' && Text[i] <= '9';
+        if (!Digit) {
+            Out.push_back(Text[i]);
+            continue;
+        }
+        if (Out.empty() || Out.back() != 'n')
+            Out.push_back('n');
+        while (i + 1 < Text.size() &&
+               ((Text[i + 1] >= '0' && Text[i + 1] <= '9') || Text[i + 1] == '.'))
+            ++i;
+    }
+    return Out;
+}
+
+std::string Nearest(std::string_view Written, Shape Wanted) {
+    const bool Branch = Wanted == Shape::Branch;
+    const std::string Text = NumbersNamed(Written);
+    std::string Best;
+    std::size_t BestDistance = std::numeric_limits<std::size_t>::max();
+    for (const RowInfo& Row : Rows()) {
+        if (Row.Branch != Branch || Row.Address)
+            continue;
+        const std::size_t d = Distance(Text, Row.Shape);
+        if (d < BestDistance) {
+            BestDistance = d;
+            Best = Row.Shape;
+        }
+    }
+    return Best;
+}
+
+bool Fits(const RowInfo& Row, std::uint8_t Variant) {
+    return Variant == BaseVariant ? Row.FitsBase : Row.FitsE;
+}
+
+} // namespace
+
+FormChoice ChooseForm(std::string_view Text, std::uint8_t Variant, Shape Wanted) {
+    const bool Branch = Wanted == Shape::Branch;
+    FormChoice Choice;
+    std::string OutOfRange;
+    std::optional<std::tuple<int, std::size_t, std::size_t>> BestKey;
+    const std::vector<RowInfo>& All = Rows();
+    for (std::size_t r = 0; r < All.size(); ++r) {
+        const RowInfo& Row = All[r];
+        if (Row.Branch != Branch || Row.Address || !Row.Canonical || !Fits(Row, Variant) ||
+            !Text.starts_with(Row.Lead))
+            continue;
+        Reading Read;
+        const std::optional<StatementForm> Form = FormOf(r, Row, Text, Read);
+        if (!Form) {
+            if (OutOfRange.empty())
+                OutOfRange = Read.OutOfRange;
+            continue;
+        }
+        const bool WantJump = Wanted == Shape::TailCall;
+        const int Call = Row.CallForm == Call::None                ? 0
+                         : (Row.CallForm == Call::Jmp) == WantJump ? 0
+                                                                   : 1;
+        const auto Key = std::make_tuple(Call, Row.Pattern.Length, Row.Rank);
+        if (!BestKey || Key < *BestKey) {
+            BestKey = Key;
+            Choice.Form = *Form;
+            Choice.Found = true;
+        }
+    }
+    if (!Choice.Found)
+        Choice.Problem = !OutOfRange.empty() ? OutOfRange
+                                             : "no statement is written so; the nearest is " +
+                                                   Nearest(Text, Wanted);
+    return Choice;
+}
+
+bool RowFitsVariant(std::size_t Row, std::uint8_t Variant) {
+    return Row < Rows().size() && Fits(Rows()[Row], Variant);
+}
+
+std::size_t CounterpartRow(std::size_t Row) {
+    return Rows()[Row].Counterpart;
+}
+
+void PutRowLiterals(std::size_t Row, std::span<std::uint8_t> Bytes) {
+    const BytePattern& Pattern = Rows()[Row].Pattern;
+    for (std::size_t k = 0; k < Pattern.Length && k < Bytes.size(); ++k)
+        if (Pattern.Fixed[k])
+            Bytes[k] = Pattern.Value[k];
+}
+
+bool RowBranches(std::size_t Row) {
+    return Rows()[Row].Branch;
+}
+
+bool RowIsJumpCall(std::size_t Row) {
+    return Rows()[Row].CallForm == Call::Jmp;
+}
+
+} // namespace vo::compile

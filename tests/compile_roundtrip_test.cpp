@@ -1,0 +1,102 @@
+// Compiling a listing back: the listings of generated compiled games and of
+// the sample game, raw and tidied, with and without the file they came from.
+#include "compile/Compile.h"
+#include "objects/Decompile.h"
+#include "tests/ListingLabels.h"
+#include "tools/CompiledGame.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace vo {
+namespace {
+
+VOByteArray ReadSample(const std::string& Name) {
+    std::ifstream In(std::string(VO_SOURCE_DIR) + "/samples/" + Name, std::ios::binary);
+    return VOByteArray(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+std::string Findings(const CompileResult& Result) {
+    std::string Out;
+    for (const CompileFinding& F : Result.Findings)
+        Out += std::to_string(F.Line) + ": " + F.Text + "\n";
+    return Out;
+}
+
+// The first offset where two files differ, for the failure message.
+std::string FirstDifference(const VOByteArray& A, const VOByteArray& B) {
+    std::size_t i = 0;
+    while (i < A.size() && i < B.size() && A[i] == B[i])
+        ++i;
+    return "sizes " + std::to_string(A.size()) + " and " + std::to_string(B.size()) +
+           ", first difference at offset " + std::to_string(i);
+}
+
+void ExpectRoundTrip(const VOByteArray& File, std::uint8_t Variant, bool Tidy, bool WithBase,
+                     const std::string& What) {
+    const Listing Lines = Decompile(File, Variant, Tidy);
+    std::optional<CompileBase> Base;
+    if (WithBase)
+        Base = CompileBase{File, Variant};
+    const CompileResult Result = CompileListing(Lines, Variant, Base);
+    ASSERT_TRUE(Result.Ok()) << What << "\n" << Findings(Result);
+    EXPECT_EQ(Result.Bytes, File) << What << ": " << FirstDifference(Result.Bytes, File);
+}
+
+TEST(CompileRoundTrip, SampleGameComesBackByteForByte) {
+    for (const auto& [Name, Variant] : {std::pair{"O.GAME", BaseVariant}, {"eO.GAME", EVariant}})
+        for (bool Tidy : {false, true})
+            ExpectRoundTrip(ReadSample(Name), Variant, Tidy, true,
+                            std::string(Name) + (Tidy ? " tidied" : " raw"));
+}
+
+TEST(CompileRoundTrip, GeneratedGamesComeBackByteForByte) {
+    for (std::uint8_t Variant : {BaseVariant, EVariant})
+        for (std::uint32_t Seed = 1; Seed <= 200; ++Seed)
+            for (bool Tidy : {false, true})
+                ExpectRoundTrip(
+                    tools::MakeCompiledGame(Variant, Seed, Seed % 2 == 0, Seed % 7 == 0 ? 25 : 0),
+                    Variant, Tidy, true,
+                    "seed " + std::to_string(Seed) + " variant " + std::to_string(Variant) +
+                        (Tidy ? " tidied" : " raw"));
+}
+
+// Without a base every statement takes its canonical form; the file written
+// lists as the listing compiled, and compiles again to itself.
+TEST(CompileRoundTrip, WithoutBaseTheWrittenFileListsAsTheListingCompiled) {
+    for (std::uint8_t Variant : {BaseVariant, EVariant})
+        for (std::uint32_t Seed = 1; Seed <= 200; ++Seed) {
+            const VOByteArray Game = tools::MakeCompiledGame(Variant, Seed);
+            const std::string What =
+                "seed " + std::to_string(Seed) + " variant " + std::to_string(Variant);
+            const Listing Tidied = Decompile(Game, Variant, true);
+            const CompileResult First = CompileListing(Tidied, Variant);
+            ASSERT_TRUE(First.Ok()) << What << "\n" << Findings(First);
+            EXPECT_EQ(test::WithLabelsNumbered(Decompile(First.Bytes, Variant, true)),
+                      test::WithLabelsNumbered(Tidied))
+                << What;
+            const Listing Raw = Decompile(First.Bytes, Variant, false);
+            const CompileResult Again = CompileListing(Raw, Variant);
+            ASSERT_TRUE(Again.Ok()) << What << "\n" << Findings(Again);
+            EXPECT_EQ(Again.Bytes, First.Bytes) << What;
+        }
+}
+
+// The sample game takes forms of its own in places (FLASH(RED) as 1, the
+// second CREATE routine); without it as base the file written still lists
+// as the listing compiled.
+TEST(CompileRoundTrip, SampleWithoutBaseListsAsItsListing) {
+    for (const auto& [Name, Variant] : {std::pair{"O.GAME", BaseVariant}, {"eO.GAME", EVariant}})
+        for (bool Tidy : {false, true}) {
+            const Listing Lines = Decompile(ReadSample(Name), Variant, Tidy);
+            const CompileResult Result = CompileListing(Lines, Variant);
+            ASSERT_TRUE(Result.Ok()) << Findings(Result);
+            EXPECT_EQ(Decompile(Result.Bytes, Variant, Tidy), Lines) << Name;
+        }
+}
+
+} // namespace
+} // namespace vo

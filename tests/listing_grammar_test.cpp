@@ -1,0 +1,92 @@
+// The one reading of a listing line.
+#include "common/ListingGrammar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vo {
+namespace {
+
+struct LineCase {
+    std::string Line;
+    LineKind Kind;
+    std::string Word;
+    std::string Target;
+    std::optional<std::uint32_t> Offset;
+};
+
+TEST(ListingGrammar, EachKindOfLine) {
+    const std::vector<LineCase> Cases = {
+        {"", LineKind::Empty, "", "", {}},
+        {"    ", LineKind::Empty, "", "", {}},
+        {"Author: Sample Author", LineKind::Author, "Sample Author", "", {}},
+        {"Author: ", LineKind::Author, "", "", {}},
+        {std::string(40, '-'), LineKind::Separator, std::string(40, '-'), "", {}},
+        {std::string(39, '-'), LineKind::Statement, std::string(39, '-'), "", {}},
+        {"NAME Character0", LineKind::Name, "Character0", "", {}},
+        {"DEFINE TYPE", LineKind::DefineType, "TYPE", "", {}},
+        {"DEFINE ACTION", LineKind::DefineAction, "ACTION", "", {}},
+        {"DEFINE HITS  ", LineKind::DefineHits, "HITS", "", {}},
+        {"DEFINE SOUND", LineKind::Define, "SOUND", "", {}},
+        {"LABEL Patrol", LineKind::Label, "Patrol", "", {}},
+        {"  IF KEY", LineKind::If, "KEY", "", {}},
+        {"  IF NOT CHANCE(12.5%)", LineKind::If, "NOT CHANCE(12.5%)", "", {}},
+        {"  IF HITBY Character5", LineKind::If, "HITBY Character5", "", {}},
+        {"  IF CHANCE(12.5%) GOTO Label00F0", LineKind::IfGoto, "CHANCE(12.5%)", "Label00F0", {}},
+        {"00F0: IF NOT EASTOF GOTO 0x00FA", LineKind::IfGoto, "NOT EASTOF", "0x00FA", 0xF0},
+        {"  ELSE", LineKind::Else, "ELSE", "", {}},
+        {"  ENDIF", LineKind::EndIf, "ENDIF", "", {}},
+        {"  GOTO Patrol", LineKind::Goto, "GOTO Patrol", "Patrol", {}},
+        {"0102: GOTO 0x0108", LineKind::Goto, "GOTO 0x0108", "0x0108", 0x102},
+        {"  IF HITBY", LineKind::HitLoad, "IF HITBY", "", {}},
+        {"0139: IF HITBY", LineKind::HitLoad, "IF HITBY", "", 0x139},
+        {"  END", LineKind::End, "END", "", {}},
+        {"  FLIP", LineKind::Statement, "FLIP", "", {}},
+        {"  Solid", LineKind::Statement, "Solid", "", {}},
+        {"0108: 42", LineKind::Statement, "42", "", 0x108},
+        {"12345: END", LineKind::End, "END", "", 0x12345},
+        // Not an offset prefix: too few digits, lower case.
+        {"F0: END", LineKind::Statement, "F0: END", "", {}},
+        {"00f0: END", LineKind::Statement, "00f0: END", "", {}},
+        {"IFKEY", LineKind::Statement, "IFKEY", "", {}},
+        {"GOTO", LineKind::Statement, "GOTO", "", {}},
+    };
+    for (const LineCase& Case : Cases) {
+        const ListingLine Read = ReadListingLine(Case.Line);
+        EXPECT_EQ(Read.Kind, Case.Kind) << Case.Line;
+        EXPECT_EQ(Read.Word, Case.Word) << Case.Line;
+        EXPECT_EQ(Read.Target, Case.Target) << Case.Line;
+        EXPECT_EQ(Read.Offset, Case.Offset) << Case.Line;
+    }
+    EXPECT_EQ(ReadListingLine("    IF KEY").Indent, 4u);
+    EXPECT_EQ(ReadListingLine("0100:   FLIP").Indent, 2u);
+}
+
+TEST(ListingGrammar, TheOffsetColumn) {
+    EXPECT_TRUE(HasOffsetColumn("     Author: Sample Author"));
+    EXPECT_FALSE(HasOffsetColumn("Author: Sample Author"));
+    const OffsetColumn Statement = SplitOffsetColumn("00F0   IF EASTOF");
+    EXPECT_EQ(Statement.Offset, 0xF0u);
+    EXPECT_EQ(Statement.Rest, "  IF EASTOF");
+    const OffsetColumn Raw = SplitOffsetColumn("00F0 00F0: IF NOT EASTOF GOTO 0x00FA");
+    EXPECT_EQ(Raw.Offset, 0xF0u);
+    EXPECT_EQ(Raw.Rest, "00F0: IF NOT EASTOF GOTO 0x00FA");
+    const OffsetColumn None = SplitOffsetColumn("       ENDIF");
+    EXPECT_FALSE(None.Offset);
+    EXPECT_EQ(None.Rest, "  ENDIF");
+    // A line typed in without the column is all text.
+    EXPECT_EQ(SplitOffsetColumn("  FLIP").Rest, "  FLIP");
+    EXPECT_EQ(SplitOffsetColumn("0100: FLIP").Rest, "0100: FLIP");
+}
+
+TEST(ListingGrammar, TheJoinedHitTest) {
+    EXPECT_TRUE(IsJoinedHitTest("HITBY Character5"));
+    EXPECT_TRUE(IsJoinedHitTest("NOT HITBY Character5"));
+    EXPECT_FALSE(IsJoinedHitTest("HITBY(Character0)"));
+    EXPECT_FALSE(IsJoinedHitTest("CONTENTS Character5"));
+}
+
+} // namespace
+} // namespace vo
