@@ -9,6 +9,8 @@
 #include "tidy/Tidy.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,23 +21,27 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-// Where the lines of the raw listing go: Add(Line, Length) takes a line and,
-// for a statement line, its length in bytes.
+using tidy::Kind;
+
+// Where the lines of the raw listing go: Header(Line, What) takes a line of
+// a character's header and what it is; Statement(Data, Base, Offset, Row,
+// Length) the statement of row Row of StatementPatterns that begins at
+// Offset, or with NoRow the byte there that no row matches.
 template <class Sink> void AppendFlagLines(Sink& Lines, Bytes Data, int c) {
     for (int b = 0; b < 8; ++b) {
         if (HasTypeFlag(Data, c, b))
-            Lines.Add(TypeFlagNames[static_cast<std::size_t>(b)], 0);
+            Lines.Header(TypeFlagNames[static_cast<std::size_t>(b)], Kind::Header);
         if (HasTypeFlag(Data, c, 8 + b))
-            Lines.Add(TypeFlagNames[static_cast<std::size_t>(8 + b)], 0);
+            Lines.Header(TypeFlagNames[static_cast<std::size_t>(8 + b)], Kind::Header);
         if (HasUserFlag(Data, c, b))
-            Lines.Add("UserFlag" + std::to_string(b), 0);
+            Lines.Header("UserFlag" + std::to_string(b), Kind::Header);
     }
 }
 
 template <class Sink> void AppendCharacterHeader(Sink& Lines, Bytes Data, int c) {
-    Lines.Add(std::string(40, '-'), 0);
-    Lines.Add("NAME Character" + std::to_string(c), 0);
-    Lines.Add("DEFINE TYPE", 0);
+    Lines.Header(std::string(40, '-'), Kind::Separator);
+    Lines.Header("NAME Character" + std::to_string(c), Kind::Header);
+    Lines.Header("DEFINE TYPE", Kind::DefineType);
     AppendFlagLines(Lines, Data, c);
 }
 
@@ -66,11 +72,77 @@ std::int64_t CutAtOtherHits(Bytes Data, int c, std::uint16_t Base, std::int64_t 
 }
 
 // A byte that no statement pattern matches, written as two hex digits.
-void SetUnmatchedByteLine(std::string& Line, std::size_t Offset, std::uint8_t Byte) {
-    Line.clear();
-    AppendOffsetPrefix(Line, Offset);
+void AppendByteText(std::string& Line, std::uint8_t Byte) {
     Line += HexDigits[Byte >> 4];
     Line += HexDigits[Byte & 0xF];
+}
+
+// A statement line: the offset prefix and the statement's text.
+void SetStatementLine(std::string& Line, Bytes Data, std::uint16_t Base, std::size_t Offset,
+                      std::size_t Row) {
+    Line.clear();
+    AppendOffsetPrefix(Line, Offset);
+    if (Row == NoRow)
+        AppendByteText(Line, Data[Offset]);
+    else
+        AppendStatementText(Data, Base, Offset, Row, Line);
+}
+
+// What the line of each row of StatementPatterns is to the tidy step, read
+// from its template: a conditional jump ("IF c GOTO %", "IF NOT c GOTO %"),
+// a jump ("GOTO $"), the first half of a hit test ("IF HITBY"), a line that
+// is no statement ("UNKNOWN COMMAND"), or a statement.
+struct RowKind {
+    Kind What = Kind::Statement;
+    bool JumpWhenHolds = false;
+};
+constexpr std::array<RowKind, StatementPatterns.size()> RowKinds = [] {
+    std::array<RowKind, StatementPatterns.size()> Kinds{};
+    for (std::size_t r = 0; r < Kinds.size(); ++r) {
+        const std::string_view T = StatementPatterns[r].Template;
+        RowKind& K = Kinds[r];
+        if (T == "IF HITBY")
+            K.What = Kind::HitTest;
+        else if (T == "UNKNOWN COMMAND")
+            K.What = Kind::Skipped;
+        else if (T.starts_with("GOTO $"))
+            K.What = Kind::Jump;
+        else if (T.starts_with("IF ") && T.find(" GOTO %") != std::string_view::npos) {
+            K.What = Kind::Conditional;
+            K.JumpWhenHolds = !T.starts_with("IF NOT ");
+        }
+    }
+    return Kinds;
+}();
+
+// The record of the statement of row Row at Offset, as the tidy step reads
+// its line: a jump's target as the line writes it, in at least four digits,
+// one below 0 in the eight of its 32-bit two's complement.
+tidy::RawLine StatementRecord(Bytes Data, std::uint16_t Base, std::size_t Offset, std::size_t Row,
+                              std::size_t Length) {
+    tidy::RawLine Read;
+    Read.Offset = static_cast<std::int64_t>(Offset);
+    Read.Length = static_cast<std::uint32_t>(Length);
+    if (Row == NoRow) {
+        Read.What = Kind::Byte;
+        return Read;
+    }
+    Read.What = RowKinds[Row].What;
+    Read.JumpWhenHolds = RowKinds[Row].JumpWhenHolds;
+    if (Read.IsJump()) {
+        const std::int64_t Target = *StatementTarget(Data, Base, Offset, Row);
+        if (Target < 0) {
+            Read.Target = static_cast<std::int64_t>(static_cast<std::uint32_t>(Target));
+            Read.TargetDigits = 8;
+        } else {
+            Read.Target = Target;
+            Read.TargetDigits = static_cast<std::uint8_t>(std::max<std::size_t>(
+                4,
+                (static_cast<std::size_t>(std::bit_width(static_cast<std::uint64_t>(Target))) + 3) /
+                    4));
+        }
+    }
+    return Read;
 }
 
 // The code of one character: where its first handler begins, where its code
@@ -121,20 +193,15 @@ template <class Sink> void AppendHandlerCode(Sink& Lines, Bytes Data, int c, std
     if (!Range)
         return;
     const bool FromAction = Range->FromAction;
-    Lines.Add(FromAction ? "DEFINE ACTION" : "DEFINE HITS", 0);
+    Lines.Header(FromAction ? "DEFINE ACTION" : "DEFINE HITS", Kind::Heading);
     const std::int64_t HitsStart = FileOffset(HandlerAddress(Data, HandlerTable::Hits, c), Base);
-    // Lines are rendered into one reused buffer.
-    std::string Line;
     for (std::int64_t Offset = Range->Start; Offset <= Range->End;) {
         if (FromAction && Offset == HitsStart)
-            Lines.Add("DEFINE HITS", 0);
+            Lines.Header("DEFINE HITS", Kind::Heading);
         const auto At = static_cast<std::size_t>(Offset);
-        std::size_t Length = MatchFirstStatement(Data, Base, At, Line);
-        if (Length == 0) {
-            SetUnmatchedByteLine(Line, At, Data[At]);
-            Length = 1;
-        }
-        Lines.Add(Line, static_cast<std::uint32_t>(Length));
+        const std::size_t Row = FirstMatchingRow(Data, At);
+        const std::size_t Length = Row == NoRow ? 1 : StatementLength(Row);
+        Lines.Statement(Data, Base, At, Row, Length);
         Offset += static_cast<std::int64_t>(Length);
     }
 }
@@ -142,27 +209,54 @@ template <class Sink> void AppendHandlerCode(Sink& Lines, Bytes Data, int c, std
 // Lines handed on as text, each ended by a line feed.
 struct TextSink {
     std::string Text;
-    void Add(std::string_view Line, std::uint32_t) {
-        Text.append(Line);
+    std::string Line; // rendered into, reused
+    void Header(std::string_view Line_, Kind) {
+        Text.append(Line_);
         Text.push_back('\n');
+    }
+    void Statement(Bytes Data, std::uint16_t Base, std::size_t Offset, std::size_t Row,
+                   std::size_t) {
+        SetStatementLine(Line, Data, Base, Offset, Row);
+        Header(Line, Kind::Statement);
     }
 };
 
 // Lines kept as strings.
 struct ListingSink {
     Listing Lines;
-    void Add(std::string_view Line, std::uint32_t) { Lines.emplace_back(Line); }
+    std::string Line;
+    void Header(std::string_view Line_, Kind) { Lines.emplace_back(Line_); }
+    void Statement(Bytes Data, std::uint16_t Base, std::size_t Offset, std::size_t Row,
+                   std::size_t) {
+        SetStatementLine(Line, Data, Base, Offset, Row);
+        Lines.push_back(Line);
+    }
 };
 
-// Lines kept in the raw listing the tidy step reads.
+// Lines kept as the records the tidy step reads, their text without the
+// offset prefix.
 struct RawSink {
     tidy::RawListing& Raw;
-    void Add(std::string_view Line, std::uint32_t Length) { Raw.Add(Line, Length); }
+    std::string Line;
+    void Header(std::string_view Line_, Kind What) {
+        tidy::RawLine Read;
+        Read.What = What;
+        Raw.AddRead(Read, Line_);
+    }
+    void Statement(Bytes Data, std::uint16_t Base, std::size_t Offset, std::size_t Row,
+                   std::size_t Length) {
+        Line.clear();
+        if (Row == NoRow)
+            AppendByteText(Line, Data[Offset]);
+        else
+            AppendStatementText(Data, Base, Offset, Row, Line);
+        Raw.AddRead(StatementRecord(Data, Base, Offset, Row, Length), Line);
+    }
 };
 
 template <class Sink> void ListObject(const VOByteArray& Data, std::uint8_t Variant, Sink& Lines) {
     const Bytes File(Data);
-    Lines.Add("Author: " + AuthorName(File), 0);
+    Lines.Header("Author: " + AuthorName(File), Kind::Header);
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Lines, File, c);
         AppendHandlerCode(Lines, File, c, LoadBase(Variant));
@@ -177,7 +271,7 @@ void ReadObject(const VOByteArray& Data, std::uint8_t Variant, tidy::RawListing&
     constexpr std::size_t HeaderLines = 1 + CharacterCount * 29;
     const std::size_t Walk = ListingWalk(Data, Variant);
     Raw.Reserve(HeaderLines * 48 + Walk * 12, HeaderLines + Walk);
-    RawSink Sink{Raw};
+    RawSink Sink{Raw, {}};
     ListObject(Data, Variant, Sink);
     Raw.ReadAll();
 }
@@ -271,7 +365,7 @@ void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
                       const std::function<void(std::string_view)>& Write) {
     const Bytes File(Data);
     TextSink Sink;
-    Sink.Add("Author: " + AuthorName(File), 0);
+    Sink.Header("Author: " + AuthorName(File), Kind::Header);
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Sink, File, c);
         AppendHandlerCode(Sink, File, c, LoadBase(Variant));

@@ -738,14 +738,22 @@ constexpr std::size_t LongestLine() {
     return Longest + std::max(DecimalSlack, CopySize);
 }
 
-void RenderRow(const CompiledRow& Row, std::span<const std::uint8_t> Data, std::uint16_t LoadBase,
-               std::size_t Start, std::string& Line) {
-    char Buffer[LongestLine()];
-    char* Out = PutOffsetPrefix(Buffer, Start);
+// Writes the rendered template of Row at Start into Buffer, after the offset
+// prefix when Prefix is set; returns the end of what it wrote.
+char* RenderRow(const CompiledRow& Row, std::span<const std::uint8_t> Data, std::uint16_t LoadBase,
+                std::size_t Start, bool Prefix, char* Buffer) {
+    char* Out = Prefix ? PutOffsetPrefix(Buffer, Start) : Buffer;
     const std::uint8_t* Code = Data.data() + Start;
     for (std::size_t p = 0; p < Row.PieceCount; ++p)
         Out = PutPiece(Out, Row, Row.Pieces[p], Code, Start, LoadBase);
-    Line.assign(Buffer, static_cast<std::size_t>(Out - Buffer));
+    return Out;
+}
+
+void RenderRow(const CompiledRow& Row, std::span<const std::uint8_t> Data, std::uint16_t LoadBase,
+               std::size_t Start, std::string& Line) {
+    char Buffer[LongestLine()];
+    Line.assign(Buffer, static_cast<std::size_t>(
+                            RenderRow(Row, Data, LoadBase, Start, true, Buffer) - Buffer));
 }
 
 } // namespace
@@ -764,15 +772,14 @@ std::size_t MatchStatement(std::span<const std::uint8_t> Data, std::uint16_t Loa
     return Rows[Row].Length;
 }
 
-std::size_t MatchFirstStatement(std::span<const std::uint8_t> Data, std::uint16_t LoadBase,
-                                std::size_t Start, std::string& Line) {
+std::size_t FirstMatchingRow(std::span<const std::uint8_t> Data, std::size_t Start) {
     if (Start >= Data.size())
-        return 0;
+        return NoRow;
     const std::uint8_t* At = Data.data() + Start;
     const std::size_t Left = Data.size() - Start;
     const std::size_t g = RowsByFirstBytes.GroupOf[At[0]];
     if (g == NoGroup)
-        return 0;
+        return NoRow;
     const RowGroup& Group = RowsByFirstBytes.Groups[g];
     const std::uint8_t* Begin = RowsByFirstBytes.AllRows.data() + Group.AllBegin;
     const std::uint8_t* End = RowsByFirstBytes.AllRows.data() + Group.AllEnd;
@@ -781,13 +788,47 @@ std::size_t MatchFirstStatement(std::span<const std::uint8_t> Data, std::uint16_
         Begin = RowsByFirstBytes.Pool.data() + Group.Buckets[Value];
         End = RowsByFirstBytes.Pool.data() + Group.Buckets[Value + 1];
     }
-    for (const std::uint8_t* r = Begin; r != End; ++r) {
-        if (RowMatches(*r, At, Left)) {
-            RenderRow(Rows[*r], Data, LoadBase, Start, Line);
-            return Rows[*r].Length;
+    for (const std::uint8_t* r = Begin; r != End; ++r)
+        if (RowMatches(*r, At, Left))
+            return *r;
+    return NoRow;
+}
+
+std::size_t StatementLength(std::size_t Row) {
+    return Rows[Row].Length;
+}
+
+void AppendStatementText(std::span<const std::uint8_t> Data, std::uint16_t LoadBase,
+                         std::size_t Start, std::size_t Row, std::string& Text) {
+    char Buffer[LongestLine()];
+    Text.append(Buffer, RenderRow(Rows[Row], Data, LoadBase, Start, false, Buffer));
+}
+
+std::optional<std::int64_t> StatementTarget(std::span<const std::uint8_t> Data,
+                                            std::uint16_t LoadBase, std::size_t Start,
+                                            std::size_t Row) {
+    const CompiledRow& R = Rows[Row];
+    const std::uint8_t* Code = Data.data() + Start;
+    for (std::size_t p = 0; p < R.PieceCount; ++p) {
+        const Piece& P = R.Pieces[p];
+        if (P.Kind == PieceKind::Branch) {
+            const int Displacement =
+                Code[P.Operand] < 128 ? Code[P.Operand] : Code[P.Operand] - 256;
+            return static_cast<std::int64_t>(Start + P.Operand + 1) + Displacement;
         }
+        if (P.Kind == PieceKind::Address)
+            return static_cast<std::int64_t>(Code[P.Operand] * 256 + Code[P.Low]) - LoadBase;
     }
-    return 0;
+    return std::nullopt;
+}
+
+std::size_t MatchFirstStatement(std::span<const std::uint8_t> Data, std::uint16_t LoadBase,
+                                std::size_t Start, std::string& Line) {
+    const std::size_t Row = FirstMatchingRow(Data, Start);
+    if (Row == NoRow)
+        return 0;
+    RenderRow(Rows[Row], Data, LoadBase, Start, Line);
+    return Rows[Row].Length;
 }
 
 } // namespace vo

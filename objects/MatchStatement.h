@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -181,5 +182,23 @@ std::size_t MatchStatement(std::span<const std::uint8_t> Data, std::uint16_t Loa
 // matches at Start.
 std::size_t MatchFirstStatement(std::span<const std::uint8_t> Data, std::uint16_t LoadBase,
                                 std::size_t Start, std::string& Line);
+
+// The same in parts, for a caller that keeps a statement as a record and
+// makes its text later. The row of StatementPatterns that MatchFirstStatement
+// takes at Start, or NoRow.
+inline constexpr std::size_t NoRow = StatementPatterns.size();
+std::size_t FirstMatchingRow(std::span<const std::uint8_t> Data, std::size_t Start);
+// The length in bytes of row Row's pattern.
+std::size_t StatementLength(std::size_t Row);
+// Appends the statement's text, the rendered template of row Row, which
+// matches at Start, without the offset prefix.
+void AppendStatementText(std::span<const std::uint8_t> Data, std::uint16_t LoadBase,
+                         std::size_t Start, std::size_t Row, std::string& Text);
+// Where the statement of row Row at Start jumps or branches to, as a file
+// offset (below 0 for an address below the load base); nothing for a row
+// without a jump.
+std::optional<std::int64_t> StatementTarget(std::span<const std::uint8_t> Data,
+                                            std::uint16_t LoadBase, std::size_t Start,
+                                            std::size_t Row);
 
 } // namespace vo

@@ -476,7 +476,7 @@ class Comparer {
         const auto Part = [&](std::size_t k, std::string Reason) {
             Parting.Statement = k;
             if (k < Mine)
-                Parting.Line = std::string(RawWhole(Code.ListingLine(k)));
+                Parting.Line = RawWhole(Code.ListingLine(k));
             Parting.Why = std::move(Reason);
             return true;
         };
@@ -528,7 +528,7 @@ class Comparer {
     }
 
   private:
-    std::string_view RawWhole(std::size_t Line) const { return Raw.Whole(Line); }
+    std::string RawWhole(std::size_t Line) const { return Raw.Whole(Line); }
 
     // Whether a way of the code and one of the tidied listing lead alike.
     bool Same(const Way& A, const Way& B) const {
@@ -545,7 +545,7 @@ class Comparer {
         switch (W.Kind) {
         case Way::To::Statement:
             return "statement " + std::to_string(W.Index) + " (" +
-                   std::string(W.Index < Mine ? RawWhole(Code.ListingLine(W.Index)) : "") + ")";
+                   (W.Index < Mine ? RawWhole(Code.ListingLine(W.Index)) : std::string()) + ")";
         case Way::To::Exit:
             return "0x" + std::string(ExitTarget) + ", outside the handler";
         case Way::To::Off:

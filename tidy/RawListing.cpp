@@ -135,21 +135,41 @@ void RawListing::Reserve(std::size_t Characters, std::size_t LineCount) {
 }
 
 void RawListing::Add(std::string_view Line, std::uint32_t Length) {
-    Spans.push_back({Text.size(), Line.size(), Length});
+    Spans.push_back({Text.size(), Line.size(), Length, false});
     Text.append(Line);
 }
 
-std::string_view RawListing::Whole(std::size_t k) const {
+void RawListing::AddRead(const RawLine& Record, std::string_view LineText) {
+    Spans.push_back({Text.size(), LineText.size(), Record.Length, true});
+    Text.append(LineText);
+    Records.push_back(Record);
+}
+
+std::string RawListing::Whole(std::size_t k) const {
     const RawLine& Line = Lines[k];
-    return {Line.Text.data() - Line.PrefixSize, Line.Text.size() + Line.PrefixSize};
+    if (Line.PrefixSize != 0)
+        return std::string(Line.Text.data() - Line.PrefixSize, Line.Text.size() + Line.PrefixSize);
+    if (Line.Offset == NoOffset)
+        return std::string(Line.Text);
+    return OffsetText(Line.Offset).append(": ").append(Line.Text);
 }
 
 void RawListing::ReadAll() {
     Lines.clear();
     Lines.reserve(Spans.size());
-    for (const Span& S : Spans)
-        Lines.push_back(ReadRawLine(std::string_view(Text).substr(S.Begin, S.Size), S.Length));
+    std::size_t NextRecord = 0;
+    for (const Span& S : Spans) {
+        const std::string_view LineText = std::string_view(Text).substr(S.Begin, S.Size);
+        if (S.Read) {
+            Lines.push_back(Records[NextRecord++]);
+            Lines.back().Text = LineText;
+            Lines.back().PrefixSize = 0;
+        } else {
+            Lines.push_back(ReadRawLine(LineText, S.Length));
+        }
+    }
     Spans = {};
+    Records = {};
     // A statement of a listing read from text runs up to the next statement
     // of its handler, when that one lies further on.
     for (std::size_t k = 0; k + 1 < Lines.size(); ++k) {

@@ -76,6 +76,10 @@ class RawListing {
 
     // Adds a line; Length is the statement's length in bytes, when known.
     void Add(std::string_view Line, std::uint32_t Length = 0);
+    // Adds a line already read, as the decompiler knows it: Record with its
+    // text, without the offset prefix, in LineText (Record.Text and
+    // Record.PrefixSize are not used).
+    void AddRead(const RawLine& Record, std::string_view LineText);
     // Reads the lines added. A statement whose length is not known is taken
     // to run up to the next line's offset in its handler.
     void ReadAll();
@@ -83,8 +87,8 @@ class RawListing {
     std::size_t size() const { return Lines.size(); }
     const RawLine& operator[](std::size_t k) const { return Lines[k]; }
     const std::vector<RawLine>& Read() const { return Lines; }
-    // Line k as it was added.
-    std::string_view Whole(std::size_t k) const;
+    // Line k as it reads in the raw listing: with its offset prefix.
+    std::string Whole(std::size_t k) const;
     // Room for the lines to come, for a caller that knows about how much.
     void Reserve(std::size_t Characters, std::size_t LineCount);
 
@@ -93,9 +97,11 @@ class RawListing {
         std::size_t Begin;
         std::size_t Size;
         std::uint32_t Length;
+        bool Read; // added as a record: only its text is to be bound
     };
     std::string Text;
-    std::vector<Span> Spans; // the lines added, until they are read
+    std::vector<Span> Spans;      // the lines added, until they are read
+    std::vector<RawLine> Records; // the lines added as records, until they are read
     std::vector<RawLine> Lines;
 };
 

@@ -55,10 +55,10 @@ std::optional<FlowParting> CrossingJumps(const RawListing& Raw, const OffsetInde
         if (!Open.empty() && Open.back().To < To) {
             FlowParting P;
             P.Statement = ItemsBefore(i);
-            P.Line = std::string(Raw.Whole(i));
+            P.Line = Raw.Whole(i);
             P.Why = "it jumps out of the block that the test at statement " +
                     std::to_string(ItemsBefore(Open.back().From)) + " (" +
-                    std::string(Raw.Whole(Open.back().From)) +
+                    Raw.Whole(Open.back().From) +
                     ") jumps over, past its end: the blocks would cross";
             return P;
         }

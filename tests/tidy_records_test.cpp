@@ -1,0 +1,68 @@
+// The decompiler hands the tidy step its lines as records, read from the
+// bytes; the same lines read back from the raw listing's text must give the
+// same tidied listing, the same handlers written with explicit jumps (their
+// reasons quote raw lines) and the same jumps to places no line holds.
+#include "objects/Decompile.h"
+#include "tidy/Tidy.h"
+#include "tools/CompiledGame.h"
+#include "tools/DamagedObject.h"
+#include "tools/DenseObject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vo {
+namespace {
+
+struct Input {
+    std::string Name;
+    VOByteArray Bytes;
+    std::uint8_t Variant;
+};
+
+std::vector<Input> Inputs() {
+    std::vector<Input> Out;
+    for (std::uint32_t Seed = 1; Seed <= 6; ++Seed) {
+        const std::uint8_t Variant = Seed % 2 == 0 ? BaseVariant : EVariant;
+        Out.push_back({"compiled game " + std::to_string(Seed),
+                       tools::MakeCompiledGame(Variant, Seed, Seed % 3 != 0), Variant});
+        Out.push_back({"dense file " + std::to_string(Seed),
+                       tools::MakeDenseObject(3000 + 500 * Seed, Variant, Seed), Variant});
+        // Random code: every row of the patterns with any operands, branches
+        // before the file and jumps below the load base.
+        Out.push_back({"damaged code " + std::to_string(Seed),
+                       tools::MakeDamagedObject(6000, Variant, Seed), Variant});
+    }
+    return Out;
+}
+
+std::vector<std::string> Described(const std::vector<tidy::FlowParting>& Partings) {
+    std::vector<std::string> Out;
+    for (const tidy::FlowParting& P : Partings)
+        Out.push_back(tidy::Describe(P));
+    return Out;
+}
+
+TEST(TidyRecords, RecordsFromTheBytesTidyAsTheRawListingsText) {
+    for (const Input& In : Inputs()) {
+        SCOPED_TRACE(In.Name);
+        Listing FromText = Decompile(In.Bytes, In.Variant, false);
+        const tidy::TidyReport Report = tidy::TidyListing(FromText);
+        const ObjectListing FromRecords = DecompileListing(In.Bytes, In.Variant, true);
+        EXPECT_EQ(FromRecords.Lines, FromText);
+        EXPECT_EQ(Described(FromRecords.Explicit), Described(Report.Explicit));
+        std::vector<std::int64_t> Outside;
+        for (const tidy::OutsideJump& Jump : Report.Outside)
+            Outside.push_back(Jump.Offset);
+        std::vector<std::int64_t> Warned;
+        for (const ListingWarning& W : FromRecords.Warnings)
+            if (W.What == ListingWarning::Kind::JumpOutside)
+                Warned.push_back(W.Offset);
+        EXPECT_EQ(Warned, Outside);
+    }
+}
+
+} // namespace
+} // namespace vo
