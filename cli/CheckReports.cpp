@@ -6,6 +6,7 @@
 #include "tokens/TokeniseFindings.h"
 
 #include "check/RoundTrip.h"
+#include "cli/Batch.h"
 #include "cli/Collections.h"
 #include "fileio/FileIO.h"
 #include "cli/Operands.h"
@@ -17,6 +18,7 @@
 #include <istream>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 namespace vo::cli {
 namespace {
@@ -157,29 +159,30 @@ bool ReportChecks(const Item& It, FileKind Kind, const VOByteArray& Data, std::o
 
 int RunCheck(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ostream& Err) {
     const Options Opts = ReadOptions(Args);
+    const unsigned Jobs = JobsOption(Args);
     Gathered G = Gather(Args, Opts, In, Err);
-    bool AllSurvive = G.Failures == 0;
-    ImageBytes Images;
-    for (const Item& It : G.Items) {
+    std::vector<ImageBytes> Images(Jobs);
+    const auto CheckFile = [&](std::size_t Index, BatchFile& Job) {
+        const Item& It = G.Items[Index];
         try {
             // A listing named on the command line is checked as the tokeniser
             // would write it.
             if (It.Named && !Opts.As && !NameKind(It)) {
-                const VOByteArray Data = Load(It, In, Images);
-                if (LooksLikeText(Data)) {
-                    AllSurvive = ReportListing(It, Data, Out) && AllSurvive;
-                    continue;
-                }
+                const VOByteArray Data = Load(It, In, Images[Job.Worker]);
+                if (LooksLikeText(Data))
+                    return ReportListing(It, Data, Job.Out);
             }
-            const auto [Data, Kind] = LoadKnown(It, Opts, In, Images, Err);
-            AllSurvive = ReportChecks(It, Kind, Data, Out) && AllSurvive;
+            const KnownFile Loaded = LoadKnown(It, Opts, In, Images[Job.Worker], Job.Err);
+            Job.Reserve(MemoryToDecode(Loaded, true));
+            return ReportChecks(It, Loaded.Kind, Loaded.Data, Job.Out);
         } catch (const FileError& Failure) {
-            ReportFailure(Err, Failure.what());
-            AllSurvive = false;
+            ReportFailure(Job.Err, Failure.what());
+            return false;
         }
-    }
+    };
+    const int Failed = RunBatch({G.Items.size(), Jobs, {}}, CheckFile, Out, Err);
     Out.flush();
-    return AllSurvive && Out ? 0 : 1;
+    return G.Failures == 0 && Failed == 0 && Out ? 0 : 1;
 }
 
 } // namespace vo::cli

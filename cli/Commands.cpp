@@ -29,6 +29,11 @@ constexpr OptionInfo Inf{"--inf", "", false,
                          "FILE.inf (\"NAME LOAD EXEC LENGTH\", as archives of the machine's "
                          "files keep them)"};
 
+constexpr OptionInfo Jobs{"-j", "N", false,
+                          "work on N files at once (default: as many as the cores this process "
+                          "may run on); messages, output and exit status are those of one file "
+                          "after the other"};
+
 constexpr OptionInfo ListOptions[] = {
     {"-o", "OUT", false,
      "write the listing to OUT instead of standard output (see Reading and writing in vo "
@@ -43,6 +48,7 @@ constexpr OptionInfo ListOptions[] = {
     Inf,
     {"--out-dir", "DIR", false,
      "write the listing of each file into DIR, mirroring where it came from (see above)"},
+    Jobs,
 };
 constexpr OptionInfo TokeniseOptions[] = {
     {"-o", "OUT", false,
@@ -51,6 +57,7 @@ constexpr OptionInfo TokeniseOptions[] = {
     {"--out-dir", "DIR", false,
      "write the token file of each LISTING into DIR, mirroring where it came from (see above)"},
     {"--force", "", false, "replace a locked file in a disc image"},
+    Jobs,
 };
 constexpr OptionInfo ConvertOptions[] = {
     {"-o", "OUT", false,
@@ -64,6 +71,7 @@ constexpr OptionInfo ConvertOptions[] = {
     {"--force", "", false,
      "write OUT even when its name tells another kind of file, and replace a locked file in a "
      "disc image"},
+    Jobs,
 };
 constexpr OptionInfo PutOptions[] = {
     {"--as", "NAME", false,
@@ -85,7 +93,7 @@ constexpr OptionInfo LsOptions[] = {
      "single-sided, dsd double-sided",
      ImageKinds},
 };
-constexpr OptionInfo CheckOptions[] = {AsKitKind, Inf};
+constexpr OptionInfo CheckOptions[] = {AsKitKind, Inf, Jobs};
 constexpr OptionInfo RemoveOptions[] = {{"--force", "", false, "remove locked files too"}};
 constexpr OptionInfo RenameOptions[] = {{"--force", "", false, "rename a locked file"}};
 constexpr OptionInfo NewOptions[] = {
@@ -98,12 +106,12 @@ constexpr OptionInfo NewOptions[] = {
 
 constexpr std::string_view ListSynopses[] = {
     "list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]",
-    "list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf]",
+    "list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf] [-j N]",
 };
 constexpr std::string_view TokeniseSynopses[] = {"tokenise LISTING -o OUT [--force]",
-                                                 "tokenise --out-dir DIR LISTING..."};
+                                                 "tokenise --out-dir DIR LISTING... [-j N]"};
 constexpr std::string_view ConvertSynopses[] = {"convert FILE -o OUT [--as O|eO] [--force]",
-                                                "convert --out-dir DIR FILE... [--as O|eO]"};
+                                                "convert --out-dir DIR FILE... [--as O|eO] [-j N]"};
 constexpr std::string_view PutSynopses[] = {
     "put IMAGE[:SIDE] FILE... [--as NAME] [--force] [--dry-run]"};
 constexpr std::string_view ExtractSynopses[] = {
@@ -114,7 +122,7 @@ constexpr std::string_view RenameSynopses[] = {"rename IMAGE[:SIDE]:NAME NEW [--
 constexpr std::string_view LockSynopses[] = {"lock IMAGE[:SIDE]:NAME..."};
 constexpr std::string_view UnlockSynopses[] = {"unlock IMAGE[:SIDE]:NAME..."};
 constexpr std::string_view NewSynopses[] = {"new IMAGE [--title T] [--boot N] [--tracks 40|80]"};
-constexpr std::string_view CheckSynopses[] = {"check FILE... [--as KIND] [--inf]"};
+constexpr std::string_view CheckSynopses[] = {"check FILE... [--as KIND] [--inf] [-j N]"};
 constexpr std::string_view HelpSynopses[] = {"help [COMMAND]"};
 
 constexpr CommandInfo Commands[] = {
@@ -179,7 +187,7 @@ With --out-dir, converts every object file among the FILEs, and in the
 folders and disc images among them, into DIR under the name of its converted
 kind (eO.GAME for O.GAME), mirroring where each came from as vo list
 --out-dir does; token files are skipped.)",
-     FileOperand, ConvertOptions},
+     FilesOperand, ConvertOptions},
     {"ls", LsSynopses, "List the catalogue of a disc image (.ssd or .dsd).",
      R"(Lists the catalogue of the disc image IMAGE, or of side SIDE of a .dsd:
 for each side its title, sector count, free sectors (those no file uses)

@@ -1,9 +1,11 @@
 // vo convert and vo tokenise of many files into a folder.
+#include "cli/Batch.h"
 #include "cli/Collections.h"
 #include "fileio/FileIO.h"
 #include "cli/Operands.h"
 #include "cli/OutputTree.h"
 #include "cli/Warnings.h"
+#include "cli/WorkingMemory.h"
 #include "common/KitFiles.h"
 #include "common/ListingText.h"
 #include "common/Text.h"
@@ -15,6 +17,7 @@
 #include <istream>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 namespace vo::cli {
 
@@ -24,30 +27,48 @@ int RunConvertFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err)
     const Options Opts = ReadOptions(Args);
     if (Opts.As && !IsObjectFile(*Opts.As))
         throw UsageError("--as takes O or eO: only object files are converted");
+    const unsigned Jobs = JobsOption(Args);
     MirroredFiles Outputs(Args.Value("--out-dir"));
     Gathered G = Gather(Args, Opts, In, Err);
-    ImageBytes Images;
+    // Where a file's conversion goes, when its name tells it is an object file.
+    const auto MirrorOfConverted = [](const Item& It, FileKind Kind) {
+        return It.Mirror.parent_path() /
+               ProposedConvertedName(It.Mirror.filename().string(), VariantOf(Kind));
+    };
+    BatchPlan Plan{G.Items.size(), Jobs, {}};
     for (const Item& It : G.Items) {
+        const auto Kind = KindOf(It, Opts);
+        Plan.Outputs.push_back(Kind && IsObjectFile(*Kind)
+                                   ? Outputs.TargetOf(MirrorOfConverted(It, *Kind))
+                                   : std::string());
+    }
+    std::vector<ImageBytes> Images(Jobs);
+    const auto ConvertFile = [&](std::size_t Index, BatchFile& Job) {
+        const Item& It = G.Items[Index];
         try {
             if (const auto Named = KindOf(It, Opts); Named && IsTokenFile(*Named)) {
-                Skipped(It.Shown, "a token file; only object files are converted", Err);
-                continue;
+                Skipped(It.Shown, "a token file; only object files are converted", Job.Err);
+                return true;
             }
-            const auto [Data, Kind] = LoadKnown(It, Opts, In, Images, Err);
+            const KnownFile Loaded = LoadKnown(It, Opts, In, Images[Job.Worker], Job.Err);
+            Job.Reserve(MemoryToDecode(Loaded, false));
             VOByteArray Output;
-            Convert(Output, Data, VariantNumber(VariantOf(Kind)));
-            Outputs.Write(It.Mirror.parent_path() /
-                              ProposedConvertedName(It.Mirror.filename().string(), VariantOf(Kind)),
-                          It.Shown, [&](OutputFile& File) { File.Write(Output); });
+            Convert(Output, Loaded.Data, VariantNumber(VariantOf(Loaded.Kind)));
+            Outputs.Write(MirrorOfConverted(It, Loaded.Kind), It.Shown,
+                          [&](OutputFile& File) { File.Write(Output); });
+            return true;
         } catch (const FileError& Failure) {
-            ReportFailure(Err, Failure.what());
-            ++G.Failures;
+            ReportFailure(Job.Err, Failure.what());
+            return false;
         }
-    }
-    return G.Failures > 0 ? 1 : 0;
+    };
+    // Nothing goes to standard output.
+    const int Failed = RunBatch(Plan, ConvertFile, Err, Err);
+    return G.Failures > 0 || Failed > 0 ? 1 : 0;
 }
 
 int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err) {
+    const unsigned Jobs = JobsOption(Args);
     MirroredFiles Outputs(Args.Value("--out-dir"));
     // The listings: each operand, and every listing (*.txt) below a folder.
     struct Listed {
@@ -80,19 +101,30 @@ int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err
                                  : Ref      ? fs::path(SafeFileName(Ref->Name))
                                             : OperandName(Arg)});
     }
-    for (const Listed& L : Listings) {
+    const auto MirrorOfTokenFile = [](const Listed& L) {
+        return L.Mirror.parent_path() /
+               std::string(ListingSourceName(L.Mirror.filename().string()));
+    };
+    BatchPlan Plan{Listings.size(), Jobs, {}};
+    for (const Listed& L : Listings)
+        Plan.Outputs.push_back(Outputs.TargetOf(MirrorOfTokenFile(L)));
+    const auto TokeniseFile = [&](std::size_t Index, BatchFile& Job) {
+        const Listed& L = Listings[Index];
         try {
-            const NamedFile Listing = ReadNamedFile(L.Arg, In, Err);
-            const VOByteArray Output = TokeniseListing(Listing, Err);
-            Outputs.Write(L.Mirror.parent_path() /
-                              std::string(ListingSourceName(L.Mirror.filename().string())),
-                          Listing.Shown, [&](OutputFile& File) { File.Write(Output); });
+            const NamedFile Listing = ReadNamedFile(L.Arg, In, Job.Err);
+            Job.Reserve(WorkingMemoryOf(Listing.Data.size(), 0));
+            const VOByteArray Output = TokeniseListing(Listing, Job.Err);
+            Outputs.Write(MirrorOfTokenFile(L), Listing.Shown,
+                          [&](OutputFile& File) { File.Write(Output); });
+            return true;
         } catch (const FileError& Failure) {
-            ReportFailure(Err, Failure.what());
-            ++G.Failures;
+            ReportFailure(Job.Err, Failure.what());
+            return false;
         }
-    }
-    return G.Failures > 0 ? 1 : 0;
+    };
+    // Nothing goes to standard output.
+    const int Failed = RunBatch(Plan, TokeniseFile, Err, Err);
+    return G.Failures > 0 || Failed > 0 ? 1 : 0;
 }
 
 VOByteArray TokeniseListing(const NamedFile& Listing, std::ostream& Err) {

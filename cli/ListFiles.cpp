@@ -1,4 +1,5 @@
 // vo list of one file or of many into a folder, and vo ls of a disc image.
+#include "cli/Batch.h"
 #include "cli/Collections.h"
 #include "cli/Operands.h"
 #include "cli/OutputTree.h"
@@ -18,6 +19,7 @@
 #include <ostream>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace vo::cli {
 namespace {
@@ -134,30 +136,41 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     return G.Failures > 0 ? 1 : 0;
 }
 
-int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In,
+// The listing of each file into the folder, as many files at once as -j
+// says.
+int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::ostream& Out,
                    std::ostream& Err) {
+    const unsigned Jobs = JobsOption(Args);
     MirroredFiles Outputs(Args.Value("--out-dir"));
     Gathered G = Gather(Args, Opts, In, Err);
-    ImageBytes Images;
-    for (const Item& It : G.Items) {
+    const auto MirrorOfListing = [](const Item& It) {
+        fs::path Mirror = It.Mirror;
+        Mirror += ".txt";
+        return Mirror;
+    };
+    BatchPlan Plan{G.Items.size(), Jobs, {}};
+    for (const Item& It : G.Items)
+        Plan.Outputs.push_back(Outputs.TargetOf(MirrorOfListing(It)));
+    std::vector<ImageBytes> Images(Jobs);
+    const auto ListFile = [&](std::size_t Index, BatchFile& Job) {
+        const Item& It = G.Items[Index];
         try {
             // Named apart: a lambda may not take a structured binding (clang 14).
-            const KnownFile Loaded = LoadKnown(It, Opts, In, Images, Err);
-            const VOByteArray& Data = Loaded.Data;
-            const FileKind Kind = Loaded.Kind;
-            fs::path Mirror = It.Mirror;
-            Mirror += ".txt";
-            Outputs.Write(Mirror, It.Shown, [&](OutputFile& File) {
+            const KnownFile Loaded = LoadKnown(It, Opts, In, Images[Job.Worker], Job.Err);
+            Job.Reserve(MemoryToDecode(Loaded, !Opts.Raw));
+            Outputs.Write(MirrorOfListing(It), It.Shown, [&](OutputFile& File) {
                 DecodeText(
-                    It.Shown, Data, Kind, Opts, [&](std::string_view Text) { File.Write(Text); },
-                    Err);
+                    It.Shown, Loaded.Data, Loaded.Kind, Opts,
+                    [&](std::string_view Text) { File.Write(Text); }, Job.Err);
             });
+            return true;
         } catch (const FileError& Failure) {
-            ReportFailure(Err, Failure.what());
-            ++G.Failures;
+            ReportFailure(Job.Err, Failure.what());
+            return false;
         }
-    }
-    return G.Failures > 0 ? 1 : 0;
+    };
+    const int Failed = RunBatch(Plan, ListFile, Out, Err);
+    return G.Failures > 0 || Failed > 0 ? 1 : 0;
 }
 
 } // namespace
@@ -168,7 +181,7 @@ int RunListFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Out, st
         if (Args.Has("-o"))
             throw UsageError("-o and --out-dir do not go together: --out-dir names the folder "
                              "every listing is written to");
-        return ListIntoFolder(Args, Opts, In, Err);
+        return ListIntoFolder(Args, Opts, In, Out, Err);
     }
     if (Args.Operands.size() != 1)
         throw UsageError("unexpected argument " + Quoted(Args.Operands[1]) +

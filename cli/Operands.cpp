@@ -6,8 +6,10 @@
 #include "fileio/FileIO.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
+#include "cli/WorkingMemory.h"
 #include "common/Text.h"
 #include "disk/InfFile.h"
+#include "objects/Decompile.h"
 
 #include <algorithm>
 #include <istream>
@@ -441,6 +443,12 @@ KnownFile LoadKnown(const Item& It, const Options& Opts, std::istream& In, Image
     VOByteArray Data = Load(It, In, Images);
     WarnIfUnlikeKind(It.Shown, Data, *Kind, Err);
     return {std::move(Data), *Kind};
+}
+
+std::size_t MemoryToDecode(const KnownFile& File, bool Tidied) {
+    const bool Walked = Tidied && IsObjectFile(File.Kind);
+    return WorkingMemoryOf(
+        File.Data.size(), Walked ? ListingWalk(File.Data, VariantNumber(VariantOf(File.Kind))) : 0);
 }
 
 NamedFile ReadNamedFile(const std::string& Arg, std::istream& In, std::ostream& Err) {

@@ -161,4 +161,8 @@ struct KnownFile {
 KnownFile LoadKnown(const Item& It, const Options& Opts, std::istream& In, ImageBytes& Images,
                     std::ostream& Err);
 
+// What decoding the file may take at most (WorkingMemoryOf), its listing
+// tidied or not.
+std::size_t MemoryToDecode(const KnownFile& File, bool Tidied);
+
 } // namespace vo::cli

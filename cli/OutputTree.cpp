@@ -1,6 +1,7 @@
 #include "cli/OutputTree.h"
 
 #include <memory>
+#include <mutex>
 
 namespace vo::cli {
 namespace {
@@ -19,16 +20,24 @@ std::unique_ptr<OutputFolder> FolderFor(const OutputFolder& Top, const fs::path&
 
 } // namespace
 
+std::string MirroredFiles::TargetOf(const fs::path& Mirror) const {
+    return (fs::path(Top.Path()) / Mirror).string();
+}
+
 void MirroredFiles::Write(const fs::path& Mirror, const std::string& From,
                           const std::function<void(OutputFile&)>& Fill) {
-    const std::string Target = (fs::path(Top.Path()) / Mirror).string();
-    if (const auto Before = Written.find(Target); Before != Written.end())
-        throw FileError(From,
-                        "not written: " + Target + " was already written from " + Before->second);
+    const std::string Target = TargetOf(Mirror);
+    {
+        const std::lock_guard Guard(Lock);
+        if (const auto Before = Written.find(Target); Before != Written.end())
+            throw FileError(From, "not written: " + Target + " was already written from " +
+                                      Before->second);
+    }
     const auto Folder = FolderFor(Top, Mirror);
     OutputFile File = OutputFile::OpenIn(Folder ? *Folder : Top, Mirror.filename().string());
     Fill(File);
     File.Commit();
+    const std::lock_guard Guard(Lock);
     Written.emplace(Target, From);
 }
 

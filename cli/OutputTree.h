@@ -7,15 +7,21 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace vo::cli {
 
 // The output files of --out-dir: each in the folder its mirrored path names
-// below DIR, and never two of one run in the same place.
+// below DIR, and never two of one run in the same place. Files may be
+// written from several threads at once.
 class MirroredFiles {
   public:
     explicit MirroredFiles(const std::string& Folder) : Top(Folder) {}
+
+    // The output file Mirror, as messages name it; two mirrored paths name
+    // the same file when they give the same target.
+    std::string TargetOf(const std::filesystem::path& Mirror) const;
 
     // Writes the file Mirror below the folder, its bytes given by Fill.
     // Throws FileError naming From when a file of this run is already there.
@@ -24,6 +30,7 @@ class MirroredFiles {
 
   private:
     OutputFolder Top;
+    std::mutex Lock;                            // over Written
     std::map<std::string, std::string> Written; // output file, from what
 };
 

@@ -1,5 +1,6 @@
 #include "cli/WorkingMemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -37,6 +38,13 @@ void PrepareWorkingMemory(std::size_t Bytes) {
 std::size_t TidyWorkingMemory(std::size_t FileSize) {
     constexpr std::size_t Most = std::size_t{16} << 20;
     return FileSize > Most / 64 ? Most : FileSize * 64;
+}
+
+std::size_t WorkingMemoryOf(std::size_t FileSize, std::uint64_t CodeWalked) {
+    constexpr std::uint64_t Most = std::uint64_t{1} << 30;
+    const std::uint64_t Bytes =
+        (std::uint64_t{8} << 20) + 16 * std::uint64_t{FileSize} + 256 * std::min(CodeWalked, Most);
+    return static_cast<std::size_t>(std::min(Bytes, Most));
 }
 
 void KeepFreedMemory() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vo::cli {
 
@@ -14,6 +15,12 @@ void PrepareWorkingMemory(std::size_t Bytes);
 // takes: some 60 bytes for each of its bytes in a file the kit lays out,
 // up to 16 MiB.
 std::size_t TidyWorkingMemory(std::size_t FileSize);
+
+// What decoding a file of FileSize bytes may take at most beside the file's
+// own bytes: a few megabytes, and for a listing that is tidied some 256
+// bytes for each byte of code its handlers walk (CodeWalked; 200 to 230
+// measured), up to the 1 GiB that any one file takes at most.
+std::size_t WorkingMemoryOf(std::size_t FileSize, std::uint64_t CodeWalked);
 
 // A run is short and builds its listings anew pass by pass and line by line:
 // freed memory is kept for the next pass instead of handed back to the

@@ -3,6 +3,9 @@
 #include "CliRun.h"
 #include "cli/VoCli.h"
 #include "tokens/TokenFile.h"
+#include "tools/CompiledGame.h"
+#include "tools/DamagedObject.h"
+#include "tools/DenseObject.h"
 #include "tools/DiscImage.h"
 #include "tools/SampleGame.h"
 
@@ -11,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -347,6 +351,155 @@ TEST_F(CliBatch, CheckTellsWhetherTheTidiedListingKeepsTheControlFlow) {
                                       "  IF NOT MOVING GOTO Label00FD\n  KILLVARDEK\n\n"
                                       "LABEL Label00FB\n  KILLVARDEK\n\nLABEL Label00FD\n"
                                       "  KILLVARDEK\n  END\n"));
+}
+
+// ---------------------------------------------------------------------------
+// Many files at once
+
+// Kit files of every kind and outcome: a slow one first, so that files after
+// it are done before it when several are worked on at once; warnings, files
+// that cannot be read or told, and files that do not survive a check among
+// them.
+std::vector<std::string>
+MixedKitFiles(const std::function<std::string(std::string, VOByteArray)>& Write) {
+    std::vector<std::string> Files;
+    Files.push_back(Write("O.SLOW", tools::MakeDamagedObject(40 * 1024, BaseVariant)));
+    for (std::uint32_t k = 0; k < 24; ++k) {
+        const std::string N = std::to_string(k);
+        switch (k % 6) {
+        case 0:
+            Files.push_back(Write("O.GAME" + N, tools::MakeCompiledGame(BaseVariant, k + 1)));
+            break;
+        case 1:
+            Files.push_back(Write("eO.DENSE" + N, tools::MakeDenseObject(2048, EVariant, k)));
+            break;
+        case 2: { // read as the base variant, its handlers fit the e variant: a warning
+            Files.push_back(Write("O.WRONG" + N, tools::MakeCompiledGame(EVariant, k + 1)));
+            break;
+        }
+        case 3: {
+            VOByteArray Bytes;
+            Tokenise(Bytes, {"Author: JO", std::string(40, '-'), "NAME T" + N, "  IF KEY GOTO 3",
+                             std::string(40, '-')});
+            Files.push_back(Write("T.TOKENS" + N, Bytes));
+            break;
+        }
+        case 4:
+            Files.push_back(Write("O.DAMAGED" + N, tools::MakeDamagedObject(1024, BaseVariant, k)));
+            break;
+        case 5: // cannot be read, cannot be told
+            Files.push_back(Write("", {}) + "/O.MISSING" + N);
+            Files.push_back(Write("GAME" + N, VOByteArray(300, 7)));
+            break;
+        }
+    }
+    return Files;
+}
+
+TEST_F(CliBatch, ManyFilesAtOnceSayWhatOneAfterTheOtherSays) {
+    const auto Writer = [this](const std::string& Name, const VOByteArray& Bytes) {
+        return Name.empty() ? Root.string() : Write("in/" + Name, Bytes);
+    };
+    const std::vector<std::string> Kit = MixedKitFiles(Writer);
+    // Listings for vo tokenise: with tabs, empty, missing.
+    std::vector<std::string> Listings;
+    for (int k = 0; k < 12; ++k) {
+        const std::string N = std::to_string(k);
+        std::string Text = "Author: JO\n" + std::string(40, '-') + "\nNAME L" + N + "\n";
+        if (k % 4 == 1)
+            Text += "\tIF KEY GOTO 3\n";
+        if (k % 4 == 2)
+            Text.clear();
+        const std::string File =
+            Write("lists/T.L" + N + ".txt", VOByteArray(Text.begin(), Text.end()));
+        Listings.push_back(k % 4 == 3 ? File + ".missing" : File);
+    }
+
+    struct Case {
+        std::vector<std::string> Command; // before the files
+        bool IntoFolder;
+        const std::vector<std::string>& Files;
+    };
+    const Case Cases[] = {
+        {{"list", "--out-dir"}, true, Kit},
+        {{"list", "--raw", "--out-dir"}, true, Kit},
+        {{"convert", "--out-dir"}, true, Kit},
+        {{"tokenise", "--out-dir"}, true, Listings},
+        {{"check"}, false, Kit},
+    };
+    int Run = 0;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Command[0] + (C.Command.size() > 2 ? " " + C.Command[1] : ""));
+        // What each file's command says on its own, one after the other.
+        Result Alone{0, "", ""};
+        const std::string AloneDir = Path("alone" + std::to_string(Run));
+        for (const std::string& File : C.Files) {
+            std::vector<std::string> Args = C.Command;
+            if (C.IntoFolder)
+                Args.push_back(AloneDir);
+            Args.push_back(File);
+            const Result One = Vo(Args);
+            Alone.Code = One.Code != 0 ? 1 : Alone.Code;
+            Alone.Out += One.Out;
+            Alone.Err += One.Err;
+        }
+        ASSERT_EQ(Alone.Code, 1) << "some file of each batch fails";
+        for (const char* Jobs : {"1", "8"}) {
+            SCOPED_TRACE(std::string("-j ") + Jobs);
+            const std::string Dir = Path("out" + std::to_string(Run) + "-" + Jobs);
+            std::vector<std::string> Args = C.Command;
+            if (C.IntoFolder)
+                Args.push_back(Dir);
+            Args.insert(Args.end(), {"-j", Jobs});
+            Args.insert(Args.end(), C.Files.begin(), C.Files.end());
+            const Result All = Vo(Args);
+            EXPECT_EQ(All.Code, Alone.Code);
+            EXPECT_EQ(All.Out, Alone.Out);
+            EXPECT_EQ(All.Err, Alone.Err);
+            if (C.IntoFolder) {
+                ASSERT_EQ(FilesBelow(Dir), FilesBelow(AloneDir));
+                for (const std::string& Name : FilesBelow(Dir))
+                    EXPECT_EQ(Read(Dir + "/" + Name), Read(AloneDir + "/" + Name)) << Name;
+            }
+        }
+        ++Run;
+    }
+}
+
+TEST_F(CliBatch, OfFilesWithOneOutputTheFirstWrittenKeepsIt) {
+    // Pairs of files of one name from two folders, each named on the
+    // command line: both go to OUT/NAME.txt, and the first keeps it however
+    // many files are worked on at once.
+    std::vector<std::string> Args{"list", "--out-dir", Path("out"), "-j", "8"};
+    std::string Expected;
+    for (int k = 0; k < 8; ++k) {
+        const std::string Name = "T.F" + std::to_string(k);
+        Args.push_back(Write("first/" + Name, TokenFile("FIRST" + std::to_string(k))));
+        Args.push_back(Write("second/" + Name, TokenFile("SECOND")));
+        Expected += "vo: " + Path("second/" + Name) +
+                    ": not written: " + Path("out/" + Name + ".txt") +
+                    " was already written from " + Path("first/" + Name) + "\n";
+    }
+    const Result R = Vo(Args);
+    EXPECT_EQ(R.Code, 1);
+    EXPECT_EQ(R.Err, Expected);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_THAT(Read(Path("out/T.F" + std::to_string(k) + ".txt")),
+                    HasSubstr("NAME FIRST" + std::to_string(k) + "\n"));
+}
+
+TEST_F(CliBatch, MinusJTakesANumberOfFiles) {
+    const std::string File = Write("T.ONE", TokenFile("ONE"));
+    for (const char* Bad : {"0", "-1", "x", "4x", "", "1025"}) {
+        SCOPED_TRACE(Bad);
+        const Result R = Vo({"check", "-j", Bad, File});
+        EXPECT_EQ(R.Code, 2);
+        EXPECT_THAT(R.Err, testing::StartsWith("vo: -j takes the number of files to work on at "
+                                               "once, from 1 to 1024, not \"" +
+                                               std::string(Bad) + "\"\n"));
+    }
+    const Result Fine = Vo({"list", "--out-dir", Path("out"), "-j", "1024", File});
+    EXPECT_EQ(Fine.Code, 0) << Fine.Err;
 }
 
 } // namespace

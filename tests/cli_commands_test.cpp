@@ -411,10 +411,10 @@ TEST_F(VoCommandTest, HelpForAllAndForEachCommand) {
     EXPECT_EQ(All.Err, "");
     for (const char* Synopsis :
          {"vo list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]\n",
-          "vo list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf]\n",
+          "vo list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf] [-j N]\n",
           "vo tokenise LISTING -o OUT [--force]\n",
           "vo convert FILE -o OUT [--as O|eO] [--force]\n", "vo ls IMAGE[:SIDE] [--as ssd|dsd]\n",
-          "vo check FILE... [--as KIND] [--inf]\n", "vo help [COMMAND]\n"})
+          "vo check FILE... [--as KIND] [--inf] [-j N]\n", "vo help [COMMAND]\n"})
         EXPECT_THAT(All.Out, HasSubstr(Synopsis));
     EXPECT_EQ(Run({"-h"}).Out, All.Out);
     EXPECT_EQ(Run({"help"}).Out, All.Out);
@@ -442,11 +442,12 @@ TEST_F(VoCommandTest, HelpForAllAndForEachCommand) {
 
 TEST_F(VoCommandTest, AUsageErrorShowsTheCommandsSynopsesAndWhereItsHelpIs) {
     const RunResult Result = Run({"list"});
-    EXPECT_EQ(Result.Err,
-              "vo: missing FILE\n"
-              "usage: vo list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]\n"
-              "       vo list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf]\n"
-              "Try 'vo help list' for more information.\n");
+    EXPECT_EQ(
+        Result.Err,
+        "vo: missing FILE\n"
+        "usage: vo list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]\n"
+        "       vo list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf] [-j N]\n"
+        "Try 'vo help list' for more information.\n");
 }
 
 TEST_F(VoCommandTest, ADoubleDashEndsTheOptions) {

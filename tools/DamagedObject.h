@@ -8,10 +8,12 @@
 
 namespace vo::tools {
 
-// An object file of exactly Size bytes (at least 241): character 0's ACTION
-// handler at the first byte of the code, and the code random bytes, which
-// list as a line for nearly every byte, with jumps and branches anywhere.
-// The same Seed gives the same bytes.
-VOByteArray MakeDamagedObject(std::size_t Size, std::uint8_t Variant, std::uint32_t Seed = 1);
+// An object file of exactly Size bytes (at least 241): the code random
+// bytes, which list as a line for nearly every byte, with jumps and branches
+// anywhere, and the ACTION handlers of the first Handlers characters (1 to
+// 32) spread evenly over it, character 0's at its first byte. The same Seed
+// gives the same bytes.
+VOByteArray MakeDamagedObject(std::size_t Size, std::uint8_t Variant, std::uint32_t Seed = 1,
+                              int Handlers = 1);
 
 } // namespace vo::tools

@@ -1,8 +1,9 @@
 // Writes the inputs of bench/compare.sh and bench/instructions.sh into a
 // folder: dense object files of 10, 16, 40 and 64 KiB (O.DENSE10 ...),
 // compiled games of about 14 and 39 KB (O.GAME14, O.GAME39), damaged code of
-// 10 and 40 KiB (O.DAMAGED10, O.DAMAGED40), and a batch of generated object
-// files of both variants (batch/O.Bnnnn and batch/eO.Bnnnn).
+// 10 and 40 KiB with one handler (O.DAMAGED10, O.DAMAGED40) and of 40 KiB with
+// 32 handlers spread over it (O.DAMAGED40H32), and a batch of generated
+// object files of both variants (batch/O.Bnnnn and batch/eO.Bnnnn).
 #include "tools/CompiledGame.h"
 #include "tools/DamagedObject.h"
 #include "tools/DenseObject.h"
@@ -50,7 +51,10 @@ int main(int argc, char** argv) {
                   vo::tools::MakeCompiledGame(vo::BaseVariant, 4, true, 250)) &&
         WriteFile(Folder / "O.DAMAGED10",
                   vo::tools::MakeDamagedObject(10 * 1024, vo::BaseVariant)) &&
-        WriteFile(Folder / "O.DAMAGED40", vo::tools::MakeDamagedObject(40 * 1024, vo::BaseVariant));
+        WriteFile(Folder / "O.DAMAGED40",
+                  vo::tools::MakeDamagedObject(40 * 1024, vo::BaseVariant)) &&
+        WriteFile(Folder / "O.DAMAGED40H32",
+                  vo::tools::MakeDamagedObject(40 * 1024, vo::BaseVariant, 1, 32));
     for (int i = 0; Ok && i < Count; ++i) {
         const std::uint8_t Variant = i % 2 == 0 ? vo::BaseVariant : vo::EVariant;
         char Name[32];
