@@ -8,10 +8,10 @@
 #include "check/RoundTrip.h"
 #include "cli/Batch.h"
 #include "cli/Collections.h"
-#include "fileio/FileIO.h"
 #include "cli/Operands.h"
 #include "cli/TerminalText.h"
 #include "common/ListingText.h"
+#include "fileio/FileIO.h"
 #include "objects/Decompile.h"
 #include "tokens/TokenFile.h"
 

@@ -140,7 +140,9 @@ O.GAME, the image GAMES.ssd gives DIR/GAMES.ssd/O.GAME.txt, and a
 double-sided image a folder for each side (DIR/GAMES.dsd/1/eO.GAME.txt).
 The command goes on past a file that fails, names each failure and each
 file it skips on standard error, and exits with 1 at the end if any failed
-or if there was nothing to list.
+or if there was nothing to list. Several files are listed at once, one on
+each core (-j N for N at a time); what is said of them comes in the order of
+the files all the same.
 
 An object file is not told its variant by its bytes, only by its name. When
 FILE's name tells no kind and --as is not given, vo list reads it as the
@@ -315,13 +317,15 @@ file, and so is $.eT.GAME (directory $, name eT.GAME).)"},
 temporary file beside it, renamed over it when complete (a symbolic link is
 written through); a FIFO or device directly. With --out-dir, an entry of DIR
 that has an output file's name is replaced, a symbolic link as a link, never
-followed. A file the user may not write is refused, as the shell refuses
-it. A disc image written into is written so too, whole, and under an
+followed; the files of one run are synced to disc together, then renamed
+over their targets in the order of the files. A file the user may not write
+is refused, as the shell refuses it. A disc image written into is written so
+too, whole, and under an
 advisory lock (flock) held from its read to its write; a writer that finds
 it held waits two seconds, then gives up and leaves it unchanged. Only a
 regular file is an image. Interrupted (SIGINT, SIGTERM, SIGHUP), vo removes
-the file it was writing, says which file it last wrote whole, if any, and
-ends by the signal (status 128 + N).
+every temporary file it was writing, says which file it last wrote whole,
+if any, and ends by the signal (status 128 + N).
 
 vo reads at most 16 MiB from one file and refuses larger files; the
 environment variable VO_MAX_FILE_SIZE sets another limit (bytes, or with K, M

@@ -1,7 +1,6 @@
 // vo convert and vo tokenise of many files into a folder.
 #include "cli/Batch.h"
 #include "cli/Collections.h"
-#include "fileio/FileIO.h"
 #include "cli/Operands.h"
 #include "cli/OutputTree.h"
 #include "cli/Warnings.h"
@@ -10,6 +9,7 @@
 #include "common/ListingText.h"
 #include "common/Text.h"
 #include "convert/Convert.h"
+#include "fileio/FileIO.h"
 #include "tokens/TokenFile.h"
 #include "tokens/TokeniseFindings.h"
 
@@ -54,7 +54,7 @@ int RunConvertFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err)
             Job.Reserve(MemoryToDecode(Loaded, false));
             VOByteArray Output;
             Convert(Output, Loaded.Data, VariantNumber(VariantOf(Loaded.Kind)));
-            Outputs.Write(MirrorOfConverted(It, Loaded.Kind), It.Shown,
+            Outputs.Write(Index, MirrorOfConverted(It, Loaded.Kind), It.Shown,
                           [&](OutputFile& File) { File.Write(Output); });
             return true;
         } catch (const FileError& Failure) {
@@ -63,7 +63,7 @@ int RunConvertFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err)
         }
     };
     // Nothing goes to standard output.
-    const int Failed = RunBatch(Plan, ConvertFile, Err, Err);
+    const int Failed = RunBatch(Plan, ConvertFile, Err, Err) + Outputs.Commit(Err);
     return G.Failures > 0 || Failed > 0 ? 1 : 0;
 }
 
@@ -114,7 +114,7 @@ int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err
             const NamedFile Listing = ReadNamedFile(L.Arg, In, Job.Err);
             Job.Reserve(WorkingMemoryOf(Listing.Data.size(), 0));
             const VOByteArray Output = TokeniseListing(Listing, Job.Err);
-            Outputs.Write(MirrorOfTokenFile(L), Listing.Shown,
+            Outputs.Write(Index, MirrorOfTokenFile(L), Listing.Shown,
                           [&](OutputFile& File) { File.Write(Output); });
             return true;
         } catch (const FileError& Failure) {
@@ -123,7 +123,7 @@ int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err
         }
     };
     // Nothing goes to standard output.
-    const int Failed = RunBatch(Plan, TokeniseFile, Err, Err);
+    const int Failed = RunBatch(Plan, TokeniseFile, Err, Err) + Outputs.Commit(Err);
     return G.Failures > 0 || Failed > 0 ? 1 : 0;
 }
 

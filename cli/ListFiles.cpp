@@ -158,7 +158,7 @@ int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In
             // Named apart: a lambda may not take a structured binding (clang 14).
             const KnownFile Loaded = LoadKnown(It, Opts, In, Images[Job.Worker], Job.Err);
             Job.Reserve(MemoryToDecode(Loaded, !Opts.Raw));
-            Outputs.Write(MirrorOfListing(It), It.Shown, [&](OutputFile& File) {
+            Outputs.Write(Index, MirrorOfListing(It), It.Shown, [&](OutputFile& File) {
                 DecodeText(
                     It.Shown, Loaded.Data, Loaded.Kind, Opts,
                     [&](std::string_view Text) { File.Write(Text); }, Job.Err);
@@ -169,7 +169,7 @@ int ListIntoFolder(const ParsedArgs& Args, const Options& Opts, std::istream& In
             return false;
         }
     };
-    const int Failed = RunBatch(Plan, ListFile, Out, Err);
+    const int Failed = RunBatch(Plan, ListFile, Out, Err) + Outputs.Commit(Err);
     return G.Failures > 0 || Failed > 0 ? 1 : 0;
 }
 

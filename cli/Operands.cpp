@@ -3,12 +3,12 @@
 #include "cli/Operands.h"
 
 #include "cli/Collections.h"
-#include "fileio/FileIO.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
 #include "cli/WorkingMemory.h"
 #include "common/Text.h"
 #include "disk/InfFile.h"
+#include "fileio/FileIO.h"
 #include "objects/Decompile.h"
 
 #include <algorithm>

@@ -155,16 +155,21 @@ std::pair<std::string, std::string> SplitFolder(const std::string& Path) {
     return {Slash == 0 ? "/" : Path.substr(0, Slash), Path.substr(Slash + 1)};
 }
 
+// Read once, since reading it sets it for a moment, and files may be
+// created from several threads.
 mode_t NewFileMode() {
-    const mode_t Mask = ::umask(0);
-    ::umask(Mask);
+    static const mode_t Mask = [] {
+        const mode_t Was = ::umask(0);
+        ::umask(Was);
+        return Was;
+    }();
     return 0666 & ~Mask;
 }
 
 // A new, empty file ".vo-XXXXXX" in the folder, never one that was there,
-// armed for removal on an interrupt. Returns its descriptor, or -1 with
-// errno set.
-int CreateTemporary(int FolderFd, std::string& Name) {
+// armed for removal on an interrupt (Armed). Returns its descriptor, or -1
+// with errno set.
+int CreateTemporary(int FolderFd, std::string& Name, int& Armed) {
     static constexpr char Letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device Random;
@@ -176,7 +181,7 @@ int CreateTemporary(int FolderFd, std::string& Name) {
         const int Fd = ::openat(FolderFd, Name.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (Fd >= 0) {
-            ArmTemporaryFile(FolderFd, Name.c_str());
+            Armed = ArmTemporaryFile(FolderFd, Name.c_str());
             return Fd;
         }
         if (errno != EEXIST)
@@ -452,7 +457,8 @@ OutputFile::OutputFile(OutputFile&& Other) noexcept
     : Shown(std::move(Other.Shown)), Fd(std::exchange(Other.Fd, -1)),
       FolderFd(std::exchange(Other.FolderFd, -1)),
       OwnsFolder(std::exchange(Other.OwnsFolder, false)), Temporary(std::move(Other.Temporary)),
-      Target(std::move(Other.Target)), StallGuard(Other.StallGuard) {
+      Target(std::move(Other.Target)), Armed(std::exchange(Other.Armed, -1)),
+      StallGuard(Other.StallGuard) {
     Other.Temporary.clear();
 }
 
@@ -467,7 +473,7 @@ void OutputFile::Discard() {
     if (!Temporary.empty()) {
         const InterruptsHeld Held;
         ::unlinkat(FolderFd, Temporary.c_str(), 0);
-        DisarmTemporaryFile();
+        DisarmTemporaryFile(Armed);
         Temporary.clear();
     }
     if (OwnsFolder && FolderFd >= 0)
@@ -513,7 +519,7 @@ OutputFile OutputFile::Open(const std::string& Path, const WriteRules& Rules) {
     File.OwnsFolder = true;
     File.Target = Name;
     CheckMayWrite(File.FolderFd, Name, Path);
-    File.Fd = CreateTemporary(File.FolderFd, File.Temporary);
+    File.Fd = CreateTemporary(File.FolderFd, File.Temporary, File.Armed);
     if (File.Fd < 0) {
         File.Temporary.clear();
         throw CreateError(Path, errno);
@@ -554,7 +560,7 @@ void OutputFile::ReplaceEntry() {
     if (Target.empty() || Target.find('/') != std::string::npos || Target == "." || Target == "..")
         throw CreateError(Shown, EINVAL);
     CheckMayWrite(FolderFd, Target, Shown);
-    Fd = CreateTemporary(FolderFd, Temporary);
+    Fd = CreateTemporary(FolderFd, Temporary, Armed);
     if (Fd < 0) {
         Temporary.clear();
         throw CreateError(Shown, errno);
@@ -583,22 +589,32 @@ void OutputFile::Write(std::string_view Text) {
 }
 
 void OutputFile::Commit() {
+    if (!Temporary.empty() && ::fsync(Fd) != 0)
+        throw WriteError(Shown, errno);
+    CloseUnsynced();
+    Rename();
+}
+
+void OutputFile::CloseUnsynced() {
     if (Temporary.empty()) {
         const int Result = ::close(std::exchange(Fd, -1));
         if (Result != 0 && errno != EINTR)
             throw WriteError(Shown, errno);
         return;
     }
-    if (::fsync(Fd) != 0)
-        throw WriteError(Shown, errno);
     if (::close(std::exchange(Fd, -1)) != 0)
         throw WriteError(Shown, errno);
+}
+
+void OutputFile::Rename() {
+    if (Temporary.empty())
+        return;
     int Error = 0;
     {
         // An interrupt from here on finds the target written and says so.
         const InterruptsHeld Held;
         if (::renameat(FolderFd, Temporary.c_str(), FolderFd, Target.c_str()) == 0) {
-            DisarmTemporaryFile();
+            DisarmTemporaryFile(Armed);
             Temporary.clear();
             ArmWrittenFile(Shown.c_str());
         } else {
@@ -607,6 +623,11 @@ void OutputFile::Commit() {
     }
     if (Error != 0)
         throw Error == EISDIR ? IsAFolder(Shown) : CreateError(Shown, Error);
+}
+
+void SyncFileSystem(const OutputFolder& Folder) {
+    if (::syncfs(Folder.Fd()) != 0)
+        throw WriteError(Folder.Path(), errno);
 }
 
 void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Bytes,

@@ -160,6 +160,12 @@ class OutputFile {
     void Write(std::string_view Text);
     // Makes the written bytes the file. Throws FileError.
     void Commit();
+    // Commit in two steps, for many files synced together: CloseUnsynced
+    // ends the writing (the temporary file stays, and an interrupt still
+    // removes it); once SyncFileSystem has made the bytes safe, Rename makes
+    // them the file. Throw FileError.
+    void CloseUnsynced();
+    void Rename();
 
   private:
     OutputFile() = default;
@@ -173,8 +179,13 @@ class OutputFile {
     bool OwnsFolder = false; // FolderFd is closed with this file
     std::string Temporary;   // the temporary file's name in the folder; empty: direct
     std::string Target;      // the target's name in the folder
+    int Armed = -1;          // the temporary file's number for the interrupt handler
     bool StallGuard = false; // give up on a reader that takes nothing
 };
+
+// Writes what was written to files of the folder's file system to its disc,
+// in one step for all of them. Throws FileError: PATH: cannot write: REASON
+void SyncFileSystem(const OutputFolder& Folder);
 
 // Writes Bytes as the whole of Path through an OutputFile.
 void WriteFileAtomically(const std::string& Path, std::span<const std::uint8_t> Bytes,

@@ -4,25 +4,41 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 namespace vo {
 namespace {
 
-// Written only outside the handler: the name first, then the folder, which
-// arms the entry; the handler reads the folder first.
-char ArmedName[64];
-std::atomic<int> ArmedFolder{-1};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-// The target just written, and the program's name, for the handler's
-// message; WrittenArmed tells whether WrittenPath holds one.
+// The armed files and the last target written, changed only under Lock
+// (inside InterruptsHeld); an interrupt is acted on under Lock too, by the
+// thread Watch, so that it never finds a file half created or half renamed
+// in any thread.
+std::recursive_mutex Lock;
+struct ArmedFile {
+    int FolderFd;
+    std::string Name;
+};
+std::map<int, ArmedFile> Armed;
+int NextArmed = 0;
+std::string WrittenPath;
+bool WrittenArmed = false;
 char ProgramName[32] = "vo";
-char WrittenPath[4096];
-std::atomic<bool> WrittenArmed{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The handler's word to the thread Watch: the signal, and a wake-up.
+std::atomic<int> Caught{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+sem_t Wake;
+bool Watched = false;
+
+constexpr int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void Say(const char* Text) {
     const std::size_t Length = std::strlen(Text);
@@ -35,79 +51,113 @@ void Say(const char* Text) {
     }
 }
 
-constexpr int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void OnInterrupt(int Signal) {
-    const int SavedErrno = errno;
-    const int Folder = ArmedFolder.exchange(-1);
-    if (Folder >= 0)
-        ::unlinkat(Folder, ArmedName, 0);
-    if (WrittenArmed.exchange(false)) {
+// Removes every armed file, says which target was written last, and dies of
+// the signal itself, so that the caller (a shell loop, make) sees an
+// interrupt and not an error.
+[[noreturn]] void RemoveAndDie(int Signal) {
+    for (const auto& [Number, File] : Armed)
+        ::unlinkat(File.FolderFd, File.Name.c_str(), 0);
+    if (WrittenArmed) {
         Say(ProgramName);
         Say(": interrupted; the last file written whole is ");
-        Say(WrittenPath);
+        Say(WrittenPath.c_str());
         Say("\n");
     }
-    // Die of the signal itself, so that the caller (a shell loop, make)
-    // sees an interrupt and not an error.
     std::signal(Signal, SIG_DFL);
     sigset_t Unblock;
     sigemptyset(&Unblock);
     sigaddset(&Unblock, Signal);
-    sigprocmask(SIG_UNBLOCK, &Unblock, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &Unblock, nullptr);
     ::raise(Signal);
-    errno = SavedErrno;
+    ::_exit(128 + Signal);
+}
+
+// The thread that acts on an interrupt, with the three signals held back.
+void Watch() {
+    while (::sem_wait(&Wake) != 0) {
+    }
+    Lock.lock();
+    RemoveAndDie(Caught.load());
+}
+
+// Runs on whichever thread the signal finds with the signals not held back,
+// which therefore holds no Lock: it wakes the thread Watch and waits for the
+// end.
+extern "C" void OnInterrupt(int Signal) {
+    int None = 0;
+    Caught.compare_exchange_strong(None, Signal);
+    ::sem_post(&Wake);
+    for (;;)
+        ::pause();
+}
+
+// Without the thread Watch (the system gave none), the handler acts itself.
+extern "C" void OnInterruptAlone(int Signal) {
+    RemoveAndDie(Signal);
+}
+
+sigset_t HeldSignals() {
+    sigset_t Held;
+    sigemptyset(&Held);
+    for (const int Signal : InterruptSignals)
+        sigaddset(&Held, Signal);
+    return Held;
 }
 
 } // namespace
 
 void RemoveTemporaryFileOnInterrupt(const char* Program) {
     std::strncpy(ProgramName, Program, sizeof ProgramName - 1);
+    if (!Watched && ::sem_init(&Wake, 0, 0) == 0) {
+        // The thread starts with the signals held back, and keeps them so.
+        const sigset_t Held = HeldSignals();
+        sigset_t Saved;
+        pthread_sigmask(SIG_BLOCK, &Held, &Saved);
+        try {
+            std::thread(Watch).detach();
+            Watched = true;
+        } catch (const std::system_error&) {
+        }
+        pthread_sigmask(SIG_SETMASK, &Saved, nullptr);
+    }
     for (const int Signal : InterruptSignals) {
         struct sigaction Current {};
         if (sigaction(Signal, nullptr, &Current) != 0 || Current.sa_handler == SIG_IGN)
             continue;
         struct sigaction Action {};
-        Action.sa_handler = OnInterrupt;
-        sigemptyset(&Action.sa_mask);
-        for (const int Other : InterruptSignals)
-            sigaddset(&Action.sa_mask, Other);
+        Action.sa_handler = Watched ? OnInterrupt : OnInterruptAlone;
+        Action.sa_mask = HeldSignals();
         sigaction(Signal, &Action, nullptr);
     }
 }
 
-void ArmTemporaryFile(int FolderFd, const char* Name) {
-    ArmedFolder.store(-1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::strncpy(ArmedName, Name, sizeof ArmedName - 1);
-    ArmedName[sizeof ArmedName - 1] = '\0';
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    ArmedFolder.store(FolderFd);
+int ArmTemporaryFile(int FolderFd, const char* Name) {
+    const std::lock_guard Guard(Lock);
+    const int Number = NextArmed++;
+    Armed.emplace(Number, ArmedFile{FolderFd, Name});
+    return Number;
 }
 
-void DisarmTemporaryFile() {
-    ArmedFolder.store(-1);
+void DisarmTemporaryFile(int Number) {
+    const std::lock_guard Guard(Lock);
+    Armed.erase(Number);
 }
 
 void ArmWrittenFile(const char* Path) {
-    WrittenArmed.store(false);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::strncpy(WrittenPath, Path, sizeof WrittenPath - 1);
-    WrittenPath[sizeof WrittenPath - 1] = '\0';
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    WrittenArmed.store(true);
+    const std::lock_guard Guard(Lock);
+    WrittenPath = Path;
+    WrittenArmed = true;
 }
 
 InterruptsHeld::InterruptsHeld() {
-    sigset_t Held;
-    sigemptyset(&Held);
-    for (const int Signal : InterruptSignals)
-        sigaddset(&Held, Signal);
-    sigprocmask(SIG_BLOCK, &Held, &Saved);
+    const sigset_t Held = HeldSignals();
+    pthread_sigmask(SIG_BLOCK, &Held, &Saved);
+    Lock.lock();
 }
 
 InterruptsHeld::~InterruptsHeld() {
-    sigprocmask(SIG_SETMASK, &Saved, nullptr);
+    Lock.unlock();
+    pthread_sigmask(SIG_SETMASK, &Saved, nullptr);
 }
 
 } // namespace vo

@@ -318,11 +318,11 @@ pid_t StartVo(const std::vector<std::string>& Args, Output Stdout) {
     });
 }
 
-// Runs build/vo with Args; when a temporary file
-// appears in Folder, sends Signal. Returns the wait status, or nothing when
-// vo finished before the signal could be sent.
+// Runs build/vo with Args; when the Created-th temporary file appears in
+// Folder, sends Signal. Returns the wait status, or nothing when vo finished
+// before the signal could be sent.
 std::optional<int> InterruptWrite(const std::vector<std::string>& Args, const std::string& Folder,
-                                  int Signal) {
+                                  int Signal, int Created = 1) {
     const int Watch = ::inotify_init1(IN_CLOEXEC);
     if (Watch < 0 || ::inotify_add_watch(Watch, Folder.c_str(), IN_CREATE) < 0)
         return std::nullopt;
@@ -336,7 +336,8 @@ std::optional<int> InterruptWrite(const std::vector<std::string>& Args, const st
         const ssize_t n = ::read(Watch, Buffer, sizeof Buffer);
         for (ssize_t At = 0; At < n;) {
             const auto* Event = reinterpret_cast<const inotify_event*>(Buffer + At);
-            if (Event->len > 0 && std::string_view(Event->name).starts_with(".vo-")) {
+            if (Event->len > 0 && std::string_view(Event->name).starts_with(".vo-") &&
+                --Created == 0) {
                 ::kill(Child, Signal);
                 Sent = true;
                 break;
@@ -369,6 +370,33 @@ TEST_F(Hostile, AnInterruptedWriteLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(WTERMSIG(*Status), Signal); // a shell shows 128 + Signal
         EXPECT_EQ(Read(Target), "old contents");
         EXPECT_THAT(Temporaries(Path("out")), testing::IsEmpty());
+    }
+}
+
+TEST_F(Hostile, AnInterruptedBatchLeavesNoTemporaryFileOfAnyThread) {
+    // Object files large enough that converting them takes a while, worked
+    // on eight at once: some written whole and waiting for the rest, some
+    // half written, when the signal comes.
+    constexpr std::size_t Size = 2u << 20;
+    std::vector<std::string> Args{"convert", "--out-dir", Path("out"), "-j", "8"};
+    for (int k = 0; k < 48; ++k)
+        Args.push_back(Write("in/O.F" + std::to_string(k), VOByteArray(Size, 0x20)));
+    for (const int Signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(Signal));
+        fs::remove_all(Path("out"));
+        const std::string Old = Write("out/eO.F0", "old contents");
+        const std::optional<int> Status = InterruptWrite(Args, Path("out"), Signal, 12);
+        ASSERT_TRUE(Status) << "vo finished before the signal reached it";
+        EXPECT_TRUE(WIFSIGNALED(*Status)) << "wait status " << *Status;
+        EXPECT_EQ(WTERMSIG(*Status), Signal);
+        EXPECT_THAT(Temporaries(Path("out")), testing::IsEmpty());
+        // Every file there is the old one or written whole.
+        for (const auto& Entry : fs::directory_iterator(Path("out"))) {
+            if (Entry.path() != Old) {
+                EXPECT_EQ(fs::file_size(Entry.path()), Size) << Entry.path();
+            }
+        }
+        EXPECT_TRUE(Read(Old) == "old contents" || Read(Old).size() == Size);
     }
 }
 
