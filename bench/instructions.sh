@@ -12,12 +12,7 @@ source "$(dirname "$0")/setup.sh"
 bench_setup "${1:-}" valgrind:valgrind da65:cc65
 "$BUILD/tools/make_bench_inputs" "$WORK" 0
 
-# da65 is told where the file loads, that the 240-byte header is data, and
-# that the rest is code.
-cat >"$WORK/base.info" <<'INFO'
-GLOBAL { STARTADDR $5AC0; CPU "6502"; };
-RANGE { START $5AC0; END $5BAF; TYPE ByteTable; };
-INFO
+write_da65_info
 
 instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |

@@ -30,3 +30,16 @@ bench_setup() {
     cmake --build "$BUILD" -j "$jobs" --target vo make_bench_inputs >/dev/null
     VO=$BUILD/vo
 }
+
+# The info files that tell da65 where each variant loads (base.info, e.info
+# in WORK), that the 240-byte header is data, and that the rest is code.
+write_da65_info() {
+    cat >"$WORK/base.info" <<'INFO'
+GLOBAL { STARTADDR $5AC0; CPU "6502"; };
+RANGE { START $5AC0; END $5BAF; TYPE ByteTable; };
+INFO
+    cat >"$WORK/e.info" <<'INFO'
+GLOBAL { STARTADDR $4990; CPU "6502"; };
+RANGE { START $4990; END $4A7F; TYPE ByteTable; };
+INFO
+}

@@ -16,16 +16,7 @@ bench_setup "${1:-}" hyperfine:hyperfine da65:cc65 valgrind:valgrind /usr/bin/ti
 "$BUILD/tools/make_bench_inputs" "$WORK" 1000
 CORES=$(nproc)
 
-# da65 is told where each variant loads, that the 240-byte header is data,
-# and that the rest is code.
-cat >"$WORK/base.info" <<'INFO'
-GLOBAL { STARTADDR $5AC0; CPU "6502"; };
-RANGE { START $5AC0; END $5BAF; TYPE ByteTable; };
-INFO
-cat >"$WORK/e.info" <<'INFO'
-GLOBAL { STARTADDR $4990; CPU "6502"; };
-RANGE { START $4990; END $4A7F; TYPE ByteTable; };
-INFO
+write_da65_info
 # One line of da65's arguments for each file of the batch, for xargs -L 1.
 for f in "$WORK"/batch/*; do
     name=${f##*/}
