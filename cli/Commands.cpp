@@ -320,10 +320,9 @@ that has an output file's name is replaced, a symbolic link as a link, never
 followed; the files of one run are synced to disc together, then renamed
 over their targets in the order of the files. A file the user may not write
 is refused, as the shell refuses it. A disc image written into is written so
-too, whole, and under an
-advisory lock (flock) held from its read to its write; a writer that finds
-it held waits two seconds, then gives up and leaves it unchanged. Only a
-regular file is an image. Interrupted (SIGINT, SIGTERM, SIGHUP), vo removes
+too, whole, and under an advisory lock (flock) held from its read to its
+write; a writer that finds it held waits two seconds, then gives up and
+leaves it unchanged. Only a regular file is an image. Interrupted (SIGINT, SIGTERM, SIGHUP), vo removes
 every temporary file it was writing, says which file it last wrote whole,
 if any, and ends by the signal (status 128 + N).
 
