@@ -2,6 +2,8 @@
 
 #include "app/ListingHighlighter.h"
 #include "app/ListingText.h"
+#include "objects/ListingPlaces.h"
+#include "objects/MatchStatement.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -10,6 +12,9 @@
 #include <QTextDocument>
 #include <QThread>
 
+#include <string>
+#include <string_view>
+
 namespace vo::app {
 
 namespace {
@@ -17,9 +22,22 @@ namespace {
 // What a line of the display knows beside its text.
 class LineFacts : public QTextBlockUserData {
   public:
-    explicit LineFacts(std::int64_t At) : Offset(At) {}
+    LineFacts(std::int64_t At, bool Cut) : Offset(At), Prefixed(Cut) {}
     std::int64_t Offset;
+    // The line's statement prefix ("00F0: ") was taken off for the display,
+    // where the margin shows the offset; the listing's line has it.
+    bool Prefixed;
 };
+
+// The statement prefix a raw listing's line at Offset begins with, or
+// nothing.
+std::string PrefixOf(std::string_view Line, std::int64_t Offset) {
+    if (Offset == NoOffset || StatementOffset(Line) != Offset)
+        return {};
+    std::string Prefix;
+    AppendOffsetPrefix(Prefix, static_cast<std::size_t>(Offset));
+    return Line.starts_with(Prefix) ? Prefix : std::string();
+}
 
 } // namespace
 
@@ -41,12 +59,28 @@ std::unique_ptr<QTextDocument> BuildDisplayDocument(const Listing& Lines,
     // never runs again over the whole text on the thread that shows it.
     auto* Colours = new ListingHighlighter(Document.get(), GameKeywords(), Palette);
     QCoreApplication::sendPostedEvents(Colours, QEvent::MetaCall);
-    Document->setPlainText(ListingToText(Lines));
+    // Each offset shows once: in the margin, not again as the prefix of a
+    // raw statement line.
+    std::vector<bool> Prefixed(Lines.size(), false);
+    Listing Shown;
+    const Listing* Text = &Lines;
+    if (!Offsets.empty()) {
+        Shown = Lines;
+        for (std::size_t i = 0; i < Shown.size() && i < Offsets.size(); ++i) {
+            const std::size_t Cut = PrefixOf(Shown[i], Offsets[i]).size();
+            if (Cut > 0) {
+                Shown[i].erase(0, Cut);
+                Prefixed[i] = true;
+            }
+        }
+        Text = &Shown;
+    }
+    Document->setPlainText(ListingToText(*Text));
     if (!Offsets.empty()) {
         QTextBlock Block = Document->firstBlock();
         for (std::size_t i = 0; i < Offsets.size() && Block.isValid(); ++i, Block = Block.next())
             if (Offsets[i] != NoOffset)
-                Block.setUserData(new LineFacts(Offsets[i]));
+                Block.setUserData(new LineFacts(Offsets[i], Prefixed[i]));
     }
     Document->setUndoRedoEnabled(true);
     Document->setModified(false);
@@ -58,6 +92,22 @@ std::unique_ptr<QTextDocument> BuildDisplayDocument(const Listing& Lines,
 std::int64_t BlockOffset(const QTextBlock& Block) {
     const auto* Facts = dynamic_cast<const LineFacts*>(Block.userData());
     return Facts != nullptr ? Facts->Offset : NoOffset;
+}
+
+QString ListingTextOf(const QTextDocument& Document) {
+    QString Text;
+    for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {
+        if (Block != Document.firstBlock())
+            Text += QLatin1Char('\n');
+        const auto* Facts = dynamic_cast<const LineFacts*>(Block.userData());
+        if (Facts != nullptr && Facts->Prefixed) {
+            std::string Prefix;
+            AppendOffsetPrefix(Prefix, static_cast<std::size_t>(Facts->Offset));
+            Text += QString::fromLatin1(Prefix);
+        }
+        Text += Block.text();
+    }
+    return Text;
 }
 
 std::size_t DocumentLines::Count() const {

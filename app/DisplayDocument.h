@@ -4,9 +4,10 @@
 // read line by line by the listing readers.
 #pragma once
 
-#include "objects/ListingReading.h"
 #include "common/VOTypes.h"
+#include "objects/ListingReading.h"
 
+#include <QString>
 #include <QTextBlock>
 
 #include <cstdint>
@@ -21,13 +22,18 @@ class QThread;
 namespace vo::app {
 
 // Builds the document of Lines, keeping Offsets (one a line, or none at all)
-// on its lines, laid out for a plain text editor in Font without wrapping
-// lines, and coloured for Palette. Runs on any thread; the document it returns belongs to Owner's
-// thread, ready to be shown there, with nothing to undo and no edits.
+// on its lines (a raw statement line shown without its offset prefix), laid out for a plain text
+// editor in Font without wrapping lines, and coloured for Palette. Runs on any thread; the document
+// it returns belongs to Owner's thread, ready to be shown there, with nothing to undo and no edits.
 std::unique_ptr<QTextDocument> BuildDisplayDocument(const Listing& Lines,
                                                     const std::vector<std::int64_t>& Offsets,
                                                     const QFont& Font, const QPalette& Palette,
                                                     QThread* Owner);
+
+// The text of the listing such a document shows, lines joined by line
+// feeds: a raw statement line with the offset prefix the display leaves to
+// the margin ("00F0: "), every other line as shown.
+QString ListingTextOf(const QTextDocument& Document);
 
 // The file offset kept on a line of such a document; NoOffset for none.
 std::int64_t BlockOffset(const QTextBlock& Block);

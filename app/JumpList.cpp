@@ -42,8 +42,8 @@ void JumpList::ShowJumps(const QString& Title, const std::vector<std::size_t>& L
         const QString Text = i < static_cast<std::size_t>(Texts.size())
                                  ? Texts[static_cast<qsizetype>(i)].trimmed()
                                  : QString();
-        auto* Item =
-            new QListWidgetItem(QStringLiteral("%1: %2").arg(Lines[i] + 1, 6).arg(Text), lstJumps);
+        auto* Item = new QListWidgetItem(Text, lstJumps);
+        Item->setToolTip(QStringLiteral("Line %1").arg(Lines[i] + 1));
         Item->setData(LineDataRole, static_cast<int>(Lines[i]));
     }
 }

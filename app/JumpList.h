@@ -20,7 +20,8 @@ class JumpList : public QWidget {
     QLabel* lblJumpsTitle;
     QListWidget* lstJumps;
 
-    // Lists Lines (line numbers from 0, with their text) under Title.
+    // Lists Lines (line numbers from 0), each shown as its text in Texts
+    // (its offset and statement), under Title.
     void ShowJumps(const QString& Title, const std::vector<std::size_t>& Lines,
                    const QStringList& Texts);
     // The listed lines, in order.

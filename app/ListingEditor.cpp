@@ -19,6 +19,8 @@ namespace {
 
 constexpr int MarginPadding = 4;
 constexpr int MinimumOffsetDigits = 4;
+// The bytes of a statement the margin shows; a longer one ends in "+".
+constexpr int MostBytesShown = 6;
 
 class ListingMargin : public QWidget {
   public:
@@ -89,6 +91,14 @@ void ListingEditor::ShowDocument(std::unique_ptr<QTextDocument> Document, bool O
         for (QTextBlock Block = Document->firstBlock(); Block.isValid(); Block = Block.next())
             Highest = std::max(Highest, BlockOffset(Block));
     OffsetDigits = std::max(MinimumOffsetDigits, HexDigits(Highest));
+    Starts.clear();
+    if (ShowOffsets) {
+        for (QTextBlock Block = Document->firstBlock(); Block.isValid(); Block = Block.next())
+            if (const std::int64_t At = BlockOffset(Block); At != NoOffset)
+                Starts.push_back(At);
+        std::sort(Starts.begin(), Starts.end());
+        Starts.erase(std::unique(Starts.begin(), Starts.end()), Starts.end());
+    }
     // The editor's first document belongs to its text control, which
     // deletes it when it is replaced; the ones shown since are the editor's.
     QTextDocument* Old = document();
@@ -118,7 +128,65 @@ int ListingEditor::NumbersWidth(int Lines) const {
 int ListingEditor::OffsetsWidth() const {
     if (!ShowOffsets)
         return 0;
-    return 3 * MarginPadding + fontMetrics().horizontalAdvance(QLatin1Char('9')) * OffsetDigits;
+    return 3 * MarginPadding +
+           fontMetrics().horizontalAdvance(QLatin1Char('9')) * (OffsetDigits + MachineChars());
+}
+
+int ListingEditor::MachineChars() const {
+    int Chars = 0;
+    if (ShowAddresses && LoadsAt)
+        Chars += 6; // " $5BB0"
+    if (ShowBytes && Code != nullptr)
+        Chars += 1 + 3 * MostBytesShown; // " A9 01 ... 60+"
+    return Chars;
+}
+
+void ListingEditor::SetMachine(std::optional<std::uint16_t> LoadBase, const VOByteArray* Bytes) {
+    LoadsAt = LoadBase;
+    Code = Bytes;
+    UpdateMarginWidth();
+    Margin->update();
+}
+
+void ListingEditor::ShowMachineColumns(bool Addresses, bool Bytes) {
+    ShowAddresses = Addresses;
+    ShowBytes = Bytes;
+    UpdateMarginWidth();
+    Margin->update();
+}
+
+// The bytes of the statement at Offset: up to the next statement's offset
+// (or the end of the file), the first few of a long one, "+" for the rest.
+QString ListingEditor::StatementBytes(std::int64_t Offset) const {
+    if (Code == nullptr || Offset < 0 || static_cast<std::size_t>(Offset) >= Code->size())
+        return {};
+    const auto Next = std::upper_bound(Starts.begin(), Starts.end(), Offset);
+    const auto End = static_cast<std::size_t>(
+        Next == Starts.end() ? static_cast<std::int64_t>(Code->size()) : *Next);
+    QStringList Hex;
+    const std::size_t Start = static_cast<std::size_t>(Offset);
+    for (std::size_t i = Start; i < std::min(End, Code->size()); ++i) {
+        if (Hex.size() == MostBytesShown) {
+            Hex.last() += QLatin1Char('+');
+            break;
+        }
+        Hex.append(QString::number((*Code)[i], 16).toUpper().rightJustified(2, QLatin1Char('0')));
+    }
+    return Hex.join(QLatin1Char(' '));
+}
+
+QString ListingEditor::MachineText(int Line) const {
+    const std::int64_t Offset = ShowOffsets ? LineOffset(Line) : NoOffset;
+    if (Offset == NoOffset)
+        return {};
+    QStringList Parts;
+    if (ShowAddresses && LoadsAt)
+        Parts.append(
+            QStringLiteral("$") +
+            QString::number(*LoadsAt + Offset, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    if (ShowBytes && Code != nullptr)
+        Parts.append(StatementBytes(Offset));
+    return Parts.join(QLatin1Char(' '));
 }
 
 int ListingEditor::FoldMarksWidth() const {
@@ -382,9 +450,12 @@ void ListingEditor::PaintMargin(QPaintEvent* Event) {
                              QString::number(Line + 1));
             const QString Offset = OffsetText(Line);
             if (!Offset.isEmpty()) {
+                QString Shown = Offset;
+                if (const QString Machine = MachineText(Line); !Machine.isEmpty())
+                    Shown += QLatin1Char(' ') + Machine;
                 Painter.setPen(palette().color(QPalette::Text));
                 Painter.drawText(OffsetsLeft, Top, OffsetsRight - OffsetsLeft, LineHeight,
-                                 Qt::AlignRight, Offset);
+                                 Qt::AlignLeft, Shown);
             }
             if (HeadsFold(Block.text().toStdString())) {
                 // A triangle pointing right when folded, down when open.

@@ -5,6 +5,8 @@
 // on stays marked, and Ctrl+click asks to follow the jump on a line.
 #pragma once
 
+#include "common/VOTypes.h"
+
 #include <QList>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -13,6 +15,7 @@ class QTimer;
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vo::app {
@@ -42,6 +45,16 @@ class ListingEditor : public QPlainTextEdit {
     QString OffsetText(int Line) const;
     // The offset kept on line Line, or NoOffset.
     std::int64_t LineOffset(int Line) const;
+
+    // The machine's view beside the offsets: the loaded file's bytes and the
+    // address it loads at (none for a file that is no object file), and
+    // whether the margin shows each statement's machine address ("$5BB0")
+    // and its bytes in hex. Code must outlive the documents shown.
+    void SetMachine(std::optional<std::uint16_t> LoadBase, const VOByteArray* Code);
+    void ShowMachineColumns(bool Addresses, bool Bytes);
+    // The margin's text for them on line Line: "$5BB0", "A9 01 8D 34 12 60",
+    // both, or empty (not shown, or a line from no statement).
+    QString MachineText(int Line) const;
 
     // Puts the cursor at the start of line Line (from 0), unfolding what
     // hides it, and shows it in the middle of the view.
@@ -106,7 +119,17 @@ class ListingEditor : public QPlainTextEdit {
 
     QWidget* Margin;
     QTimer* WidthSettling;
+    int MachineChars() const;
+    QString StatementBytes(std::int64_t Offset) const;
+
     bool ShowOffsets = false;
+    std::optional<std::uint16_t> LoadsAt;
+    const VOByteArray* Code = nullptr;
+    bool ShowAddresses = false;
+    bool ShowBytes = false;
+    // The offsets of the document's lines, in order, once each: where each
+    // statement's bytes end.
+    std::vector<std::int64_t> Starts;
     int OffsetDigits = 4;
     int Landed = -1;
     std::vector<int> Partners;

@@ -311,6 +311,7 @@ void TVOMainForm::ShowListing(ShownListing& Shown) {
     {
         const QScopedValueRollback Quiet(Replacing, true);
         OutputDisplay->ShowDocument(std::move(Shown.Document), Shown.HasOffsets);
+        OutputDisplay->SetMachine(LoadBaseShown(), &LoadedData);
     }
     OutlineTimer->stop();
     Places.Clear();
@@ -323,7 +324,7 @@ void TVOMainForm::ShowListing(ShownListing& Shown) {
 }
 
 Listing TVOMainForm::DisplayLines() const {
-    return TextToListing(OutputDisplay->document()->toRawText());
+    return TextToListing(ListingTextOf(*OutputDisplay->document()));
 }
 
 void TVOMainForm::SetDisplayLines(const Listing& Lines) {

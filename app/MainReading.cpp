@@ -44,10 +44,15 @@ void TVOMainForm::GoToClick() {
     const QString Typed = Questions->AskGoTo(this);
     if (Typed.isEmpty())
         return;
-    const std::optional<std::uint32_t> Offset = PlaceOffset(ToBytes(Typed));
+    // In an object listing, $5BB0 is a machine address, as 6502 code
+    // writes one.
+    const std::optional<std::uint16_t> Base = LoadBaseShown();
+    const std::optional<std::uint32_t> Offset =
+        Base ? MachinePlaceOffset(ToBytes(Typed), *Base) : PlaceOffset(ToBytes(Typed));
     if (!Offset) {
-        ShowMessage(
-            QStringLiteral("\"%1\" names no label (Label0123) or file offset (0x0123)").arg(Typed));
+        ShowMessage(QStringLiteral("\"%1\" names no label (Label0123), file offset (0x0123) or "
+                                   "machine address ($5BB0) of this listing")
+                        .arg(Typed));
         return;
     }
     const std::optional<std::size_t> Line =
@@ -95,8 +100,14 @@ void TVOMainForm::JumpsHereClick() {
     }
     const std::vector<std::size_t> Found = JumpsTo(Lines, *To);
     QStringList Texts;
-    for (const std::size_t From : Found)
-        Texts.append(FromBytes(Lines.Text(From)));
+    // Each jump by the offset of its statement, as a disassembler lists
+    // references; a line from no statement by its number.
+    for (const std::size_t From : Found) {
+        const std::int64_t At = LineOffset(Lines, From);
+        const QString Where =
+            At == NoOffset ? QStringLiteral("line %1").arg(From + 1) : HexOffset(At);
+        Texts.append(Where + QStringLiteral(": ") + FromBytes(Lines.Text(From)).trimmed());
+    }
     const QString Name = To->Label.empty() ? HexOffset(*To->Offset) : FromBytes(To->Label);
     const QString Title = Found.size() == 1
                               ? QStringLiteral("1 line jumps to %1 (line %2)")

@@ -16,6 +16,7 @@
 #include "app/StatusField.h"
 #include "common/KitFiles.h"
 #include "fileio/FileIO.h"
+#include "objects/ObjectFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,6 +123,8 @@ const QString GeometryKey = QStringLiteral("Window/Geometry");
 const QString StateKey = QStringLiteral("Window/State");
 const QString ImageDockKey = QStringLiteral("Window/ImageFilesShown");
 const QString ShowAllKey = QStringLiteral("Window/OutlineShowsAll");
+const QString AddressesKey = QStringLiteral("View/MachineAddresses");
+const QString BytesKey = QStringLiteral("View/StatementBytes");
 
 } // namespace
 
@@ -396,6 +399,14 @@ void TVOMainForm::CreateActions() {
                    "Tidy up the code or leave as direct decompile");
     actTidyCode->setCheckable(true);
     actTidyCode->setChecked(cbTidyCode->isChecked());
+    actShowAddresses = MakeAction("actShowAddresses", "Machine &Addresses",
+                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+                                  "Shows the machine address of each statement beside its offset");
+    actShowAddresses->setCheckable(true);
+    actShowBytes = MakeAction("actShowBytes", "Statement &Bytes",
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
+                              "Shows the bytes of each statement in hexadecimal");
+    actShowBytes->setCheckable(true);
     actFold = MakeAction("actFold", "&Fold", QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
                          "Folds the IF block, handler or character at the cursor");
     actUnfold = MakeAction("actUnfold", "&Unfold", QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
@@ -466,6 +477,8 @@ void TVOMainForm::CreateMenus() {
     ShowJumps->setObjectName(QStringLiteral("actShowJumps"));
     menuView->addActions({ShowImage, ShowOutline, ShowMessages, ShowJumps});
     menuView->addSeparator();
+    menuView->addActions({actShowAddresses, actShowBytes});
+    menuView->addSeparator();
     menuView->addActions({actFold, actUnfold, actFoldAll, actUnfoldAll});
 
     menuGo = menuBar()->addMenu(QStringLiteral("&Go"));
@@ -530,6 +543,11 @@ void TVOMainForm::ConnectActions() {
     actCut->setEnabled(false);
     actCopy->setEnabled(false);
 
+    for (QAction* Column : {actShowAddresses, actShowBytes})
+        connect(Column, &QAction::toggled, this, [this] {
+            OutputDisplay->ShowMachineColumns(actShowAddresses->isChecked(),
+                                              actShowBytes->isChecked());
+        });
     connect(actFold, &QAction::triggered, this, [this] {
         const DocumentLines Lines(*OutputDisplay->document());
         if (const auto Head = FoldAround(Lines, static_cast<std::size_t>(CursorLine())))
@@ -640,6 +658,13 @@ int TVOMainForm::LineCount() const {
     return OutputDisplay->document()->isEmpty() ? 0 : OutputDisplay->blockCount();
 }
 
+std::optional<std::uint16_t> TVOMainForm::LoadBaseShown() const {
+    const std::optional<FileKind> Kit = KitKindOf(Model.Kind());
+    if (!Kit || !IsObjectFile(*Kit))
+        return std::nullopt;
+    return LoadBase(VariantNumber(VariantOf(*Kit)));
+}
+
 int TVOMainForm::CursorLine() const {
     return OutputDisplay->textCursor().blockNumber();
 }
@@ -687,6 +712,8 @@ void TVOMainForm::RestoreLayout() {
         restoreState(State);
     ImageDockWanted = Settings->value(ImageDockKey, true).toBool();
     Outline->SetShowAll(Settings->value(ShowAllKey, false).toBool());
+    actShowAddresses->setChecked(Settings->value(AddressesKey, false).toBool());
+    actShowBytes->setChecked(Settings->value(BytesKey, false).toBool());
     // The image's files show when an image is open.
     ImageDock->setVisible(ImageDockWanted && Model.Image() != nullptr);
 }
@@ -696,6 +723,8 @@ void TVOMainForm::SaveLayout() {
     Settings->setValue(StateKey, saveState());
     Settings->setValue(ImageDockKey, ImageDockWanted);
     Settings->setValue(ShowAllKey, Outline->ShowsAll());
+    Settings->setValue(AddressesKey, actShowAddresses->isChecked());
+    Settings->setValue(BytesKey, actShowBytes->isChecked());
 }
 
 void TVOMainForm::showEvent(QShowEvent* Event) {

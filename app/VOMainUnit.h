@@ -218,6 +218,8 @@ class TVOMainForm : public QMainWindow {
     QAction* actFindNext;
     QAction* actFindPrevious;
     QAction* actTidyCode;
+    QAction* actShowAddresses;
+    QAction* actShowBytes;
     QAction* actFold;
     QAction* actUnfold;
     QAction* actFoldAll;
@@ -291,6 +293,8 @@ class TVOMainForm : public QMainWindow {
     void FollowCursor();
     void ReadOutlineAgain();
     int LineCount() const;
+    // Where the loaded object file loads; nothing for any other document.
+    std::optional<std::uint16_t> LoadBaseShown() const;
     int CursorLine() const;
 
     std::optional<std::size_t> ConfirmTokenise(const Listing& Lines, const QString& Path);

@@ -71,6 +71,16 @@ std::optional<std::uint32_t> PlaceOffset(std::string_view Target) {
     return HexNumber(Text, false);
 }
 
+std::optional<std::uint32_t> MachinePlaceOffset(std::string_view Target, std::uint16_t LoadBase) {
+    const std::string_view Text = Trimmed(Target);
+    if (!Text.starts_with('$'))
+        return PlaceOffset(Text);
+    const std::optional<std::uint32_t> Address = HexNumber(Text.substr(1), false);
+    if (!Address || *Address < LoadBase)
+        return std::nullopt;
+    return *Address - LoadBase;
+}
+
 std::optional<std::size_t> FindPlace(const Listing& Lines, std::string_view Target) {
     const std::optional<std::uint32_t> Offset = PlaceOffset(Target);
     if (!Offset)

@@ -22,6 +22,12 @@ std::optional<std::uint32_t> StatementOffset(std::string_view Line);
 // Nothing for any other text.
 std::optional<std::uint32_t> PlaceOffset(std::string_view Target);
 
+// The same for the listing of an object file loaded at LoadBase, where
+// "$5BB0" is a machine address, as 6502 code writes one: the offset it
+// stands for, nothing for an address below LoadBase. Other targets as
+// PlaceOffset reads them.
+std::optional<std::uint32_t> MachinePlaceOffset(std::string_view Target, std::uint16_t LoadBase);
+
 // The index of the line a go-to target leads to: the line placing its label
 // ("LABEL Label0123", after any indent; a tidied listing), else the statement
 // line at its offset (a raw listing), else the statement line whose bytes

@@ -30,11 +30,13 @@ using namespace vo::app::test;
 namespace {
 
 // The first line at or after From that holds Text, or -1.
+// The first line from From on of the listing (as saved, a raw statement
+// line with its offset prefix) that holds Text, or -1.
 int LineOf(const TVOMainForm& Form, const QString& Text, int From = 0) {
-    for (QTextBlock Block = Form.OutputDisplay->document()->findBlockByNumber(From);
-         Block.isValid(); Block = Block.next())
-        if (Block.text().contains(Text))
-            return Block.blockNumber();
+    const Listing Lines = Form.DisplayLines();
+    for (std::size_t i = static_cast<std::size_t>(From); i < Lines.size(); ++i)
+        if (QString::fromStdString(Lines[i]).contains(Text))
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -179,6 +181,69 @@ class ReadingTest : public QObject {
         Act(*Raw.Form, "actJumpsHere")->trigger();
         QCOMPARE(Part<JumpList>(*Raw.Form)->ListedLines(),
                  std::vector<int>{LineOf(*Raw.Form, "012B: IF CHANCE(12.5%) GOTO 0x00F0")});
+        // Each jump is listed by its statement's offset and text.
+        QListWidget* RawList = Part<JumpList>(*Raw.Form)->lstJumps;
+        QCOMPARE(RawList->item(0)->text(), QStringLiteral("0x012B: IF CHANCE(12.5%) GOTO 0x00F0"));
+    }
+
+    // The machine's view: beside each statement's offset, its machine
+    // address (the load base of the file's variant and the offset) and its
+    // bytes, each a View toggle kept for the next start; Go to takes the
+    // address as $5BB0.
+    void machineAddressesAndBytes() {
+        const QString Settings = Dir.filePath("machine/settings.ini");
+        const VOByteArray Bytes = tools::MakeSampleGame(EVariant);
+        const QString Path = PlaceFile(Dir, "machine/eO.GAME", Bytes);
+        {
+            DrivenForm Driven(Settings);
+            TVOMainForm& Form = *Driven.Form;
+            Form.cbTidyCode->setChecked(false);
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            DropFiles(&Form, {Path});
+            ListingEditor* Editor = Form.OutputDisplay;
+            const int Loop = LineOf(Form, "00F0: ");
+            const int Next = LineOf(Form, ": ", Loop + 1);
+            QVERIFY(Loop > 0 && Next > Loop);
+            const std::int64_t NextOffset = Editor->LineOffset(Next);
+            QCOMPARE(Editor->MachineText(Loop), QString());
+            const int Narrow = Editor->LineNumberAreaWidth();
+
+            Act(Form, "actShowAddresses")->trigger();
+            QCOMPARE(Editor->MachineText(Loop), QStringLiteral("$4A80")); // 0x4990 + 0x00F0
+            QCOMPARE(Editor->MachineText(0), QString());                  // the author line
+            Act(Form, "actShowBytes")->trigger();
+            QStringList Hex;
+            for (std::int64_t i = 0xF0; i < std::min<std::int64_t>(NextOffset, 0xF0 + 6); ++i)
+                Hex.append(QString::number(Bytes[static_cast<std::size_t>(i)], 16)
+                               .toUpper()
+                               .rightJustified(2, '0'));
+            QString Expected = Hex.join(' ');
+            if (NextOffset - 0xF0 > 6)
+                Expected += '+';
+            QCOMPARE(Editor->MachineText(Loop), "$4A80 " + Expected);
+            QVERIFY(Editor->LineNumberAreaWidth() > Narrow);
+
+            Driven.Script->GoToAnswer = "$4A80";
+            Act(Form, "actGoTo")->trigger();
+            QCOMPARE(CursorLine(Form), Loop);
+            Driven.Script->GoToAnswer = "$0100"; // below the load base
+            Act(Form, "actGoTo")->trigger();
+            QCOMPARE(CursorLine(Form), Loop);
+            QVERIFY2(Form.Status().Message.contains("machine address"),
+                     qPrintable(Form.Status().Message));
+            QVERIFY(Form.close());
+        }
+        DrivenForm Driven(Settings);
+        TVOMainForm& Form = *Driven.Form;
+        Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form));
+        QVERIFY(Act(Form, "actShowAddresses")->isChecked());
+        QVERIFY(Act(Form, "actShowBytes")->isChecked());
+        // A token file has no addresses or bytes to show.
+        DropFiles(&Form, {PlaceFile(Dir, "machine/T.GAME", SampleTokenFile())});
+        for (int Line = 0; Line < Form.OutputDisplay->blockCount(); ++Line)
+            QCOMPARE(Form.OutputDisplay->MachineText(Line), QString());
     }
 
     // The outline lists the characters with their handlers, follows the
@@ -335,13 +400,20 @@ class ReadingTest : public QObject {
         TVOMainForm& Form = *Driven.Form;
         ListingEditor* Editor = Form.OutputDisplay;
         QVERIFY(Editor->OffsetsShown());
+        // Each offset shows once, in the margin: the line's text goes on
+        // without it, and the listing saved has it as decompiled.
+        const Listing Lines = Form.DisplayLines();
+        QVERIFY(Lines ==
+                DecompileListing(tools::MakeSampleGame(BaseVariant), BaseVariant, false).Lines);
         int Statements = 0;
-        for (QTextBlock Block = Editor->document()->firstBlock(); Block.isValid();
-             Block = Block.next()) {
-            const std::optional<std::uint32_t> Offset = StatementOffset(Block.text().toStdString());
+        QTextBlock Block = Editor->document()->firstBlock();
+        for (std::size_t i = 0; i < Lines.size(); ++i, Block = Block.next()) {
+            const std::optional<std::uint32_t> Offset = StatementOffset(Lines[i]);
             const QString Expected =
                 Offset ? QString::number(*Offset, 16).toUpper().rightJustified(4, '0') : QString();
-            QCOMPARE(Editor->OffsetText(Block.blockNumber()), Expected);
+            QCOMPARE(Editor->OffsetText(static_cast<int>(i)), Expected);
+            const QString Line = QString::fromStdString(Lines[i]);
+            QCOMPARE(Block.text(), Offset ? Line.mid(Expected.size() + 2) : Line);
             Statements += Offset ? 1 : 0;
         }
         QVERIFY(Statements > 50);
