@@ -33,14 +33,7 @@ std::optional<disk::ImageRef> ImageFileOf(const QString& Path) {
 }
 
 std::optional<FileKind> KindSavedAs(const QString& Path) {
-    const std::optional<disk::ImageRef> Ref = ImageFileOf(Path);
-    if (!Ref)
-        return KindFromName(ToBytes(Path));
-    std::string Why;
-    const std::optional<disk::DiscName> Name = disk::ParseDiscName(Ref->Name, Why);
-    if (!Name)
-        return std::nullopt;
-    return KindFromFileName(disk::KindName(Name->Directory, Name->Name));
+    return disk::KindOfTarget(ToBytes(Path), QFileInfo::exists(Path));
 }
 
 namespace {

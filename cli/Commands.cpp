@@ -56,7 +56,9 @@ constexpr OptionInfo TokeniseOptions[] = {
      "a disc image; \"-\" is standard output"},
     {"--out-dir", "DIR", false,
      "write the token file of each LISTING into DIR, mirroring where it came from (see above)"},
-    {"--force", "", false, "replace a locked file in a disc image"},
+    {"--force", "", false,
+     "write OUT even when its name tells an object file, and replace a locked file in a disc "
+     "image"},
     Jobs,
 };
 constexpr OptionInfo ConvertOptions[] = {
@@ -77,7 +79,9 @@ constexpr OptionInfo PutOptions[] = {
     {"--as", "NAME", false,
      "the disc name D.NAME of the one FILE (of standard input, \"-\"), instead of the name in "
      "its sidecar or its own file name"},
-    {"--force", "", false, "replace locked files"},
+    {"--force", "", false,
+     "replace locked files, and put a file under a name (--as) that tells another kind than "
+     "its own"},
     {"--dry-run", "", false,
      "write nothing; print what would be written, where, and with which addresses"},
 };
@@ -86,6 +90,7 @@ constexpr OptionInfo ExtractOptions[] = {
      "write the one file to FILE, and its sidecar to FILE.inf; IMAGE:NAME writes it into a disc "
      "image; \"-\" writes the file alone to standard output"},
     {"--out-dir", "DIR", false, "write the files and their sidecars into DIR (default: .)"},
+    {"--force", "", false, "with -o, write FILE even when its name tells another kind of file"},
 };
 constexpr OptionInfo LsOptions[] = {
     {"--as", "LAYOUT", false,
@@ -115,7 +120,8 @@ constexpr std::string_view ConvertSynopses[] = {"convert FILE -o OUT [--as O|eO]
 constexpr std::string_view PutSynopses[] = {
     "put IMAGE[:SIDE] FILE... [--as NAME] [--force] [--dry-run]"};
 constexpr std::string_view ExtractSynopses[] = {
-    "extract IMAGE[:SIDE]:NAME... [-o FILE | --out-dir DIR]", "extract IMAGE --out-dir DIR"};
+    "extract IMAGE[:SIDE]:NAME... [-o FILE [--force] | --out-dir DIR]",
+    "extract IMAGE --out-dir DIR"};
 constexpr std::string_view LsSynopses[] = {"ls IMAGE[:SIDE] [--as ssd|dsd]"};
 constexpr std::string_view RemoveSynopses[] = {"rm IMAGE[:SIDE]:NAME... [--force]"};
 constexpr std::string_view RenameSynopses[] = {"rename IMAGE[:SIDE]:NAME NEW [--force]"};
@@ -154,7 +160,9 @@ says so on standard error.)",
 in a line feed, a carriage return and line feed, or a carriage return alone
 (as the 8-bit machine writes text). LISTING may be a file of a disc image,
 IMAGE:NAME, and OUT one to write, IMAGE:NAME or IMAGE:SIDE:NAME (see vo put
-for the addresses it gets).
+for the addresses it gets). An OUT whose name tells an object file (O.GAME,
+GAMES.ssd:O.GAME) is refused unless --force is given: a token file is not
+written over a game's object file.
 
 What a token file cannot hold is written without it, and each such thing is
 named on standard error with its line, "vo: LISTING:LINE: warning: ...": a

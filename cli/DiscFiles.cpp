@@ -188,6 +188,18 @@ int RunPut(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ost
                                      : From.Inf       ? From.Inf->Name
                                                       : std::string(FileNamePart(Path));
         From.Name = ParseName(NameText, Path == "-" ? StandardInputName : Path);
+        if (Args.Has("--as") && !Force) {
+            const std::optional<FileKind> Own = From.Inf
+                                                    ? KindFromFileName(disk::InfKindName(*From.Inf))
+                                                : Path == "-" ? std::nullopt
+                                                              : KindFromName(Path);
+            if (Own)
+                if (const auto Why = WrittenNameMismatch(
+                        KindFromFileName(disk::KindName(From.Name.Directory, From.Name.Name)), *Own,
+                        Path))
+                    throw UsageError(NameText + ": " + *Why +
+                                     ", or give --force to put it under this name");
+        }
         From.Data = ReadInput(Path, In);
         Sources.push_back(std::move(From));
     }
@@ -242,6 +254,13 @@ int RunExtract(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std:
         const Extracted File = ExtractEntry(Ref->Image, Layout, Bytes, *Entry);
         const std::string Target = Args.Value("-o");
         std::error_code Error;
+        const std::optional<FileKind> Kind =
+            KindFromFileName(disk::KindName(Entry->Directory, Entry->Name));
+        if (Kind && Target != "-" && !Args.Has("--force"))
+            if (const auto Why = WrittenNameMismatch(
+                    disk::KindOfTarget(Target, fs::exists(Target, Error)), *Kind, File.Shown))
+                throw UsageError(Target + ": " + *Why +
+                                 ", or give --force to write it under this name");
         if (Target == "-" || (!fs::exists(Target, Error) && disk::ParseImageRef(Target))) {
             WriteKitFile(Target, File.Data, false, Out);
             return 0;

@@ -7,7 +7,6 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/DiscFiles.h"
-#include "fileio/FileIO.h"
 #include "cli/Help.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
@@ -16,6 +15,7 @@
 #include "convert/Convert.h"
 #include "disk/DiscWrite.h"
 #include "disk/ImageRef.h"
+#include "fileio/FileIO.h"
 #include "tokens/TokenFile.h"
 
 #include <algorithm>
@@ -79,35 +79,31 @@ bool IntoFolder(const ParsedArgs& Args, std::string_view Several) {
     return false;
 }
 
+// The kind a target's name tells: a disc name's for IMAGE:NAME.
+std::optional<FileKind> TargetKind(const std::string& Target) {
+    std::error_code Error;
+    return disk::KindOfTarget(Target, std::filesystem::exists(Target, Error));
+}
+// Refuses an output name that tells another kind than the file written
+// (Said: "the converted file"): the name would say the wrong variant, or
+// the other kind of kit file.
+void CheckWrittenName(const std::string& Target, FileKind Written, std::string_view Said,
+                      const ParsedArgs& Args) {
+    if (Target == "-" || Args.Has("--force"))
+        return;
+    if (const std::optional<std::string> Why =
+            WrittenNameMismatch(TargetKind(Target), Written, Said))
+        throw UsageError(Target + ": " + *Why + ", or give --force to write it under this name");
+}
+
 int RunTokenise(const ParsedArgs& Args, Streams& Io) {
     if (IntoFolder(Args, "listings"))
         return RunTokeniseFiles(Args, Io.In, Io.Err);
+    CheckWrittenName(Args.Value("-o"), FileKind::Token, "the token file", Args);
     const NamedFile Listing = ReadNamedFile(Args.Operands[0], Io.In, Io.Err);
     const VOByteArray Output = TokeniseListing(Listing, Io.Err);
     WriteKitFile(Args.Value("-o"), Output, Args.Has("--force"), Io.Out);
     return 0;
-}
-
-// The kind a target's name tells: a disc name's for IMAGE:NAME.
-std::optional<FileKind> TargetKind(const std::string& Target) {
-    std::error_code Error;
-    if (!std::filesystem::exists(Target, Error))
-        if (const auto Ref = disk::ParseImageRef(Target)) {
-            std::string Why;
-            if (const auto Name = disk::ParseDiscName(Ref->Name, Why))
-                return KindFromFileName(disk::KindName(Name->Directory, Name->Name));
-            return std::nullopt;
-        }
-    return KindFromName(Target);
-}
-
-// Refuses an output name that tells another kind than the converted file's:
-// the name would say the wrong variant, or a token file.
-void CheckConvertedName(const std::string& Target, FileKind Converted, const ParsedArgs& Args) {
-    if (Target == "-" || Args.Has("--force"))
-        return;
-    if (const std::optional<std::string> Why = ConvertedNameMismatch(TargetKind(Target), Converted))
-        throw UsageError(Target + ": " + *Why + ", or give --force to write it under this name");
 }
 
 int RunConvert(const ParsedArgs& Args, Streams& Io) {
@@ -133,7 +129,7 @@ int RunConvert(const ParsedArgs& Args, Streams& Io) {
         throw UsageError(File.Shown + ": read as " + DescribeWithArticle(*Kind) +
                          "; only object files (\"O.\" or \"eO.\", --as O or eO) can be converted");
     const std::string Target = Args.Value("-o");
-    CheckConvertedName(Target, ConvertedKind(*Kind), Args);
+    CheckWrittenName(Target, ConvertedKind(*Kind), "the converted file", Args);
     WarnIfUnlikeKind(File.Shown, File.Data, *Kind, Io.Err);
     VOByteArray Output;
     Convert(Output, File.Data, VariantNumber(VariantOf(*Kind)));

@@ -85,13 +85,18 @@ std::string DescribeWithArticle(FileKind Kind) {
     return (Vowel ? "an " : "a ") + std::string(Description);
 }
 
+std::optional<std::string> WrittenNameMismatch(std::optional<FileKind> Named, FileKind Written,
+                                               std::string_view Said) {
+    if (!Named || *Named == Written || (IsTokenFile(*Named) && IsTokenFile(Written)))
+        return std::nullopt;
+    return "its name tells " + DescribeWithArticle(*Named) + ", but " + std::string(Said) +
+           " is " + DescribeWithArticle(Written) + "; name it with \"" +
+           std::string(AsNameOf(Written)) + ".\"";
+}
+
 std::optional<std::string> ConvertedNameMismatch(std::optional<FileKind> Named,
                                                  FileKind Converted) {
-    if (!Named || *Named == Converted)
-        return std::nullopt;
-    return "its name tells " + DescribeWithArticle(*Named) + ", but the converted file is " +
-           DescribeWithArticle(Converted) + "; name it with \"" + std::string(AsNameOf(Converted)) +
-           ".\"";
+    return WrittenNameMismatch(Named, Converted, "the converted file");
 }
 
 std::string_view Describe(Variant V) {

@@ -91,12 +91,18 @@ std::optional<std::string> ProposedConvertedName(std::string_view Name);
 // before it ("GAME" from the base variant gives "eO.GAME").
 std::string ProposedConvertedName(std::string_view Name, Variant From);
 
-// Why an object file converted to kind Converted should not be written
-// under a name that tells kind Named: it would be read back as another kind
-// ("O.COPY", telling the base variant, for an e-variant object file). One
-// phrase without a full stop: "its name tells an object file (base variant),
-// but the converted file is an object file (e variant); name it with "eO.""
-// Nothing when the name tells Converted or no kind at all.
+// Why a kit file of kind Written (Said: "the converted file", "the token
+// file") should not be written under a name that tells kind Named: it would
+// replace a file of another kind, or be read back as one ("O.GAME" for a
+// token file, "O.COPY", telling the base variant, for an e-variant object
+// file). One phrase without a full stop: "its name tells an object file
+// (base variant), but the converted file is an object file (e variant);
+// name it with "eO."". Nothing when the name tells Written or no kind at
+// all; token files of both variants are alike, so either token prefix suits
+// a token file.
+std::optional<std::string> WrittenNameMismatch(std::optional<FileKind> Named, FileKind Written,
+                                               std::string_view Said);
+// The same for a converted object file.
 std::optional<std::string> ConvertedNameMismatch(std::optional<FileKind> Named, FileKind Converted);
 
 // Whether the path names a listing saved as text: its file-name part ends

@@ -1,6 +1,8 @@
 #include "disk/ImageRef.h"
 
+#include "common/KitFiles.h"
 #include "common/Text.h"
+#include "disk/DiscWrite.h"
 
 namespace vo::disk {
 
@@ -65,6 +67,17 @@ std::optional<ImageOperand> ParseImageOperand(std::string_view Text) {
     if (!Layout || !Side)
         return std::nullopt;
     return ImageOperand{std::string(Text.substr(0, Colon)), *Layout, *Side};
+}
+
+std::optional<FileKind> KindOfTarget(std::string_view Target, bool NamesHostFile) {
+    const std::optional<ImageRef> Ref = NamesHostFile ? std::nullopt : ParseImageRef(Target);
+    if (!Ref)
+        return KindFromName(Target);
+    std::string Why;
+    const std::optional<DiscName> Name = ParseDiscName(Ref->Name, Why);
+    if (!Name)
+        return std::nullopt;
+    return KindFromFileName(KindName(Name->Directory, Name->Name));
 }
 
 std::string ShowImageFile(std::string_view Image, ImageLayout Layout, const CatalogueEntry& Entry) {

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace vo {
+enum class FileKind; // common/KitFiles.h
+}
+
 namespace vo::disk {
 
 // The layout of a disc image told by its extension, .ssd or .dsd in any
@@ -38,6 +42,12 @@ struct ImageOperand {
     int Side = -1; // -1: not given
 };
 std::optional<ImageOperand> ParseImageOperand(std::string_view Text);
+
+// The kind that the name of a file to be written tells: for IMAGE:NAME its
+// disc name's, else the file-name part's of the host path. NamesHostFile
+// says that Target names an existing host file, which is that file whatever
+// it reads as.
+std::optional<FileKind> KindOfTarget(std::string_view Target, bool NamesHostFile);
 
 // How a file of an image is shown: IMAGE:D.NAME, with the side for a
 // double-sided image (IMAGE:1:D.NAME).

@@ -119,5 +119,57 @@ TEST_F(Targets, SidecarFieldsThatDoNotParseAreNamed) {
     EXPECT_EQ(Entry->Load, 0x31900u);
 }
 
+// A kit file is not written under a name that tells another kind, unless
+// --force: neither over a compiled game in an image nor as a new host file.
+TEST_F(Targets, NoKitFileIsWrittenUnderANameOfAnotherKind) {
+    const std::string Data = Token();
+    const std::string Disc =
+        Image("GAMES.ssd", {{'T', "GAME", 0x1900, 0x1900, VOByteArray(Data.begin(), Data.end())},
+                            {'$', "O.GAME", 0x5AC0, 0x5AC0, VOByteArray(300, 0x60)}});
+    const std::string Before = Contents(Disc);
+    const std::string TokenPath = Put("T.GAME", Data);
+    const std::string Listing = PathOf("T.GAME.txt");
+    ASSERT_EQ(Run({"list", TokenPath, "-o", Listing}).Code, 0);
+    const struct {
+        std::vector<std::string> Args;
+        std::string Target; // must not be made, or is the image, unchanged
+        std::string Says;
+    } Cases[] = {
+        {{"tokenise", Listing, "-o", Disc + ":O.GAME"},
+         Disc,
+         ":O.GAME: its name tells an object file (base variant), but the token file is a token "
+         "file; name it with \"T.\", or give --force"},
+        {{"tokenise", Listing, "-o", PathOf("O.X")},
+         PathOf("O.X"),
+         "O.X: its name tells an object file (base variant), but the token file is a token file"},
+        {{"put", Disc, TokenPath, "--as", "O.GAME"},
+         Disc,
+         "O.GAME: its name tells an object file (base variant), but " + TokenPath + " is a token file"},
+        {{"extract", Disc + ":T.GAME", "-o", PathOf("eO.GAME")},
+         PathOf("eO.GAME"),
+         "eO.GAME: its name tells an object file (e variant), but " + Disc +
+             ":T.GAME is a token file"},
+    };
+    for (const auto& C : Cases) {
+        const RunResult R = Run(C.Args);
+        EXPECT_EQ(R.Code, 2) << C.Args[0];
+        EXPECT_THAT(R.Err, HasSubstr(C.Says)) << C.Args[0];
+        if (C.Target == Disc)
+            EXPECT_EQ(Contents(Disc), Before) << C.Args[0];
+        else
+            EXPECT_FALSE(fs::exists(C.Target)) << C.Args[0];
+    }
+    // A name of the same kind, of either token prefix, is written, and so is
+    // any name with --force.
+    EXPECT_EQ(Run({"tokenise", Listing, "-o", PathOf("eT.X")}).Code, 0);
+    for (const auto& C : Cases) {
+        std::vector<std::string> Forced = C.Args;
+        Forced.push_back("--force");
+        const RunResult R = Run(Forced);
+        EXPECT_EQ(R.Code, 0) << C.Args[0] << ": " << R.Err;
+    }
+    EXPECT_EQ(Contents(PathOf("O.X")), Contents(PathOf("eT.X")));
+}
+
 } // namespace
 } // namespace vo::cli

@@ -53,5 +53,20 @@ TEST(KitNamesTest, ConvertedNameMismatch) {
             << Fine;
 }
 
+// A token file must not be written under a name that tells an object file,
+// nor an object file under one that tells a token file; either token prefix
+// suits a token file.
+TEST(KitNamesTest, WrittenNameMismatch) {
+    EXPECT_EQ(WrittenNameMismatch(KindFromFileName("O.GAME"), FileKind::Token, "the token file"),
+              "its name tells an object file (base variant), but the token file is a token "
+              "file; name it with \"T.\"");
+    EXPECT_EQ(WrittenNameMismatch(FileKind::EToken, FileKind::EObject, "the extracted file"),
+              "its name tells a token file (e variant), but the extracted file is an object "
+              "file (e variant); name it with \"eO.\"");
+    for (const char* Fine : {"T.X", "eT.X", "X", "GAME.txt"})
+        EXPECT_EQ(WrittenNameMismatch(KindFromName(Fine), FileKind::Token, "it"), std::nullopt)
+            << Fine;
+}
+
 } // namespace
 } // namespace vo
