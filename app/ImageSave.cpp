@@ -42,6 +42,9 @@ namespace {
 ImageSave PutInto(const disk::ImageRef& Ref, const VOByteArray& Bytes, const VOByteArray& Old) {
     const QString Path = FromBytes(Ref.Image);
     std::string Why;
+    if (Ref.Disc >= 0)
+        NotWritten(Path, "the window writes into no disc of an MMB file: vo tokenise and vo "
+                         "convert with -o MMB:N:NAME do");
     const std::optional<disk::DiscName> Name = disk::ParseDiscName(Ref.Name, Why);
     if (!Name)
         NotWritten(Path, Why);

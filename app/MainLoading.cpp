@@ -59,7 +59,9 @@ void TVOMainForm::FormDropFiles(const QStringList& FileNames) {
 
 void TVOMainForm::OpenPath(const QString& PathOrImageFile) {
     if (!QFileInfo::exists(PathOrImageFile)) {
-        if (const auto Ref = disk::ParseImageRef(ToBytes(PathOrImageFile))) {
+        // The window opens no disc of an MMB file: that path is refused
+        // as a file that is not there.
+        if (const auto Ref = disk::ParseImageRef(ToBytes(PathOrImageFile)); Ref && Ref->Disc < 0) {
             OpenImageFile(QFileInfo(FromBytes(Ref->Image)).absoluteFilePath(), *Ref);
             return;
         }

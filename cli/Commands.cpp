@@ -206,7 +206,10 @@ execution addresses and start sector in hexadecimal, and whether it is
 locked. A damaged catalogue (entries outside the image or overlapping, a
 bad entry count, a name held twice in any letter case) is reported entry by
 entry on standard error, the exit status is 1, and what can still be read
-is listed.)",
+is listed. Of an MMB file (vo ls GAMES.mmb), lists the discs it holds, each
+with its number, state (locked, unlocked, unformatted or invalid) and title,
+after the discs its drives 0 to 3 start with; vo ls GAMES.mmb:N lists the
+catalogue of disc N.)",
      ImageOperand, LsOptions},
     {"check", CheckSynopses,
      "Tell whether each file survives being written back, or converted there and back, and "
@@ -312,7 +315,12 @@ IMAGE:1:NAME looks on side 1 of a .dsd only, IMAGE:NAME on side 0 first. A
 disc name is never split at "/" or "\": IMAGE:T.LEVEL/1 is the file
 T.LEVEL/1, whose listing --out-dir writes as T.LEVEL_1.txt.
 An output file that is a kit file (-o of tokenise, convert and extract) may
-be IMAGE:NAME or IMAGE:SIDE:NAME too: it is written into the image.)"},
+be IMAGE:NAME or IMAGE:SIDE:NAME too: it is written into the image.
+- MMB:N, disc N of an MMB file MMB.mmb, which SD-card interfaces keep up to
+511 discs in (each a single-sided image of 200 KiB), and MMB:N:NAME a file on
+it, wherever an image or IMAGE:NAME is taken. A disc the MMB file's index
+marks locked is refused for writing, one marked unformatted or invalid for
+reading too.)"},
     {"Kinds",
      R"(The kind of FILE is told by the start of its name, the part after the last
 slash or backslash, case-sensitively: "T." and "eT." token files, "O."

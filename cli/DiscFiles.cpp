@@ -1,5 +1,6 @@
 #include "cli/DiscFiles.h"
 
+#include "cli/DiscPlace.h"
 #include "cli/Operands.h"
 #include "cli/TerminalText.h"
 #include "common/KitFiles.h"
@@ -30,26 +31,16 @@ std::string_view AsText(const VOByteArray& Bytes) {
     return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()};
 }
 
-// IMAGE or IMAGE:SIDE, an image to write into or to list.
+// IMAGE, IMAGE:SIDE or MMB:N, an image to write into or to list.
 disk::ImageOperand ParseImageOperand(const std::string& Arg) {
     const auto Operand = disk::ParseImageOperand(Arg);
     if (!Operand)
-        throw UsageError(Arg + ": not a disc image: its name ends in neither .ssd nor .dsd");
+        throw UsageError(Arg + ": not a disc image: its name ends in neither .ssd nor .dsd, nor "
+                               "is it a disc of an MMB file (GAMES.mmb:N)");
     if (Operand->Side >= 0)
         if (const auto Why = disk::NoSuchSide(Operand->Layout, Operand->Side))
             throw UsageError(Arg + ": " + *Why);
     return *Operand;
-}
-
-// Reads the image at Path under its lock, lets Change edit its bytes, and
-// writes them back whole, before the lock is let go, when they changed.
-// Change throws to refuse, and nothing is written.
-void UpdateImage(const std::string& Path, const std::function<void(VOByteArray&)>& Change) {
-    LockedFile Locked = LockedFile::Open(Path, ReadLimit());
-    VOByteArray Image = Locked.Bytes();
-    Change(Image);
-    if (Image != Locked.Bytes())
-        Locked.Replace(Image);
 }
 
 disk::DiscName ParseName(std::string_view Text, std::string_view Shown) {
@@ -151,19 +142,20 @@ void WriteKitFile(const std::string& Target, std::span<const std::uint8_t> Bytes
         WriteOutput(Target, Bytes, Out);
         return;
     }
-    const disk::ImageLayout Layout = *disk::ImageLayoutOf(Ref->Image);
+    const DiscPlace Place = PlaceOf(*Ref);
     const disk::DiscName Name = ParseName(Ref->Name, Target);
-    UpdateImage(Ref->Image, [&](VOByteArray& Image) {
-        disk::EditResult Result = disk::SaveFile(Image, Layout, Ref->Side, Name,
+    UpdateDisc(Place, [&](VOByteArray& Image) {
+        disk::EditResult Result = disk::SaveFile(Image, Place.Layout, Ref->Side, Name,
                                                  VOByteArray(Bytes.begin(), Bytes.end()), Force);
         if (!Result.Done())
-            Refused(Ref->Image, Result);
+            Refused(Place.Name(), Result);
         Image = std::move(Result.Image);
     });
 }
 
 int RunPut(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ostream& Err) {
     const disk::ImageOperand Target = ParseImageOperand(Args.Operands.at(0));
+    const DiscPlace Place = PlaceOf(Target);
     const std::vector<std::string> Files(Args.Operands.begin() + 1, Args.Operands.end());
     if (Args.Has("--as") && Files.size() > 1)
         throw UsageError("--as names one file: give it with one FILE only");
@@ -211,18 +203,18 @@ int RunPut(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std::ost
             const disk::DiscFile File = FileFor(Cat, Side, From.Name, From.Inf, From.Data);
             disk::EditResult Result = disk::PutFile(Image, Target.Layout, Side, File, Force);
             if (!Result.Done())
-                Refused(Target.Image, Result);
-            Planned += WouldDo(Target.Image, Target.Layout, Result);
+                Refused(Place.Name(), Result);
+            Planned += WouldDo(Place.Name(), Target.Layout, Result);
             Image = std::move(Result.Image);
         }
     };
     if (DryRun) {
-        VOByteArray Image = ReadWholeFile(Target.Image, {ReadLimit(), true});
+        VOByteArray Image = ReadDisc(Place);
         PutAll(Image);
         WriteOutput("-", AsBytes(Planned), Out);
         return 0;
     }
-    UpdateImage(Target.Image, PutAll);
+    UpdateDisc(Place, PutAll);
     (void)Err;
     return 0;
 }
@@ -245,13 +237,13 @@ int RunExtract(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std:
         const auto Ref = disk::ParseImageRef(Arg);
         if (!Ref)
             throw UsageError(Arg + ": give one file of a disc image, IMAGE:NAME");
-        const disk::ImageLayout Layout = *disk::ImageLayoutOf(Ref->Image);
-        const VOByteArray Bytes = ReadWholeFile(Ref->Image, {ReadLimit(), true});
-        const disk::Catalogue Cat = disk::ReadCatalogue(Bytes, Layout);
+        const DiscPlace Place = PlaceOf(*Ref);
+        const VOByteArray Bytes = ReadDisc(Place);
+        const disk::Catalogue Cat = disk::ReadCatalogue(Bytes, Place.Layout);
         const disk::CatalogueEntry* Entry = disk::FindEntry(Cat, Ref->Name, Ref->Side);
         if (!Entry)
-            throw FileError(Ref->Image, "no file \"" + Ref->Name + "\" in the catalogue");
-        const Extracted File = ExtractEntry(Ref->Image, Layout, Bytes, *Entry);
+            throw FileError(Place.Name(), "no file \"" + Ref->Name + "\" in the catalogue");
+        const Extracted File = ExtractEntry(Place.Name(), Place.Layout, Bytes, *Entry);
         const std::string Target = Args.Value("-o");
         std::error_code Error;
         const std::optional<FileKind> Kind =
@@ -299,12 +291,14 @@ int RunExtract(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std:
         try {
             std::error_code Error;
             const auto Ref = fs::exists(Arg, Error) ? std::nullopt : disk::ParseImageRef(Arg);
-            const std::string ImagePath = Ref ? Ref->Image : Arg;
-            const auto Layout = disk::ImageLayoutOf(ImagePath);
-            if (!Layout)
+            const auto Whole = Ref ? std::nullopt : disk::ParseImageOperand(Arg);
+            if (!Ref && (!Whole || Whole->Side >= 0))
                 throw UsageError(Arg + ": not a disc image: give IMAGE, or one of its files as "
                                        "IMAGE:NAME");
-            const VOByteArray Bytes = ReadWholeFile(ImagePath, {ReadLimit(), true});
+            const DiscPlace Place = Ref ? PlaceOf(*Ref) : PlaceOf(*Whole);
+            const std::string ImagePath = Place.Name();
+            const std::optional<disk::ImageLayout> Layout = Place.Layout;
+            const VOByteArray Bytes = ReadDisc(Place);
             const disk::Catalogue Cat = disk::ReadCatalogue(Bytes, *Layout);
             if (Ref) {
                 const disk::CatalogueEntry* Entry = disk::FindEntry(Cat, Ref->Name, Ref->Side);
@@ -345,8 +339,7 @@ namespace {
 
 // The files IMAGE[:SIDE]:NAME... of one image.
 struct ImageFiles {
-    std::string Image;
-    disk::ImageLayout Layout = disk::ImageLayout::SingleSided;
+    DiscPlace Place;
     std::vector<disk::ImageRef> Files;
 };
 
@@ -357,14 +350,13 @@ ImageFiles FilesOfOneImage(std::span<const std::string> Args) {
         if (!Ref)
             throw UsageError(Arg + ": give a file of a disc image, IMAGE:NAME or IMAGE:SIDE:NAME");
         if (Named.Files.empty()) {
-            Named.Image = Ref->Image;
-            Named.Layout = *disk::ImageLayoutOf(Ref->Image);
-        } else if (Ref->Image != Named.Image) {
-            throw UsageError(Arg + ": a file of another image than " + Named.Image +
+            Named.Place = PlaceOf(*Ref);
+        } else if (Ref->Image != Named.Place.Path || Ref->Disc != Named.Place.Disc) {
+            throw UsageError(Arg + ": a file of another image than " + Named.Place.Name() +
                              ": give files of one image");
         }
         if (Ref->Side >= 0)
-            if (const auto Why = disk::NoSuchSide(Named.Layout, Ref->Side))
+            if (const auto Why = disk::NoSuchSide(Named.Place.Layout, Ref->Side))
                 throw UsageError(Arg + ": " + *Why);
         Named.Files.push_back(*Ref);
     }
@@ -379,11 +371,11 @@ using FileEdit = disk::EditResult (*)(const VOByteArray& Image, disk::ImageLayou
 int EditFiles(const ParsedArgs& Args, std::span<const std::string> Operands, FileEdit Edit,
               std::string_view Verb) {
     const ImageFiles Named = FilesOfOneImage(Operands);
-    UpdateImage(Named.Image, [&](VOByteArray& Image) {
+    UpdateDisc(Named.Place, [&](VOByteArray& Image) {
         for (const disk::ImageRef& File : Named.Files) {
-            disk::EditResult Result = Edit(Image, Named.Layout, File, Args);
+            disk::EditResult Result = Edit(Image, Named.Place.Layout, File, Args);
             if (!Result.Done())
-                Refused(Named.Image, Result, Verb);
+                Refused(Named.Place.Name(), Result, Verb);
             Image = std::move(Result.Image);
         }
     });
@@ -405,7 +397,7 @@ int Number(const ParsedArgs& Args, std::string_view Option, int Default) {
 int RunListCatalogue(const ParsedArgs& Args, std::istream& In, std::ostream& Out,
                      std::ostream& Err) {
     const std::string& Arg = Args.Operands.at(0);
-    disk::ImageOperand Operand{Arg, disk::ImageLayout::SingleSided, -1};
+    disk::ImageOperand Operand{Arg, disk::ImageLayout::SingleSided, -1, -1};
     if (Args.Has("--as")) {
         const std::string Name = Args.Value("--as");
         if (Name != "ssd" && Name != "dsd")
@@ -414,13 +406,16 @@ int RunListCatalogue(const ParsedArgs& Args, std::istream& In, std::ostream& Out
             Name == "ssd" ? disk::ImageLayout::SingleSided : disk::ImageLayout::DoubleSided;
     } else if (Arg == "-") {
         throw UsageError("reading standard input (\"-\") needs --as ssd or dsd");
+    } else if (disk::IsMmbName(Arg)) {
+        return ListMmb(Arg, Out);
     } else if (disk::ParseImageOperand(Arg)) {
         Operand = ParseImageOperand(Arg);
     } else {
-        throw UsageError(Arg + ": not a disc image: its name ends in neither .ssd nor .dsd; give "
-                               "the layout with --as ssd or dsd");
+        throw UsageError(Arg + ": not a disc image: its name ends in neither .ssd nor .dsd (nor "
+                               ".mmb); give the layout with --as ssd or dsd");
     }
-    const auto Image = LoadImage(Operand.Image, Operand.Layout, In);
+    const auto Image = Operand.Disc >= 0 ? LoadMmbDisc(Operand.Image, Operand.Disc)
+                                         : LoadImage(Operand.Image, Operand.Layout, In);
     const disk::Catalogue& Cat = Image->Catalogue;
     std::string Text;
     for (std::size_t Side = 0; Side < Cat.Sides.size(); ++Side) {
@@ -473,7 +468,7 @@ int RunRename(const ParsedArgs& Args, std::ostream& Err) {
     // The new name may be given as a file of the same image.
     const auto OldRef = disk::ParseImageRef(Old);
     if (const auto NewRef = disk::ParseImageRef(New)) {
-        if (!OldRef || NewRef->Image != OldRef->Image)
+        if (!OldRef || NewRef->Image != OldRef->Image || NewRef->Disc != OldRef->Disc)
             throw UsageError(New + ": a file of another image: vo rename renames a file in its "
                                    "own image; give the new name alone");
         New = NewRef->Name;

@@ -89,10 +89,11 @@ void WriteListing(std::string_view Name, const VOByteArray& Data, FileKind Kind,
         // named IMAGE:NAME is surely not what was meant.
         std::error_code Error;
         if (!std::filesystem::exists(Target, Error) && disk::ParseImageRef(Target))
-            throw UsageError(Target + ": names a file of a disc image, but a listing is text, "
-                                      "which goes to a host file: give a host file's name, or "
-                                      "write the listing into the image as a token file with vo "
-                                      "tokenise LISTING -o " +
+            throw UsageError(Target +
+                             ": names a file of a disc image, but a listing is text, "
+                             "which goes to a host file: give a host file's name, or "
+                             "write the listing into the image as a token file with vo "
+                             "tokenise LISTING -o " +
                              Target);
         OutputFile File = OutputFile::Open(Target);
         DecodeText(

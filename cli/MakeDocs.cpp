@@ -1,7 +1,7 @@
 // Writes vo's man page or its bash completion script, both made from the
 // help that vo prints: vo_docs man FILE | vo_docs bash FILE.
-#include "fileio/FileIO.h"
 #include "cli/Help.h"
+#include "fileio/FileIO.h"
 
 #include <iostream>
 #include <sstream>

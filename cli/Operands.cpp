@@ -3,6 +3,7 @@
 #include "cli/Operands.h"
 
 #include "cli/Collections.h"
+#include "cli/DiscPlace.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
 #include "cli/WorkingMemory.h"
@@ -67,6 +68,16 @@ std::shared_ptr<const DiscImage> LoadImage(const std::string& Path, disk::ImageL
     Image->Whole = Path == "-";
     Image->Catalogue = disk::ReadCatalogue(Start.Bytes, Layout, Start.Size);
     Image->Bytes = std::move(Start.Bytes);
+    return Image;
+}
+
+std::shared_ptr<const DiscImage> LoadMmbDisc(const std::string& Path, int Disc) {
+    auto Image = std::make_shared<DiscImage>();
+    Image->Path = disk::ImageName(Path, Disc);
+    Image->Layout = disk::ImageLayout::SingleSided;
+    Image->Whole = true;
+    Image->Bytes = ReadDisc({Path, Disc, Image->Layout});
+    Image->Catalogue = disk::ReadCatalogue(Image->Bytes, Image->Layout);
     return Image;
 }
 
@@ -316,15 +327,15 @@ void AddFolder(const std::string& Folder, const fs::path& Mirror, const Options&
 }
 
 void AddImageEntry(const disk::ImageRef& Ref, Gathered& G, std::istream& In, std::ostream& Err) {
-    const auto Layout = disk::ImageLayoutOf(Ref.Image);
-    const auto Image = LoadImage(Ref.Image, *Layout, In);
+    const auto Image =
+        Ref.Disc >= 0 ? LoadMmbDisc(Ref.Image, Ref.Disc) : LoadImage(Ref.Image, Ref.Layout, In);
     const disk::CatalogueEntry* Entry = disk::FindEntry(Image->Catalogue, Ref.Name, Ref.Side);
     if (!Entry) {
         ReportProblems(*Image, Err);
-        throw FileError(Ref.Image, "no file " + Quoted(Ref.Name) +
-                                       (Ref.Side >= 0 ? " on side " + std::to_string(Ref.Side)
-                                                      : std::string()) +
-                                       " in the catalogue");
+        throw FileError(Image->Path, "no file " + Quoted(Ref.Name) +
+                                         (Ref.Side >= 0 ? " on side " + std::to_string(Ref.Side)
+                                                        : std::string()) +
+                                         " in the catalogue");
     }
     G.Failures += ReportProblems(*Image, Err, Entry->Side, Entry->Index) > 0 ? 1 : 0;
     G.Items.push_back(EntryItem(Image, *Entry, true, {}));
@@ -352,11 +363,13 @@ void AddOperand(const std::string& Arg, const Options& Opts, bool Whole, Gathere
         AddFolder(Arg, OperandName(Arg), Opts, G, In, Err);
         return;
     }
-    if (const auto Layout = disk::ImageLayoutOf(Arg)) {
+    const auto Disc = disk::ParseImageOperand(Arg);
+    if (const auto Layout = disk::ImageLayoutOf(Arg); Layout || (Disc && Disc->Disc >= 0)) {
         if (!Whole)
             throw UsageError(Arg + ": a disc image: see its files with vo ls " + Arg +
                              ", list one with " + Arg + ":NAME, or all with --out-dir DIR");
-        AddImage(LoadImage(Arg, *Layout, In), OperandName(Arg), G, Err);
+        AddImage(Layout ? LoadImage(Arg, *Layout, In) : LoadMmbDisc(Disc->Image, Disc->Disc),
+                 OperandName(Arg), G, Err);
         return;
     }
     G.Items.push_back(HostItem(Arg, Opts, true, OperandName(Arg)));

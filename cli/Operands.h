@@ -56,6 +56,9 @@ struct DiscImage {
 std::shared_ptr<const DiscImage> LoadImage(const std::string& Path, disk::ImageLayout Layout,
                                            std::istream& In);
 
+// Disc Disc of the MMB file at Path, read whole (200 KiB), named MMB:N.
+std::shared_ptr<const DiscImage> LoadMmbDisc(const std::string& Path, int Disc);
+
 // The part of one image that any catalogue can reach (about 1 MiB at most,
 // whatever the image's size), read when its first file is come to and given
 // up when the next image's is: a walk over many images holds one at a time.

@@ -1,6 +1,6 @@
-#include "fileio/Interrupt.h"
 #include "cli/VoCli.h"
 #include "cli/WorkingMemory.h"
+#include "fileio/Interrupt.h"
 
 #include <iostream>
 

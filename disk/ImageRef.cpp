@@ -34,18 +34,38 @@ std::optional<int> SideNumber(std::string_view Text) {
 
 } // namespace
 
+bool IsMmbName(std::string_view Path) {
+    return Path.size() >= 4 && LowerAscii(Path.substr(Path.size() - 4)) == ".mmb";
+}
+
+std::string ImageName(std::string_view Image, int Disc) {
+    return Disc < 0 ? std::string(Image) : std::string(Image) + ":" + std::to_string(Disc);
+}
+
 std::optional<ImageRef> ParseImageRef(std::string_view Text) {
     const std::string Lower = LowerAscii(Text);
-    const std::size_t Ssd = Lower.rfind(".ssd:");
-    const std::size_t Dsd = Lower.rfind(".dsd:");
-    std::size_t Split = Ssd;
-    if (Dsd != std::string::npos && (Split == std::string::npos || Dsd > Split))
-        Split = Dsd;
+    std::size_t Split = std::string::npos;
+    for (const char* Extension : {".ssd:", ".dsd:", ".mmb:"}) {
+        const std::size_t At = Lower.rfind(Extension);
+        if (At != std::string::npos && (Split == std::string::npos || At > Split))
+            Split = At;
+    }
     if (Split == std::string::npos)
         return std::nullopt;
     ImageRef Ref;
     Ref.Image = std::string(Text.substr(0, Split + 4));
     std::string_view Rest = Text.substr(Split + 5);
+    if (IsMmbName(Ref.Image)) {
+        const std::size_t Colon = Rest.find(':');
+        const auto Disc =
+            Colon == std::string_view::npos ? std::nullopt : SideNumber(Rest.substr(0, Colon));
+        if (!Disc)
+            return std::nullopt;
+        Ref.Disc = *Disc;
+        Ref.Name = std::string(Rest.substr(Colon + 1));
+        return Ref;
+    }
+    Ref.Layout = *ImageLayoutOf(Ref.Image);
     const std::size_t Colon = Rest.find(':');
     if (Colon != std::string_view::npos)
         if (const auto Side = SideNumber(Rest.substr(0, Colon))) {
@@ -58,15 +78,19 @@ std::optional<ImageRef> ParseImageRef(std::string_view Text) {
 
 std::optional<ImageOperand> ParseImageOperand(std::string_view Text) {
     if (const auto Layout = ImageLayoutOf(Text))
-        return ImageOperand{std::string(Text), *Layout, -1};
+        return ImageOperand{std::string(Text), *Layout, -1, -1};
     const std::size_t Colon = Text.rfind(':');
     if (Colon == std::string_view::npos)
         return std::nullopt;
-    const auto Layout = ImageLayoutOf(Text.substr(0, Colon));
-    const auto Side = SideNumber(Text.substr(Colon + 1));
-    if (!Layout || !Side)
+    const std::string_view Image = Text.substr(0, Colon);
+    const auto Number = SideNumber(Text.substr(Colon + 1));
+    if (!Number)
         return std::nullopt;
-    return ImageOperand{std::string(Text.substr(0, Colon)), *Layout, *Side};
+    if (IsMmbName(Image))
+        return ImageOperand{std::string(Image), ImageLayout::SingleSided, -1, *Number};
+    if (const auto Layout = ImageLayoutOf(Image))
+        return ImageOperand{std::string(Image), *Layout, *Number, -1};
+    return std::nullopt;
 }
 
 std::optional<FileKind> KindOfTarget(std::string_view Target, bool NamesHostFile) {

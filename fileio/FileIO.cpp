@@ -423,6 +423,21 @@ FileStart ReadFileParts(const std::string& Path, std::span<const FilePart> Parts
     return Start;
 }
 
+FileStart ReadFileRange(const std::string& Path, std::uint64_t Offset, std::size_t Size) {
+    FileStart Range;
+    const FileDescriptor File = OpenRegular(Path, Range.Size);
+    const std::uint64_t Limit = ReadLimit();
+    if (Size > Limit)
+        throw TooLarge(Path, Size, Limit);
+    if (Offset >= Range.Size)
+        return Range;
+    Range.Bytes.assign(
+        static_cast<std::size_t>(std::min<std::uint64_t>(Size, Range.Size - Offset)), 0);
+    if (ReadFully(File.Get(), Range.Bytes, static_cast<off_t>(Offset)) < 0)
+        throw ReadError(Path, errno);
+    return Range;
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 

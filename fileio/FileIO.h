@@ -94,6 +94,10 @@ struct FileStart {
 // ReadWholeFile refuses it under RegularOnly. Bytes past the read limit are
 // refused.
 FileStart ReadFileParts(const std::string& Path, std::span<const FilePart> Parts);
+// Bytes [Offset, Offset + Size) of the regular file Path alone (fewer where
+// the file ends first), and the file's size: one disc of a large container.
+// Size, not Offset, counts against the read limit.
+FileStart ReadFileRange(const std::string& Path, std::uint64_t Offset, std::size_t Size);
 
 // A folder that output files are written into (--out-dir), created when
 // missing and held open, so that every file lands in it whatever is renamed

@@ -4,6 +4,7 @@
 #include "CliTestSupport.h"
 #include "disk/Catalogue.h"
 #include "disk/InfFile.h"
+#include "disk/Mmb.h"
 #include "tools/DiscImage.h"
 
 #include <gmock/gmock.h>
@@ -538,6 +539,117 @@ TEST_F(Disc, NewMakesBlankImagesAndReplacesNone) {
     EXPECT_EQ(Contents(Kept), "not an image");
     EXPECT_FALSE(fs::exists(PathOf("E.ssd")));
     EXPECT_THAT(Temporaries(), IsEmpty());
+}
+
+// An MMB file of three discs: the sample image unlocked, a locked copy,
+// and an unformatted place.
+class MmbFile : public Disc {
+  protected:
+    void SetUp() override {
+        Disc::SetUp();
+        Sample = Bytes(Contents(std::string(VO_SOURCE_DIR) + "/samples/GAMES.ssd"));
+        Path = Put("G.mmb", tools::MakeMmbFile(
+                                {{"GAMES", 0x0F, Sample}, {"DEMO", 0x00, Sample}, {"", 0xF0, {}}},
+                                {0, 1, 2, 0}));
+    }
+    // Disc N as the file now holds it, and its catalogue read without a
+    // problem.
+    disk::Catalogue DiscCatalogue(int N, VOByteArray& Image) const {
+        const VOByteArray File = Bytes(Contents(Path));
+        Image = disk::MmbDiscBytes(File, N);
+        EXPECT_EQ(Image.size(), disk::MmbDiscSize);
+        disk::Catalogue Cat = disk::ReadCatalogue(Image, disk::ImageLayout::SingleSided);
+        for (const auto& Problem : Cat.Problems)
+            ADD_FAILURE() << Problem.Text;
+        return Cat;
+    }
+    // The file but for disc N's place.
+    std::string OtherThan(int N) const {
+        std::string File = Contents(Path);
+        File.erase(static_cast<std::size_t>(disk::MmbDiscOffset(N)), disk::MmbDiscSize);
+        return File;
+    }
+
+    VOByteArray Sample;
+    std::string Path;
+};
+
+TEST_F(MmbFile, DiscsAreListedAndReadAsImages) {
+    RunResult R = Run({"ls", Path});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(R.Out, "MMB file: 3 discs; drives 0 to 3 start with discs 0, 1, 2, 0\n"
+                     "Disc  State        Title\n"
+                     "0     unlocked     \"GAMES\"\n"
+                     "1     locked       \"DEMO\"\n"
+                     "2     unformatted  \"\"\n");
+    const std::string Image = Put("GAMES.ssd", Sample);
+    EXPECT_EQ(Run({"ls", Path + ":1"}).Out, Run({"ls", Image}).Out);
+    EXPECT_EQ(Run({"list", Path + ":1:O.GAME"}).Out, Run({"list", Image + ":O.GAME"}).Out);
+    R = Run({"extract", Path + ":0", "--out-dir", PathOf("out")});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(Contents(PathOf("out/eO.GAME")),
+              Contents(std::string(VO_SOURCE_DIR) + "/samples/eO.GAME"));
+    R = Run({"check", Path + ":0:T.GAME"});
+    EXPECT_EQ(R.Code, 0) << R.Err;
+    EXPECT_THAT(R.Out, HasSubstr("G.mmb:0:T.GAME: survives being written back"));
+}
+
+TEST_F(MmbFile, WritesChangeOneDiscAndReadBack) {
+    const std::string Listing = Contents(std::string(VO_SOURCE_DIR) + "/samples/T.GAME.txt");
+    const std::string Token = Contents(std::string(VO_SOURCE_DIR) + "/samples/T.GAME");
+    const std::string Others = OtherThan(0);
+    Put("T.LEVEL", Token);
+    for (const std::vector<std::string>& Args :
+         {std::vector<std::string>{"tokenise", "-", "-o", Path + ":0:T.NEW"},
+          {"put", Path + ":0", PathOf("T.LEVEL")},
+          {"rename", Path + ":0:O.GAME", "O.RENAMED"},
+          {"lock", Path + ":0:T.NEW"},
+          {"rm", Path + ":0:$.eT.GAME"}}) {
+        SCOPED_TRACE(Args[0]);
+        const RunResult R = Run(Args, Listing);
+        ASSERT_EQ(R.Code, 0) << R.Err;
+        EXPECT_EQ(OtherThan(0), Others); // the index and the other discs as they were
+    }
+    VOByteArray Image;
+    const disk::Catalogue Cat = DiscCatalogue(0, Image);
+    std::set<std::string> Names;
+    for (const disk::CatalogueEntry& Entry : Cat.Entries)
+        Names.insert(Entry.FullName() + (Entry.Locked ? " locked" : ""));
+    EXPECT_EQ(Names, (std::set<std::string>{"T.NEW locked", "T.LEVEL", "O.RENAMED", "T.GAME",
+                                            "$.eO.GAME"}));
+    const disk::CatalogueEntry* New = disk::FindEntry(Cat, "T.NEW");
+    ASSERT_NE(New, nullptr);
+    const VOByteArray Data = disk::ReadEntryData(Image, disk::ImageLayout::SingleSided, *New);
+    EXPECT_EQ(std::string(Data.begin(), Data.end()), Token);
+    EXPECT_EQ(Run({"extract", Path + ":0:T.LEVEL", "-o", "-"}).Out, Token);
+}
+
+TEST_F(MmbFile, RefusalsLeaveTheFileByteForByte) {
+    const std::string Before = Contents(Path);
+    Put("T.X", "x");
+    const struct {
+        std::vector<std::string> Args;
+        int Code;
+        const char* Says;
+    } Cases[] = {
+        {{"put", Path + ":1", PathOf("T.X")},
+         1,
+         "G.mmb: disc 1 is locked in the MMB file's index (read only); the file is unchanged"},
+        {{"rm", Path + ":1:T.GAME"}, 1, "disc 1 is locked"},
+        {{"tokenise", "-", "-o", Path + ":2:T.X"}, 1, "disc 2 is unformatted"},
+        {{"list", Path + ":2:T.GAME"}, 1, "disc 2 is unformatted"},
+        {{"ls", Path + ":3"}, 1, "disc 3: the file holds discs 0 to 2"},
+        {{"rm", Path + ":0:T.NONE"}, 1, "G.mmb:0: no file \"T.NONE\" in the catalogue"},
+        {{"rename", Path + ":0:T.GAME", Path + ":1:T.B"}, 2, "a file of another image"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Args[0] + " " + C.Args[1]);
+        const RunResult R = Run(C.Args, "Author: X\n");
+        EXPECT_EQ(R.Code, C.Code) << R.Err;
+        EXPECT_THAT(R.Err, HasSubstr(C.Says));
+        EXPECT_EQ(Contents(Path), Before);
+        EXPECT_THAT(Temporaries(), IsEmpty());
+    }
 }
 
 } // namespace

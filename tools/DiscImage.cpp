@@ -101,6 +101,32 @@ VOByteArray MakeDiscImage(const std::vector<DiscFile>& Files, const DiscOptions&
     return Image;
 }
 
+VOByteArray MakeMmbFile(const std::vector<MmbDiscSpec>& Discs, const std::vector<int>& StartDiscs) {
+    constexpr std::size_t IndexSize = 8192;
+    constexpr std::size_t DiscSize = 204800;
+    VOByteArray File(IndexSize + Discs.size() * DiscSize, 0);
+    for (std::size_t Drive = 0; Drive < 4 && Drive < StartDiscs.size(); ++Drive) {
+        File[Drive] = static_cast<std::uint8_t>(StartDiscs[Drive] & 0xFF);
+        File[4 + Drive] = static_cast<std::uint8_t>(StartDiscs[Drive] >> 8);
+    }
+    for (std::size_t Disc = 0; Disc < 511; ++Disc) {
+        const std::size_t Record = 16 * (Disc + 1);
+        if (Disc >= Discs.size()) {
+            File[Record + 15] = 0xF0;
+            continue;
+        }
+        const MmbDiscSpec& Spec = Discs[Disc];
+        for (std::size_t i = 0; i < 12 && i < Spec.Title.size(); ++i)
+            File[Record + i] = static_cast<std::uint8_t>(Spec.Title[i]);
+        File[Record + 15] = Spec.State;
+        std::copy(Spec.Image.begin(),
+                  Spec.Image.begin() +
+                      static_cast<std::ptrdiff_t>(std::min(Spec.Image.size(), DiscSize)),
+                  File.begin() + static_cast<std::ptrdiff_t>(IndexSize + Disc * DiscSize));
+    }
+    return File;
+}
+
 VOByteArray CountingBytes(std::size_t Size, std::uint8_t From) {
     VOByteArray Bytes(Size);
     std::iota(Bytes.begin(), Bytes.end(), From);

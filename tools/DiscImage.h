@@ -33,6 +33,21 @@ struct DiscOptions {
 // system keeps it.
 VOByteArray MakeDiscImage(const std::vector<DiscFile>& Files, const DiscOptions& Options);
 
+// One disc of an MMB file: the title its index record holds, its state byte
+// (0x00 locked, 0x0F unlocked, 0xF0 unformatted, 0xFF invalid) and its
+// image, padded with zeros to the 200 KiB of its place.
+struct MmbDiscSpec {
+    std::string Title;
+    std::uint8_t State = 0x0F;
+    VOByteArray Image;
+};
+
+// An MMB file: the 8 KiB index (the discs in drives 0 to 3 at the start, in
+// low bytes then high bytes; then 16 bytes a disc: title, three zero bytes,
+// state), the records past the discs given unformatted, then the discs.
+VOByteArray MakeMmbFile(const std::vector<MmbDiscSpec>& Discs,
+                        const std::vector<int>& StartDiscs = {0, 1, 2, 3});
+
 // Size bytes counting up from From (and round again past 255): file data
 // whose every byte tells where it stands.
 VOByteArray CountingBytes(std::size_t Size, std::uint8_t From);
