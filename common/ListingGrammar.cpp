@@ -96,8 +96,13 @@ ListingLine ReadListingLine(std::string_view Line) {
     Rest = WithoutTrailingBlanks(Rest);
     Read.Text = Rest;
     Read.Word = Rest;
+    // Every word a line of another kind begins with starts with one of these
+    // letters: a line that starts otherwise is a statement.
+    constexpr std::string_view KeywordStarts = "ADEGILN";
     if (Rest.empty()) {
         Read.Kind = LineKind::Empty;
+    } else if (KeywordStarts.find(Rest[0]) == std::string_view::npos) {
+        Read.Kind = LineKind::Statement;
     } else if (Rest.starts_with("Author:") && !Read.Offset) {
         Read.Kind = LineKind::Author;
         Read.Word = Rest.substr(Rest.size() > 7 && Rest[7] == ' ' ? 8 : 7);

@@ -3,6 +3,7 @@
 // two are compared pair by pair.
 #include "tidy/ControlFlow.h"
 
+#include "common/ListingGrammar.h"
 #include "common/Text.h"
 #include "tidy/Passes.h"
 
@@ -259,33 +260,41 @@ void ReadCondition(TidiedLine& Read, std::string_view Condition) {
     Read.HitTest = Read.Text.starts_with("HITBY ");
 }
 
+// Reads a shown line by the one grammar of listing lines.
 TidiedLine ReadTidiedLine(std::string_view Line) {
-    Line = WithoutLeadingBlanks(Line);
+    const ListingLine Listed = ReadListingLine(Line);
     TidiedLine Read;
-    Read.Text = Line;
-    if (Line.empty()) {
+    Read.Text = Listed.Text;
+    switch (Listed.Kind) {
+    case LineKind::Empty:
         Read.What = Role::Pass;
-    } else if (Line.starts_with("LABEL ")) {
+        break;
+    case LineKind::Label:
         Read.What = Role::Label;
-        Read.Target = TargetOfName(Line.substr(6));
-    } else if (Line == "ENDIF") {
+        Read.Target = TargetOfName(Listed.Word);
+        break;
+    case LineKind::EndIf:
         Read.What = Role::EndIf;
-    } else if (Line == "ELSE") {
+        break;
+    case LineKind::Else:
         Read.What = Role::Else;
-    } else if (Line.starts_with("GOTO ")) {
+        break;
+    case LineKind::Goto:
         Read.What = Role::Jump;
-        Read.Target = TargetOfName(Line.substr(5));
-    } else if (Line.starts_with("IF ") && Line != "IF HITBY") {
-        const std::size_t Jump = Line.rfind(" GOTO ");
-        if (Jump != std::string_view::npos && Jump + 6 < Line.size()) {
-            Read.What = Role::Test;
-            Read.OneLine = true;
-            Read.Target = TargetOfName(Line.substr(Jump + 6));
-            ReadCondition(Read, Line.substr(3, Jump - 3));
-        } else {
-            Read.What = Role::Opener;
-            ReadCondition(Read, Line.substr(3));
-        }
+        Read.Target = TargetOfName(Listed.Target);
+        break;
+    case LineKind::IfGoto:
+        Read.What = Role::Test;
+        Read.OneLine = true;
+        Read.Target = TargetOfName(Listed.Target);
+        ReadCondition(Read, Listed.Word);
+        break;
+    case LineKind::If:
+        Read.What = Role::Opener;
+        ReadCondition(Read, Listed.Word);
+        break;
+    default: // a statement, END, a bare IF HITBY, any other line
+        break;
     }
     return Read;
 }
@@ -299,11 +308,15 @@ class TidiedSide {
     // False, with the reason, when the blocks do not nest.
     bool Read(std::string& Why, std::size_t& BadLine) {
         Side.Reset(Lines.size());
+        Reads.clear();
+        Reads.reserve(Lines.size());
+        for (const ShownLine& Line : Lines)
+            Reads.push_back(ReadTidiedLine(Line.Text));
         std::vector<Number> Open; // the openers, then their ELSE lines, of open blocks
         std::vector<bool> HasElse;
         Partner.assign(Lines.size(), NoNumber);
         for (std::size_t i = 0; i < Lines.size(); ++i) {
-            const TidiedLine Tidied = ReadTidiedLine(Lines[i].Text);
+            const TidiedLine& Tidied = Reads[i];
             ReadLine& Read = Side.Lines[i];
             Read.What = Tidied.What;
             if (Tidied.What == Role::Label)
@@ -348,9 +361,7 @@ class TidiedSide {
     Number ItemCount() const { return Side.Items; }
     Way Entry() { return Resolve(0); }
     Way After(std::size_t Line) { return Resolve(Line + 1); }
-    std::string_view ExitTarget(const Way& W) const {
-        return ReadTidiedLine(Lines[W.Index].Text).Target;
-    }
+    std::string_view ExitTarget(const Way& W) const { return Reads[W.Index].Target; }
 
     // Calls Visit(Line, Name) for each label line, in order.
     template <class Visitor> void ForEachLabel(Visitor&& Visit) const {
@@ -365,7 +376,7 @@ class TidiedSide {
             ++Next;
         const ReadLine& Line = Side.Lines[Next];
         Item It;
-        const TidiedLine Read = ReadTidiedLine(Lines[Next].Text);
+        const TidiedLine& Read = Reads[Next];
         if (Line.What == Role::Statement) {
             const Number i = Next++;
             It.Text = Read.Text;
@@ -433,7 +444,7 @@ class TidiedSide {
                     return Partner[At] + std::size_t{1}; // past the ENDIF
                 if (Read.What != Role::Jump)
                     return At + 1;
-                const Number Label = LabelFor(ReadTidiedLine(Lines[At].Text).Target);
+                const Number Label = LabelFor(Reads[At].Target);
                 if (Label == NoNumber) {
                     Found = {Way::To::Exit, At};
                     return std::nullopt;
@@ -447,6 +458,7 @@ class TidiedSide {
     Handler Side;
     // An opener's ELSE, or its ENDIF when it has no ELSE; an ELSE's ENDIF.
     std::vector<Number> Partner;
+    std::vector<TidiedLine> Reads;                           // each line, read once
     std::unordered_map<std::string_view, Number> FirstLabel; // by target, the first
     Number Next = 0; // the line of the next statement or test to take
     Number Part = 0; // of a hit test's line: 1 once its IF HITBY is taken

@@ -31,22 +31,25 @@ std::string ReplaceFolded(std::string_view Text, std::string_view From, std::str
 }
 
 // The passes' working state: one line for each raw line, and the lines put
-// before each raw line. A pass always puts a line directly before the first
-// of the lines already there, or directly before a label line at their
-// front, so the lines before a raw line are kept last put first: a pass
-// appends, and the layout reads them backwards.
+// before raw lines, in one pool. A pass always puts a line directly before
+// the first of the lines already there, or directly before a label line at
+// their front, so the lines before a raw line are chained first to last
+// from the one put last.
 class Passes {
   public:
     Passes(const RawListing& Listing, const OffsetIndex& Offsets, const std::vector<bool>& Explicit)
-        : Raw(Listing), Index(Offsets), Untouched(Explicit), Before(Listing.size()),
+        : Raw(Listing), Index(Offsets), Untouched(Explicit), Front(Listing.size(), None),
           SectionOf(Listing.size()) {
         // A handler's lines run up to the next DEFINE line or separator.
-        Sections.push_back({0, 0});
+        Sections.push_back({0, 0, true});
         for (std::size_t i = 0; i < Raw.size(); ++i) {
             if (EndsHandler(Raw[i].What))
-                Sections.push_back({i + 1, i + 1});
+                Sections.push_back({i + 1, i + 1, true});
             SectionOf[i] = static_cast<std::uint32_t>(Sections.size() - 1);
-            Sections.back().End = i + 1;
+            Section& S = Sections.back();
+            if (Raw[i].Offset == NoOffset || (i > S.Begin && Raw[i].Offset <= Raw[i - 1].Offset))
+                S.Rising = false;
+            S.End = i + 1;
         }
         Out.Lines.reserve(Raw.size());
         for (std::size_t i = 0; i < Raw.size(); ++i) {
@@ -78,7 +81,7 @@ class Passes {
                     Put(j, Line::Added(Form::EndIf, EndIfText, Raw[i].Target));
                 }
             }
-            if (i >= 1 && Before[i].empty() && Out.Lines[i - 1].Is(Kind::HitTest) &&
+            if (i >= 1 && Front[i] == None && Out.Lines[i - 1].Is(Kind::HitTest) &&
                 L.Text.starts_with("IF CONTENTS")) {
                 L.Text = Out.Keep(ReplaceFolded(L.Text, "CONTENTS", "HITBY"));
                 L.Offset = Raw[i - 1].Offset;
@@ -104,7 +107,7 @@ class Passes {
             const std::size_t k = Index.Find(L.Target, 0, Raw.size());
             if (k == Raw.size())
                 continue;
-            if (Before[k].empty() || !IsLabelOf(Before[k].back(), L.Target))
+            if (Front[k] == None || !IsLabelOf(Pool[Front[k]].L, L.Target))
                 Put(k, LabelLine(L.Target));
         }
     }
@@ -115,11 +118,11 @@ class Passes {
     // ENDIF line goes before the label line.
     void Pass3() {
         for (std::size_t i = 0; i + 1 < Raw.size(); ++i) {
-            if (!Rewrites(i) || !Out.Lines[i].Is(Kind::Jump) || Before[i + 1].empty())
+            if (!Rewrites(i) || !Out.Lines[i].Is(Kind::Jump) || Front[i + 1] == None)
                 continue;
             // The ENDIF line of a block that pass 1 closed there: it carries the
             // target of its conditional.
-            Line& Next = Before[i + 1].back();
+            Line& Next = Pool[Front[i + 1]].L;
             if (Next.What != Form::EndIf || Next.Target == NoOffset)
                 continue;
             const std::size_t k = LabelAhead(i, Out.Lines[i].Target);
@@ -132,28 +135,33 @@ class Passes {
         }
     }
 
-    // Passes 4 and 5, prefixes and unused labels: the lines, laid out in one
-    // list (their offset prefixes were never part of their text). A label
-    // line that no jump names goes, and so do UNKNOWN COMMAND lines.
+    // Passes 4 to 6, prefixes, unused labels and empty lines: the lines,
+    // laid out in one list (their offset prefixes were never part of their
+    // text). A label line that no jump names goes, and so do UNKNOWN COMMAND
+    // lines and every empty line.
     PassedListing Lay() && {
         std::vector<std::int64_t> Named;
         for (const Line& L : Out.Lines)
             if (L.NamesLabel())
                 Named.push_back(L.Target);
         std::sort(Named.begin(), Named.end());
+        const auto Stays = [&Named](const Line& L) {
+            if (L.What == Form::Empty || L.Is(Kind::Skipped))
+                return false;
+            return L.What != Form::Label ||
+                   std::binary_search(Named.begin(), Named.end(), L.Target);
+        };
         std::vector<Line> Laid;
-        Laid.reserve(Out.Lines.size() + Out.Lines.size() / 4);
+        Laid.reserve(Out.Lines.size() + Pool.size());
         for (std::size_t k = 0; k < Raw.size(); ++k) {
-            for (auto Put = Before[k].rbegin(); Put != Before[k].rend(); ++Put)
-                Laid.push_back(*Put);
-            Laid.push_back(Out.Lines[k]);
+            for (std::uint32_t p = Front[k]; p != None; p = Pool[p].Next)
+                if (Stays(Pool[p].L))
+                    Laid.push_back(Pool[p].L);
+            if (Stays(Out.Lines[k]))
+                Laid.push_back(Out.Lines[k]);
         }
-        Before = {};
-        for (Line& L : Laid)
-            if ((L.What == Form::Label &&
-                 !std::binary_search(Named.begin(), Named.end(), L.Target)) ||
-                L.Is(Kind::Skipped))
-                L.What = Form::Empty;
+        Pool = {};
+        Front = {};
         Out.Lines = std::move(Laid);
         return std::move(Out);
     }
@@ -162,8 +170,8 @@ class Passes {
     Listing Text() const {
         Listing Lines;
         for (std::size_t k = 0; k < Raw.size(); ++k) {
-            for (auto Put = Before[k].rbegin(); Put != Before[k].rend(); ++Put)
-                Lines.push_back(Shown(*Put));
+            for (std::uint32_t p = Front[k]; p != None; p = Pool[p].Next)
+                Lines.push_back(Shown(Pool[p].L));
             const Line& L = Out.Lines[k];
             if (L.What == Form::Empty && Raw[k].What == Kind::HitTest)
                 Lines.push_back(OffsetText(Raw[k].Offset) + ":"); // a joined hit test's first half
@@ -187,23 +195,38 @@ class Passes {
     struct Section {
         std::size_t Begin;
         std::size_t End;
+        bool Rising; // every line has an offset, each above the one before
     };
     const Section& HandlerAt(std::size_t i) const { return Sections[SectionOf[i]]; }
+
+    // The first raw line at Offset from line From on, before the end of
+    // section H; H.End when there is none. A section whose offsets rise is
+    // searched within itself.
+    std::size_t FindIn(const Section& H, std::int64_t Offset, std::size_t From) const {
+        if (!H.Rising)
+            return Index.Find(Offset, From, H.End);
+        const auto Begin = Raw.Read().begin();
+        const auto At = std::lower_bound(
+            Begin + static_cast<std::ptrdiff_t>(From), Begin + static_cast<std::ptrdiff_t>(H.End),
+            Offset, [](const RawLine& L, std::int64_t O) { return L.Offset < O; });
+        const auto k = static_cast<std::size_t>(At - Begin);
+        return k < H.End && At->Offset == Offset ? k : H.End;
+    }
 
     // The raw line at the target of conditional i ahead in its handler.
     std::size_t TargetAhead(std::size_t i) const {
         const std::int64_t Target = Raw[i].Target;
         if (Target < 0)
             return NotFound;
-        const std::size_t End = HandlerAt(i).End;
-        const std::size_t j = Index.Find(Target, i + 1, End);
-        return j == End ? NotFound : j;
+        const Section& H = HandlerAt(i);
+        const std::size_t j = FindIn(H, Target, i + 1);
+        return j == H.End ? NotFound : j;
     }
 
     // Whether jump i goes to a place its own handler does not list.
     bool LeavesHandler(std::size_t i) const {
         const Section& H = HandlerAt(i);
-        return Raw[i].Target < 0 || Index.Find(Raw[i].Target, H.Begin, H.End) == H.End;
+        return Raw[i].Target < 0 || FindIn(H, Raw[i].Target, H.Begin) == H.End;
     }
 
     // The raw line after jump i in its handler whose lines begin with the
@@ -211,12 +234,12 @@ class Passes {
     std::size_t LabelAhead(std::size_t i, std::int64_t Target) const {
         if (Target < 0)
             return NotFound;
-        const std::size_t End = HandlerAt(i).End;
-        const std::size_t k = Index.Find(Target, i + 1, End);
-        if (k == End)
+        const Section& H = HandlerAt(i);
+        const std::size_t k = FindIn(H, Target, i + 1);
+        if (k == H.End)
             return NotFound;
-        for (const Line& L : Before[k])
-            if (IsLabelOf(L, Target))
+        for (std::uint32_t p = Front[k]; p != None; p = Pool[p].Next)
+            if (IsLabelOf(Pool[p].L, Target))
                 return k;
         return NotFound;
     }
@@ -226,14 +249,19 @@ class Passes {
     }
 
     Line LabelLine(std::int64_t Target) {
-        return Line::Added(Form::Label, Out.Keep("LABEL Label" + OffsetText(Target)), Target);
+        Scratch.assign("LABEL Label").append(OffsetText(Target));
+        return Line::Added(Form::Label, Out.Keep(Scratch), Target);
     }
 
-    void Put(std::size_t k, Line L) { Before[k].push_back(L); }
+    void Put(std::size_t k, Line L) {
+        Pool.push_back({L, Front[k]});
+        Front[k] = static_cast<std::uint32_t>(Pool.size() - 1);
+    }
 
     // "IF NOT c GOTO 0xXXXX" becomes "IF c", "IF c GOTO 0xXXXX" "IF NOT c".
-    static std::string InvertedHead(const RawLine& Raw) {
-        return (Raw.JumpWhenHolds ? "IF NOT " : "IF ") + std::string(Raw.Condition());
+    std::string_view InvertedHead(const RawLine& Line) {
+        Scratch.assign(Line.JumpWhenHolds ? "IF NOT " : "IF ").append(Line.Condition());
+        return Scratch;
     }
 
     // A line as passes 1 to 3 leave it, with its offset prefix.
@@ -257,7 +285,16 @@ class Passes {
     const RawListing& Raw;
     const OffsetIndex& Index;
     const std::vector<bool>& Untouched;
-    std::vector<std::vector<Line>> Before; // by raw line, last put first
+    // The lines put before raw lines, each chained to the next one before
+    // the same raw line; Front holds, by raw line, the first of its chain.
+    struct Put_ {
+        Line L;
+        std::uint32_t Next;
+    };
+    static constexpr std::uint32_t None = ~std::uint32_t{0};
+    std::vector<Put_> Pool;
+    std::vector<std::uint32_t> Front;
+    std::string Scratch; // a made text, before it is kept
     std::vector<Section> Sections;
     std::vector<std::uint32_t> SectionOf; // by raw line
     PassedListing Out;
@@ -278,19 +315,44 @@ bool EndsSection(const Line& L) {
                                    L.From == Kind::Heading || L.Text.starts_with("DEFINE"));
 }
 
-// Pass 6, empty lines: every empty line goes.
-void Pass6(std::vector<Line>& Lines) {
-    std::erase_if(Lines, [](const Line& L) { return L.What == Form::Empty; });
-}
+// Pass 8, indentation and spacing. Statements stand two blanks in, two more
+// for each block open around them; ELSE and ENDIF lines stand with the line
+// that opened their block; header, DEFINE and label lines at the margin, and
+// an empty line before each DEFINE and label line. A label line leaves the
+// indent of the lines after it alone. Takes the lines pass 7 gives, one by
+// one.
+class Pass8 {
+  public:
+    explicit Pass8(std::vector<Line>& Into) : Out(Into) {}
+    void Take(Line L) {
+        const bool Spaced = (EndsSection(L) && !L.Is(Kind::Separator)) || L.What == Form::Label;
+        if (IsMargin(L)) {
+            Width = 2;
+        } else if (L.What != Form::Label) {
+            if (L.What == Form::EndIf)
+                Width -= 2;
+            const std::int64_t Blanks = L.What == Form::Else ? Width - 2 : Width;
+            if (Width > 0 && Blanks > 0)
+                L.Indent = static_cast<std::uint32_t>(Blanks);
+            if (L.What == Form::Opener)
+                Width += 2;
+        }
+        if (Spaced)
+            Out.push_back(Line::Added(Form::Empty));
+        Out.push_back(L);
+    }
 
-// Pass 7, balancing. A line that opens a block adds one to the depth, an
-// ENDIF line takes one away or goes when no block is open, and the blocks
-// still open are closed before each DEFINE line, separator and the last line.
-// A label line closes no block: ENDIF lines directly after a run of label
-// lines move before the run.
-void Pass7(std::vector<Line>& Lines) {
-    std::vector<Line> Out;
-    Out.reserve(Lines.size() + Lines.size() / 8);
+  private:
+    std::vector<Line>& Out;
+    std::int64_t Width = 2;
+};
+
+// Pass 7, balancing, handing each line on to pass 8. A line that opens a
+// block adds one to the depth, an ENDIF line takes one away or goes when no
+// block is open, and the blocks still open are closed before each DEFINE
+// line, separator and the last line. A label line closes no block: ENDIF
+// lines directly after a run of label lines move before the run.
+void Pass7(std::vector<Line>& Lines, Pass8& Next) {
     std::size_t Depth = 0;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         if (Lines[i].What == Form::Label) {
@@ -316,40 +378,10 @@ void Pass7(std::vector<Line>& Lines) {
         }
         if (EndsSection(L) || i + 1 == Lines.size()) {
             for (; Depth > 0; --Depth)
-                Out.push_back(Line::Added(Form::EndIf, EndIfText));
+                Next.Take(Line::Added(Form::EndIf, EndIfText));
         }
-        Out.push_back(L);
+        Next.Take(L);
     }
-    Lines = std::move(Out);
-}
-
-// Pass 8, indentation and spacing. Statements stand two blanks in, two more
-// for each block open around them; ELSE and ENDIF lines stand with the line
-// that opened their block; header, DEFINE and label lines at the margin, and
-// an empty line before each DEFINE and label line. A label line leaves the
-// indent of the lines after it alone.
-void Pass8(std::vector<Line>& Lines) {
-    std::vector<Line> Out;
-    Out.reserve(Lines.size() + Lines.size() / 8);
-    std::int64_t Width = 2;
-    for (Line& L : Lines) {
-        const bool Spaced = (EndsSection(L) && !L.Is(Kind::Separator)) || L.What == Form::Label;
-        if (IsMargin(L)) {
-            Width = 2;
-        } else if (L.What != Form::Label) {
-            if (L.What == Form::EndIf)
-                Width -= 2;
-            const std::int64_t Blanks = L.What == Form::Else ? Width - 2 : Width;
-            if (Width > 0 && Blanks > 0)
-                L.Indent = static_cast<std::uint32_t>(Blanks);
-            if (L.What == Form::Opener)
-                Width += 2;
-        }
-        if (Spaced)
-            Out.push_back(Line::Added(Form::Empty));
-        Out.push_back(L);
-    }
-    Lines = std::move(Out);
 }
 
 } // namespace
@@ -388,6 +420,18 @@ std::size_t OffsetIndex::Around(const RawListing& Raw, std::int64_t Offset) cons
     return Missing;
 }
 
+std::string_view MadeTexts::Keep(std::string_view Text) {
+    if (Text.size() > Capacity - Used) {
+        Capacity = std::max(BlockSize, Text.size());
+        Blocks.push_back(std::make_unique<char[]>(Capacity));
+        Used = 0;
+    }
+    char* At = Blocks.back().get() + Used;
+    std::copy(Text.begin(), Text.end(), At);
+    Used += Text.size();
+    return {At, Text.size()};
+}
+
 PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,
                         const std::vector<bool>& Untouched) {
     Passes P(Raw, Index, Untouched);
@@ -395,9 +439,16 @@ PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,
     P.Pass2();
     P.Pass3();
     PassedListing Out = std::move(P).Lay();
-    Pass6(Out.Lines);
-    Pass7(Out.Lines);
-    Pass8(Out.Lines);
+    // Pass 7 adds at most an ENDIF line for each line that opens a block,
+    // pass 8 an empty line before each DEFINE and label line.
+    std::size_t Added = 0;
+    for (const Line& L : Out.Lines)
+        Added += L.What == Form::Opener || L.What == Form::Label || EndsSection(L);
+    std::vector<Line> Laid;
+    Laid.reserve(Out.Lines.size() + Added);
+    Pass8 Spacing(Laid);
+    Pass7(Out.Lines, Spacing);
+    Out.Lines = std::move(Laid);
     return Out;
 }
 

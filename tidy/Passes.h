@@ -5,15 +5,16 @@
 // the lines are indented.
 //
 // Each pass reads as its plain twin in tests/TidyOracle.h, which rewrites a
-// list of strings in place. Here the raw lines stay where they are and the
-// lines a pass adds stand in a list before the raw line they were put
-// before; the lines are laid out in one list for passes 4 to 8.
+// list of strings in place. Here the raw lines stay where they are, one
+// record each, and the lines a pass adds go into one pool, each chained to
+// the raw line it was put before; the lines are laid out in one list for
+// passes 4 to 6, and passes 7 and 8 write the finished list from it.
 #pragma once
 
 #include "tidy/RawListing.h"
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,12 +55,27 @@ struct Line {
     bool NamesLabel() const { return Is(Kind::Jump) || Is(Kind::Conditional); }
 };
 
+// The texts the passes make (an inverted condition, a label name), kept
+// one after another in blocks that never move, so that the lines can view
+// them.
+class MadeTexts {
+  public:
+    // Keeps a copy of Text and returns it where it stays.
+    std::string_view Keep(std::string_view Text);
+
+  private:
+    static constexpr std::size_t BlockSize = 16 * 1024;
+    std::vector<std::unique_ptr<char[]>> Blocks;
+    std::size_t Capacity = 0; // of the last block
+    std::size_t Used = 0;     // of the last block
+};
+
 // The tidied listing: its lines, and the texts the passes made for them.
 struct PassedListing {
     std::vector<Line> Lines;
-    std::deque<std::string> Made;
+    MadeTexts Made;
     // Keeps a made text and returns it where it stays.
-    std::string_view Keep(std::string Text) { return Made.emplace_back(std::move(Text)); }
+    std::string_view Keep(std::string_view Text) { return Made.Keep(Text); }
 };
 
 // The offsets of the raw lines, sorted, for finding the line of an offset.
