@@ -16,12 +16,14 @@ namespace {
 
 // The name a kit file made from the document is proposed under: Made
 // applied to the name of the file loaded. A file loaded from a disc image
-// goes back into that image, on its side, as IMAGE:NAME.
+// goes back into that image, on its side, as IMAGE:NAME; with NewName under
+// a name that no other file of the image holds.
 QString ProposedKitFile(const DocumentModel& Model,
-                        const std::function<std::string(std::string_view)>& Made) {
+                        const std::function<std::string(std::string_view)>& Made,
+                        bool NewName = false) {
     if (const disk::CatalogueEntry* Entry = Model.LoadedImageEntry()) {
         const QString InImage = ProposedImageFile(
-            *Model.Image(), *Entry, Made(disk::KindName(Entry->Directory, Entry->Name)));
+            *Model.Image(), *Entry, Made(disk::KindName(Entry->Directory, Entry->Name)), NewName);
         if (!InImage.isEmpty())
             return InImage;
     }
@@ -71,9 +73,16 @@ QString DocumentModel::ProposedTextFileName() const {
 
 QString DocumentModel::ProposedTokenFileName() const {
     const bool Listing = LoadedKind == DocumentKind::Listing;
-    return ProposedKitFile(*this, [Listing](std::string_view Name) {
-        return ProposedTokenName(Listing ? ListingSourceName(Name) : Name);
-    });
+    // The token file of an object file's listing is a new file: the image's
+    // token file of that name is the game's own source, not this listing's.
+    const std::optional<FileKind> Kit = KitKindOf(LoadedKind);
+    const bool NewName = Kit && IsObjectFile(*Kit);
+    return ProposedKitFile(
+        *this,
+        [Listing](std::string_view Name) {
+            return ProposedTokenName(Listing ? ListingSourceName(Name) : Name);
+        },
+        NewName);
 }
 
 QString DocumentModel::ProposedConvertedFileName() const {

@@ -7,7 +7,9 @@
 
 #include <stdexcept>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vo::app {
 
@@ -91,8 +93,34 @@ QString DescribeImageSave(const disk::EditResult& Result) {
     return Text;
 }
 
+namespace {
+
+// The names a new token file may take instead of Name, in order.
+std::vector<std::string> NewTokenNames(std::string_view Name) {
+    std::string_view Own = Name;
+    for (const FileKindRule& Rule : FileKindRules)
+        if (Own.starts_with(Rule.Prefix)) {
+            Own.remove_prefix(Rule.Prefix.size());
+            break;
+        }
+    std::vector<std::string> Names{std::string(Name), "T." + std::string(Own)};
+    const std::string Stem(Own.substr(0, std::min<std::size_t>(Own.size(), 6)));
+    for (char Digit = '1'; Digit <= '9'; ++Digit)
+        Names.push_back("T." + Stem + Digit);
+    return Names;
+}
+
+} // namespace
+
 QString ProposedImageFile(const OpenImage& Image, const disk::CatalogueEntry& Entry,
-                          std::string_view Name) {
+                          std::string_view Name, bool NewName) {
+    if (NewName)
+        for (const std::string& Free : NewTokenNames(Name)) {
+            std::string Why;
+            if (disk::ParseDiscName(Free, Why) &&
+                disk::FindEntry(Image.Catalogue, Free, Entry.Side) == nullptr)
+                return ProposedImageFile(Image, Entry, Free);
+        }
     std::string Why;
     const std::optional<disk::DiscName> Disc = disk::ParseDiscName(Name, Why);
     if (!Disc)

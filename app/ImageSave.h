@@ -70,9 +70,12 @@ QString DescribeImageSave(const disk::EditResult& Result);
 // such as "T.GAME" or "eT.GAME") in the image that holds Entry, on Entry's
 // side: the image's file name, ":", the side on a .dsd, and the disc name
 // ("GAMES.ssd:T.GAME", "GAMES.dsd:1:$.eT.GAME"). Empty when a catalogue
-// cannot hold the name.
+// cannot hold the name. With NewName, never the name of a file the side
+// holds: Name if no file has it, else a token file's name "T." with Name's
+// own after its kind's prefix ("T.GAME" for "eT.GAME"), else that with a
+// digit for its last letters ("T.GAME1"); Name when all are taken.
 QString ProposedImageFile(const OpenImage& Image, const disk::CatalogueEntry& Entry,
-                          std::string_view Name);
+                          std::string_view Name, bool NewName = false);
 
 // Whether two paths name the same existing file.
 bool SameFile(const QString& A, const QString& B);

@@ -111,10 +111,7 @@ bool TVOMainForm::ConfirmEditsMayGo(const QString& Action) {
         return true;
     switch (Questions->AskUnsavedEdits(this, Action)) {
     case UnsavedChoice::Save:
-        if (Model.TextFile().isEmpty())
-            return SaveText();
-        SaveTextTo(Model.TextFile());
-        return true;
+        return SaveInPlace();
     case UnsavedChoice::Discard:
         return true;
     case UnsavedChoice::Cancel:
@@ -151,31 +148,58 @@ void TVOMainForm::btnSaveAsTextClick() {
     SaveText();
 }
 
-void TVOMainForm::SaveClick() {
+// Saves the display where it belongs: in place into the listing file it is
+// the text of; a kit file loaded from a disc image back into the image, as
+// a token file; else as text where the user says. False when the user
+// cancelled or nothing was written.
+bool TVOMainForm::SaveInPlace() {
     if (OutputDisplay->document()->isEmpty())
-        return;
-    if (Model.TextFile().isEmpty())
-        SaveText();
-    else
+        return true;
+    if (!Model.TextFile().isEmpty()) {
         SaveTextTo(Model.TextFile());
+        return true;
+    }
+    if (Model.LoadedImageEntry() != nullptr && KitKindOf(Model.Kind()))
+        return SaveToken();
+    return SaveText();
+}
+
+void TVOMainForm::SaveClick() {
+    SaveInPlace();
 }
 
 void TVOMainForm::btnSaveAsTokenClick() {
+    SaveToken();
+}
+
+// Tokenises the display and writes it where the user says; false when the
+// user cancelled or nothing was written.
+bool TVOMainForm::SaveToken() {
     const Listing Lines = DisplayLines();
     if (Lines.empty())
-        return;
+        return false;
     const QString Path =
         SaveDialog->Run(this, Model.Source().Folder, Model.ProposedTokenFileName());
     if (Path.isEmpty())
-        return;
+        return false;
+    // A name that tells an object file would put a token file in a
+    // compiled game's place.
+    if (const auto Why =
+            WrittenNameMismatch(KindSavedAs(Path), FileKind::Token, "the token file")) {
+        const QString Reason = FromBytes(*Why);
+        if (!Questions->AskWriteAnyway(this, Path, Reason)) {
+            ShowMessage(QStringLiteral("Nothing written to \"%1\": %2").arg(Path, Reason));
+            return false;
+        }
+    }
     const std::optional<std::size_t> Findings = ConfirmTokenise(Lines, Path);
     if (!Findings)
-        return;
+        return false;
     VOByteArray Output;
     Tokenise(Output, Lines);
     const std::optional<QString> Written = WriteKitFile(Path, Output);
     if (!Written)
-        return;
+        return false;
     OutputDisplay->document()->setModified(false);
     if (*Findings > 0)
         ShowMessage(QStringLiteral("Saved the listing as the token file %1, all the same: the "
@@ -184,6 +208,7 @@ void TVOMainForm::btnSaveAsTokenClick() {
                         .arg(*Findings));
     else
         ShowMessage(QStringLiteral("Saved the listing as the token file %1").arg(*Written));
+    return true;
 }
 
 void TVOMainForm::btnConvertClick() {

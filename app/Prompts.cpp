@@ -13,7 +13,7 @@ UnsavedChoice QtPrompts::AskUnsavedEdits(QWidget* Parent, const QString& Action)
     QMessageBox Box(QMessageBox::Warning, QApplication::applicationName(),
                     QStringLiteral("The listing has edits that are not saved."),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Parent);
-    Box.setInformativeText(QStringLiteral("Save them as a text file before you %1?").arg(Action));
+    Box.setInformativeText(QStringLiteral("Save them before you %1?").arg(Action));
     Box.setDefaultButton(QMessageBox::Save);
     switch (Box.exec()) {
     case QMessageBox::Save:

@@ -364,8 +364,9 @@ void TVOMainForm::CreateActions() {
     actLoadFile = MakeAction("actLoadFile", "&Load File...", QKeySequence::Open,
                              "Loads a token, object or listing file, or a disc image");
     actSave = MakeAction("actSave", "&Save", QKeySequence::Save,
-                         "Saves the listing in place when it came from a listing file, else "
-                         "asks where");
+                         "Saves the listing in place when it came from a listing file, into "
+                         "its disc image as a token file when it came from one, else asks "
+                         "where");
     actSaveTextAs = MakeAction("actSaveTextAs", "Save &Text File As...", QKeySequence::SaveAs,
                                "Saves the text in the display, edits and all");
     // Some desktops bind no key to Save As; Ctrl+Shift+S is the usual one.

@@ -267,6 +267,8 @@ class TVOMainForm : public QMainWindow {
 
     bool ConfirmEditsMayGo(const QString& Action);
     bool SaveText();
+    bool SaveToken();
+    bool SaveInPlace();
     void SaveTextTo(const QString& Path);
     void LoadHostFile(const QString& Path);
     void OpenImageFile(const QString& Path, std::optional<disk::ImageRef> Wanted);

@@ -308,6 +308,78 @@ class KitSavesTest : public QObject {
         }
     }
 
+    // The token file of an object file's listing is proposed under a new
+    // name, never over the image's own token file (the game's source); a
+    // name that tells an object file is asked about, No by default.
+    void aTokenSaveOfAnObjectListingTakesANewName() {
+        const VOByteArray Game = tools::MakeSampleGame(1);
+        const VOByteArray Source = SampleTokenFile();
+        for (const bool TDirectoryTaken : {false, true}) {
+            std::vector<tools::DiscFile> Files{{'$', "eT.GAME", 0x1900, 0x1900, Source},
+                                               {'$', "eO.GAME", 0x4990, 0x4990, Game}};
+            if (TDirectoryTaken)
+                Files.push_back({'T', "GAME", 0x1900, 0x1900, Source});
+            const QString Path =
+                PlaceFile(Dir, QStringLiteral("new%1/GAMES.ssd").arg(TDirectoryTaken),
+                          tools::MakeDiscImage(Files, {false, 40, "NEW", true}));
+            DrivenForm Driven;
+            TVOMainForm& Form = *Driven.Form;
+            Form.OpenPath(Path + ":$.eO.GAME");
+            QVERIFY(WaitForLoad(Form));
+            const VOByteArray Before = ReadBytes(Path);
+            QTest::mouseClick(Form.btnSaveAsToken, Qt::LeftButton); // cancelled
+            QCOMPARE(Driven.Script->SaveRequests.back().FileName,
+                     TDirectoryTaken ? QStringLiteral("GAMES.ssd:T.GAME1")
+                                     : QStringLiteral("GAMES.ssd:T.GAME"));
+
+            Driven.Script->SaveAnswer = Path + ":O.GAME";
+            QTest::mouseClick(Form.btnSaveAsToken, Qt::LeftButton);
+            QCOMPARE(Driven.Script->WriteAnywayQuestions.size(), qsizetype{1});
+            QVERIFY2(Driven.Script->WriteAnywayQuestions[0].contains(
+                         "its name tells an object file (base variant), but the token file is a "
+                         "token file; name it with \"T.\""),
+                     qPrintable(Driven.Script->WriteAnywayQuestions[0]));
+            QVERIFY(ReadBytes(Path) == Before);
+            QVERIFY(ReadDiscFile(Path, "$.eT.GAME")->Data == Source);
+            QCOMPARE(Driven.Errors, QStringList());
+        }
+    }
+
+    // Ctrl+S of a kit file loaded from an image, and Save when closing with
+    // edits, offer the image: the token file goes back into it.
+    void saveInPlaceOfAFileOfAnImageOffersTheImage() {
+        const QString Path =
+            PlaceFile(Dir, "inplace/GAMES.ssd",
+                      tools::MakeDiscImage({{'T', "GAME", 0x1900, 0x1900, SampleTokenFile()}},
+                                           {false, 40, "INPLACE", true}));
+        for (const bool Closing : {false, true}) {
+            DrivenForm Driven;
+            TVOMainForm& Form = *Driven.Form;
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowActive(&Form));
+            Form.OpenPath(Path + ":T.GAME");
+            QVERIFY(WaitForLoad(Form));
+            AddAtEnd(Form, Closing ? "\n  SOUND(3)" : "\n  SOUND(2)");
+            const VOByteArray Expected = TokenFileOf(Form.DisplayLines());
+            Driven.Script->SaveAnswer = Path + ":T.GAME";
+            Driven.Script->ReplaceAnswer = true;
+            if (Closing) {
+                Driven.Script->UnsavedAnswer = UnsavedChoice::Save;
+                QVERIFY(Form.close());
+            } else {
+                QTest::keySequence(&Form, QKeySequence::Save);
+            }
+            QCOMPARE(Driven.Errors, QStringList());
+            QCOMPARE(Driven.Script->SaveRequests.size(), std::size_t{1});
+            QCOMPARE(Driven.Script->SaveRequests.back().FileName,
+                     QStringLiteral("GAMES.ssd:T.GAME"));
+            const std::optional<DiscEntry> Saved = ReadDiscFile(Path, "T.GAME");
+            QVERIFY(Saved);
+            QVERIFY(Saved->Data == Expected);
+            QVERIFY(!Form.HasUnsavedEdits());
+        }
+    }
+
     // A save into an image that another program is writing waits for it a
     // moment, then is refused with the reason; the image stays as it was.
     void aSaveIntoAnImageAnotherProgramHoldsIsRefused() {
