@@ -5,7 +5,6 @@
 #include "cli/OutputTree.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
-#include "cli/WorkingMemory.h"
 #include "common/ListingText.h"
 #include "disk/ImageRef.h"
 #include "fileio/FileIO.h"
@@ -130,9 +129,6 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     if (!Kind)
         throw UsageError(It.Shown + ": " + CannotTell(It));
     WarnIfUnlikeKind(It.Shown, Data, *Kind, Err);
-    // The memory the tidy step surely takes is made present at once.
-    if (!IsTokenFile(*Kind) && !Opts.Raw)
-        PrepareWorkingMemory(TidyWorkingMemory(Data.size()));
     WriteListing(It.Shown, Data, *Kind, Opts, Args.Value("-o", "-"), Out, Err);
     return G.Failures > 0 ? 1 : 0;
 }

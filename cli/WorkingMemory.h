@@ -6,16 +6,6 @@
 
 namespace vo::cli {
 
-// Makes about Bytes of heap present in one step before a run that will use
-// them, instead of taking them one page fault at a time. Does nothing where
-// the system cannot do that.
-void PrepareWorkingMemory(std::size_t Bytes);
-
-// How much working memory tidying an object file of FileSize bytes surely
-// takes: some 60 bytes for each of its bytes in a file the kit lays out,
-// up to 16 MiB.
-std::size_t TidyWorkingMemory(std::size_t FileSize);
-
 // What decoding a file of FileSize bytes may take at most beside the file's
 // own bytes: a few megabytes, and for a listing that is tidied some 256
 // bytes for each byte of code its handlers walk (CodeWalked; 200 to 230
