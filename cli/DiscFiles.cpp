@@ -292,9 +292,13 @@ int RunExtract(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std:
             std::error_code Error;
             const auto Ref = fs::exists(Arg, Error) ? std::nullopt : disk::ParseImageRef(Arg);
             const auto Whole = Ref ? std::nullopt : disk::ParseImageOperand(Arg);
-            if (!Ref && (!Whole || Whole->Side >= 0))
+            if (!Ref && !Whole)
                 throw UsageError(Arg + ": not a disc image: give IMAGE, or one of its files as "
                                        "IMAGE:NAME");
+            const int OnlySide = Whole ? Whole->Side : -1;
+            if (OnlySide >= 0)
+                if (const auto Why = disk::NoSuchSide(Whole->Layout, OnlySide))
+                    throw UsageError(Arg + ": " + *Why);
             const DiscPlace Place = Ref ? PlaceOf(*Ref) : PlaceOf(*Whole);
             const std::string ImagePath = Place.Name();
             const std::optional<disk::ImageLayout> Layout = Place.Layout;
@@ -308,11 +312,12 @@ int RunExtract(const ParsedArgs& Args, std::istream& In, std::ostream& Out, std:
                 continue;
             }
             for (const disk::CatalogueProblem& Problem : Cat.Problems)
-                Fail(FileError(ImagePath, Problem.Text));
+                if (OnlySide < 0 || Problem.Side == OnlySide)
+                    Fail(FileError(ImagePath, Problem.Text));
             const bool Sides = *Layout == disk::ImageLayout::DoubleSided;
             std::unique_ptr<OutputFolder> SideFolders[2];
             for (const disk::CatalogueEntry& Entry : Cat.Entries) {
-                if (Entry.OutsideImage)
+                if (Entry.OutsideImage || (OnlySide >= 0 && Entry.Side != OnlySide))
                     continue; // named among the catalogue's problems, written nowhere
                 try {
                     const Extracted File = ExtractEntry(ImagePath, *Layout, Bytes, Entry);

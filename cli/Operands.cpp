@@ -8,6 +8,7 @@
 #include "cli/Warnings.h"
 #include "cli/WorkingMemory.h"
 #include "common/Text.h"
+#include "disk/DiscWrite.h"
 #include "disk/InfFile.h"
 #include "fileio/FileIO.h"
 #include "objects/Decompile.h"
@@ -202,11 +203,20 @@ Item EntryItem(const std::shared_ptr<const DiscImage>& Image, const disk::Catalo
 
 // Every kit file of an image; its listings go below Mirror, a folder for each
 // side of a double-sided image.
+// The kit files of the image, or of its side OnlySide alone.
 void AddImage(const std::shared_ptr<const DiscImage>& Image, const fs::path& Mirror, Gathered& G,
-              std::ostream& Err) {
-    G.Failures += ReportProblems(*Image, Err) > 0 ? 1 : 0;
+              std::ostream& Err, int OnlySide = -1) {
+    int Problems = 0;
+    for (const disk::CatalogueProblem& Problem : Image->Catalogue.Problems)
+        if (OnlySide < 0 || Problem.Side == OnlySide) {
+            Report(Image->Path, Problem.Text, Err);
+            ++Problems;
+        }
+    G.Failures += Problems > 0 ? 1 : 0;
     const bool Sides = Image->Layout == disk::ImageLayout::DoubleSided;
     for (const disk::CatalogueEntry& Entry : Image->Catalogue.Entries) {
+        if (OnlySide >= 0 && Entry.Side != OnlySide)
+            continue;
         const fs::path Under = Sides ? Mirror / std::to_string(Entry.Side) : Mirror;
         Item It = EntryItem(Image, Entry, false, Under);
         if (Entry.OutsideImage)
@@ -363,13 +373,22 @@ void AddOperand(const std::string& Arg, const Options& Opts, bool Whole, Gathere
         AddFolder(Arg, OperandName(Arg), Opts, G, In, Err);
         return;
     }
-    const auto Disc = disk::ParseImageOperand(Arg);
-    if (const auto Layout = disk::ImageLayoutOf(Arg); Layout || (Disc && Disc->Disc >= 0)) {
+    // IMAGE, IMAGE:SIDE or MMB:N, unless a host file has that name.
+    const auto Image = disk::ImageLayoutOf(Arg) || !fs::exists(Arg, Error)
+                           ? disk::ParseImageOperand(Arg)
+                           : std::nullopt;
+    if (Image) {
         if (!Whole)
             throw UsageError(Arg + ": a disc image: see its files with vo ls " + Arg +
                              ", list one with " + Arg + ":NAME, or all with --out-dir DIR");
-        AddImage(Layout ? LoadImage(Arg, *Layout, In) : LoadMmbDisc(Disc->Image, Disc->Disc),
-                 OperandName(Arg), G, Err);
+        if (Image->Side >= 0)
+            if (const auto Why = disk::NoSuchSide(Image->Layout, Image->Side))
+                throw UsageError(Arg + ": " + *Why);
+        AddImage(Image->Disc >= 0 ? LoadMmbDisc(Image->Image, Image->Disc)
+                                  : LoadImage(Image->Image, Image->Layout, In),
+                 Image->Disc >= 0 ? OperandName(Image->Image) / std::to_string(Image->Disc)
+                                  : OperandName(Image->Image),
+                 G, Err, Image->Side);
         return;
     }
     G.Items.push_back(HostItem(Arg, Opts, true, OperandName(Arg)));

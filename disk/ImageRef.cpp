@@ -66,6 +66,9 @@ std::optional<ImageRef> ParseImageRef(std::string_view Text) {
         return Ref;
     }
     Ref.Layout = *ImageLayoutOf(Ref.Image);
+    // IMAGE:1 is a side, not a file: a name of digits alone is given as $.1.
+    if (SideNumber(Rest))
+        return std::nullopt;
     const std::size_t Colon = Rest.find(':');
     if (Colon != std::string_view::npos)
         if (const auto Side = SideNumber(Rest.substr(0, Colon))) {

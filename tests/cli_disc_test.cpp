@@ -462,6 +462,39 @@ TEST_F(Disc, HousekeepingRefusalsLeaveTheImageByteForByte) {
     }
 }
 
+// IMAGE:SIDE names one side of a .dsd wherever an image is taken.
+TEST_F(Disc, ASideIsNamedWhereverAnImageIsTaken) {
+    const std::string Image = Sample("GAMES.dsd");
+    const auto FilesIn = [&](const std::string& Folder) {
+        std::set<std::string> Found;
+        for (const auto& Entry : fs::recursive_directory_iterator(PathOf(Folder)))
+            if (Entry.is_regular_file())
+                Found.insert(fs::relative(Entry.path(), PathOf(Folder)).string());
+        return Found;
+    };
+    RunResult R = Run({"extract", Image + ":1", "--out-dir", PathOf("x")});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(FilesIn("x"),
+              (std::set<std::string>{"1/eO.GAME", "1/eO.GAME.inf", "1/eT.GAME", "1/eT.GAME.inf"}));
+    R = Run({"list", "--out-dir", PathOf("l"), Image + ":0"});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(FilesIn("l"),
+              (std::set<std::string>{"GAMES.dsd/0/O.GAME.txt", "GAMES.dsd/0/T.GAME.txt"}));
+    R = Run({"check", Image + ":1"});
+    EXPECT_EQ(R.Code, 0) << R.Err;
+    EXPECT_THAT(R.Out, testing::Not(HasSubstr(":0:")));
+    EXPECT_THAT(R.Out, HasSubstr("GAMES.dsd:1:$.eO.GAME: survives"));
+    for (const std::vector<std::string>& Args :
+         {std::vector<std::string>{"check", Image + ":2"},
+          {"extract", Image + ":2", "--out-dir", PathOf("y")},
+          {"ls", Sample("GAMES.ssd") + ":1"}}) {
+        R = Run(Args);
+        EXPECT_EQ(R.Code, 2) << Args[0];
+        EXPECT_THAT(R.Err,
+                    testing::AnyOf(HasSubstr("sides 0 and 1 only"), HasSubstr("only side 0")));
+    }
+}
+
 // Changes made at once by several vo processes to one image: each holds
 // the image's lock, so none is lost.
 TEST_F(Disc, HousekeepingAtOnceLosesNoChange) {
