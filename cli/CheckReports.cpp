@@ -5,6 +5,7 @@
 // the finding of that name for a shadow of.
 #include "tokens/TokeniseFindings.h"
 
+#include "check/CompileBack.h"
 #include "check/RoundTrip.h"
 #include "cli/Batch.h"
 #include "cli/Collections.h"
@@ -92,6 +93,38 @@ bool ReportRoundTrip(const Item& It, FileKind Kind, const VOByteArray& Data, std
     return false;
 }
 
+// Whether an object file compiles back to its own bytes from its listing,
+// and if not the first places whose bytes the listing does not tell.
+bool ReportCompileBack(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
+    if (IsTokenFile(Kind))
+        return true;
+    const std::uint8_t Variant = VariantNumber(VariantOf(Kind));
+    if (!check::KitLaidOut(Data, Variant)) {
+        Out << Escaped(It.Shown)
+            << ": is not compiled back: its handlers are not laid out as the kit lays them out "
+               "(one after another from offset 240, in character order)\n";
+        return true;
+    }
+    const check::CompileBackVerdict V = check::CheckCompileBack(Data, Variant);
+    const std::string From = V.Tidied ? "its tidied listing" : "its raw listing";
+    if (V.Same) {
+        Out << Escaped(It.Shown) << ": compiles back to the same bytes from " << From << "\n";
+        return true;
+    }
+    if (!V.Findings.empty()) {
+        Out << Escaped(It.Shown) << ": does not compile back from " << From << ":\n";
+        for (const std::string& Finding : V.Findings)
+            Out << "  " << Escaped(Finding) << "\n";
+        return false;
+    }
+    Out << Escaped(It.Shown) << ": compiles back to other bytes from " << From << " ("
+        << Data.size() << " bytes, " << V.CompiledSize << " compiled):\n";
+    for (const check::Untold& U : V.Places)
+        Out << "  0x" << Hex(static_cast<std::uint32_t>(U.Offset), 4) << ": " << Escaped(U.Why)
+            << "\n";
+    return false;
+}
+
 // The findings of a listing as lines of a report, "FILE: WHAT line N: TEXT".
 void ReportFindings(const std::string& Shown, std::string_view What,
                     const std::vector<TokeniseFinding>& Found, std::ostream& Out) {
@@ -145,7 +178,8 @@ bool ReportListing(const Item& It, const VOByteArray& Text, std::ostream& Out) {
 // turn; a new check is one more row here.
 using FileCheck = bool (*)(const Item& It, FileKind Kind, const VOByteArray& Data,
                            std::ostream& Out);
-constexpr FileCheck FileChecks[] = {ReportFlow, ReportRoundTrip, ReportTokenFindings};
+constexpr FileCheck FileChecks[] = {ReportFlow, ReportRoundTrip, ReportCompileBack,
+                                    ReportTokenFindings};
 
 // Runs every check on the file; whether it passes them all.
 bool ReportChecks(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {

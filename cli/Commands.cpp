@@ -75,6 +75,22 @@ constexpr OptionInfo ConvertOptions[] = {
      "disc image"},
     Jobs,
 };
+constexpr OptionInfo CompileOptions[] = {
+    {"-o", "OUT", false,
+     "the object file to write (see Reading and writing in vo --help); IMAGE:NAME writes it into "
+     "a disc image; \"-\" is standard output"},
+    {"--out-dir", "DIR", false,
+     "write the object file of each LISTING into DIR under its name without .txt"},
+    {"--as", "KIND", false,
+     "the variant to write when OUT's name does not tell it: O the base variant, eO the e variant",
+     ObjectKinds},
+    {"--base", "FILE", false,
+     "the object file the listing came from: every statement that reads as its statement there "
+     "keeps its bytes, and the header bytes no line shows come from it"},
+    {"--force", "", false,
+     "write OUT even when its name tells another kind of file, and replace a locked file in a "
+     "disc image"},
+};
 constexpr OptionInfo PutOptions[] = {
     {"--as", "NAME", false,
      "the disc name D.NAME of the one FILE (of standard input, \"-\"), instead of the name in "
@@ -117,6 +133,9 @@ constexpr std::string_view TokeniseSynopses[] = {"tokenise LISTING -o OUT [--for
                                                  "tokenise --out-dir DIR LISTING... [-j N]"};
 constexpr std::string_view ConvertSynopses[] = {"convert FILE -o OUT [--as O|eO] [--force]",
                                                 "convert --out-dir DIR FILE... [--as O|eO] [-j N]"};
+constexpr std::string_view CompileSynopses[] = {
+    "compile LISTING -o OUT [--as O|eO] [--base FILE] [--force]",
+    "compile --out-dir DIR LISTING... [--as O|eO]"};
 constexpr std::string_view PutSynopses[] = {
     "put IMAGE[:SIDE] FILE... [--as NAME] [--force] [--dry-run]"};
 constexpr std::string_view ExtractSynopses[] = {
@@ -198,6 +217,40 @@ folders and disc images among them, into DIR under the name of its converted
 kind (eO.GAME for O.GAME), mirroring where each came from as vo list
 --out-dir does; token files are skipped.)",
      FilesOperand, ConvertOptions},
+    {"compile", CompileSynopses, "Compile a listing of an object file back into an object file.",
+     R"(Reads LISTING, a listing of an object file as vo list writes it (tidied or
+--raw, with or without --offsets) and as edited by hand, and writes the
+object file it describes: the author, the characters' type and user flags
+and their ACTION and HITS handlers, laid out in character order from offset
+240. The variant comes from --as or from OUT's name; OUT named for another
+kind is refused unless --force is given. LISTING may be a file of a disc
+image and OUT one to write, IMAGE:NAME.
+
+With --base, the object file the listing came from, every statement that
+reads as its statement in that file's listing keeps that file's bytes, and
+the header bytes no line shows (what follows the author's name) come from
+it: a listing edited in one place compiles to a file that differs there
+only. Without it, each statement takes one form: a call's JSR form, or at
+the end of a handler its JMP form; FLASH(RED) as 9 (the colour with bit 3,
+as the kit writes it), MOVE(W) as 2, a percentage as the binary fraction it
+rounds from (CHANCE(12.5%) as 0x1000).
+
+IF ... ELSE ... ENDIF blocks, IF c GOTO L, GOTO L and LABEL L compile to the
+jumps the kit writes; a label may have any name without blanks (Patrol). A
+block longer than a branch reaches is compiled as the test the other way
+round over a jump. What stops the listing is named with its line, "vo:
+LISTING:LINE: reason", and nothing is written: a statement no form writes
+(with the nearest one it looks like), IF without ENDIF, ELSE or ENDIF
+without IF, a label defined twice or never defined, more than 32
+characters, a value out of range (Character32, SCORE(300)), an operand the
+listing left unrendered (UserFlag!xx, @yy) with no --base to take it from,
+a handler that would run on into the next one's code, and code past the top
+of the variant's addresses.
+
+With --out-dir, writes the object file of every LISTING into DIR under its
+name without .txt (O.GAME.txt gives DIR/O.GAME), the variant from that name
+or --as.)",
+     ListingsOperand, CompileOptions},
     {"ls", LsSynopses, "List the catalogue of a disc image (.ssd or .dsd).",
      R"(Lists the catalogue of the disc image IMAGE, or of side SIDE of a .dsd:
 for each side its title, sector count, free sectors (those no file uses)

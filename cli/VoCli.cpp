@@ -6,8 +6,10 @@
 #include "cli/Collections.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/CompileCommand.h"
 #include "cli/DiscFiles.h"
 #include "cli/Help.h"
+#include "cli/OutputChoice.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
 #include "common/KitFiles.h"
@@ -63,39 +65,6 @@ FileKind KindOf(const std::string& Path, const ParsedArgs& Args) {
 // ---------------------------------------------------------------------------
 // Commands
 
-// -o and --out-dir: one output file, or a folder for several.
-bool IntoFolder(const ParsedArgs& Args, std::string_view Several) {
-    if (Args.Has("--out-dir")) {
-        if (Args.Has("-o"))
-            throw UsageError("-o and --out-dir do not go together: --out-dir names the folder "
-                             "every file is written to");
-        return true;
-    }
-    if (Args.Operands.size() > 1)
-        throw UsageError("unexpected argument " + Quoted(Args.Operands[1]) + ": several " +
-                         std::string(Several) + " go with --out-dir DIR");
-    if (!Args.Has("-o"))
-        throw UsageError("missing option -o (or --out-dir DIR)");
-    return false;
-}
-
-// The kind a target's name tells: a disc name's for IMAGE:NAME.
-std::optional<FileKind> TargetKind(const std::string& Target) {
-    std::error_code Error;
-    return disk::KindOfTarget(Target, std::filesystem::exists(Target, Error));
-}
-// Refuses an output name that tells another kind than the file written
-// (Said: "the converted file"): the name would say the wrong variant, or
-// the other kind of kit file.
-void CheckWrittenName(const std::string& Target, FileKind Written, std::string_view Said,
-                      const ParsedArgs& Args) {
-    if (Target == "-" || Args.Has("--force"))
-        return;
-    if (const std::optional<std::string> Why =
-            WrittenNameMismatch(TargetKind(Target), Written, Said))
-        throw UsageError(Target + ": " + *Why + ", or give --force to write it under this name");
-}
-
 int RunTokenise(const ParsedArgs& Args, Streams& Io) {
     if (IntoFolder(Args, "listings"))
         return RunTokeniseFiles(Args, Io.In, Io.Err);
@@ -145,6 +114,8 @@ constexpr struct {
      [](const ParsedArgs& Args, Streams& Io) { return RunListFiles(Args, Io.In, Io.Out, Io.Err); }},
     {"tokenise", RunTokenise},
     {"convert", RunConvert},
+    {"compile",
+     [](const ParsedArgs& Args, Streams& Io) { return RunCompile(Args, Io.In, Io.Out, Io.Err); }},
     {"ls", [](const ParsedArgs& Args,
               Streams& Io) { return RunListCatalogue(Args, Io.In, Io.Out, Io.Err); }},
     {"check",

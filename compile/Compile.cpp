@@ -55,6 +55,7 @@ struct Item {
     bool Byte = false;     // an unmatched byte
     // Why the item has no form of its own; an error unless the base gives one.
     std::string Problem;
+    bool Unrendered = false; // the Problem: an operand only the base can give
     // Label: the label it places. Branch, Jump: where it goes, by label or
     // as a file offset outside the listing.
     LabelId Label = NoLabel;
@@ -399,7 +400,7 @@ class Compiler {
             const std::string Jump = Condition.starts_with("NOT ")
                                          ? "IF " + std::string(Condition.substr(4))
                                          : "IF NOT " + std::string(Condition);
-            AddTest(Jump, LineNo, Open.ElsePart, {});
+            AddTest(Jump, LineNo, Open.ElsePart, {}, L.Text);
             Blocks.push_back(Open);
             return;
         }
@@ -421,7 +422,7 @@ class Compiler {
             Blocks.pop_back();
             return;
         case LineKind::IfGoto:
-            AddTest("IF " + std::string(L.Word), LineNo, NoLabel, L.Target);
+            AddTest("IF " + std::string(L.Word), LineNo, NoLabel, L.Target, {});
             return;
         case LineKind::Goto:
             AddJump(LineNo, NoLabel, L.Target);
@@ -461,8 +462,17 @@ class Compiler {
         Push(std::move(I));
     }
 
+    // The test the other way round: "IF NOT c" for "IF c".
+    static std::string Inverted(std::string_view Test) {
+        return Test.starts_with("IF NOT ") ? "IF " + std::string(Test.substr(7))
+                                           : "IF NOT " + std::string(Test.substr(3));
+    }
+
     // A conditional jump, as the raw listing writes its test ("IF NOT KEY").
-    void AddTest(std::string Test, std::size_t LineNo, LabelId To, std::string_view Target) {
+    // Block is the text of the IF line that opens a block, whose test runs
+    // the other way round; empty for IF c GOTO L.
+    void AddTest(std::string Test, std::size_t LineNo, LabelId To, std::string_view Target,
+                 std::string_view Block) {
         std::string_view Condition = std::string_view(Test).substr(3);
         const bool Not = Condition.starts_with("NOT ");
         if (Not)
@@ -488,10 +498,15 @@ class Compiler {
         const FormChoice Choice = ChooseForm(Test, Variant, Shape::Branch);
         I.HasForm = Choice.Found;
         I.Form = Choice.Form;
-        if (!Choice.Found)
-            I.Problem = Test + ": " + Choice.Problem;
+        const std::string Shown = Block.empty() ? Test : std::string(Block);
+        if (!Choice.Found && !Block.empty() && !Choice.Nearest.empty())
+            I.Problem =
+                Shown + ": no test is written so; the nearest is " + Inverted(Choice.Nearest);
+        else if (!Choice.Found)
+            I.Problem = Shown + ": " + Choice.Problem;
         else if (Choice.Form.Unrendered)
-            I.Problem = UnrenderedProblem(Test);
+            I.Problem = UnrenderedProblem(Shown);
+        I.Unrendered = Choice.Found && Choice.Form.Unrendered;
         Push(std::move(I));
     }
 
@@ -533,6 +548,7 @@ class Compiler {
                 I.Problem = std::string(Text) + ": " + Choice.Problem;
             else if (Choice.Form.Unrendered)
                 I.Problem = UnrenderedProblem(Text);
+            I.Unrendered = Choice.Found && Choice.Form.Unrendered;
         }
         Push(std::move(I));
     }
@@ -739,9 +755,10 @@ class Compiler {
         for (const Character& Here : Characters)
             for (const Item& I : Here.Items)
                 if (!I.Problem.empty() && !I.FromBase)
-                    Find(I.Line, Base ? I.Problem + "; its statement in the base file reads "
-                                                    "otherwise"
-                                      : I.Problem);
+                    Find(I.Line, Base && I.Unrendered
+                                     ? I.Problem + "; its statement in the base file reads "
+                                                   "otherwise"
+                                     : I.Problem);
     }
 
     // A call that ends its handler takes its jump form; a handler that

@@ -540,10 +540,14 @@ FormChoice ChooseForm(std::string_view Text, std::uint8_t Variant, Shape Wanted)
             Choice.Found = true;
         }
     }
-    if (!Choice.Found)
-        Choice.Problem = !OutOfRange.empty() ? OutOfRange
-                                             : "no statement is written so; the nearest is " +
-                                                   Nearest(Text, Wanted);
+    if (Choice.Found)
+        return Choice;
+    if (!OutOfRange.empty()) {
+        Choice.Problem = OutOfRange;
+    } else {
+        Choice.Nearest = Nearest(Text, Wanted);
+        Choice.Problem = "no statement is written so; the nearest is " + Choice.Nearest;
+    }
     return Choice;
 }
 

@@ -38,6 +38,9 @@ struct FormChoice {
     // Why no form was found: a value out of range, or no row writes the
     // text (then with the nearest statement it looks like).
     std::string Problem;
+    // For a text no row writes: the nearest row's text, its operands named
+    // ("SCORE(n)"); empty for a value out of range.
+    std::string Nearest;
 };
 
 // The canonical form of Text for Variant (0 base, other e): the target

@@ -170,6 +170,13 @@ TEST(CompileFindings, EachNamesItsLineAndReason) {
         {"  SCROE(10)\n  END\n", 7,
          "SCROE(10): no statement is written so; the nearest is SCORE(n)"},
         {"  IF KEY\n    FLIP\n  END\n", 7, "IF with no ENDIF in its handler"},
+        // A block's test is named as the line writes it.
+        {"  IF KEYS\n    FLIP\n  ENDIF\n  END\n", 7,
+         "IF KEYS: no test is written so; the nearest is IF KEY"},
+        {"  IF NOT EASTOFF\n    FLIP\n  ENDIF\n  END\n", 7,
+         "IF NOT EASTOFF: no test is written so; the nearest is IF NOT EASTOF"},
+        {"LABEL Here\n  IF MOVNG GOTO Here\n  END\n", 8,
+         "IF MOVNG: no statement is written so; the nearest is IF MOVING"},
         {"  FLIP\n  ELSE\n  END\n", 8, "ELSE with no IF open"},
         {"  FLIP\n  ENDIF\n  END\n", 8, "ENDIF with no IF open"},
         {"  IF KEY\n  ELSE\n  ELSE\n  ENDIF\n  END\n", 9, "a second ELSE in one IF"},

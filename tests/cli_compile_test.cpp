@@ -1,0 +1,134 @@
+// vo compile and what vo check says of compiling an object file back.
+#include "CliTestSupport.h"
+#include "objects/Decompile.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace vo::cli {
+namespace {
+
+using testing::HasSubstr;
+
+class CompileCommand : public ScratchFolderTest {
+  protected:
+    std::string Sample(const std::string& Name) const {
+        return Put(Name, Contents(std::string(VO_SOURCE_DIR) + "/samples/" + Name));
+    }
+    std::string Listing(const std::string& Name, const std::string& Of,
+                        std::vector<std::string> Options = {}) const {
+        std::vector<std::string> Args{"list", Of};
+        Args.insert(Args.end(), Options.begin(), Options.end());
+        const RunResult Listed = Run(Args);
+        EXPECT_EQ(Listed.Code, 0) << Listed.Err;
+        return Put(Name, Listed.Out);
+    }
+};
+
+TEST_F(CompileCommand, EveryFormOfListingCompilesBackToTheSample) {
+    const std::string Game = Sample("O.GAME");
+    const std::string Bytes = Contents(Game);
+    const std::vector<std::vector<std::string>> Forms = {
+        {}, {"--raw"}, {"--offsets"}, {"--raw", "--offsets"}};
+    for (const auto& Form : Forms) {
+        const std::string Text = Listing("O.GAME.txt", Game, Form);
+        const RunResult R = Run({"compile", Text, "-o", PathOf("O.NEW"), "--base", Game});
+        EXPECT_EQ(R.Code, 0) << R.Err;
+        EXPECT_EQ(Contents(PathOf("O.NEW")), Bytes) << testing::PrintToString(Form);
+    }
+}
+
+TEST_F(CompileCommand, TheVariantComesFromTheOutputNameOrAs) {
+    const std::string Text = Listing("O.GAME.txt", Sample("O.GAME"));
+    const std::string E = Contents(Sample("eO.GAME"));
+    // The e variant from its name, against the base variant's file.
+    RunResult R = Run({"compile", Text, "-o", PathOf("eO.NEW"), "--base", PathOf("O.GAME")});
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(Contents(PathOf("eO.NEW")), E);
+    // Standard output needs --as; standard input is read as a listing.
+    R = Run({"compile", "-", "-o", "-", "--as", "eO", "--base", PathOf("O.GAME")}, Contents(Text));
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(R.Out, E);
+    R = Run({"compile", Text, "-o", "-"});
+    EXPECT_EQ(R.Code, 2);
+    EXPECT_THAT(R.Err, HasSubstr("give the variant to write with --as O or eO"));
+}
+
+TEST_F(CompileCommand, AnOutputNamedForAnotherKindIsRefusedUnlessForced) {
+    const std::string Text = Listing("O.GAME.txt", Sample("O.GAME"));
+    RunResult R = Run({"compile", Text, "-o", PathOf("O.NEW"), "--as", "eO"});
+    EXPECT_EQ(R.Code, 2);
+    EXPECT_THAT(R.Err, HasSubstr("O.NEW: its name tells an object file (base variant), but the "
+                                 "compiled file is an object file (e variant)"));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("O.NEW")));
+    R = Run({"compile", Text, "-o", PathOf("T.NEW"), "--as", "O"});
+    EXPECT_EQ(R.Code, 2);
+    EXPECT_THAT(R.Err, HasSubstr("its name tells a token file"));
+    R = Run({"compile", Text, "-o", PathOf("O.NEW"), "--as", "eO", "--force"});
+    EXPECT_EQ(R.Code, 0) << R.Err;
+    EXPECT_TRUE(std::filesystem::exists(PathOf("O.NEW")));
+}
+
+// A listing with findings writes nothing, and an image stays as it was.
+TEST_F(CompileCommand, FindingsNameTheirLinesAndNothingIsWritten) {
+    const std::string Image = Sample("GAMES.ssd");
+    const std::string Before = Contents(Image);
+    RunResult R = Run({"list", Image + ":O.GAME"});
+    std::string Text = R.Out;
+    Text.replace(Text.find("SCORE(10)"), 9, "SCORE(300)");
+    Text.replace(Text.find("IF EASTOF"), 9, "IF EASTOF GOTO Nowhere");
+    const std::string Edited = Put("O.GAME.txt", Text);
+    R = Run({"compile", Edited, "-o", Image + ":O.GAME", "--base", Image + ":O.GAME"});
+    EXPECT_EQ(R.Code, 1);
+    // The IF that became a jump leaves its ENDIF with no IF.
+    EXPECT_THAT(R.Err, HasSubstr("O.GAME.txt:15: label Nowhere is named but never defined\n"));
+    EXPECT_THAT(R.Err, HasSubstr("O.GAME.txt:17: ENDIF with no IF open\n"));
+    EXPECT_THAT(R.Err, HasSubstr("O.GAME.txt:24: SCORE(300): 300 is out of range"));
+    EXPECT_THAT(R.Err, HasSubstr("O.GAME.txt: 3 findings above: nothing is written"));
+    EXPECT_EQ(Contents(Image), Before);
+    R = Run({"compile", Edited, "-o", PathOf("O.NEW")});
+    EXPECT_EQ(R.Code, 1);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("O.NEW")));
+}
+
+TEST_F(CompileCommand, IntoAFolder) {
+    const std::string Base = Listing("O.GAME.txt", Sample("O.GAME"));
+    const std::string E = Listing("eO.GAME.txt", Sample("eO.GAME"));
+    Put("O.BAD.txt", std::string("Author: X\n  FLIP\n"));
+    const RunResult R = Run({"compile", "--out-dir", PathOf("out"), Base, E, PathOf("O.BAD.txt")});
+    EXPECT_EQ(R.Code, 1);
+    EXPECT_TRUE(std::filesystem::exists(PathOf("out/O.GAME")));
+    EXPECT_TRUE(std::filesystem::exists(PathOf("out/eO.GAME")));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("out/O.BAD")));
+    EXPECT_EQ(Run({"list", PathOf("out/eO.GAME")}).Out, Run({"list", PathOf("eO.GAME")}).Out);
+    EXPECT_THAT(Run({"compile", "--out-dir", PathOf("out"), Base, "--base", PathOf("O.GAME")}).Err,
+                HasSubstr("--base goes with one LISTING and -o OUT"));
+}
+
+TEST_F(CompileCommand, CheckTellsWhetherAnObjectFileCompilesBack) {
+    RunResult R = Run({"check", Sample("O.GAME")});
+    EXPECT_EQ(R.Code, 0);
+    EXPECT_THAT(R.Out,
+                HasSubstr("O.GAME: compiles back to the same bytes from its tidied listing"));
+
+    // A comparison with no load of the contents before it: the tidied
+    // listing shows a CONTENTS test, which compiles with its load.
+    VOByteArray Odd(240, 0);
+    Odd[16] = 0xB0, Odd[48] = 0x5B; // character 0's ACTION handler at offset 240
+    Odd.insert(Odd.end(), {0xE6, 0x10, 0xC9, 0x05, 0xD0, 0x02, 0xE6, 0x10, 0x60});
+    R = Run({"check", Put("O.ODD", Odd)});
+    EXPECT_EQ(R.Code, 1);
+    EXPECT_THAT(R.Out, HasSubstr("O.ODD: compiles back to other bytes from its tidied listing "
+                                 "(249 bytes, 251 compiled):\n  0x00F2: the statement at 0x00F2 "
+                                 "(IF NOT CONTENTS Character5 GOTO 0x00F8) comes back otherwise"));
+
+    // Overlapping handlers are not compiled back, and say so.
+    VOByteArray Shared = Odd;
+    Shared[17] = 0xB0, Shared[49] = 0x5B;
+    R = Run({"check", Put("O.SHARED", Shared)});
+    EXPECT_THAT(R.Out, HasSubstr("O.SHARED: is not compiled back: its handlers are not laid out "
+                                 "as the kit lays them out"));
+}
+
+} // namespace
+} // namespace vo::cli
