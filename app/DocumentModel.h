@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 namespace vo::app {
@@ -73,6 +74,8 @@ class DocumentModel : public QObject {
     QString ProposedTextFileName() const;
     QString ProposedTokenFileName() const;
     QString ProposedConvertedFileName() const;
+    // The object file the listing compiles into for Variant (0 base, 1 e).
+    QString ProposedObjectFileName(std::uint8_t Variant) const;
     // Where saves are proposed: the text file's folder once the display has
     // one, else the folder of the file loaded.
     QString TextFolder() const;

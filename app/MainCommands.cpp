@@ -11,6 +11,7 @@
 #include "app/ListingText.h"
 #include "app/MessageLog.h"
 #include "common/KitFiles.h"
+#include "compile/Compile.h"
 #include "convert/Convert.h"
 #include "fileio/FileIO.h"
 #include "tokens/TokenFile.h"
@@ -209,6 +210,68 @@ bool TVOMainForm::SaveToken() {
     else
         ShowMessage(QStringLiteral("Saved the listing as the token file %1").arg(*Written));
     return true;
+}
+
+void TVOMainForm::SaveObjectClick() {
+    const Listing Lines = DisplayLines();
+    if (Lines.empty())
+        return;
+    // The object file loaded is the base the listing compiles against, in
+    // its own variant; any other listing is compiled for the variant asked.
+    std::optional<CompileBase> Base;
+    std::uint8_t Variant = BaseVariant;
+    if (const std::optional<std::uint16_t> Loads = LoadBaseShown()) {
+        Variant = VariantNumber(VariantOf(*KitKindOf(Model.Kind())));
+        Base = CompileBase{LoadedData, Variant};
+    } else {
+        const std::optional<std::uint8_t> Asked = Questions->AskVariant(this, Model.CaptionName());
+        if (!Asked)
+            return;
+        Variant = *Asked;
+    }
+    const QString Path =
+        SaveDialog->Run(this, Model.Source().Folder, Model.ProposedObjectFileName(Variant));
+    if (Path.isEmpty())
+        return;
+    const FileKind Kind = ObjectKindOf(Variant == BaseVariant ? vo::Variant::Base : vo::Variant::E);
+    if (const auto Why = WrittenNameMismatch(KindSavedAs(Path), Kind, "the object file")) {
+        const QString Reason = FromBytes(*Why);
+        if (!Questions->AskWriteAnyway(this, Path, Reason)) {
+            ShowMessage(QStringLiteral("Not compiled into \"%1\": %2").arg(Path, Reason));
+            return;
+        }
+    }
+    const CompileResult Compiled = CompileListing(Lines, Variant, Base);
+    std::vector<std::size_t> Marked;
+    for (const CompileFinding& Finding : Compiled.Findings)
+        if (Finding.Line > 0)
+            Marked.push_back(Finding.Line - 1);
+    OutputDisplay->MarkFindings(Marked);
+    if (!Compiled.Ok()) {
+        ShowMessage(QStringLiteral("Nothing written to \"%1\": the listing does not compile, "
+                                   "%2 finding(s), marked in the listing, follow")
+                        .arg(Path)
+                        .arg(Compiled.Findings.size()));
+        const std::size_t Logged = std::min<std::size_t>(Compiled.Findings.size(), 100);
+        for (std::size_t i = 0; i < Logged; ++i) {
+            const CompileFinding& Finding = Compiled.Findings[i];
+            Messages->Add(
+                Finding.Line > 0
+                    ? QStringLiteral("line %1: %2").arg(Finding.Line).arg(FromBytes(Finding.Text))
+                    : FromBytes(Finding.Text));
+        }
+        if (Compiled.Findings.size() > Logged)
+            Messages->Add(
+                QStringLiteral("and %1 more findings").arg(Compiled.Findings.size() - Logged));
+        const std::vector<int> Shown = OutputDisplay->FindingLines();
+        if (!Shown.empty())
+            OutputDisplay->GoToLine(Shown.front());
+        return;
+    }
+    const std::optional<QString> Written = WriteKitFile(Path, Compiled.Bytes);
+    if (!Written)
+        return;
+    ShowMessage(QStringLiteral("Saved the listing compiled as the object file %1").arg(*Written));
 }
 
 void TVOMainForm::btnConvertClick() {

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTextBlock>
+#include <QTextDocument>
 
 namespace vo::app {
 
@@ -147,6 +148,44 @@ void TVOMainForm::CopyOffsetClick() {
     QGuiApplication::clipboard()->setText(HexOffset(Offset));
     ShowMessage(
         QStringLiteral("Copied the offset of line %1, %2").arg(Line + 1).arg(HexOffset(Offset)));
+}
+
+void TVOMainForm::RenameLabelClick() {
+    const int Line = CursorLine();
+    const DocumentLines Lines(*OutputDisplay->document());
+    const std::optional<std::string> Old = LabelOnLine(Lines.Text(static_cast<std::size_t>(Line)));
+    if (!Old) {
+        ShowMessage(QStringLiteral("Line %1 holds no LABEL or GOTO that names a label to rename")
+                        .arg(Line + 1));
+        return;
+    }
+    const QString Shown = FromBytes(*Old);
+    const QString New = Questions->AskLabelName(this, Shown);
+    if (New.isEmpty() || New == Shown)
+        return;
+    const LabelRename Rename = RenameLabel(Lines, *Old, ToBytes(New));
+    if (!Rename.Refusal.empty()) {
+        ShowMessage(QStringLiteral("%1 is not renamed: %2").arg(Shown, FromBytes(Rename.Refusal)));
+        return;
+    }
+    // One edit, so that Undo takes the whole rename back.
+    QTextDocument* Document = OutputDisplay->document();
+    QTextCursor Edit(Document);
+    Edit.beginEditBlock();
+    for (const LabelUse& Use : Rename.Uses) {
+        const QTextBlock Block = Document->findBlockByNumber(static_cast<int>(Use.Line));
+        const std::string Text = Lines.Text(Use.Line);
+        const auto Column = FromBytes(std::string_view(Text).substr(0, Use.Column)).size();
+        const auto Length = FromBytes(std::string_view(Text).substr(Use.Column, Use.Length)).size();
+        Edit.setPosition(Block.position() + static_cast<int>(Column));
+        Edit.setPosition(Block.position() + static_cast<int>(Column + Length),
+                         QTextCursor::KeepAnchor);
+        Edit.insertText(New);
+    }
+    Edit.endEditBlock();
+    ShowMessage(QStringLiteral("Renamed the label %1 to %2 on %3 line(s); Undo takes it back")
+                    .arg(Shown, New)
+                    .arg(Rename.Uses.size()));
 }
 
 // The block around the cursor is marked, the outline shows where it is, and

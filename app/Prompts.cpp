@@ -1,5 +1,7 @@
 #include "app/Prompts.h"
 
+#include "common/VOTypes.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -111,6 +113,28 @@ QString QtPrompts::AskGoTo(QWidget* Parent) {
         QStringLiteral("Label name or file offset (Label0123, 0x0123 or 0123):"), QLineEdit::Normal,
         QString(), &Accepted);
     return Accepted ? Text.trimmed() : QString();
+}
+
+QString QtPrompts::AskLabelName(QWidget* Parent, const QString& Old) {
+    bool Accepted = false;
+    const QString Text = QInputDialog::getText(
+        Parent, QStringLiteral("Rename Label"),
+        QStringLiteral("New name for %1, everywhere in the listing:").arg(Old), QLineEdit::Normal,
+        Old, &Accepted);
+    return Accepted ? Text.trimmed() : QString();
+}
+
+std::optional<std::uint8_t> QtPrompts::AskVariant(QWidget* Parent, const QString& FileName) {
+    const QStringList Choices{QStringLiteral("Base variant (O.)"),
+                              QStringLiteral("e variant (eO.)")};
+    bool Accepted = false;
+    const QString Picked = QInputDialog::getItem(
+        Parent, QStringLiteral("Save Object File"),
+        QStringLiteral("Compile \"%1\" for which machine variant?").arg(FileName), Choices, 0,
+        false, &Accepted);
+    if (!Accepted)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(Choices.indexOf(Picked) == 1 ? EVariant : BaseVariant);
 }
 
 } // namespace vo::app

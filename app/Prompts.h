@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 class QWidget;
@@ -36,6 +37,13 @@ class Prompts {
     // The label name or file offset to go to; empty on cancel.
     virtual QString AskGoTo(QWidget* Parent) = 0;
 
+    // The new name for the label Old; empty on cancel.
+    virtual QString AskLabelName(QWidget* Parent, const QString& Old) = 0;
+
+    // The machine variant to compile the listing of FileName for: 0 base,
+    // 1 e; nothing on cancel.
+    virtual std::optional<std::uint8_t> AskVariant(QWidget* Parent, const QString& FileName) = 0;
+
     // The file about to be written at Path should not go under that name,
     // for the reason Why: write it there all the same?
     virtual bool AskWriteAnyway(QWidget* Parent, const QString& Path, const QString& Why) = 0;
@@ -59,6 +67,8 @@ class QtPrompts : public Prompts {
                                         DocumentKind Suggested) override;
     bool AskDecodeAgain(QWidget* Parent, const QString& FileName, bool Tidy) override;
     QString AskGoTo(QWidget* Parent) override;
+    QString AskLabelName(QWidget* Parent, const QString& Old) override;
+    std::optional<std::uint8_t> AskVariant(QWidget* Parent, const QString& FileName) override;
     bool AskWriteAnyway(QWidget* Parent, const QString& Path, const QString& Why) override;
     bool AskReplace(QWidget* Parent, const QString& Path) override;
     bool AskTokeniseAnyway(QWidget* Parent, const QString& Path,

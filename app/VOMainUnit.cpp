@@ -375,6 +375,10 @@ void TVOMainForm::CreateActions() {
     actSaveToken =
         MakeAction("actSaveToken", "Save T&oken File...", QKeySequence(Qt::CTRL | Qt::Key_T),
                    "Writes the text in the display, edits and all, as a token file");
+    actSaveObject = MakeAction("actSaveObject", "Save O&bject File...",
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
+                               "Compiles the text in the display, edits and all, into an object "
+                               "file and writes it");
     actConvert = MakeAction("actConvert", "&Convert O file...", QKeySequence(Qt::CTRL | Qt::Key_E),
                             ConvertTip);
     actQuit = MakeAction("actQuit", "&Quit", QKeySequence::Quit, "Closes the window");
@@ -389,6 +393,8 @@ void TVOMainForm::CreateActions() {
     actCopyOffset =
         MakeAction("actCopyOffset", "Copy &Offset", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                    "Copies the file offset of the line, as 0x0123");
+    actRenameLabel = MakeAction("actRenameLabel", "&Rename Label...", QKeySequence(Qt::Key_F2),
+                                "Renames the label of this LABEL or GOTO line everywhere");
     actFind = MakeAction("actFind", "&Find...", QKeySequence::Find, "Finds text in the listing");
     actFindNext =
         MakeAction("actFindNext", "Find &Next", QKeySequence::FindNext, "Finds the next place");
@@ -435,7 +441,8 @@ void TVOMainForm::CreateActions() {
     connect(OutputDisplay, &QWidget::customContextMenuRequested, this, [this](QPoint At) {
         QMenu* Menu = OutputDisplay->createStandardContextMenu(At);
         Menu->addSeparator();
-        Menu->addActions({actCopyOffset, actFollowJump, actJumpsHere, actFold, actUnfold});
+        Menu->addActions(
+            {actCopyOffset, actRenameLabel, actFollowJump, actJumpsHere, actFold, actUnfold});
         Menu->addSeparator();
         Menu->addActions({actFind, actFindNext, actFindPrevious, actGoTo});
         Menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -450,7 +457,7 @@ void TVOMainForm::CreateMenus() {
     menuRecentFiles->setObjectName(QStringLiteral("menuRecentFiles"));
     menuRecentFiles->setStatusTip(QStringLiteral("Loads a file loaded before"));
     menuFile->addSeparator();
-    menuFile->addActions({actSave, actSaveTextAs, actSaveToken, actConvert});
+    menuFile->addActions({actSave, actSaveTextAs, actSaveToken, actSaveObject, actConvert});
     menuFile->addSeparator();
     menuFile->addAction(actQuit);
 
@@ -458,6 +465,7 @@ void TVOMainForm::CreateMenus() {
     menuEdit->addActions({actUndo, actRedo});
     menuEdit->addSeparator();
     menuEdit->addActions({actCut, actCopy, actPaste, actSelectAll, actCopyOffset});
+    menuEdit->addAction(actRenameLabel);
     menuEdit->addSeparator();
     menuEdit->addActions({actFind, actFindNext, actFindPrevious});
 
@@ -518,6 +526,8 @@ void TVOMainForm::ConnectActions() {
         {actBack, &TVOMainForm::BackClick},
         {actForward, &TVOMainForm::ForwardClick},
         {actCopyOffset, &TVOMainForm::CopyOffsetClick},
+        {actRenameLabel, &TVOMainForm::RenameLabelClick},
+        {actSaveObject, &TVOMainForm::SaveObjectClick},
     };
     for (const auto& [Action, Handler] : Handlers)
         connect(Action, &QAction::triggered, this, Command(Handler));
@@ -692,7 +702,7 @@ void TVOMainForm::UpdateActions() {
     for (QWidget* Button :
          {static_cast<QWidget*>(btnSaveAsText), static_cast<QWidget*>(btnSaveAsToken)})
         Button->setEnabled(HasText);
-    for (QAction* Action : {actSave, actSaveTextAs, actSaveToken})
+    for (QAction* Action : {actSave, actSaveTextAs, actSaveToken, actSaveObject})
         Action->setEnabled(HasText);
     btnConvert->setEnabled(Object);
     actConvert->setEnabled(Object);

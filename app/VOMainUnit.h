@@ -127,6 +127,14 @@ class TVOMainForm : public QMainWindow {
     void BackClick();
     void ForwardClick();
     void CopyOffsetClick();
+    // Renames the label of the cursor's LABEL or GOTO line everywhere in the
+    // listing, in one step Undo takes back.
+    void RenameLabelClick();
+    // Compiles the listing into an object file and saves it: against the
+    // object file loaded, in its variant, else for the variant the user
+    // picks. What stops the compile is marked in the listing and listed in
+    // the messages, and nothing is written.
+    void SaveObjectClick();
     // Loads a host file, a disc image, or one file of a disc image given as
     // IMAGE:NAME or IMAGE:SIDE:NAME (a host file of that name comes first).
     void OpenPath(const QString& PathOrImageFile);
@@ -206,6 +214,7 @@ class TVOMainForm : public QMainWindow {
     QAction* actSaveTextAs;
     QAction* actSaveToken;
     QAction* actConvert;
+    QAction* actSaveObject;
     QAction* actQuit;
     QAction* actUndo;
     QAction* actRedo;
@@ -214,6 +223,7 @@ class TVOMainForm : public QMainWindow {
     QAction* actPaste;
     QAction* actSelectAll;
     QAction* actCopyOffset;
+    QAction* actRenameLabel;
     QAction* actFind;
     QAction* actFindNext;
     QAction* actFindPrevious;

@@ -142,6 +142,13 @@ std::string ProposedConvertedName(std::string_view Name, Variant From) {
     return std::string(RuleOf(To)->Prefix) + std::string(Name);
 }
 
+std::string ProposedObjectName(std::string_view Name, Variant V) {
+    const std::string_view Prefix = RuleOf(ObjectKindOf(V))->Prefix;
+    if (const std::optional<FileKind> Kind = KindFromFileName(Name))
+        return std::string(Prefix) + std::string(Name.substr(RuleOf(*Kind)->Prefix.size()));
+    return std::string(Prefix) + std::string(Name);
+}
+
 namespace {
 
 constexpr std::string_view ListingExtension = ".txt";

@@ -91,6 +91,11 @@ std::optional<std::string> ProposedConvertedName(std::string_view Name);
 // before it ("GAME" from the base variant gives "eO.GAME").
 std::string ProposedConvertedName(std::string_view Name, Variant From);
 
+// The name proposed for a listing compiled into an object file of variant
+// V: a kit file's name with its prefix made V's ("T.GAME" and "eO.GAME" give
+// "O.GAME" for the base variant), any other name with V's prefix before it.
+std::string ProposedObjectName(std::string_view Name, Variant V);
+
 // Why a kit file of kind Written (Said: "the converted file", "the token
 // file") should not be written under a name that tells kind Named: it would
 // replace a file of another kind, or be read back as one ("O.GAME" for a

@@ -302,4 +302,84 @@ std::optional<OutlinePlace> OutlinePlaceOf(const std::vector<OutlineEntry>& Outl
     return Found;
 }
 
+namespace {
+
+// The name a line places (LABEL) or names (GOTO), as a view into Line, and
+// whether it places it.
+struct NameInLine {
+    std::string_view Name;
+    bool Places = false;
+};
+
+std::optional<NameInLine> NameIn(std::string_view Line) {
+    const ListingLine Read = ReadListingLine(Line);
+    if (Read.Kind == LineKind::Label && !Read.Word.empty())
+        return NameInLine{Read.Word, true};
+    if ((Read.Kind == LineKind::Goto || Read.Kind == LineKind::IfGoto) && !Read.Target.empty() &&
+        !EqualFolded(Read.Target.substr(0, 2), "0x"))
+        return NameInLine{Read.Target, false};
+    return std::nullopt;
+}
+
+bool IsAsciiLetter(char C) {
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
+}
+
+} // namespace
+
+std::optional<std::string> LabelOnLine(std::string_view Line) {
+    if (const std::optional<NameInLine> In = NameIn(Line))
+        return std::string(In->Name);
+    return std::nullopt;
+}
+
+std::optional<std::string> LabelNameProblem(std::string_view Name) {
+    if (Name.empty())
+        return "a label needs a name";
+    for (const char C : Name)
+        if (!IsAsciiLetter(C) && !(C >= '0' && C <= '9') && C != '_')
+            return "a label name is one word of letters, digits and underscores: " +
+                   std::string(Name);
+    if (!IsAsciiLetter(Name.front()))
+        return "a label name begins with a letter: " + std::string(Name);
+    if (PlaceOffset(Name) && EqualFolded(Name.substr(0, 5), "Label"))
+        return std::string(Name) + " stands for the offset it spells; pick a name of your own";
+    return std::nullopt;
+}
+
+std::vector<LabelUse> LabelUses(const ListingLines& Lines, std::string_view Name) {
+    std::vector<LabelUse> Uses;
+    for (std::size_t i = 0; i < Lines.Count(); ++i) {
+        const std::string Text = Lines.Text(i);
+        const std::optional<NameInLine> In = NameIn(Text);
+        if (In && EqualFolded(In->Name, Name))
+            Uses.push_back(
+                {i, static_cast<std::size_t>(In->Name.data() - Text.data()), In->Name.size()});
+    }
+    return Uses;
+}
+
+LabelRename RenameLabel(const ListingLines& Lines, std::string_view Old, std::string_view New) {
+    LabelRename Rename;
+    if (!New.empty() && !EqualFolded(Old, New)) {
+        for (std::size_t i = 0; i < Lines.Count(); ++i) {
+            const std::string Text = Lines.Text(i);
+            const std::optional<NameInLine> In = NameIn(Text);
+            if (In && EqualFolded(In->Name, New)) {
+                Rename.Refusal = "the listing uses the label " + std::string(In->Name) +
+                                 " already (line " + std::to_string(i + 1) + ")";
+                return Rename;
+            }
+        }
+    }
+    if (const std::optional<std::string> Problem = LabelNameProblem(New)) {
+        Rename.Refusal = *Problem;
+        return Rename;
+    }
+    Rename.Uses = LabelUses(Lines, Old);
+    if (Rename.Uses.empty())
+        Rename.Refusal = "the listing has no label " + std::string(Old);
+    return Rename;
+}
+
 } // namespace vo

@@ -138,4 +138,37 @@ struct OutlinePlace {
 std::optional<OutlinePlace> OutlinePlaceOf(const std::vector<OutlineEntry>& Outline,
                                            std::size_t Line);
 
+// Labels by name. A label is placed by its LABEL line and named by the
+// GOTO of a jump (GOTO Name, IF ... GOTO Name), in any letter case; a jump
+// to "0x00F0" names an offset, no label.
+
+// The label Line places or names: the word of a LABEL line, or the target
+// of its GOTO when that is no offset. Nothing for any other line.
+std::optional<std::string> LabelOnLine(std::string_view Line);
+
+// Why Name cannot name a label, or nothing when it can: a label is one
+// word of ASCII letters, digits and underscores beginning with a letter,
+// and neither an offset ("0x00F0") nor a name such as Label00F0, which
+// stands for the offset it spells.
+std::optional<std::string> LabelNameProblem(std::string_view Name);
+
+// Where a label's name stands in a line: from Column (from 0), Length
+// bytes.
+struct LabelUse {
+    std::size_t Line = 0;
+    std::size_t Column = 0;
+    std::size_t Length = 0;
+};
+
+// Every place the label Name is placed or named, in listing order.
+std::vector<LabelUse> LabelUses(const ListingLines& Lines, std::string_view Name);
+
+// Renaming the label Old to New everywhere: the places to write New, or why
+// not (New cannot name a label, or another label of the listing has it).
+struct LabelRename {
+    std::string Refusal; // empty when it can be done
+    std::vector<LabelUse> Uses;
+};
+LabelRename RenameLabel(const ListingLines& Lines, std::string_view Old, std::string_view New);
+
 } // namespace vo

@@ -62,6 +62,14 @@ class ScriptedPrompts : public Prompts {
         ++Script->GoToRuns;
         return Script->GoToAnswer;
     }
+    QString AskLabelName(QWidget*, const QString& Old) override {
+        Script->RenameQuestions.append(Old);
+        return Script->RenameAnswer;
+    }
+    std::optional<std::uint8_t> AskVariant(QWidget*, const QString& FileName) override {
+        Script->VariantQuestions.append(FileName);
+        return Script->VariantAnswer;
+    }
     bool AskWriteAnyway(QWidget*, const QString& Path, const QString& Why) override {
         Script->WriteAnywayQuestions.append(Path + ": " + Why);
         return Script->WriteAnywayAnswer;

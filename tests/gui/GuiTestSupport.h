@@ -58,6 +58,10 @@ struct DialogScript {
     bool DecodeAgainAnswer = false;
     int GoToRuns = 0;
     QString GoToAnswer;
+    QStringList RenameQuestions;
+    QString RenameAnswer;
+    QStringList VariantQuestions;
+    std::optional<std::uint8_t> VariantAnswer;
     QStringList WriteAnywayQuestions;
     bool WriteAnywayAnswer = false;
     QStringList ReplaceQuestions;

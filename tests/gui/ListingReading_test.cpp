@@ -230,6 +230,44 @@ class ListingReadingTest : public QObject {
                          qPrintable(QString::number(Case.Line)));
         }
     }
+
+    // Renaming a label finds its LABEL line and every GOTO naming it, in
+    // any letter case, and nothing else (a jump to an offset, a word in a
+    // statement); a name already used or one no listing can hold is refused.
+    void renamingALabel() {
+        const HeldLines Held(Lines, Offsets());
+        QCOMPARE(LabelOnLine(Lines[9]), std::optional<std::string>("Label00F0"));
+        QCOMPARE(LabelOnLine(Lines[18]), std::optional<std::string>("Label00F0"));
+        QCOMPARE(LabelOnLine(Lines[34]), std::nullopt); // GOTO 0x0150: an offset
+        QCOMPARE(LabelOnLine(Lines[11]), std::nullopt);
+
+        const LabelRename Done = RenameLabel(Held, "label00f0", "Top");
+        QCOMPARE(QString::fromStdString(Done.Refusal), QString());
+        QCOMPARE(Done.Uses.size(), std::size_t{2});
+        QCOMPARE(Done.Uses[0].Line, std::size_t{9});
+        QCOMPARE(Lines[9].substr(Done.Uses[0].Column, Done.Uses[0].Length), "Label00F0");
+        QCOMPARE(Done.Uses[1].Line, std::size_t{18});
+        QCOMPARE(Lines[18].substr(Done.Uses[1].Column, Done.Uses[1].Length), "Label00F0");
+
+        const struct {
+            const char* New;
+            const char* Says;
+        } Refused[] = {
+            {"label0105", "uses the label Label0105 already (line 20)"},
+            {"", "needs a name"},
+            {"Two Words", "one word of letters, digits and underscores"},
+            {"Caf\xC3\xA9", "one word of letters"},
+            {"9Lives", "begins with a letter"},
+            {"Label0200", "stands for the offset it spells"},
+        };
+        for (const auto& C : Refused) {
+            const LabelRename Not = RenameLabel(Held, "Label00F0", C.New);
+            QVERIFY2(Not.Refusal.find(C.Says) != std::string::npos, Not.Refusal.c_str());
+            QVERIFY(Not.Uses.empty());
+        }
+        QCOMPARE(RenameLabel(Held, "Nowhere", "Somewhere").Refusal,
+                 std::string("the listing has no label Nowhere"));
+    }
 };
 
 QTEST_MAIN(ListingReadingTest)
