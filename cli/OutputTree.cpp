@@ -13,10 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files written and folders held open at most before the files are synced
-// and renamed early, so that a run over a large tree keeps few descriptors
-// open.
-constexpr std::size_t MostReady = 512;
+// The folders held open at most: past them, the files written so far are
+// synced and renamed early, so that a run over a large tree keeps few
+// descriptors open.
 constexpr std::size_t MostFolders = 256;
 
 } // namespace
@@ -55,19 +54,22 @@ void MirroredFiles::Write(std::size_t Index, const fs::path& Mirror, const std::
     OutputFile File = OutputFile::OpenIn(Folder ? *Folder : Top, Mirror.filename().string());
     Fill(File);
     File.CloseUnsynced();
-    const std::lock_guard Guard(Lock);
-    Written.emplace(Target, From);
-    Ready.push_back({Index, std::move(Folder), std::move(File)});
-    if (Ready.size() >= MostReady || Folders.size() >= MostFolders)
-        CommitWaiting();
+    std::vector<Waiting> Early;
+    {
+        const std::lock_guard Guard(Lock);
+        Written.emplace(Target, From);
+        Ready.push_back({Index, std::move(Folder), std::move(File)});
+        if (Folders.size() >= MostFolders) {
+            Early = std::move(Ready);
+            Ready.clear();
+            Folders.clear();
+        }
+    }
+    CommitWaiting(Early);
 }
 
-// Syncs each file system the ready files are on once, then renames them in
-// order. Called under Lock.
-void MirroredFiles::CommitWaiting() {
-    std::vector<Waiting> Files = std::move(Ready);
-    Ready.clear();
-    Folders.clear();
+// Syncs each file system the files are on once, then renames them in order.
+void MirroredFiles::CommitWaiting(std::vector<Waiting>& Files) {
     std::vector<Waiting*> InOrder;
     for (Waiting& W : Files)
         InOrder.push_back(&W);
@@ -84,6 +86,7 @@ void MirroredFiles::CommitWaiting() {
     } catch (const FileError& Failure) {
         // Nothing of these files is sure to be on disc: none replaces its
         // target, and their temporary files go.
+        const std::lock_guard Guard(Lock);
         Failures.push_back(Failure.what());
         Failures.insert(Failures.end(), Files.size() - 1, std::string());
         return;
@@ -92,14 +95,22 @@ void MirroredFiles::CommitWaiting() {
         try {
             W->File.Rename();
         } catch (const FileError& Failure) {
+            const std::lock_guard Guard(Lock);
             Failures.push_back(Failure.what());
         }
     }
 }
 
 int MirroredFiles::Commit(std::ostream& Err) {
+    std::vector<Waiting> Last;
+    {
+        const std::lock_guard Guard(Lock);
+        Last = std::move(Ready);
+        Ready.clear();
+        Folders.clear();
+    }
+    CommitWaiting(Last);
     const std::lock_guard Guard(Lock);
-    CommitWaiting();
     for (const std::string& Failure : Failures)
         if (!Failure.empty())
             ReportFailure(Err, Failure);

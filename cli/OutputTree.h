@@ -49,7 +49,7 @@ class MirroredFiles {
     };
 
     FolderPointer FolderFor(const std::filesystem::path& Mirror);
-    void CommitWaiting();
+    void CommitWaiting(std::vector<Waiting>& Files);
 
     OutputFolder Top;
     std::mutex Lock;                              // over all below

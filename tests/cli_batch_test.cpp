@@ -488,6 +488,25 @@ TEST_F(CliBatch, OfFilesWithOneOutputTheFirstWrittenKeepsIt) {
                     HasSubstr("NAME FIRST" + std::to_string(k) + "\n"));
 }
 
+TEST_F(CliBatch, ATreeOfMoreFoldersThanAreHeldOpenIsWrittenWhole) {
+    // Past 256 folders the files written so far replace their targets early.
+    std::vector<std::string> Expected;
+    for (int k = 0; k < 300; ++k) {
+        const std::string Name = (fs::path("tree") / std::to_string(k) / "T.F").string();
+        std::string Word = "F";
+        Word += std::to_string(k);
+        Write(Name, TokenFile(Word));
+        Expected.push_back(Name + ".txt");
+    }
+    std::sort(Expected.begin(), Expected.end());
+    const Result R = Vo({"list", "--out-dir", Path("out"), Path("tree")});
+    EXPECT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(FilesBelow(Path("out")), Expected);
+    EXPECT_THAT(Read(Path("out/tree/299/T.F.txt")), HasSubstr("NAME F299\n"));
+    for (const auto& Entry : fs::recursive_directory_iterator(Path("out")))
+        EXPECT_FALSE(Entry.path().filename().string().starts_with(".vo-")) << Entry.path();
+}
+
 TEST_F(CliBatch, MinusJTakesANumberOfFiles) {
     const std::string File = Write("T.ONE", TokenFile("ONE"));
     for (const char* Bad : {"0", "-1", "x", "4x", "", "1025"}) {
