@@ -128,8 +128,9 @@ int ListingEditor::NumbersWidth(int Lines) const {
 int ListingEditor::OffsetsWidth() const {
     if (!ShowOffsets)
         return 0;
-    return 3 * MarginPadding +
-           fontMetrics().horizontalAdvance(QLatin1Char('9')) * (OffsetDigits + MachineChars());
+    // Measured whole: a glyph's advance is rarely a whole number of pixels.
+    return 3 * MarginPadding + fontMetrics().horizontalAdvance(
+                                   QString(OffsetDigits + MachineChars(), QLatin1Char('9')));
 }
 
 int ListingEditor::MachineChars() const {

@@ -18,6 +18,7 @@ VO_TEST_PACKAGES=(
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     groff-base man-db desktop-file-utils
+    imagemagick
 )
 
 # vo_install_packages PACKAGE...

@@ -14,7 +14,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
 expected=(bin/vo share/man/man1/vo.1 share/bash-completion/completions/vo)
 if [ "$with_window" = 1 ]; then
-    expected+=(bin/vodecoder share/applications/vodecoder.desktop)
+    expected+=(bin/vodecoder share/applications/vodecoder.desktop
+        share/icons/hicolor/scalable/apps/vodecoder.svg share/mime/packages/vodecoder.xml)
 fi
 for file in "${expected[@]}"; do
     [ -f "$prefix/$file" ] || fail "cmake --install did not write $file"
@@ -34,6 +35,15 @@ done
 if [ "$with_window" = 1 ]; then
     desktop=$prefix/share/applications/vodecoder.desktop
     grep -qx 'Exec=vodecoder %f' "$desktop" || fail "the desktop entry does not start vodecoder"
+    grep -qx 'Icon=vodecoder' "$desktop" || fail "the desktop entry names no icon"
+    # Every file type the entry opens is one the window reads, and the
+    # kit's own types are defined by the package installed beside it.
+    mime=$prefix/share/mime/packages/vodecoder.xml
+    for type in application/x-vardek-token application/x-vardek-object \
+        application/x-vardek-disc-image; do
+        grep -q "^MimeType=.*$type;" "$desktop" || fail "the desktop entry does not open $type"
+        grep -q "type=\"$type\"" "$mime" || fail "no file type $type is installed"
+    done
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
     fi

@@ -5,9 +5,12 @@
 // dense 64 KiB object file for "dense", or else the sample disc image, or
 // the first sample game present.
 //
-//   --raw          load without tidying
-//   --follow TEXT  put the cursor on the first line holding TEXT and follow
-//                  the jump there, as F12 does
+//   --raw              load without tidying
+//   --addresses        show each statement's machine address
+//   --bytes            show each statement's bytes
+//   --rename OLD=NEW   rename the label OLD to NEW, as F2 does
+//   --follow TEXT      put the cursor on the first line holding TEXT and
+//                      follow the jump there, as F12 does
 #include "GuiTestSupport.h"
 
 #include "app/ListingEditor.h"
@@ -34,10 +37,19 @@ int main(int argc, char* argv[]) {
     QString Wanted;
     QString Follow;
     bool Raw = false;
+    bool Addresses = false;
+    bool Bytes = false;
+    QString Rename;
     const QStringList Arguments = QApplication::arguments();
     for (qsizetype i = 1; i < Arguments.size(); ++i) {
         if (Arguments[i] == QStringLiteral("--raw"))
             Raw = true;
+        else if (Arguments[i] == QStringLiteral("--addresses"))
+            Addresses = true;
+        else if (Arguments[i] == QStringLiteral("--bytes"))
+            Bytes = true;
+        else if (Arguments[i] == QStringLiteral("--rename") && i + 1 < Arguments.size())
+            Rename = Arguments[++i];
         else if (Arguments[i] == QStringLiteral("--follow") && i + 1 < Arguments.size())
             Follow = Arguments[++i];
         else
@@ -75,13 +87,36 @@ int main(int argc, char* argv[]) {
                 Form.OutputDisplay->blockCount(), static_cast<long long>(Loaded),
                 static_cast<long long>(Painted));
 
-    if (!Follow.isEmpty()) {
-        const QTextBlock Block = Form.OutputDisplay->document()->find(Follow).block();
-        if (!Block.isValid()) {
-            std::printf("error: no line holds \"%s\"\n", qPrintable(Follow));
+    // The line of the listing (as saved) that holds Text, or -1.
+    const auto LineHolding = [&Form](const QString& Text) {
+        const vo::Listing Lines = Form.DisplayLines();
+        for (std::size_t i = 0; i < Lines.size(); ++i)
+            if (QString::fromStdString(Lines[i]).contains(Text))
+                return static_cast<int>(i);
+        std::printf("error: no line holds \"%s\"\n", qPrintable(Text));
+        return -1;
+    };
+    const auto PutCursorOn = [&Form](int Line) {
+        Form.OutputDisplay->setTextCursor(
+            QTextCursor(Form.OutputDisplay->document()->findBlockByNumber(Line)));
+    };
+    if (Addresses)
+        test::Act(Form, "actShowAddresses")->trigger();
+    if (Bytes)
+        test::Act(Form, "actShowBytes")->trigger();
+    if (!Rename.isEmpty()) {
+        const int Line = LineHolding(QStringLiteral("LABEL ") + Rename.section('=', 0, 0));
+        if (Line < 0)
             return 1;
-        }
-        Form.OutputDisplay->setTextCursor(QTextCursor(Block));
+        PutCursorOn(Line);
+        Driven.Script->RenameAnswer = Rename.section('=', 1);
+        Form.RunCommand([&] { Form.RenameLabelClick(); });
+    }
+    if (!Follow.isEmpty()) {
+        const int Line = LineHolding(Follow);
+        if (Line < 0)
+            return 1;
+        PutCursorOn(Line);
         Form.RunCommand([&] { Form.FollowJumpClick(); });
     }
     for (const QString& Error : Driven.Errors)
