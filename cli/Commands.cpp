@@ -53,7 +53,8 @@ constexpr OptionInfo ListOptions[] = {
 constexpr OptionInfo TokeniseOptions[] = {
     {"-o", "OUT", false,
      "the token file to write (see Reading and writing in vo --help); IMAGE:NAME writes it into "
-     "a disc image; \"-\" is standard output"},
+     "a disc image; \"-\" is standard output, where it goes without -o too unless standard "
+     "output is a terminal"},
     {"--out-dir", "DIR", false,
      "write the token file of each LISTING into DIR, mirroring where it came from (see above)"},
     {"--force", "", false,
@@ -64,7 +65,8 @@ constexpr OptionInfo TokeniseOptions[] = {
 constexpr OptionInfo ConvertOptions[] = {
     {"-o", "OUT", false,
      "the object file to write (see Reading and writing in vo --help); IMAGE:NAME writes it into "
-     "a disc image; \"-\" is standard output"},
+     "a disc image; \"-\" is standard output, where it goes without -o too unless standard "
+     "output is a terminal"},
     {"--out-dir", "DIR", false,
      "write each converted file into DIR, mirroring where it came from (see above)"},
     {"--as", "KIND", false,
@@ -129,9 +131,9 @@ constexpr std::string_view ListSynopses[] = {
     "list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]",
     "list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf] [-j N]",
 };
-constexpr std::string_view TokeniseSynopses[] = {"tokenise LISTING -o OUT [--force]",
+constexpr std::string_view TokeniseSynopses[] = {"tokenise LISTING [-o OUT] [--force]",
                                                  "tokenise --out-dir DIR LISTING... [-j N]"};
-constexpr std::string_view ConvertSynopses[] = {"convert FILE -o OUT [--as O|eO] [--force]",
+constexpr std::string_view ConvertSynopses[] = {"convert FILE [-o OUT] [--as O|eO] [--force]",
                                                 "convert --out-dir DIR FILE... [--as O|eO] [-j N]"};
 constexpr std::string_view CompileSynopses[] = {
     "compile LISTING -o OUT [--as O|eO] [--base FILE] [--force]",

@@ -115,15 +115,29 @@ void WriteListing(std::string_view Name, const VOByteArray& Data, FileKind Kind,
 
 int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::ostream& Out,
             std::ostream& Err) {
+    std::error_code Error;
+    if (fs::is_directory(Args.Operands[0], Error))
+        throw UsageError(Args.Operands[0] +
+                         ": a folder, whose files each have a listing: vo list " +
+                         "--out-dir DIR " + Args.Operands[0] + " writes them all into DIR");
     Gathered G;
     AddOperand(Args.Operands[0], Opts, false, G, In, Err);
     const Item& It = G.Items.at(0);
     auto Kind = KindOf(It, Opts);
     ImageBytes Images;
     const VOByteArray Data = Load(It, In, Images);
-    if (!Opts.As && !Data.empty() && LooksLikeText(Data))
-        throw UsageError(It.Shown + ": a listing (text), not a token or object file: vo tokenise " +
-                         It.Shown + " -o T.NAME writes it as a token file");
+    // The name tells the kind whatever the bytes (a token file may be
+    // text), but for the name of a listing, T.GAME.txt.
+    if (!Opts.As && !Data.empty() && LooksLikeText(Data)) {
+        if (!Kind || IsListingName(It.KindName))
+            throw UsageError(It.Shown +
+                             ": a listing (text), not a token or object file: vo tokenise " +
+                             It.Shown + " -o T.NAME writes it as a token file");
+        Warn(It.Shown,
+             "its bytes look like a listing (text), but its name tells " +
+                 DescribeWithArticle(*Kind) + ", and it is listed as one",
+             Err);
+    }
     if (!Kind)
         Kind = KindFromHandlers(It, Data, Err);
     if (!Kind)

@@ -21,7 +21,7 @@ void CheckWrittenName(const std::string& Target, FileKind Written, std::string_v
         throw UsageError(Target + ": " + *Why + ", or give --force to write it under this name");
 }
 
-bool IntoFolder(const ParsedArgs& Args, std::string_view Several) {
+bool IntoFolder(const ParsedArgs& Args, std::string_view Several, bool OutIsTerminal) {
     if (Args.Has("--out-dir")) {
         if (Args.Has("-o"))
             throw UsageError("-o and --out-dir do not go together: --out-dir names the folder "
@@ -31,8 +31,9 @@ bool IntoFolder(const ParsedArgs& Args, std::string_view Several) {
     if (Args.Operands.size() > 1)
         throw UsageError("unexpected argument " + Quoted(Args.Operands[1]) + ": several " +
                          std::string(Several) + " go with --out-dir DIR");
-    if (!Args.Has("-o"))
-        throw UsageError("missing option -o (or --out-dir DIR)");
+    if (!Args.Has("-o") && OutIsTerminal)
+        throw UsageError("missing option -o (or --out-dir DIR); -o - writes the bytes to "
+                         "standard output, a terminal or not");
     return false;
 }
 

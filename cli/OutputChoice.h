@@ -24,7 +24,9 @@ void CheckWrittenName(const std::string& Target, FileKind Written, std::string_v
 
 // Whether the command writes into the folder of --out-dir (true) or to the
 // one file of -o; Several names the operands ("listings") in the usage error
-// for more than one without --out-dir. Throws UsageError.
-bool IntoFolder(const ParsedArgs& Args, std::string_view Several);
+// for more than one without --out-dir. Without either, the one file goes to
+// standard output, unless OutIsTerminal: a kit file's bytes would only
+// garble a terminal. Throws UsageError.
+bool IntoFolder(const ParsedArgs& Args, std::string_view Several, bool OutIsTerminal = true);
 
 } // namespace vo::cli

@@ -37,6 +37,7 @@ struct Streams {
     std::istream& In;
     std::ostream& Out;
     std::ostream& Err;
+    bool OutIsTerminal = false;
 };
 
 using CommandFunction = int (*)(const ParsedArgs& Args, Streams& Io);
@@ -66,17 +67,17 @@ FileKind KindOf(const std::string& Path, const ParsedArgs& Args) {
 // Commands
 
 int RunTokenise(const ParsedArgs& Args, Streams& Io) {
-    if (IntoFolder(Args, "listings"))
+    if (IntoFolder(Args, "listings", Io.OutIsTerminal))
         return RunTokeniseFiles(Args, Io.In, Io.Err);
-    CheckWrittenName(Args.Value("-o"), FileKind::Token, "the token file", Args);
+    CheckWrittenName(Args.Value("-o", "-"), FileKind::Token, "the token file", Args);
     const NamedFile Listing = ReadNamedFile(Args.Operands[0], Io.In, Io.Err);
     const VOByteArray Output = TokeniseListing(Listing, Io.Err);
-    WriteKitFile(Args.Value("-o"), Output, Args.Has("--force"), Io.Out);
+    WriteKitFile(Args.Value("-o", "-"), Output, Args.Has("--force"), Io.Out);
     return 0;
 }
 
 int RunConvert(const ParsedArgs& Args, Streams& Io) {
-    if (IntoFolder(Args, "files"))
+    if (IntoFolder(Args, "files", Io.OutIsTerminal))
         return RunConvertFiles(Args, Io.In, Io.Err);
     const std::string& Path = Args.Operands[0];
     // A host file's kind is told before it is read; a disc file's once its
@@ -97,7 +98,7 @@ int RunConvert(const ParsedArgs& Args, Streams& Io) {
     if (IsTokenFile(*Kind))
         throw UsageError(File.Shown + ": read as " + DescribeWithArticle(*Kind) +
                          "; only object files (\"O.\" or \"eO.\", --as O or eO) can be converted");
-    const std::string Target = Args.Value("-o");
+    const std::string Target = Args.Value("-o", "-");
     CheckWrittenName(Target, ConvertedKind(*Kind), "the converted file", Args);
     WarnIfUnlikeKind(File.Shown, File.Data, *Kind, Io.Err);
     VOByteArray Output;
@@ -192,8 +193,8 @@ int Dispatch(const std::vector<std::string>& Args, Streams& Io, const CommandInf
 } // namespace
 
 int RunVo(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
-          std::ostream& Err) {
-    Streams Io{In, Out, Err};
+          std::ostream& Err, bool OutIsTerminal) {
+    Streams Io{In, Out, Err, OutIsTerminal};
     const CommandInfo* Current = nullptr;
     try {
         const int Code = Dispatch(Args, Io, Current);

@@ -314,7 +314,7 @@ TEST_F(VoCommandTest, FileErrorsNameTheFileAndTheReason) {
          PathOf("T.MISSING") + ": cannot open: No such file or directory"},
         {{"tokenise", PathOf("missing.txt"), "-o", "-"},
          PathOf("missing.txt") + ": cannot open: No such file or directory"},
-        {{"list", PathOf("folder"), "--as", "T"},
+        {{"convert", PathOf("folder"), "--as", "O", "-o", "-"},
          PathOf("folder") + ": cannot read: Is a directory"},
         {{"tokenise", Listing, "-o", Plain + "/T.OUT"},
          Plain + "/T.OUT: cannot create: Not a directory"},
@@ -389,11 +389,9 @@ TEST_F(VoCommandTest, UsageErrorsExitWithTwo) {
         {{"list", Token, "--as"}, "option --as needs a value"},
         {{"list", Token, "--raw=yes"}, "option --raw takes no value"},
         {{"tokenise"}, "missing LISTING"},
-        {{"tokenise", Token}, "missing option -o"},
         {{"tokenise", Token, "-o"}, "option -o needs a value"},
         {{"tokenise", Token, "--raw", "-o", "-"}, "unknown option --raw"},
         {{"convert", "-o", "x"}, "missing FILE"},
-        {{"convert", "O.X"}, "missing option -o"},
     };
     for (const auto& Case : Cases) {
         const RunResult Result = Run(Case.Args);
@@ -412,8 +410,8 @@ TEST_F(VoCommandTest, HelpForAllAndForEachCommand) {
     for (const char* Synopsis :
          {"vo list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]\n",
           "vo list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf] [-j N]\n",
-          "vo tokenise LISTING -o OUT [--force]\n",
-          "vo convert FILE -o OUT [--as O|eO] [--force]\n", "vo ls IMAGE[:SIDE] [--as ssd|dsd]\n",
+          "vo tokenise LISTING [-o OUT] [--force]\n",
+          "vo convert FILE [-o OUT] [--as O|eO] [--force]\n", "vo ls IMAGE[:SIDE] [--as ssd|dsd]\n",
           "vo check FILE... [--as KIND] [--inf] [-j N]\n", "vo help [COMMAND]\n"})
         EXPECT_THAT(All.Out, HasSubstr(Synopsis));
     EXPECT_EQ(Run({"-h"}).Out, All.Out);

@@ -144,7 +144,8 @@ TEST_F(Targets, NoKitFileIsWrittenUnderANameOfAnotherKind) {
          "O.X: its name tells an object file (base variant), but the token file is a token file"},
         {{"put", Disc, TokenPath, "--as", "O.GAME"},
          Disc,
-         "O.GAME: its name tells an object file (base variant), but " + TokenPath + " is a token file"},
+         "O.GAME: its name tells an object file (base variant), but " + TokenPath +
+             " is a token file"},
         {{"extract", Disc + ":T.GAME", "-o", PathOf("eO.GAME")},
          PathOf("eO.GAME"),
          "eO.GAME: its name tells an object file (e variant), but " + Disc +
@@ -169,6 +170,54 @@ TEST_F(Targets, NoKitFileIsWrittenUnderANameOfAnotherKind) {
         EXPECT_EQ(R.Code, 0) << C.Args[0] << ": " << R.Err;
     }
     EXPECT_EQ(Contents(PathOf("O.X")), Contents(PathOf("eT.X")));
+}
+
+// The name tells the kind, whatever the bytes: a token file that happens to
+// be text is listed, with a warning; a listing's own name still refuses.
+TEST_F(Targets, ANameThatTellsAKitKindIsReadAsThatKind) {
+    Put("T.X", "Y#1");
+    const RunResult R = Run({"list", PathOf("T.X")});
+    EXPECT_EQ(R.Code, 0) << R.Err;
+    EXPECT_EQ(R.Err, "vo: " + PathOf("T.X") +
+                         ": warning: its bytes look like a listing (text), but its name tells a "
+                         "token file, and it is listed as one\n");
+    EXPECT_THAT(R.Out, testing::StartsWith("Author: Y#1\n"));
+
+    Put("T.X.txt", "Author: \n");
+    EXPECT_EQ(Run({"list", PathOf("T.X.txt")}).Code, 2);
+
+    // A folder holds many files: --out-dir lists them.
+    fs::create_directory(PathOf("games"));
+    const RunResult Folder = Run({"list", PathOf("games")});
+    EXPECT_EQ(Folder.Code, 2);
+    EXPECT_THAT(Folder.Err, testing::StartsWith("vo: " + PathOf("games") +
+                                                ": a folder, whose files each have a listing: vo "
+                                                "list --out-dir DIR " +
+                                                PathOf("games") + " writes them all into DIR\n"));
+}
+
+// Without -o, tokenise and convert write to standard output unless it is a
+// terminal, where they ask for -o.
+TEST_F(Targets, KitFilesGoToStandardOutputWhenItIsNoTerminal) {
+    const std::string Listing = Put("GAME.txt", "Author: ME\n" + std::string(40, '-') + "\n");
+    const std::string Object =
+        Put("O.GAME", Contents(std::string(VO_SOURCE_DIR) + "/samples/O.GAME"));
+    for (const std::vector<std::string>& Args : {std::vector<std::string>{"tokenise", Listing},
+                                                 std::vector<std::string>{"convert", Object}}) {
+        const RunResult Piped = Run(Args);
+        EXPECT_EQ(Piped.Code, 0) << Piped.Err;
+        std::vector<std::string> Dashed = Args;
+        Dashed.insert(Dashed.end(), {"-o", "-"});
+        EXPECT_EQ(Piped.Out, Run(Dashed).Out) << Args[0];
+        EXPECT_FALSE(Piped.Out.empty());
+
+        std::istringstream In;
+        std::ostringstream Out, Err;
+        EXPECT_EQ(RunVo(Args, In, Out, Err, true), 2);
+        EXPECT_EQ(Out.str(), "");
+        EXPECT_THAT(Err.str(), testing::StartsWith("vo: missing option -o (or --out-dir DIR); "
+                                                   "-o - writes the bytes to standard output"));
+    }
 }
 
 } // namespace
