@@ -388,6 +388,17 @@ std::vector<CatalogueEntry> EntriesOf(const std::vector<Placed>& Files) {
     return Entries;
 }
 
+// The edit done: the side's catalogue written again listing Choice's files;
+// Entry is the entry the edit names.
+EditResult Rewritten(std::span<const std::uint8_t> Image, ImageLayout Layout, const Chosen& Choice,
+                     CatalogueEntry Entry) {
+    EditResult Result;
+    Result.Entry = std::move(Entry);
+    Result.Image = WriteCatalogue(Image, Layout, Choice.Side, Choice.Read.Header,
+                                  EntriesOf(Choice.Read.Files));
+    return Result;
+}
+
 } // namespace
 
 EditResult DeleteFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
@@ -395,12 +406,9 @@ EditResult DeleteFile(std::span<const std::uint8_t> Image, ImageLayout Layout, i
     Chosen Choice = ChooseFile(Image, Layout, Side, Name, Force);
     if (!Choice.Refused.Done())
         return Choice.Refused;
-    EditResult Result;
-    Result.Entry = Choice.File->Entry;
+    const CatalogueEntry Removed = Choice.File->Entry;
     Choice.Read.Files.erase(Choice.File);
-    Result.Image = WriteCatalogue(Image, Layout, Choice.Side, Choice.Read.Header,
-                                  EntriesOf(Choice.Read.Files));
-    return Result;
+    return Rewritten(Image, Layout, Choice, Removed);
 }
 
 EditResult RenameFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
@@ -419,11 +427,7 @@ EditResult RenameFile(std::span<const std::uint8_t> Image, ImageLayout Layout, i
                                                "\" is there already");
     Choice.File->Entry.Directory = New->Directory;
     Choice.File->Entry.Name = New->Name;
-    EditResult Result;
-    Result.Entry = Choice.File->Entry;
-    Result.Image = WriteCatalogue(Image, Layout, Choice.Side, Choice.Read.Header,
-                                  EntriesOf(Choice.Read.Files));
-    return Result;
+    return Rewritten(Image, Layout, Choice, Choice.File->Entry);
 }
 
 EditResult SetLocked(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,
@@ -431,17 +435,14 @@ EditResult SetLocked(std::span<const std::uint8_t> Image, ImageLayout Layout, in
     Chosen Choice = ChooseFile(Image, Layout, Side, Name, true);
     if (!Choice.Refused.Done())
         return Choice.Refused;
-    EditResult Result;
     if (Choice.File->Entry.Locked == Locked) {
-        Result.Entry = Choice.File->Entry;
-        Result.Image.assign(Image.begin(), Image.end());
-        return Result;
+        EditResult Unchanged;
+        Unchanged.Entry = Choice.File->Entry;
+        Unchanged.Image.assign(Image.begin(), Image.end());
+        return Unchanged;
     }
     Choice.File->Entry.Locked = Locked;
-    Result.Entry = Choice.File->Entry;
-    Result.Image = WriteCatalogue(Image, Layout, Choice.Side, Choice.Read.Header,
-                                  EntriesOf(Choice.Read.Files));
-    return Result;
+    return Rewritten(Image, Layout, Choice, Choice.File->Entry);
 }
 
 EditResult BlankImage(ImageLayout Layout, std::string_view Title, int BootOption, int Tracks) {

@@ -2,10 +2,14 @@
 // entry's data is read out, and every entry is found again by name. Reading
 // only the catalogue sectors gives the same catalogue. A file written into
 // the image, or an entry deleted, gives an image whose side reads without a
-// problem, in the order the filing system keeps, with the file's bytes.
+// problem, in the order the filing system keeps, with the file's bytes; so
+// does one renamed, locked or unlocked. The catalogue sectors written again
+// read back as they were read; an MMB index reads whatever its bytes.
 #include "disk/Catalogue.h"
+#include "disk/CatalogueCodec.h"
 #include "disk/DiscWrite.h"
 #include "disk/InfFile.h"
+#include "disk/Mmb.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -65,7 +69,8 @@ void Edit(std::span<const std::uint8_t> Image, vo::disk::ImageLayout Layout,
     if (Put.Done()) {
         CheckEdited(Put.Image, Layout, Side);
         const vo::disk::Catalogue After = vo::disk::ReadCatalogue(Put.Image, Layout);
-        const vo::disk::CatalogueEntry* Entry = vo::disk::FindEntry(After, File.Name.FullName(), Side);
+        const vo::disk::CatalogueEntry* Entry =
+            vo::disk::FindEntry(After, File.Name.FullName(), Side);
         if (!Entry || vo::disk::ReadEntryData(Put.Image, Layout, *Entry) != File.Data)
             __builtin_trap();
     }
@@ -74,6 +79,18 @@ void Edit(std::span<const std::uint8_t> Image, vo::disk::ImageLayout Layout,
             vo::disk::DeleteFile(Image, Layout, Entry.Side, Entry.FullName(), true);
         if (Deleted.Done())
             CheckEdited(Deleted.Image, Layout, Entry.Side);
+        const vo::disk::EditResult Renamed =
+            vo::disk::RenameFile(Image, Layout, Entry.Side, Entry.FullName(), "T.FUZZ2", true);
+        if (Renamed.Done()) {
+            CheckEdited(Renamed.Image, Layout, Entry.Side);
+            if (!vo::disk::FindEntry(vo::disk::ReadCatalogue(Renamed.Image, Layout), "T.FUZZ2",
+                                     Entry.Side))
+                __builtin_trap();
+        }
+        const vo::disk::EditResult Locked =
+            vo::disk::SetLocked(Image, Layout, Entry.Side, Entry.FullName(), !Entry.Locked);
+        if (Locked.Done())
+            CheckEdited(Locked.Image, Layout, Entry.Side);
         break;
     }
 }
@@ -104,7 +121,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                 __builtin_trap();
         }
         Edit(Image, Layout, Cat);
+
+        for (int Side = 0; Side < static_cast<int>(Cat.Sides.size()); ++Side) {
+            const vo::disk::DecodedCatalogue Read =
+                vo::disk::DecodeCatalogue(vo::disk::CatalogueBlockOf(Image, Layout, Side), Side);
+            const vo::disk::DecodedCatalogue Again = vo::disk::DecodeCatalogue(
+                vo::disk::EncodeCatalogue(Read.Header, Read.Entries), Side);
+            if (Again.Entries.size() != Read.Entries.size() ||
+                Again.Header.DiscSectors != Read.Header.DiscSectors ||
+                Again.Header.Cycle != Read.Header.Cycle)
+                __builtin_trap();
+        }
     }
+    const vo::disk::MmbIndex Index = vo::disk::ReadMmbIndex(Image, Size);
+    for (const vo::disk::MmbDisc& Disc : Index.Discs)
+        (void)vo::disk::MmbDiscRefusal(Index, Disc.Number, true);
     const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
     if (const auto Record = vo::disk::ParseInf(Text))
         (void)vo::disk::InfKindName(*Record);
