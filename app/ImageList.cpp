@@ -1,5 +1,6 @@
 #include "app/ImageList.h"
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
@@ -64,6 +65,27 @@ ImageList::ImageList(QWidget* Parent) : QWidget(Parent) {
     lblImageProblems->setTextFormat(Qt::PlainText);
     lblImageProblems->hide();
 
+    const auto FileAction = [this](const char* Name, const QString& Text) {
+        auto* Action = new QAction(Text, this);
+        Action->setObjectName(QString::fromLatin1(Name));
+        lstImageFiles->addAction(Action);
+        return Action;
+    };
+    actRemoveImageFile = FileAction("actRemoveImageFile", QStringLiteral("Remove"));
+    actRenameImageFile = FileAction("actRenameImageFile", QStringLiteral("Rename..."));
+    actLockImageFile = FileAction("actLockImageFile", QStringLiteral("Lock"));
+    actUnlockImageFile = FileAction("actUnlockImageFile", QStringLiteral("Unlock"));
+    lstImageFiles->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(actRemoveImageFile, &QAction::triggered, this,
+            [this] { emit RemoveRequested(CurrentEntry()); });
+    connect(actRenameImageFile, &QAction::triggered, this,
+            [this] { emit RenameRequested(CurrentEntry()); });
+    connect(actLockImageFile, &QAction::triggered, this,
+            [this] { emit LockRequested(CurrentEntry(), true); });
+    connect(actUnlockImageFile, &QAction::triggered, this,
+            [this] { emit LockRequested(CurrentEntry(), false); });
+    UpdateFileActions();
+
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->addWidget(lblImageTitle);
@@ -71,6 +93,7 @@ ImageList::ImageList(QWidget* Parent) : QWidget(Parent) {
     Layout->addWidget(lblImageProblems);
 
     connect(lstImageFiles, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Item) {
+        UpdateFileActions();
         if (Item == nullptr)
             return;
         const int Index = Item->data(NameColumn, EntryRole).toInt();
@@ -84,6 +107,9 @@ void ImageList::ShowCatalogue(const QString& ImageName, const disk::Catalogue& C
     const QSignalBlocker Quiet(lstImageFiles);
     Loaded = -1;
     lstImageFiles->clear();
+    EntryLocked.clear();
+    for (const disk::CatalogueEntry& Entry : Catalogue.Entries)
+        EntryLocked.push_back(Entry.Locked);
     lblImageTitle->setText(ImageName);
     // The numbers in the fixed font, so that their digits line up.
     const QFont Numbers = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -119,6 +145,24 @@ void ImageList::ShowCatalogue(const QString& ImageName, const disk::Catalogue& C
                                                  : QStringLiteral("Catalogue problems:\n") +
                                                        Problems.join(QLatin1Char('\n')));
     lblImageProblems->setVisible(!Problems.isEmpty());
+    UpdateFileActions();
+}
+
+int ImageList::CurrentEntry() const {
+    const QTreeWidgetItem* Item = lstImageFiles->currentItem();
+    return Item == nullptr ? -1 : Item->data(NameColumn, EntryRole).toInt();
+}
+
+// Each command only where it can be done: lock an unlocked file, unlock a
+// locked one.
+void ImageList::UpdateFileActions() {
+    const int Index = CurrentEntry();
+    const bool File = Index >= 0 && static_cast<std::size_t>(Index) < EntryLocked.size();
+    const bool Locked = File && EntryLocked[static_cast<std::size_t>(Index)];
+    actRemoveImageFile->setEnabled(File);
+    actRenameImageFile->setEnabled(File);
+    actLockImageFile->setEnabled(File && !Locked);
+    actUnlockImageFile->setEnabled(File && Locked);
 }
 
 int ImageList::RowOf(int Index) const {
@@ -134,6 +178,7 @@ void ImageList::MarkLoaded(int Index) {
     Loaded = Index;
     const int Row = RowOf(Index);
     lstImageFiles->setCurrentItem(Row < 0 ? nullptr : lstImageFiles->topLevelItem(Row));
+    UpdateFileActions();
 }
 
 int ImageList::WidthWanted() const {

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QTreeWidget;
 
@@ -25,6 +26,11 @@ class ImageList : public QWidget {
     QTreeWidget* lstImageFiles;
     enum Columns { NameColumn, LengthColumn, LoadColumn, ExecColumn, LockedColumn, ColumnCount };
     QLabel* lblImageProblems;
+    // The context menu's commands, on the file of the current row.
+    QAction* actRemoveImageFile;
+    QAction* actRenameImageFile;
+    QAction* actLockImageFile;
+    QAction* actUnlockImageFile;
 
     // Lists the catalogue's entries under the image's name; nothing picked.
     void ShowCatalogue(const QString& ImageName, const disk::Catalogue& Catalogue,
@@ -41,9 +47,18 @@ class ImageList : public QWidget {
   signals:
     // The user picked entry Index of the catalogue.
     void EntryPicked(int Index);
+    // The user asked to remove, rename, lock or unlock entry Index.
+    void RemoveRequested(int Index);
+    void RenameRequested(int Index);
+    void LockRequested(int Index, bool Locked);
 
   private:
+    // The entry of the current row, or -1.
+    int CurrentEntry() const;
+    void UpdateFileActions();
+
     int Loaded = -1;
+    std::vector<bool> EntryLocked; // by entry, as last shown
 };
 
 } // namespace vo::app

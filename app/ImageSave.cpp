@@ -79,6 +79,36 @@ ImageSave SaveIntoImage(const disk::ImageRef& Ref, const VOByteArray& Bytes,
     return Saved;
 }
 
+std::shared_ptr<OpenImage> ChangeImageEntry(const OpenImage& Image,
+                                            const disk::CatalogueEntry& Entry, ImageChange Change,
+                                            const std::string& NewName, std::uint64_t ReadLimit) {
+    const std::string Path = ToBytes(Image.Path);
+    LockedFile Locked = LockedFile::Open(Path, ReadLimit);
+    const VOByteArray& Old = Locked.Bytes();
+    const std::string Name = Entry.FullName();
+    disk::EditResult Result;
+    switch (Change) {
+    case ImageChange::Remove:
+        Result = disk::DeleteFile(Old, Image.Layout, Entry.Side, Name);
+        break;
+    case ImageChange::Rename:
+        Result = disk::RenameFile(Old, Image.Layout, Entry.Side, Name, NewName);
+        break;
+    case ImageChange::Lock:
+    case ImageChange::Unlock:
+        Result = disk::SetLocked(Old, Image.Layout, Entry.Side, Name, Change == ImageChange::Lock);
+        break;
+    }
+    if (!Result.Done())
+        NotWritten(Image.Path, Result.Reason);
+    auto Rewritten = std::make_shared<OpenImage>(Image);
+    Rewritten->Bytes = std::move(Result.Image);
+    Rewritten->Catalogue = disk::ReadCatalogue(Rewritten->Bytes, Rewritten->Layout);
+    if (Rewritten->Bytes != Old)
+        Locked.Replace(Rewritten->Bytes);
+    return Rewritten;
+}
+
 QString DescribeImageSave(const disk::EditResult& Result) {
     const disk::CatalogueEntry& Entry = Result.Entry;
     QString Text = QStringLiteral("%1 bytes, load %2, exec %3")

@@ -77,6 +77,19 @@ QString DescribeImageSave(const disk::EditResult& Result);
 QString ProposedImageFile(const OpenImage& Image, const disk::CatalogueEntry& Entry,
                           std::string_view Name, bool NewName = false);
 
+// What the image list's context menu does to one of the image's files.
+enum class ImageChange { Remove, Rename, Lock, Unlock };
+
+// Makes Change to the file Entry of the open Image (renaming it NewName),
+// under the image's lock and on the image as it is then: the file of
+// Entry's name on its side. Returns the image as written. Throws FileError
+// with the library's reason and "the image is unchanged" when it is refused
+// (a locked file, a name the catalogue cannot hold or another file has, a
+// damaged catalogue), or when the image cannot be read or written.
+std::shared_ptr<OpenImage> ChangeImageEntry(const OpenImage& Image,
+                                            const disk::CatalogueEntry& Entry, ImageChange Change,
+                                            const std::string& NewName, std::uint64_t ReadLimit);
+
 // Whether two paths name the same existing file.
 bool SameFile(const QString& A, const QString& B);
 

@@ -5,6 +5,7 @@
 
 #include "app/DisplayDocument.h"
 #include "app/ImageList.h"
+#include "app/ImageSave.h"
 #include "app/JumpList.h"
 #include "app/ListingEditor.h"
 #include "app/ListingText.h"
@@ -120,6 +121,34 @@ void TVOMainForm::PickImageEntry(int Index) {
     Job.Image = Image;
     Job.Entry = Index;
     StartLoad(std::move(Job), Name);
+}
+
+void TVOMainForm::ChangeImageFile(int Index, ImageChange Change) {
+    const std::shared_ptr<OpenImage> Image = Model.Image();
+    if (!Image || Index < 0 || static_cast<std::size_t>(Index) >= Image->Catalogue.Entries.size())
+        return;
+    const disk::CatalogueEntry Entry = Image->Catalogue.Entries[static_cast<std::size_t>(Index)];
+    const QString Shown =
+        FromBytes(disk::ShowImageFile(ToBytes(FileNamePart(Image->Path)), Image->Layout, Entry));
+    std::string NewName;
+    if (Change == ImageChange::Remove && !Questions->AskRemove(this, Shown)) {
+        ShowMessage(QStringLiteral("Nothing removed: \"%1\" stays as it was").arg(Shown));
+        return;
+    }
+    if (Change == ImageChange::Rename) {
+        const QString Name = Questions->AskNewName(this, Shown, ShowDiscName(Entry.FullName()));
+        if (Name.isEmpty())
+            return;
+        NewName = ToBytes(Name);
+    }
+    // A load from the image under way would show it as it was.
+    if (Pending && SameFile(Pending->ImagePath, Image->Path))
+        CancelLoad();
+    ShowImageAgain(ChangeImageEntry(*Image, Entry, Change, NewName, ReadLimit));
+    const QString Done[] = {QStringLiteral("removed"),
+                            QStringLiteral("renamed %1").arg(FromBytes(NewName)),
+                            QStringLiteral("locked"), QStringLiteral("unlocked")};
+    ShowMessage(QStringLiteral("\"%1\" %2").arg(Shown, Done[static_cast<int>(Change)]));
 }
 
 void TVOMainForm::cbTidyCodeClick() {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -135,6 +136,24 @@ std::optional<std::uint8_t> QtPrompts::AskVariant(QWidget* Parent, const QString
     if (!Accepted)
         return std::nullopt;
     return static_cast<std::uint8_t>(Choices.indexOf(Picked) == 1 ? EVariant : BaseVariant);
+}
+
+bool QtPrompts::AskRemove(QWidget* Parent, const QString& Path) {
+    return QMessageBox::warning(Parent, QApplication::applicationName(),
+                                QStringLiteral("Remove %1 from the disc image?").arg(Path),
+                                QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString QtPrompts::AskNewName(QWidget* Parent, const QString& Path, const QString& Current) {
+    bool Given = false;
+    const QString Name = QInputDialog::getText(
+        Parent, QApplication::applicationName(),
+        QStringLiteral("New disc name of %1 (D.NAME, at most 7 characters after the "
+                       "directory):")
+            .arg(Path),
+        QLineEdit::Normal, Current, &Given);
+    return Given ? Name.trimmed() : QString();
 }
 
 } // namespace vo::app

@@ -57,6 +57,11 @@ class Prompts {
     // all the same (true), or go back to the listing?
     virtual bool AskTokeniseAnyway(QWidget* Parent, const QString& Path,
                                    const QStringList& Findings) = 0;
+
+    // Remove the file Path (IMAGE:NAME) from its disc image?
+    virtual bool AskRemove(QWidget* Parent, const QString& Path) = 0;
+    // The new disc name of the file Path, Current offered; empty: cancel.
+    virtual QString AskNewName(QWidget* Parent, const QString& Path, const QString& Current) = 0;
 };
 
 // The desktop's message boxes and input dialog.
@@ -73,6 +78,8 @@ class QtPrompts : public Prompts {
     bool AskReplace(QWidget* Parent, const QString& Path) override;
     bool AskTokeniseAnyway(QWidget* Parent, const QString& Path,
                            const QStringList& Findings) override;
+    bool AskRemove(QWidget* Parent, const QString& Path) override;
+    QString AskNewName(QWidget* Parent, const QString& Path, const QString& Current) override;
 };
 
 } // namespace vo::app

@@ -7,6 +7,7 @@
 #include "app/DisplayDocument.h"
 #include "app/FindBar.h"
 #include "app/ImageList.h"
+#include "app/ImageSave.h"
 #include "app/JumpList.h"
 #include "app/ListingEditor.h"
 #include "app/ListingText.h"
@@ -576,6 +577,16 @@ void TVOMainForm::ConnectActions() {
     connect(menuRecentFiles, &QMenu::aboutToShow, this, &TVOMainForm::FillRecentMenu);
     connect(ImagePane, &ImageList::EntryPicked, this,
             [this](int Index) { RunCommand([this, Index] { PickImageEntry(Index); }); });
+    const auto Change = [this](int Index, ImageChange What) {
+        RunCommand([this, Index, What] { ChangeImageFile(Index, What); });
+    };
+    connect(ImagePane, &ImageList::RemoveRequested, this,
+            [Change](int Index) { Change(Index, ImageChange::Remove); });
+    connect(ImagePane, &ImageList::RenameRequested, this,
+            [Change](int Index) { Change(Index, ImageChange::Rename); });
+    connect(ImagePane, &ImageList::LockRequested, this, [Change](int Index, bool Locked) {
+        Change(Index, Locked ? ImageChange::Lock : ImageChange::Unlock);
+    });
     // The user's choice to see the image's files or not holds for the
     // images opened later; a host file hides the dock without changing it.
     connect(ImageDock->toggleViewAction(), &QAction::triggered, this,

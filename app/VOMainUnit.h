@@ -40,6 +40,7 @@ namespace vo::app {
 
 class FindBar;
 class ImageList;
+enum class ImageChange; // app/ImageSave.h
 class JumpList;
 class ListingEditor;
 class MessageLog;
@@ -141,6 +142,10 @@ class TVOMainForm : public QMainWindow {
     // Loads entry Index of the open disc image's catalogue, after asking
     // about unsaved edits.
     void PickImageEntry(int Index);
+    // Removes, renames (asking for the new name), locks or unlocks entry
+    // Index of the open disc image, in the image file; a removal is asked
+    // about first. The list then shows the image as written.
+    void ChangeImageFile(int Index, ImageChange Change);
     // Goes to Line (from 0) as a jump does: the place left is remembered for
     // Back, and the line is marked.
     void VisitLine(int Line);

@@ -82,6 +82,14 @@ class ScriptedPrompts : public Prompts {
         Script->TokeniseQuestions.push_back(Findings);
         return Script->TokeniseAnswer;
     }
+    bool AskRemove(QWidget*, const QString& Path) override {
+        Script->RemoveQuestions.append(Path);
+        return Script->RemoveAnswer;
+    }
+    QString AskNewName(QWidget*, const QString& Path, const QString& Current) override {
+        Script->NewNameQuestions.append(Path + " " + Current);
+        return Script->NewNameAnswer;
+    }
 
   private:
     std::shared_ptr<DialogScript> Script;

@@ -71,6 +71,10 @@ struct DialogScript {
     // of fewer than 32 sections, and write them.
     std::vector<QStringList> TokeniseQuestions;
     bool TokeniseAnswer = true;
+    QStringList RemoveQuestions;
+    bool RemoveAnswer = false;
+    QStringList NewNameQuestions;
+    QString NewNameAnswer;
 };
 
 // A window whose dialogs, questions and error report are fakes: they answer

@@ -516,6 +516,82 @@ class KitSavesTest : public QObject {
         QVERIFY2(Form.Status().Message.startsWith("Saved the listing as the token file"),
                  qPrintable(Form.Status().Message));
     }
+
+    // The image list's context menu removes, renames, locks and unlocks a
+    // file in the image file itself; the list then shows the image as
+    // written, and a refusal leaves it byte for byte.
+    void imageFilesAreChangedFromTheListsMenu() {
+        const QString Path =
+            PlaceFile(Dir, "menu/GAMES.ssd",
+                      tools::MakeDiscImage(
+                          {{'T', "GAME", 0x1900, 0x1900, SampleTokenFile()},
+                           {'T', "OTHER", 0x1900, 0x1900, SampleTokenFile()},
+                           {'O', "GAME", 0x5AC0, 0x5AC0, tools::MakeSampleGame(BaseVariant)}},
+                          {false, 40, "MENU", true}));
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        DropFiles(&Form, {Path});
+        QVERIFY(WaitForLoad(Form));
+        ImageList* List = Part<ImageList>(Form);
+        const auto Select = [&](const QString& Name) {
+            QTreeWidgetItem* Item = Row(Form, Name);
+            QVERIFY(Item != nullptr);
+            List->lstImageFiles->setCurrentItem(Item);
+            QVERIFY(WaitForLoad(Form));
+        };
+        QCOMPARE(List->lstImageFiles->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+        Select("T.OTHER");
+        QVERIFY(List->actLockImageFile->isEnabled());
+        QVERIFY(!List->actUnlockImageFile->isEnabled());
+        List->actLockImageFile->trigger();
+        QCOMPARE(Driven.Errors, QStringList());
+        QVERIFY(ReadDiscFile(Path, "T.OTHER")->Entry.Locked);
+        QCOMPARE(Row(Form, "T.OTHER")->text(ImageList::LockedColumn), QStringLiteral("L"));
+        QVERIFY(List->actUnlockImageFile->isEnabled());
+
+        // Locked, it is neither removed nor renamed: the reason is told.
+        const VOByteArray Locked = ReadBytes(Path);
+        Driven.Script->RemoveAnswer = true;
+        List->actRemoveImageFile->trigger();
+        QCOMPARE(Driven.Script->RemoveQuestions, QStringList{"GAMES.ssd:T.OTHER"});
+        QCOMPARE(Driven.Errors.size(), 1);
+        QVERIFY2(Driven.Errors.back().contains("\"T.OTHER\" is locked"),
+                 qPrintable(Driven.Errors.back()));
+        QVERIFY(ReadBytes(Path) == Locked);
+        List->actUnlockImageFile->trigger();
+        QVERIFY(!ReadDiscFile(Path, "T.OTHER")->Entry.Locked);
+
+        // Renamed: onto another file's name refused, to a new name done.
+        Driven.Script->NewNameAnswer = "t.game";
+        const VOByteArray Before = ReadBytes(Path);
+        List->actRenameImageFile->trigger();
+        QCOMPARE(Driven.Errors.size(), 2);
+        QVERIFY(ReadBytes(Path) == Before);
+        Select("T.OTHER");
+        Driven.Script->NewNameAnswer = "T.LEVEL2";
+        List->actRenameImageFile->trigger();
+        QCOMPARE(Driven.Errors.size(), 2);
+        QVERIFY(!ReadDiscFile(Path, "T.OTHER"));
+        QVERIFY(ReadDiscFile(Path, "T.LEVEL2")->Data == SampleTokenFile());
+        QVERIFY(Row(Form, "T.LEVEL2") != nullptr);
+
+        // Removing is asked first: No keeps it, Yes removes it.
+        Select("T.LEVEL2");
+        Driven.Script->RemoveAnswer = false;
+        List->actRemoveImageFile->trigger();
+        QVERIFY(ReadDiscFile(Path, "T.LEVEL2"));
+        Driven.Script->RemoveAnswer = true;
+        List->actRemoveImageFile->trigger();
+        QCOMPARE(Driven.Errors.size(), 2);
+        QVERIFY(!ReadDiscFile(Path, "T.LEVEL2"));
+        QVERIFY(Row(Form, "T.LEVEL2") == nullptr);
+        const disk::Catalogue Cat =
+            disk::ReadCatalogue(ReadBytes(Path), disk::ImageLayout::SingleSided);
+        QVERIFY(Cat.Problems.empty());
+        QCOMPARE(Cat.Entries.size(), std::size_t{2});
+        QVERIFY(Logged(Driven, QStringLiteral("\"GAMES.ssd:T.LEVEL2\" removed")));
+    }
 };
 
 QTEST_MAIN(KitSavesTest)
