@@ -95,6 +95,47 @@ TEST(TokeniseFindings, EachLossIsFoundAtItsLine) {
     }
 }
 
+// One edit from a keyword is a letter added, left out or changed, or two
+// neighbours swapped, at either end or inside; two edits, or a length two
+// apart, is another word.
+TEST(TokeniseFindings, AMisspeltKeywordIsOneEditFromIt) {
+    const struct {
+        const char* Word;    // as written in the line
+        const char* Keyword; // nullptr: no finding
+    } Cases[] = {
+        {"SCROE(1)", "SCORE("},      {"CSORE(1)", "SCORE("},  {"SCORR(1)", "SCORE("},
+        {"XCORE(1)", "SCORE("},      {"SCOREE(1)", "SCORE("}, {"SCOR(1)", "SCORE("},
+        {"CORE(1)", "SCORE("},       {"SSCORE(1)", "SCORE("}, {"ENDFI", "ENDIF"},
+        {"KILLVARDE", "KILLVARDEK"}, {"SCRO(1)", nullptr},    {"SCOREXY(1)", nullptr},
+        {"SORCE(1)", nullptr},       {"SCORE 1", "SCORE("}, // without its parenthesis, not misspelt
+        {"ENDIFXX", nullptr},        {"XENDIFX", nullptr},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Word);
+        const std::vector<TokeniseFinding> Found =
+            FindTokeniseLosses(Game(32, std::string("NAME A\n  ") + C.Word + "\n"));
+        if (C.Keyword == nullptr) {
+            EXPECT_EQ(Describe(Found), "");
+            continue;
+        }
+        ASSERT_EQ(Found.size(), 1u) << Describe(Found);
+        EXPECT_THAT(Found[0].Text, HasSubstr(std::string(" looks like the keyword ") + C.Keyword));
+    }
+}
+
+// Characters a token file cannot hold are named, the first three told apart
+// in order, the rest counted once each however often they come.
+TEST(TokeniseFindings, CharactersLeftOutAreToldApartOnce) {
+    const std::string Line =
+        "  \xC3\xA9\x01\xC3\xA9\xFF\xE2\x82\xAC\xC3\xA9\xE2\x82\xAC\xC2\xA3\x01";
+    const std::vector<TokeniseFinding> Found =
+        FindTokeniseLosses(Game(32, "NAME A\n" + Line + "\n"));
+    ASSERT_EQ(Found.size(), 1u) << Describe(Found);
+    EXPECT_THAT(Found[0].Text,
+                testing::StartsWith("\xC3\xA9 (U+00E9), the control byte 0x01, the byte 0xFF (not "
+                                    "UTF-8 text) and 2 other characters are left out"));
+}
+
 TEST(TokeniseFindings, AByteOrderMarkKeepsTheAuthorName) {
     VOByteArray Plain, Marked;
     Tokenise(Plain, ReadListingText(Game(32)));

@@ -7,7 +7,10 @@
 #include "tokens/TokenWords.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <unordered_set>
+#include <utility>
 
 namespace vo {
 namespace {
@@ -51,7 +54,12 @@ std::size_t Utf8Character(std::string_view Text, unsigned& CodePoint) {
 // that no code of a token file carries, and the sentence saying so.
 std::string LeftOutCharacters(std::string_view Text) {
     std::size_t Tabs = 0;
+    // The first few characters told apart, shown; the others only counted,
+    // each once, by code point (a byte that is no UTF-8 character above
+    // them all).
+    constexpr std::size_t Shown = 3;
     std::vector<std::string> Others;
+    std::unordered_set<std::uint32_t> Seen;
     std::size_t OtherCount = 0;
     for (std::size_t i = 0; i < Text.size();) {
         const auto Byte = static_cast<unsigned char>(Text[i]);
@@ -59,38 +67,38 @@ std::string LeftOutCharacters(std::string_view Text) {
             ++i;
             continue;
         }
-        std::string Shown;
-        std::size_t Length = 1;
-        unsigned CodePoint = 0;
         if (Byte == '\t') {
             ++Tabs;
-        } else if (Byte < 32 || Byte == 127) {
-            Shown = "the control byte " + Hex2(Byte);
-        } else if ((Length = Utf8Character(Text.substr(i), CodePoint)) > 0) {
-            char Code[16];
-            std::snprintf(Code, sizeof Code, " (U+%04X)", CodePoint);
-            Shown = std::string(Text.substr(i, Length)) + Code;
-        } else {
-            Length = 1;
-            Shown = "the byte " + Hex2(Byte) + " (not UTF-8 text)";
+            ++i;
+            continue;
         }
-        if (!Shown.empty()) {
-            ++OtherCount;
-            if (std::find(Others.begin(), Others.end(), Shown) == Others.end())
-                Others.push_back(std::move(Shown));
+        unsigned CodePoint = 0;
+        std::size_t Length =
+            Byte < 32 || Byte == 127 ? 0 : Utf8Character(Text.substr(i), CodePoint);
+        const std::uint32_t Key = Length > 0 ? CodePoint : 0x110000u + Byte;
+        ++OtherCount;
+        if (Seen.insert(Key).second && Others.size() < Shown) {
+            if (Byte < 32 || Byte == 127) {
+                Others.push_back("the control byte " + Hex2(Byte));
+            } else if (Length > 0) {
+                char Code[16];
+                std::snprintf(Code, sizeof Code, " (U+%04X)", CodePoint);
+                Others.push_back(std::string(Text.substr(i, Length)) + Code);
+            } else {
+                Others.push_back("the byte " + Hex2(Byte) + " (not UTF-8 text)");
+            }
         }
-        i += Length;
+        i += Length > 0 ? Length : 1;
     }
     if (Tabs == 0 && OtherCount == 0)
         return {};
     std::vector<std::string> Parts;
     if (Tabs > 0)
         Parts.push_back(Tabs == 1 ? "a tab" : std::to_string(Tabs) + " tabs");
-    constexpr std::size_t Shown = 3;
-    for (std::size_t i = 0; i < Others.size() && i < Shown; ++i)
-        Parts.push_back(Others[i]);
-    if (Others.size() > Shown)
-        Parts.push_back(std::to_string(Others.size() - Shown) + " other characters");
+    for (const std::string& Other : Others)
+        Parts.push_back(Other);
+    if (Seen.size() > Shown)
+        Parts.push_back(std::to_string(Seen.size() - Shown) + " other characters");
     std::string Sentence;
     for (std::size_t i = 0; i < Parts.size(); ++i)
         Sentence += (i == 0 ? "" : i + 1 == Parts.size() ? " and " : ", ") + Parts[i];
@@ -102,23 +110,25 @@ std::string LeftOutCharacters(std::string_view Text) {
     return Sentence;
 }
 
-// Edit distance with swaps of neighbours (optimal string alignment), for
-// short words.
-std::size_t Distance(std::string_view A, std::string_view B) {
-    std::vector<std::vector<std::size_t>> D(A.size() + 1, std::vector<std::size_t>(B.size() + 1));
-    for (std::size_t i = 0; i <= A.size(); ++i)
-        D[i][0] = i;
-    for (std::size_t j = 0; j <= B.size(); ++j)
-        D[0][j] = j;
-    for (std::size_t i = 1; i <= A.size(); ++i) {
-        for (std::size_t j = 1; j <= B.size(); ++j) {
-            const std::size_t Change = A[i - 1] == B[j - 1] ? 0 : 1;
-            D[i][j] = std::min({D[i - 1][j] + 1, D[i][j - 1] + 1, D[i - 1][j - 1] + Change});
-            if (i > 1 && j > 1 && A[i - 1] == B[j - 2] && A[i - 2] == B[j - 1])
-                D[i][j] = std::min(D[i][j], D[i - 2][j - 2] + 1);
-        }
-    }
-    return D[A.size()][B.size()];
+// Whether A and B are one edit apart: a letter added, left out or changed,
+// or two neighbours swapped. Words whose lengths differ by more than one
+// never are, so a long word costs nothing per keyword.
+bool OneEditApart(std::string_view A, std::string_view B) {
+    if (A.size() < B.size())
+        std::swap(A, B);
+    if (A.size() - B.size() > 1)
+        return false;
+    std::size_t i = 0;
+    while (i < B.size() && A[i] == B[i])
+        ++i;
+    if (A.size() > B.size()) // one letter of A left out
+        return A.substr(i + 1) == B.substr(i);
+    if (i == A.size())
+        return false; // the same word
+    if (A.substr(i + 1) == B.substr(i + 1))
+        return true; // one letter changed
+    return i + 1 < A.size() && A[i] == B[i + 1] && A[i + 1] == B[i] &&
+           A.substr(i + 2) == B.substr(i + 2);
 }
 
 // The keyword a word looks like, when it is not one, and how it differs:
@@ -157,7 +167,7 @@ Lookalike LookalikeKeyword(std::string_view Word, bool Paren) {
     for (const std::string_view Keyword : TokenWords) {
         const std::string_view Base = BaseOf(Keyword);
         if (Paren == Keyword.ends_with("(") && std::all_of(Base.begin(), Base.end(), IsCapital) &&
-            Distance(Word, Base) == 1)
+            OneEditApart(Word, Base))
             return {Keyword, "misspelt"};
     }
     return {};
