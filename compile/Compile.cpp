@@ -70,7 +70,10 @@ struct Character {
     bool Shown = false;
     std::array<std::uint8_t, 3> Flags{}; // first, second type flags; user flags
     bool HasAction = false, HasHits = false;
-    std::size_t HitsFrom = 0; // the first item of the HITS handler
+    std::size_t HitsFrom = 0;                // the first item of the HITS handler
+    std::array<std::size_t, 2> DefineLine{}; // of DEFINE ACTION and DEFINE HITS
+    // A handler with no statements takes the base's address for it.
+    std::array<bool, 2> AddressFromBase{};
     std::vector<Item> Items;
 };
 
@@ -328,6 +331,7 @@ class Compiler {
             return;
         }
         Part = PartKind::Handler;
+        Here->DefineLine[Hits ? 1 : 0] = LineNo;
         if (Hits) {
             Here->HasHits = true;
             Here->HitsFrom = Here->Items.size();
@@ -638,7 +642,11 @@ class Compiler {
                     Form.Bytes.begin());
         if (S.Row) {
             std::size_t Row = *S.Row;
-            if (!compile::RowFitsVariant(Row, Variant)) {
+            // A base of the other variant gives its statements in this
+            // variant's form; a base of this variant as they stand, even a
+            // call of the other variant's routine, which only such a file
+            // holds.
+            if (Base->Variant != Variant && !compile::RowFitsVariant(Row, Variant)) {
                 Row = compile::CounterpartRow(Row);
                 if (!compile::RowFitsVariant(Row, Variant))
                     return; // the other variant's routine: the item keeps its own form
@@ -686,14 +694,18 @@ class Compiler {
             auto T = [&](std::size_t i, std::size_t j) -> std::uint32_t& {
                 return Table[i * (b + 1) + j];
             };
+            // A load the tidied listing does not show is placed by its test
+            // below, not by the run.
+            const auto Same = [&](std::size_t i, std::size_t j) {
+                const Item& I = Items[Code[Head + i]];
+                return !I.Implicit && I.Key == Statements[Head + j].Key;
+            };
             for (std::size_t i = a; i-- > 0;)
                 for (std::size_t j = b; j-- > 0;)
-                    T(i, j) = Items[Code[Head + i]].Key == Statements[Head + j].Key
-                                  ? T(i + 1, j + 1) + 1
-                                  : std::max(T(i + 1, j), T(i, j + 1));
+                    T(i, j) = Same(i, j) ? T(i + 1, j + 1) + 1 : std::max(T(i + 1, j), T(i, j + 1));
             std::size_t i = 0, j = 0;
             while (i < a && j < b) {
-                if (Items[Code[Head + i]].Key == Statements[Head + j].Key) {
+                if (Same(i, j)) {
                     Match[Head + i] = static_cast<std::ptrdiff_t>(Head + j);
                     ++i, ++j;
                 } else if (T(i + 1, j) >= T(i, j + 1)) {
@@ -703,13 +715,34 @@ class Compiler {
                 }
             }
         }
+        // A load before its test: the base's statement before the test's.
+        for (std::size_t k = n - 1; k + 1 > 0 && n > 0; --k) {
+            if (!Items[Code[k]].Implicit || Match[k] >= 0 || k + 1 >= n || Match[k + 1] <= 0)
+                continue;
+            const std::ptrdiff_t Before = Match[k + 1] - 1;
+            std::ptrdiff_t Previous = -1; // the nearest statement matched before
+            for (std::size_t e = k; e-- > 0 && Previous < 0;)
+                Previous = Match[e];
+            if (Before > Previous &&
+                Statements[static_cast<std::size_t>(Before)].Key == Items[Code[k]].Key)
+                Match[k] = Before;
+        }
         for (std::size_t k = 0; k < n; ++k)
             if (Match[k] >= 0)
                 TakeFrom(Items[Code[k]], Statements[static_cast<std::size_t>(Match[k])]);
         if (Raw)
             return;
-        // Base statements the tidied listing leaves out, put back between
-        // two matched neighbours with nothing else between them.
+        // What the tidied listing leaves out follows the base: a load put
+        // before a test that the base has without one goes, and the base's
+        // statements the listing leaves out come back between two matched
+        // neighbours with nothing else between them.
+        std::vector<bool> Drop(n, false);
+        for (std::size_t k = 0; k + 1 < n; ++k) {
+            if (!Items[Code[k]].Implicit || Match[k] >= 0 || Match[k + 1] < 0)
+                continue;
+            const std::ptrdiff_t Before = k == 0 ? -1 : Match[k - 1];
+            Drop[k] = (k == 0 || Before >= 0) && Match[k + 1] == Before + 1;
+        }
         std::vector<Item> Out;
         Out.reserve(Items.size());
         std::size_t NextCode = 0;
@@ -717,6 +750,10 @@ class Compiler {
         bool Unmatched = false;
         for (std::size_t k = 0; k < Items.size(); ++k) {
             if (Items[k].Kind != ItemKind::Label) {
+                if (Drop[NextCode]) {
+                    ++NextCode;
+                    continue;
+                }
                 const std::ptrdiff_t M = Match[NextCode++];
                 if (M >= 0 && !Unmatched)
                     PutBack(Out, Statements, LastMatched + 1, M, Items[k].Line);
@@ -774,8 +811,10 @@ class Compiler {
                 std::size_t Last = To;
                 while (Last > From && Here.Items[Last - 1].Kind == ItemKind::Label)
                     --Last;
-                if (Last == From)
+                if (Last == From) {
+                    EmptyHandler(Here, t);
                     continue;
+                }
                 Item& I = Here.Items[Last - 1];
                 if (!I.HasForm || I.FromBase)
                     continue;
@@ -799,6 +838,28 @@ class Compiler {
                              "on into the code after it");
             }
         }
+    }
+
+    // A handler with no statements lists as such only as an ACTION handler
+    // that the HITS handler follows at once; any other would begin at the
+    // code of the handler after it, and list that code as its own.
+    void EmptyHandler(Character& Here, std::size_t Table) {
+        const auto HasCode = [&](std::size_t From, std::size_t To) {
+            for (std::size_t k = From; k < To; ++k)
+                if (Here.Items[k].Kind != ItemKind::Label)
+                    return true;
+            return false;
+        };
+        if (Table == 0 && Here.HasHits && HasCode(Here.HitsFrom, Here.Items.size()))
+            return;
+        if (Base && Base->Data.size() >= ObjectHeaderSize) {
+            Here.AddressFromBase[Table] = true;
+            return;
+        }
+        Find(Here.DefineLine[Table],
+             std::string(Table == 0 ? "DEFINE ACTION" : "DEFINE HITS") +
+                 " with no statements: a handler holds at least END (an empty one would begin "
+                 "at the next handler's code)");
     }
 
     // ---- layout
@@ -897,7 +958,9 @@ class Compiler {
                 const HandlerTable Table = t == 0 ? HandlerTable::Action : HandlerTable::Hits;
                 const bool Present = t == 0 ? Here.HasAction : Here.HasHits;
                 std::uint16_t Address = 0;
-                if (Present) {
+                if (Present && Here.AddressFromBase[t]) {
+                    Address = HandlerAddress(Base->Data, Table, ch);
+                } else if (Present) {
                     const std::size_t First = t == 0 ? 0 : Here.HitsFrom;
                     const std::size_t At =
                         First < Here.Items.size() ? Here.Items[First].At : EndOf(u);

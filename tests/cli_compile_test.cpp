@@ -112,15 +112,12 @@ TEST_F(CompileCommand, CheckTellsWhetherAnObjectFileCompilesBack) {
                 HasSubstr("O.GAME: compiles back to the same bytes from its tidied listing"));
 
     // A comparison with no load of the contents before it: the tidied
-    // listing shows a CONTENTS test, which compiles with its load.
+    // listing shows a CONTENTS test, whose load the base does not have.
     VOByteArray Odd(240, 0);
     Odd[16] = 0xB0, Odd[48] = 0x5B; // character 0's ACTION handler at offset 240
     Odd.insert(Odd.end(), {0xE6, 0x10, 0xC9, 0x05, 0xD0, 0x02, 0xE6, 0x10, 0x60});
     R = Run({"check", Put("O.ODD", Odd)});
-    EXPECT_EQ(R.Code, 1);
-    EXPECT_THAT(R.Out, HasSubstr("O.ODD: compiles back to other bytes from its tidied listing "
-                                 "(249 bytes, 251 compiled):\n  0x00F2: the statement at 0x00F2 "
-                                 "(IF NOT CONTENTS Character5 GOTO 0x00F8) comes back otherwise"));
+    EXPECT_THAT(R.Out, HasSubstr("O.ODD: compiles back to the same bytes from its tidied listing"));
 
     // Overlapping handlers are not compiled back, and say so.
     VOByteArray Shared = Odd;

@@ -191,6 +191,8 @@ TEST(CompileFindings, EachNamesItsLineAndReason) {
          "the listing left an operand unrendered"},
         {"  CREATE(Character5,@yy)\n  END\n", 7, "the listing left an operand unrendered"},
         {"  FLIP\n", 7, "the handler ends here without END or a jump"},
+        {"", 6, "DEFINE ACTION with no statements: a handler holds at least END"},
+        {"  END\nDEFINE HITS\n", 8, "DEFINE HITS with no statements"},
         {"  IF KEY\n    END\n  ENDIF\n", 9, "a place after the handler's last statement"},
     };
     for (const FindingCase& Case : Cases) {

@@ -1,0 +1,66 @@
+// What vo check says of compiling an object file back from its listing.
+#include "check/CompileBack.h"
+#include "objects/ObjectFile.h"
+#include "tools/CompiledGame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vo {
+namespace {
+
+// One character's ACTION handler at Offset, with Code at offset 240.
+VOByteArray OneHandler(std::initializer_list<std::uint8_t> Code, std::size_t Offset = 240) {
+    VOByteArray File(ObjectHeaderSize, 0);
+    File.insert(File.end(), Code);
+    SetHandlerAddress(File, HandlerTable::Action, 0,
+                      static_cast<std::uint16_t>(LoadBase(BaseVariant) + Offset));
+    return File;
+}
+
+TEST(CompileBack, FilesLaidOutAsTheKitLaysThemOut) {
+    for (std::uint32_t Seed = 1; Seed <= 20; ++Seed)
+        for (std::uint8_t Variant : {BaseVariant, EVariant}) {
+            const VOByteArray Game = tools::MakeCompiledGame(Variant, Seed);
+            EXPECT_TRUE(check::KitLaidOut(Game, Variant)) << Seed;
+            const check::CompileBackVerdict V = check::CheckCompileBack(Game, Variant);
+            EXPECT_TRUE(V.Same) << Seed;
+            EXPECT_TRUE(V.Tidied);
+        }
+    // Whatever the code, as the one handler from offset 240.
+    EXPECT_TRUE(check::KitLaidOut(OneHandler({0x42, 0x20, 0x43, 0x60}), BaseVariant));
+}
+
+TEST(CompileBack, FilesLaidOutOtherwise) {
+    // A gap before the handler, a HITS address inside a statement, a
+    // statement running past the end of the file, an address below the code.
+    EXPECT_FALSE(check::KitLaidOut(OneHandler({0xE6, 0x10, 0x60}, 242), BaseVariant));
+    VOByteArray Inside = OneHandler({0xE6, 0x10, 0x60});
+    SetHandlerAddress(Inside, HandlerTable::Hits, 0, LoadBase(BaseVariant) + 241);
+    EXPECT_FALSE(check::KitLaidOut(Inside, BaseVariant));
+    VOByteArray Below = OneHandler({0xE6, 0x10, 0x60});
+    SetHandlerAddress(Below, HandlerTable::Action, 1, 0x0100);
+    EXPECT_FALSE(check::KitLaidOut(Below, BaseVariant));
+    // Two characters' handlers at one place: the code listed twice.
+    VOByteArray Shared = OneHandler({0xE6, 0x10, 0x60});
+    SetHandlerAddress(Shared, HandlerTable::Action, 1, CodeStartAddress(BaseVariant));
+    EXPECT_FALSE(check::KitLaidOut(Shared, BaseVariant));
+    // Listed under character 1, and compiled back the same all the same.
+    EXPECT_TRUE(check::CheckCompileBack(Shared, BaseVariant).Same);
+    // Two bytes before the handler that no listing shows.
+    const check::CompileBackVerdict V =
+        check::CheckCompileBack(OneHandler({0x01, 0x02, 0xE6, 0x10, 0x60}, 242), BaseVariant);
+    EXPECT_FALSE(V.Same);
+    ASSERT_FALSE(V.Places.empty());
+    EXPECT_EQ(V.Places[0].Offset, 16u); // character 0's ACTION address
+    EXPECT_NE(V.Places[0].Why.find("the ACTION address of character 0 differs"),
+              std::string::npos)
+        << V.Places[0].Why;
+    EXPECT_EQ(V.CompiledSize, 243u);
+    // Too little code for the header: no file of the kit.
+    EXPECT_FALSE(check::KitLaidOut(VOByteArray(240, 0), BaseVariant));
+}
+
+} // namespace
+} // namespace vo
