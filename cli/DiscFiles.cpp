@@ -523,7 +523,7 @@ int RunNew(const ParsedArgs& Args, std::ostream& Err) {
     if (::lstat(Path.c_str(), &Status) == 0 || errno != ENOENT)
         throw FileError(Path, "exists already: vo new makes a new image and replaces none "
                               "(remove it first to start again)");
-    WriteFileAtomically(Path, Blank.Image);
+    WriteFileAtomically(Path, Blank.Image, {.NewFileOnly = true});
     return 0;
 }
 

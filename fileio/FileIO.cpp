@@ -44,6 +44,11 @@ FileError WriteError(const std::string& Path, int Error) {
     return FileError(Path, FileStep::Write, Reason(Error));
 }
 
+FileError AlreadyThere(std::string_view Path) {
+    return FileError(Path, FileStep::Create,
+                     "exists already: only a new file is made here, and none replaced", false);
+}
+
 FileError TooLarge(std::string_view Path, std::uint64_t Size, std::uint64_t Limit) {
     return FileError(Path, FileStep::Open, TooLargeReason(Size, Limit), false);
 }
@@ -431,8 +436,8 @@ FileStart ReadFileRange(const std::string& Path, std::uint64_t Offset, std::size
         throw TooLarge(Path, Size, Limit);
     if (Offset >= Range.Size)
         return Range;
-    Range.Bytes.assign(
-        static_cast<std::size_t>(std::min<std::uint64_t>(Size, Range.Size - Offset)), 0);
+    Range.Bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(Size, Range.Size - Offset)),
+                       0);
     if (ReadFully(File.Get(), Range.Bytes, static_cast<off_t>(Offset)) < 0)
         throw ReadError(Path, errno);
     return Range;
@@ -473,7 +478,7 @@ OutputFile::OutputFile(OutputFile&& Other) noexcept
       FolderFd(std::exchange(Other.FolderFd, -1)),
       OwnsFolder(std::exchange(Other.OwnsFolder, false)), Temporary(std::move(Other.Temporary)),
       Target(std::move(Other.Target)), Armed(std::exchange(Other.Armed, -1)),
-      StallGuard(Other.StallGuard) {
+      StallGuard(Other.StallGuard), NewOnly(Other.NewOnly) {
     Other.Temporary.clear();
 }
 
@@ -499,6 +504,8 @@ void OutputFile::Discard() {
 
 OutputFile OutputFile::Open(const std::string& Path, const WriteRules& Rules) {
     struct stat Info {};
+    if (Rules.NewFileOnly && (::lstat(Path.c_str(), &Info) == 0 || errno != ENOENT))
+        throw AlreadyThere(Path);
     if (::stat(Path.c_str(), &Info) == 0) {
         if (S_ISDIR(Info.st_mode))
             throw IsAFolder(Path);
@@ -528,6 +535,7 @@ OutputFile OutputFile::Open(const std::string& Path, const WriteRules& Rules) {
         throw CreateError(Path, Path.empty() ? ENOENT : EISDIR);
     OutputFile File;
     File.Shown = Path;
+    File.NewOnly = Rules.NewFileOnly;
     File.FolderFd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (File.FolderFd < 0)
         throw CreateError(Path, errno);
@@ -628,7 +636,14 @@ void OutputFile::Rename() {
     {
         // An interrupt from here on finds the target written and says so.
         const InterruptsHeld Held;
-        if (::renameat(FolderFd, Temporary.c_str(), FolderFd, Target.c_str()) == 0) {
+        // A new file only: a link made under the target's name fails where
+        // anything has it; the temporary name then goes.
+        const bool Done =
+            NewOnly ? ::linkat(FolderFd, Temporary.c_str(), FolderFd, Target.c_str(), 0) == 0
+                    : ::renameat(FolderFd, Temporary.c_str(), FolderFd, Target.c_str()) == 0;
+        if (Done && NewOnly)
+            ::unlinkat(FolderFd, Temporary.c_str(), 0);
+        if (Done) {
             DisarmTemporaryFile(Armed);
             Temporary.clear();
             ArmWrittenFile(Shown.c_str());
@@ -636,6 +651,8 @@ void OutputFile::Rename() {
             Error = errno;
         }
     }
+    if (Error == EEXIST && NewOnly)
+        throw AlreadyThere(Shown);
     if (Error != 0)
         throw Error == EISDIR ? IsAFolder(Shown) : CreateError(Shown, Error);
 }

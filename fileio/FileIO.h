@@ -128,6 +128,10 @@ struct WriteRules {
     // window refuses it instead, and gives up on a reader that takes
     // nothing for a while.
     bool WaitForReader = true;
+    // Only a new file is made: a path that names anything, even a link to
+    // nothing, is refused, and so is one that something takes while the
+    // file is written (vo new).
+    bool NewFileOnly = false;
 };
 
 // One output file being written, whole or not at all. A regular file or a
@@ -185,6 +189,7 @@ class OutputFile {
     std::string Target;      // the target's name in the folder
     int Armed = -1;          // the temporary file's number for the interrupt handler
     bool StallGuard = false; // give up on a reader that takes nothing
+    bool NewOnly = false;    // Commit makes Target only where nothing has its name
 };
 
 // Writes what was written to files of the folder's file system to its disc,

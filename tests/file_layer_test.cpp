@@ -123,6 +123,36 @@ TEST_F(FileLayer, AWaitingWriterReadsWhatTheOneBeforeWrote) {
 // Only a regular file is an image to read or rewrite: a named pipe or a
 // device is refused at once, where opening it would wait for a writer or
 // act on it.
+// A file made new only (vo new) replaces nothing: not a file there at the
+// start, a link to nothing, nor one that comes while it is written.
+TEST_F(FileLayer, ANewFileOnlyReplacesNothing) {
+    const WriteRules NewOnly{.NewFileOnly = true};
+    const std::string Kept = Put("kept.ssd", "kept");
+    EXPECT_THROW(WriteFileAtomically(Kept, VOByteArray{1}, NewOnly), FileError);
+    ASSERT_EQ(::symlink(PathOf("nowhere").c_str(), PathOf("link.ssd").c_str()), 0);
+    EXPECT_THROW(WriteFileAtomically(PathOf("link.ssd"), VOByteArray{1}, NewOnly), FileError);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("nowhere")));
+
+    {
+        OutputFile Late = OutputFile::Open(PathOf("late.ssd"), NewOnly);
+        Late.Write(std::string_view("mine"));
+        Put("late.ssd", "theirs");
+        try {
+            Late.Commit();
+            ADD_FAILURE() << "the file that came meanwhile was replaced";
+        } catch (const FileError& Error) {
+            EXPECT_THAT(Error.what(), HasSubstr("late.ssd: exists already"));
+        }
+    }
+    EXPECT_EQ(Contents(PathOf("late.ssd")), "theirs");
+    EXPECT_EQ(Contents(Kept), "kept");
+
+    WriteFileAtomically(PathOf("new.ssd"), VOByteArray{7}, NewOnly);
+    EXPECT_EQ(Contents(PathOf("new.ssd")), "\x07");
+    for (const std::string& Name : Entries())
+        EXPECT_FALSE(Name.starts_with(".vo-")) << Name;
+}
+
 TEST_F(FileLayer, AnImageThatIsNoRegularFileIsRefusedAtOnce) {
     const std::string Fifo = PathOf("pipe.ssd");
     ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
