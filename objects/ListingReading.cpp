@@ -10,8 +10,6 @@ namespace vo {
 
 namespace {
 
-constexpr std::size_t SeparatorLength = 40;
-
 bool IsHeading(LineRole Role) {
     return Role == LineRole::Name || Role == LineRole::Define || Role == LineRole::Separator;
 }

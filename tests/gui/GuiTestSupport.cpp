@@ -10,7 +10,11 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace vo::app::test {
 
@@ -124,6 +128,23 @@ QAction* Act(const TVOMainForm& Form, const char* Name) {
     if (Found == nullptr)
         qFatal("the window has no command %s", Name);
     return Found;
+}
+
+int LineOf(const TVOMainForm& Form, const QString& Text, int From) {
+    const Listing Lines = Form.DisplayLines();
+    for (std::size_t i = static_cast<std::size_t>(std::max(0, From)); i < Lines.size(); ++i)
+        if (QString::fromStdString(Lines[i]).contains(Text))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CursorLine(const TVOMainForm& Form) {
+    return Form.OutputDisplay->textCursor().blockNumber();
+}
+
+void PutCursorOn(TVOMainForm& Form, int Line) {
+    Form.OutputDisplay->setTextCursor(
+        QTextCursor(Form.OutputDisplay->document()->findBlockByNumber(Line)));
 }
 
 bool WaitForLoad(TVOMainForm& Form, int TimeoutMs) {

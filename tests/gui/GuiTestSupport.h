@@ -105,6 +105,13 @@ template <class Wanted> Wanted* Part(const TVOMainForm& Form, const char* Name =
     return Found;
 }
 
+// The first line from From on of the display's listing (as saved: a raw
+// statement line with its offset prefix) that holds Text, or -1.
+int LineOf(const TVOMainForm& Form, const QString& Text, int From = 0);
+// The display's cursor line, and putting the cursor at the start of Line.
+int CursorLine(const TVOMainForm& Form);
+void PutCursorOn(TVOMainForm& Form, int Line);
+
 // Waits until the window's load under way, if any, has ended (shown,
 // refused or given up); false when it did not end in time.
 bool WaitForLoad(TVOMainForm& Form, int TimeoutMs = 120000);

@@ -20,19 +20,6 @@ using namespace vo::app::test;
 
 namespace {
 
-int LineOf(const TVOMainForm& Form, const std::string& Text) {
-    const Listing Lines = Form.DisplayLines();
-    for (std::size_t i = 0; i < Lines.size(); ++i)
-        if (Lines[i].find(Text) != std::string::npos)
-            return static_cast<int>(i);
-    return -1;
-}
-
-void PutCursorOn(TVOMainForm& Form, int Line) {
-    Form.OutputDisplay->setTextCursor(
-        QTextCursor(Form.OutputDisplay->document()->findBlockByNumber(Line)));
-}
-
 // Lines with every whole-word use of Old given as New instead.
 Listing Renamed(Listing Lines, const std::string& Old, const std::string& New) {
     for (std::string& Line : Lines)

@@ -44,10 +44,6 @@ std::vector<int> LinesHolding(const Listing& Lines, const std::string& Text) {
     return Found;
 }
 
-int CursorLine(const TVOMainForm& Form) {
-    return Form.OutputDisplay->textCursor().blockNumber();
-}
-
 // The format the highlighter gave the character at Position of line Line.
 QTextCharFormat FormatAt(QTextDocument& Document, int Line, int Position) {
     const QTextBlock Block = Document.findBlockByNumber(Line);

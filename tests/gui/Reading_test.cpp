@@ -30,24 +30,6 @@ using namespace vo::app::test;
 namespace {
 
 // The first line at or after From that holds Text, or -1.
-// The first line from From on of the listing (as saved, a raw statement
-// line with its offset prefix) that holds Text, or -1.
-int LineOf(const TVOMainForm& Form, const QString& Text, int From = 0) {
-    const Listing Lines = Form.DisplayLines();
-    for (std::size_t i = static_cast<std::size_t>(From); i < Lines.size(); ++i)
-        if (QString::fromStdString(Lines[i]).contains(Text))
-            return static_cast<int>(i);
-    return -1;
-}
-
-int CursorLine(const TVOMainForm& Form) {
-    return Form.OutputDisplay->textCursor().blockNumber();
-}
-
-void PutCursorOn(TVOMainForm& Form, int Line) {
-    Form.OutputDisplay->setTextCursor(
-        QTextCursor(Form.OutputDisplay->document()->findBlockByNumber(Line)));
-}
 
 // Where line Line is drawn in the display's viewport.
 QPoint PointOf(const TVOMainForm& Form, int Line) {

@@ -87,19 +87,13 @@ int main(int argc, char* argv[]) {
                 Form.OutputDisplay->blockCount(), static_cast<long long>(Loaded),
                 static_cast<long long>(Painted));
 
-    // The line of the listing (as saved) that holds Text, or -1.
     const auto LineHolding = [&Form](const QString& Text) {
-        const vo::Listing Lines = Form.DisplayLines();
-        for (std::size_t i = 0; i < Lines.size(); ++i)
-            if (QString::fromStdString(Lines[i]).contains(Text))
-                return static_cast<int>(i);
-        std::printf("error: no line holds \"%s\"\n", qPrintable(Text));
-        return -1;
+        const int Line = test::LineOf(Form, Text);
+        if (Line < 0)
+            std::printf("error: no line holds \"%s\"\n", qPrintable(Text));
+        return Line;
     };
-    const auto PutCursorOn = [&Form](int Line) {
-        Form.OutputDisplay->setTextCursor(
-            QTextCursor(Form.OutputDisplay->document()->findBlockByNumber(Line)));
-    };
+    const auto PutCursorOn = [&Form](int Line) { test::PutCursorOn(Form, Line); };
     if (Addresses)
         test::Act(Form, "actShowAddresses")->trigger();
     if (Bytes)
