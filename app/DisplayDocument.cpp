@@ -100,7 +100,8 @@ QString ListingTextOf(const QTextDocument& Document) {
         if (Block != Document.firstBlock())
             Text += QLatin1Char('\n');
         const auto* Facts = dynamic_cast<const LineFacts*>(Block.userData());
-        if (Facts != nullptr && Facts->Prefixed) {
+        // A line emptied or split off by an edit is no statement any more.
+        if (Facts != nullptr && Facts->Prefixed && !Block.text().isEmpty()) {
             std::string Prefix;
             AppendOffsetPrefix(Prefix, static_cast<std::size_t>(Facts->Offset));
             Text += QString::fromLatin1(Prefix);

@@ -399,6 +399,17 @@ class ReadingTest : public QObject {
             Statements += Offset ? 1 : 0;
         }
         QVERIFY(Statements > 50);
+        // Return before a statement's text leaves an empty line above it,
+        // not an offset prefix alone.
+        const int Move = LineOf(Form, "00F5: MOVE(W)");
+        PutCursorOn(Form, Move);
+        QTest::keyClick(Editor, Qt::Key_Return);
+        const Listing Edited = Form.DisplayLines();
+        QCOMPARE(Edited.size(), Lines.size() + 1);
+        QCOMPARE(Edited[static_cast<std::size_t>(Move)], std::string());
+        QVERIFY(Edited[static_cast<std::size_t>(Move) + 1].ends_with("MOVE(W)"));
+        Act(Form, "actUndo")->trigger();
+        QVERIFY(Form.DisplayLines() == Lines);
 
         PutCursorOn(Form, LineOf(Form, "0105: LOOK(S)"));
         QVERIFY2(Form.Status().Place.endsWith("0x0105"), qPrintable(Form.Status().Place));
