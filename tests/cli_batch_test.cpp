@@ -1,6 +1,7 @@
 // vo over collections: batch listing into a folder, disc images, sidecars
 // and round-trip checks, run in-process on files in a scratch folder.
 #include "CliRun.h"
+#include "cli/Batch.h"
 #include "cli/VoCli.h"
 #include "tokens/TokenFile.h"
 #include "tools/CompiledGame.h"
@@ -12,11 +13,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -505,6 +511,55 @@ TEST_F(CliBatch, ATreeOfMoreFoldersThanAreHeldOpenIsWrittenWhole) {
     EXPECT_THAT(Read(Path("out/tree/299/T.F.txt")), HasSubstr("NAME F299\n"));
     for (const auto& Entry : fs::recursive_directory_iterator(Path("out")))
         EXPECT_FALSE(Entry.path().filename().string().starts_with(".vo-")) << Entry.path();
+}
+
+// Files done in the reverse of their order still say their piece in order,
+// each whole, standard output and error interleaved as they were said.
+TEST(BatchRunner, WhatFilesSayComesInTheirOrder) {
+    constexpr std::size_t Files = 24;
+    const auto Work = [](std::size_t Index, cli::BatchFile& File) {
+        std::this_thread::sleep_for(std::chrono::microseconds(300 * (Files - Index)));
+        File.Out << "out " << Index << "\n";
+        File.Err << "err " << Index << "\n";
+        File.Out << "more " << Index << "\n";
+        return Index % 5 != 0;
+    };
+    std::string Expected;
+    for (std::size_t i = 0; i < Files; ++i)
+        Expected += "out " + std::to_string(i) + "\nerr " + std::to_string(i) + "\nmore " +
+                    std::to_string(i) + "\n";
+    for (const unsigned Jobs : {1u, 8u}) {
+        SCOPED_TRACE(Jobs);
+        std::ostringstream Both;
+        EXPECT_EQ(cli::RunBatch({Files, Jobs, {}}, Work, Both, Both), 5); // 0, 5, 10, 15, 20
+        EXPECT_EQ(Both.str(), Expected);
+    }
+}
+
+// Files that may each take more memory than the batch has work one at a
+// time; an exception ends the batch after the messages before it.
+TEST(BatchRunner, MemoryAndExceptionsBoundTheWork) {
+    std::atomic<int> InWork{0}, Most{0};
+    const auto Big = [&](std::size_t, cli::BatchFile& File) {
+        File.Reserve(std::numeric_limits<std::size_t>::max() / 2);
+        Most = std::max(Most.load(), ++InWork);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        --InWork;
+        return true;
+    };
+    std::ostringstream Out;
+    EXPECT_EQ(cli::RunBatch({16, 8, {}}, Big, Out, Out), 0);
+    EXPECT_EQ(Most.load(), 1);
+
+    const auto Throws = [](std::size_t Index, cli::BatchFile& File) {
+        File.Err << Index << "\n";
+        if (Index == 3)
+            throw std::runtime_error("stop");
+        return true;
+    };
+    std::ostringstream Said;
+    EXPECT_THROW(cli::RunBatch({40, 8, {}}, Throws, Said, Said), std::runtime_error);
+    EXPECT_EQ(Said.str(), "0\n1\n2\n3\n");
 }
 
 TEST_F(CliBatch, MinusJTakesANumberOfFiles) {
