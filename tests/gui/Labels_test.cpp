@@ -6,6 +6,7 @@
 
 #include "common/ListingText.h"
 #include "compile/Compile.h"
+#include "disk/Catalogue.h"
 #include "objects/Decompile.h"
 #include "tools/DiscImage.h"
 #include "tools/SampleGame.h"
@@ -120,6 +121,31 @@ class LabelsTest : public QObject {
         QVERIFY(ReadBytes(Copy) == Game);
         QVERIFY2(Form.Status().Message.startsWith("Saved the listing compiled as the object file"),
                  qPrintable(Form.Status().Message));
+
+        // Into the image, as proposed: its file replaced once the user says
+        // so, with the listing's bytes (an edit shows the bytes are new).
+        QTextCursor Edit(
+            Form.OutputDisplay->document()->findBlockByNumber(LineOf(Form, "SCORE(10)")));
+        Edit.movePosition(QTextCursor::EndOfBlock);
+        Edit.movePosition(QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor, 3);
+        Edit.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 2);
+        Edit.insertText("20");
+        const Listing Changed = Form.DisplayLines();
+        QVERIFY(Changed != Before);
+        Driven.Script->SaveAnswer = QFileInfo(Image).absolutePath() + "/GAMES.ssd:$.eO.GAME";
+        Driven.Script->ReplaceAnswer = true;
+        Act(Form, "actSaveObject")->trigger();
+        QCOMPARE(Driven.Errors, QStringList());
+        QCOMPARE(Driven.Script->ReplaceQuestions.size(), 1);
+        const VOByteArray Written = ReadBytes(Image);
+        const disk::Catalogue Catalogue =
+            disk::ReadCatalogue(Written, disk::ImageLayout::SingleSided);
+        const disk::CatalogueEntry* Entry = disk::FindEntry(Catalogue, "$.eO.GAME");
+        QVERIFY(Entry != nullptr);
+        const VOByteArray Compiled =
+            CompileListing(Changed, EVariant, CompileBase{Game, EVariant}).Bytes;
+        QVERIFY(!Compiled.empty() && Compiled != Game);
+        QVERIFY(disk::ReadEntryData(Written, disk::ImageLayout::SingleSided, *Entry) == Compiled);
     }
 
     // A listing loaded from text asks for the variant; what stops the
