@@ -364,7 +364,8 @@ constexpr HelpSection Sections[] = {
 kit kind and listings (*.txt) are skipped with a line on standard error, and
 sidecars (*.inf) go with their files;
 - a disc image IMAGE.ssd or IMAGE.dsd: every kit file in its catalogue (vo
-list only with --out-dir);
+list only with --out-dir); IMAGE:SIDE, those of one side of a .dsd (a file
+named with digits alone is IMAGE:$.1);
 - IMAGE:NAME, one file of a disc image, NAME its catalogue name D.NAME;
 IMAGE:1:NAME looks on side 1 of a .dsd only, IMAGE:NAME on side 0 first. A
 disc name is never split at "/" or "\": IMAGE:T.LEVEL/1 is the file
