@@ -86,6 +86,8 @@ struct Block {
 struct LabelInfo {
     std::size_t Line = 0; // where it is placed; 0 while only named
     bool Placed = false;
+    // The offset the tidy step named it for ("Label03A4"), if its name says.
+    std::optional<std::uint64_t> NamedOffset;
     std::size_t Character = 0, Item = 0;
 };
 
@@ -392,6 +394,8 @@ class Compiler {
                 return;
             }
             Place(It->second, LineNo);
+            if (EqualFolded(Name.substr(0, 5), "Label"))
+                LabelsPlaced[It->second].NamedOffset = ParseHex(Name.substr(5), 8);
             return;
         }
         case LineKind::If: {
@@ -774,10 +778,17 @@ class Compiler {
         for (std::ptrdiff_t s = From; s < To; ++s)
             if (Statements[static_cast<std::size_t>(s)].Key != UnknownCommand)
                 return;
-        // Before the labels that stand in front of the next item.
+        // Before the labels that stand in front of the next item, but
+        // after those named for its own place.
+        const std::size_t Own = Statements[static_cast<std::size_t>(From)].Offset;
         std::size_t Insert = Out.size();
-        while (Insert > 0 && Out[Insert - 1].Kind == ItemKind::Label)
+        while (Insert > 0 && Out[Insert - 1].Kind == ItemKind::Label) {
+            const std::optional<std::uint64_t> NamedFor =
+                LabelsPlaced[Out[Insert - 1].Label].NamedOffset;
+            if (NamedFor && *NamedFor <= Own)
+                break;
             --Insert;
+        }
         for (std::ptrdiff_t s = From; s < To; ++s) {
             Item I;
             I.Line = LineNo;
