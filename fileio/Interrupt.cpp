@@ -21,15 +21,25 @@ namespace {
 // (inside InterruptsHeld); an interrupt is acted on under Lock too, by the
 // thread Watch, so that it never finds a file half created or half renamed
 // in any thread.
-std::recursive_mutex Lock;
+// Made once and never destroyed, so that an interrupt while the program
+// ends still finds them.
 struct ArmedFile {
     int FolderFd;
     std::string Name;
 };
-std::map<int, ArmedFile> Armed;
-int NextArmed = 0;
-std::string WrittenPath;
-bool WrittenArmed = false;
+struct Interruptible {
+    std::recursive_mutex Lock;
+    std::map<int, ArmedFile> Armed;
+    int NextArmed = 0;
+    std::string WrittenPath;
+    bool WrittenArmed = false;
+};
+Interruptible& State = *new Interruptible;
+std::recursive_mutex& Lock = State.Lock;
+std::map<int, ArmedFile>& Armed = State.Armed;
+int& NextArmed = State.NextArmed;
+std::string& WrittenPath = State.WrittenPath;
+bool& WrittenArmed = State.WrittenArmed;
 char ProgramName[32] = "vo";
 
 // The handler's word to the thread Watch: the signal, and a wake-up.
