@@ -14,13 +14,16 @@ std::string Head() {
     return "Author: BENCH\n" + std::string(40, '-') + "\n";
 }
 
-void BM_FindingsLongCapitalLine(benchmark::State& State) {
-    const auto Size = static_cast<std::size_t>(State.range(0));
-    const std::string Text = Head() + std::string(Size, 'A') + "\n";
+void MeasureFindings(benchmark::State& State, const std::string& Text) {
     for (auto _ : State)
         benchmark::DoNotOptimize(vo::FindTokeniseLosses(Text));
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) *
                             static_cast<std::int64_t>(Text.size()));
+}
+
+void BM_FindingsLongCapitalLine(benchmark::State& State) {
+    const auto Size = static_cast<std::size_t>(State.range(0));
+    MeasureFindings(State, Head() + std::string(Size, 'A') + "\n");
 }
 BENCHMARK(BM_FindingsLongCapitalLine)
     ->Arg(1 << 20)
@@ -34,10 +37,7 @@ void BM_FindingsShortCapitalWords(benchmark::State& State) {
     const char* const Words[] = {"SCROE", "GOTOO", "IFF", "ABC", "SOUNDX", "XYZW"};
     for (std::size_t i = 0; Text.size() < Size; ++i)
         Text += std::string("  ") + Words[i % 6] + " " + Words[(i + 1) % 6] + "\n";
-    for (auto _ : State)
-        benchmark::DoNotOptimize(vo::FindTokeniseLosses(Text));
-    State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) *
-                            static_cast<std::int64_t>(Text.size()));
+    MeasureFindings(State, Text);
 }
 BENCHMARK(BM_FindingsShortCapitalWords)
     ->Arg(1 << 20)

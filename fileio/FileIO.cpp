@@ -533,27 +533,8 @@ OutputFile OutputFile::Open(const std::string& Path, const WriteRules& Rules) {
     const auto [Folder, Name] = SplitFolder(ResolvedLink(Path));
     if (Name.empty()) // "" or a missing folder's name ending in a slash
         throw CreateError(Path, Path.empty() ? ENOENT : EISDIR);
-    OutputFile File;
-    File.Shown = Path;
+    OutputFile File = InFolder(Folder, Name, Path);
     File.NewOnly = Rules.NewFileOnly;
-    File.FolderFd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (File.FolderFd < 0)
-        throw CreateError(Path, errno);
-    File.OwnsFolder = true;
-    File.Target = Name;
-    CheckMayWrite(File.FolderFd, Name, Path);
-    File.Fd = CreateTemporary(File.FolderFd, File.Temporary, File.Armed);
-    if (File.Fd < 0) {
-        File.Temporary.clear();
-        throw CreateError(Path, errno);
-    }
-    // A replaced file keeps its mode; a new one gets 0666 less the umask.
-    struct stat Existing {};
-    const bool Replacing =
-        ::fstatat(File.FolderFd, Name.c_str(), &Existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(Existing.st_mode);
-    if (::fchmod(File.Fd, Replacing ? Existing.st_mode & 07777 : NewFileMode()) != 0)
-        throw CreateError(Path, errno);
     return File;
 }
 
@@ -568,11 +549,16 @@ OutputFile OutputFile::OpenIn(const OutputFolder& Folder, const std::string& Nam
 
 OutputFile OutputFile::OpenEntry(const std::string& Path) {
     const auto [Folder, Name] = SplitFolder(Path);
+    return InFolder(Folder, Name, Path);
+}
+
+OutputFile OutputFile::InFolder(const std::string& Folder, const std::string& Name,
+                                const std::string& Shown) {
     OutputFile File;
-    File.Shown = Path;
+    File.Shown = Shown;
     File.FolderFd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (File.FolderFd < 0)
-        throw CreateError(Path, errno);
+        throw CreateError(Shown, errno);
     File.OwnsFolder = true;
     File.Target = Name;
     File.ReplaceEntry();
@@ -588,6 +574,7 @@ void OutputFile::ReplaceEntry() {
         Temporary.clear();
         throw CreateError(Shown, errno);
     }
+    // A replaced file keeps its mode; a new one gets 0666 less the umask.
     struct stat Existing {};
     const bool Replacing = ::fstatat(FolderFd, Target.c_str(), &Existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (Replacing && S_ISDIR(Existing.st_mode))

@@ -178,6 +178,10 @@ class OutputFile {
   private:
     OutputFile() = default;
     void Discard();
+    // The entry Name of the folder Folder, opened for the file; Shown in
+    // messages.
+    static OutputFile InFolder(const std::string& Folder, const std::string& Name,
+                               const std::string& Shown);
     // Opens the temporary file that will replace Target in FolderFd.
     void ReplaceEntry();
 
