@@ -68,7 +68,8 @@ TEST_F(FileLayer, ConcurrentPutsIntoOneImageLoseNothing) {
     std::vector<std::string> Expected;
     std::vector<pid_t> Children;
     for (int i = 0; i < Writers; ++i) {
-        const std::string Name = "F" + std::to_string(i);
+        std::string Name = "F";
+        Name += std::to_string(i);
         Expected.push_back("$." + Name);
         Put(Name, std::string(300 + static_cast<std::size_t>(i), static_cast<char>('a' + i)));
         Children.push_back(test::StartVoProcess({"put", Image, PathOf(Name)}, [] {}));
