@@ -197,23 +197,45 @@ TEST_F(FileLayer, AFileTheUserMayNotWriteIsNotReplaced) {
         ASSERT_EQ(::chmod(File.c_str(), 0644), 0);
     const std::string ImageBefore = Contents(Image);
 
-    const auto AsUser = [Root] {
-        if (Root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(126);
-        const int Quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(Quiet, STDERR_FILENO);
+    // vo runs from a copy in the scratch folder, which that user may reach
+    // wherever the build is.
+    const std::string Vo = PathOf("vo");
+    fs::copy_file(VO_BINARY, Vo);
+    ASSERT_EQ(::chmod(Vo.c_str(), 0755), 0);
+    // Its messages go to the file err, read back as Said.
+    const std::string Said = PathOf("err");
+    const auto RunAsUser = [&](std::vector<std::string> Args) {
+        Args.insert(Args.begin(), Vo);
+        ::unlink(Said.c_str());
+        const pid_t Child = ::fork();
+        if (Child == 0) {
+            if (Root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(126);
+            const int Messages = ::open(Said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            ::dup2(Messages, STDERR_FILENO);
+            std::vector<char*> Pointers;
+            for (std::string& Arg : Args)
+                Pointers.push_back(Arg.data());
+            Pointers.push_back(nullptr);
+            ::execv(Vo.c_str(), Pointers.data());
+            ::_exit(127);
+        }
+        return WaitFor(Child);
     };
     const std::vector<std::vector<std::string>> Writes{
         {"put", Image, Token},
         {"list", Token, "-o", Target},
         {"tokenise", Listing, "-o", Target},
         {"tokenise", Listing, "-o", Image + ":T.NEW"}};
-    for (const std::vector<std::string>& Args : Writes)
-        EXPECT_EQ(WaitFor(test::StartVoProcess(Args, AsUser)), 1) << Args[0] << " " << Args.back();
+    for (const std::vector<std::string>& Args : Writes) {
+        EXPECT_EQ(RunAsUser(Args), 1) << Args[0] << " " << Args.back();
+        EXPECT_THAT(Contents(Said), HasSubstr(": cannot create: Permission denied\n"))
+            << Args[0] << " " << Args.back();
+    }
     EXPECT_EQ(Contents(Image), ImageBefore);
     EXPECT_EQ(Contents(Target), "theirs");
     // The same user writes a file of its own.
-    EXPECT_EQ(WaitFor(test::StartVoProcess({"list", Token, "-o", PathOf("mine.txt")}, AsUser)), 0);
+    EXPECT_EQ(RunAsUser({"list", Token, "-o", PathOf("mine.txt")}), 0);
     EXPECT_EQ(Contents(PathOf("mine.txt")), Contents(Listing));
     for (const std::string& Name : Entries())
         EXPECT_FALSE(Name.starts_with(".vo-")) << Name;
