@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace vo {
@@ -12,8 +13,10 @@ namespace {
 
 // One character's ACTION handler at Offset, with Code at offset 240.
 VOByteArray OneHandler(std::initializer_list<std::uint8_t> Code, std::size_t Offset = 240) {
-    VOByteArray File(ObjectHeaderSize, 0);
-    File.insert(File.end(), Code);
+    // Made at its length and copied into: GCC 12 warns of a read past the
+    // end in an insert of the list at the end.
+    VOByteArray File(ObjectHeaderSize + Code.size(), 0);
+    std::copy(Code.begin(), Code.end(), File.begin() + ObjectHeaderSize);
     SetHandlerAddress(File, HandlerTable::Action, 0,
                       static_cast<std::uint16_t>(LoadBase(BaseVariant) + Offset));
     return File;
