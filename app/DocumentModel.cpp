@@ -135,13 +135,21 @@ void DocumentModel::SetTextFile(const QString& Path) {
     emit Changed();
 }
 
-void DocumentModel::ReplaceImage(std::shared_ptr<OpenImage> Rewritten) {
+void DocumentModel::ReplaceImage(std::shared_ptr<OpenImage> Rewritten,
+                                 const std::optional<std::string>& RenamedTo) {
     int Found = -1;
-    if (const disk::CatalogueEntry* Was = LoadedImageEntry()) {
-        const disk::DiscName Name{Was->Directory, Was->Name};
+    const disk::CatalogueEntry* Was = LoadedImageEntry();
+    if (Was != nullptr) {
+        const std::string Name =
+            RenamedTo ? *RenamedTo : disk::DiscName{Was->Directory, Was->Name}.FullName();
         if (const disk::CatalogueEntry* Now =
-                disk::FindEntry(Rewritten->Catalogue, Name.FullName(), Was->Side))
+                disk::FindEntry(Rewritten->Catalogue, Name, Was->Side)) {
             Found = static_cast<int>(Now - Rewritten->Catalogue.Entries.data());
+            if (RenamedTo)
+                LoadedSource = ImageEntrySource(*Rewritten, *Now);
+        } else {
+            LoadedSource.Shown += QStringLiteral(" (removed from the image)");
+        }
     }
     OpenedImage = std::move(Rewritten);
     Entry = Found;

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vo::app {
 
@@ -89,8 +91,13 @@ class DocumentModel : public QObject {
     // The display was saved as the listing file Path.
     void SetTextFile(const QString& Path);
     // The open image as a save rewrote it: the entry loaded is found again by
-    // its name and side, its place in the catalogue may have moved.
-    void ReplaceImage(std::shared_ptr<OpenImage> Rewritten);
+    // its name and side, its place in the catalogue may have moved. With
+    // RenamedTo, the entry loaded was renamed so: the document is of the
+    // file under its new name from now on. An entry loaded that is gone
+    // (removed) is forgotten: the document is of no file of the image, and a
+    // save asks where it goes, as for a new file.
+    void ReplaceImage(std::shared_ptr<OpenImage> Rewritten,
+                      const std::optional<std::string>& RenamedTo = std::nullopt);
 
   signals:
     void Changed();

@@ -144,11 +144,18 @@ void TVOMainForm::ChangeImageFile(int Index, ImageChange Change) {
     // A load from the image under way would show it as it was.
     if (Pending && SameFile(Pending->ImagePath, Image->Path))
         CancelLoad();
-    ShowImageAgain(ChangeImageEntry(*Image, Entry, Change, NewName, ReadLimit));
+    // The file loaded, renamed, is the document's under its new name.
+    const bool Loaded = Index == Model.ImageEntry();
+    ShowImageAgain(ChangeImageEntry(*Image, Entry, Change, NewName, ReadLimit),
+                   Loaded && Change == ImageChange::Rename ? std::optional(NewName) : std::nullopt);
     const QString Done[] = {QStringLiteral("removed"),
                             QStringLiteral("renamed %1").arg(FromBytes(NewName)),
                             QStringLiteral("locked"), QStringLiteral("unlocked")};
     ShowMessage(QStringLiteral("\"%1\" %2").arg(Shown, Done[static_cast<int>(Change)]));
+    if (Loaded && Change == ImageChange::Remove)
+        ShowMessage(QStringLiteral("The listing shown is of no file of \"%1\" now: a save "
+                                   "asks where it goes, as for a new file")
+                        .arg(FileNamePart(Image->Path)));
 }
 
 void TVOMainForm::cbTidyCodeClick() {
@@ -375,11 +382,15 @@ bool TVOMainForm::HasUnsavedEdits() const {
 // Shows the open disc image as it was rewritten by a save: its files
 // listed again, the one loaded still marked (its place in the catalogue may
 // have moved), and its entries read from the new bytes from now on.
-void TVOMainForm::ShowImageAgain(std::shared_ptr<OpenImage> Rewritten) {
-    Model.ReplaceImage(std::move(Rewritten));
+void TVOMainForm::ShowImageAgain(std::shared_ptr<OpenImage> Rewritten,
+                                 const std::optional<std::string>& LoadedRenamedTo) {
+    Model.ReplaceImage(std::move(Rewritten), LoadedRenamedTo);
     const OpenImage& Image = *Model.Image();
     ImagePane->ShowCatalogue(FileNamePart(Image.Path), Image.Catalogue, Image.Layout);
     ImagePane->MarkLoaded(Model.ImageEntry());
+    // A file renamed or removed is named so.
+    lblFileName->setText(QStringLiteral("Current file: ") + Model.Source().Shown);
+    UpdateTitle();
 }
 
 void TVOMainForm::CloseImage() {

@@ -316,7 +316,8 @@ class TVOMainForm : public QMainWindow {
 
     std::optional<std::size_t> ConfirmTokenise(const Listing& Lines, const QString& Path);
     std::optional<QString> WriteKitFile(const QString& Path, const VOByteArray& Bytes);
-    void ShowImageAgain(std::shared_ptr<OpenImage> Rewritten);
+    void ShowImageAgain(std::shared_ptr<OpenImage> Rewritten,
+                        const std::optional<std::string>& LoadedRenamedTo = std::nullopt);
 
     PlaceHistory Places;
     // Loads run here, one at a time; a load given up still ends here.

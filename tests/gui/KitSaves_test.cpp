@@ -592,6 +592,76 @@ class KitSavesTest : public QObject {
         QCOMPARE(Cat.Entries.size(), std::size_t{2});
         QVERIFY(Logged(Driven, QStringLiteral("\"GAMES.ssd:T.LEVEL2\" removed")));
     }
+
+    // The file loaded, renamed from the list's menu, is the document's under
+    // its new name: caption, marked row, and the save that replaces it. The
+    // file loaded, removed, is forgotten: a save then asks where it goes and
+    // puts nothing back into the image unasked.
+    void theFileLoadedFollowsItsRenameAndIsForgottenWhenRemoved() {
+        const QString Path =
+            PlaceFile(Dir, "follow/GAMES.ssd",
+                      tools::MakeDiscImage({{'T', "GAME", 0x1234, 0x1300, SampleTokenFile()},
+                                            {'T', "OTHER", 0x1900, 0x1900, SampleTokenFile()}},
+                                           {false, 40, "FOLLOW", true}));
+        const QString Folder = Dir.filePath("follow/");
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        DropFiles(&Form, {Path});
+        QVERIFY(Pick(Form, "T.GAME"));
+        ImageList* List = Part<ImageList>(Form);
+
+        Driven.Script->NewNameAnswer = "T.LEVEL";
+        List->actRenameImageFile->trigger();
+        QCOMPARE(Driven.Errors, QStringList());
+        QVERIFY(!Form.IsLoading());
+        QCOMPARE(Form.LoadedFileName, Path + ":T.LEVEL");
+        QVERIFY2(Form.windowTitle().startsWith("GAMES.ssd:T.LEVEL - "),
+                 qPrintable(Form.windowTitle()));
+        QCOMPARE(Form.lblFileName->text(), QStringLiteral("Current file: GAMES.ssd:T.LEVEL"));
+        QCOMPARE(List->lstImageFiles->currentItem(), Row(Form, "T.LEVEL"));
+        QCOMPARE(List->LoadedEntry(),
+                 List->lstImageFiles->currentItem()->data(0, Qt::UserRole).toInt());
+
+        // Ctrl+S proposes the renamed file and replaces it; no T.GAME comes back.
+        AddAtEnd(Form, "\n  SOUND(2)");
+        const VOByteArray Expected = TokenFileOf(Form.DisplayLines());
+        Driven.Script->SaveAnswer = Folder + "GAMES.ssd:T.LEVEL";
+        Driven.Script->ReplaceAnswer = true;
+        Form.SaveClick();
+        QCOMPARE(Driven.Errors, QStringList());
+        QCOMPARE(Driven.Script->SaveRequests.back().FileName, QStringLiteral("GAMES.ssd:T.LEVEL"));
+        QCOMPARE(Driven.Script->ReplaceQuestions, QStringList{Path + ":T.LEVEL"});
+        QVERIFY(ReadDiscFile(Path, "T.LEVEL")->Data == Expected);
+        QCOMPARE(ReadDiscFile(Path, "T.LEVEL")->Entry.Load, 0x1234u);
+        QVERIFY(!ReadDiscFile(Path, "T.GAME"));
+        QCOMPARE(List->lstImageFiles->currentItem(), Row(Form, "T.LEVEL"));
+
+        // Removed, the document is of no file of the image: Ctrl+S asks for a
+        // text file, proposed beside the image, and the image keeps no T.LEVEL.
+        AddAtEnd(Form, "\n  SOUND(3)");
+        Driven.Script->RemoveAnswer = true;
+        List->actRemoveImageFile->trigger();
+        QCOMPARE(Driven.Errors, QStringList());
+        QVERIFY(!ReadDiscFile(Path, "T.LEVEL"));
+        QCOMPARE(List->LoadedEntry(), -1);
+        QVERIFY(
+            Logged(Driven, QStringLiteral("The listing shown is of no file of \"GAMES.ssd\" "
+                                          "now: a save asks where it goes, as for a new file")));
+        QVERIFY2(Form.windowTitle().contains("removed"), qPrintable(Form.windowTitle()));
+        const VOByteArray Removed = ReadBytes(Path);
+        const std::size_t Asked = Driven.Script->SaveRequests.size();
+        Driven.Script->SaveAnswer.clear();
+        Form.SaveClick();
+        QCOMPARE(Driven.Script->SaveRequests.size(), Asked + 1);
+        QVERIFY(!Driven.Script->SaveRequests.back().FileName.contains(':'));
+        QVERIFY(ReadBytes(Path) == Removed);
+        QVERIFY(Form.HasUnsavedEdits());
+        Form.btnSaveAsTokenClick();
+        QCOMPARE(Driven.Script->SaveRequests.size(), Asked + 2);
+        QVERIFY(!Driven.Script->SaveRequests.back().FileName.contains(':'));
+        QVERIFY(ReadBytes(Path) == Removed);
+        QCOMPARE(Driven.Script->ReplaceQuestions.size(), qsizetype{1});
+    }
 };
 
 QTEST_MAIN(KitSavesTest)
