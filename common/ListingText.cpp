@@ -10,9 +10,11 @@ Listing ReadListingText(std::string_view Text) {
 
 void ForEachListingLine(std::string_view Text, const std::function<void(std::string_view)>& Line) {
     while (!Text.empty()) {
-        const std::size_t End = Text.find_first_of("\r\n");
+        std::size_t End = 0;
+        while (End < Text.size() && Text[End] != '\n' && Text[End] != '\r')
+            ++End;
         Line(Text.substr(0, End));
-        if (End == std::string_view::npos)
+        if (End == Text.size())
             break;
         const bool Pair = Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n';
         Text.remove_prefix(End + (Pair ? 2 : 1));
@@ -57,6 +59,10 @@ int ContinuationsAfter(std::uint8_t Lead) {
 
 bool LooksLikeText(std::span<const std::uint8_t> Bytes) {
     for (std::size_t i = 0; i < Bytes.size();) {
+        if (Bytes[i] >= 32 && Bytes[i] < 127) { // printable ASCII, most of any listing
+            ++i;
+            continue;
+        }
         if (IsControl(Bytes[i]))
             return false;
         const int More = ContinuationsAfter(Bytes[i]);

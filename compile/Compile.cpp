@@ -96,60 +96,58 @@ struct BaseStatement {
     std::size_t Offset = 0;
     std::size_t Length = 0;
     std::optional<std::size_t> Row; // none for an unmatched byte
-    std::string Key;
+    std::string_view Key;
 };
 
 struct BaseHandlers {
+    std::string Text; // the raw listing, which the keys point into
     // For each character: its ACTION statements, then its HITS ones.
     std::array<std::array<std::vector<BaseStatement>, 2>, CharacterCount> Handlers;
 };
 
-std::string KeyOf(std::string_view Text) {
+// A statement's text without its jump target: "IF NOT KEY GOTO", "GOTO".
+std::string_view KeyOf(std::string_view Text) {
     const std::size_t Jump = Text.rfind(" GOTO ");
     if (Jump != std::string_view::npos)
-        return std::string(Text.substr(0, Jump + 5));
+        return Text.substr(0, Jump + 5);
     if (Text.starts_with("GOTO "))
-        return "GOTO";
-    return std::string(Text);
+        return Text.substr(0, 4);
+    return Text;
 }
 
-BaseHandlers ReadBase(const CompileBase& Base) {
-    BaseHandlers Read;
+// Fills Read (in place: its statements point into its text).
+void ReadBase(const CompileBase& Base, BaseHandlers& Read) {
     const VOByteArray Data(Base.Data.begin(), Base.Data.end());
-    const std::uint16_t Load = LoadBase(Base.Variant);
+    DecompileRawText(Data, Base.Variant, [&](std::string_view Piece) { Read.Text += Piece; });
+    // The raw listing's lines: separators, DEFINE lines and statement lines
+    // matter here; the keys are views into its text.
     int c = -1;
     int Table = -1;
-    DecompileRawText(Data, Base.Variant, [&](std::string_view Text) {
-        ForEachListingLine(Text, [&](std::string_view Line) {
-            const ListingLine L = ReadListingLine(Line);
-            if (L.Kind == LineKind::Separator) {
-                ++c;
-                Table = -1;
-            } else if (L.Kind == LineKind::DefineAction) {
-                Table = 0;
-            } else if (L.Kind == LineKind::DefineHits) {
-                Table = 1;
-            } else if (L.Offset && c >= 0 && c < CharacterCount && Table >= 0) {
-                BaseStatement S;
-                S.Offset = *L.Offset;
-                std::string Unused;
-                S.Length = MatchFirstStatement(Base.Data, Load, S.Offset, Unused);
-                if (S.Length == 0) {
-                    S.Length = 1;
-                } else {
-                    for (std::size_t r = 0; r < StatementPatterns.size(); ++r)
-                        if (MatchStatement(Base.Data, Load, S.Offset, r, Unused) != 0) {
-                            S.Row = r;
-                            break;
-                        }
-                }
-                S.Key = KeyOf(L.Text);
-                Read.Handlers[static_cast<std::size_t>(c)][static_cast<std::size_t>(Table)]
-                    .push_back(std::move(S));
-            }
-        });
-    });
-    return Read;
+    std::string_view Rest = Read.Text;
+    while (!Rest.empty()) {
+        const std::size_t End = std::min(Rest.find('\n'), Rest.size());
+        const std::string_view Line = Rest.substr(0, End);
+        Rest.remove_prefix(std::min(End + 1, Rest.size()));
+        if (Line.size() == SeparatorLineLength && Line.front() == '-') {
+            ++c;
+            Table = -1;
+        } else if (Line == "DEFINE ACTION") {
+            Table = 0;
+        } else if (Line == "DEFINE HITS") {
+            Table = 1;
+        } else if (c >= 0 && c < CharacterCount && Table >= 0) {
+            const std::optional<std::uint32_t> Offset = RawStatementOffset(Line);
+            if (!Offset)
+                continue;
+            BaseStatement S;
+            S.Offset = *Offset;
+            S.Row = compile::FirstRowAt(Base.Data, S.Offset);
+            S.Length = S.Row ? compile::RowLength(*S.Row) : 1;
+            S.Key = KeyOf(Line.substr(Line.find(": ") + 2));
+            Read.Handlers[static_cast<std::size_t>(c)][static_cast<std::size_t>(Table)].push_back(
+                S);
+        }
+    }
 }
 
 bool IsByteText(std::string_view Text) {
@@ -200,13 +198,22 @@ class Compiler {
             ++First;
         if (First < Lines.size())
             Columned = HasOffsetColumn(Lines[First]);
+        // Room for each character's items: about a line each.
+        std::size_t Block = 0, InBlock = 0;
         for (const std::string& Line : Lines) {
             const std::string_view Rest = Columned ? SplitOffsetColumn(Line).Rest : Line;
-            if (ReadListingLine(Rest).Offset) {
+            if (!Raw && RawStatementOffset(WithoutLeadingBlanks(Rest)))
                 Raw = true;
-                break;
+            ++InBlock;
+            if (Rest.size() == SeparatorLineLength && Rest.front() == '-') {
+                if (Block > 0 && Block <= Characters.size())
+                    Characters[Block - 1].Items.reserve(InBlock + InBlock / 4);
+                ++Block;
+                InBlock = 0;
             }
         }
+        if (Block > 0 && Block <= Characters.size())
+            Characters[Block - 1].Items.reserve(InBlock + InBlock / 4);
         bool SeenAuthor = false;
         for (std::size_t i = 0; i < Lines.size(); ++i) {
             const std::size_t LineNo = i + 1;
@@ -503,7 +510,7 @@ class Compiler {
         I.Key = Test + " GOTO";
         I.Label = To;
         I.Target = std::string(Target);
-        const FormChoice Choice = ChooseForm(Test, Variant, Shape::Branch);
+        const FormChoice& Choice = FormOf(Test, Shape::Branch);
         I.HasForm = Choice.Found;
         I.Form = Choice.Form;
         const std::string Shown = Block.empty() ? Test : std::string(Block);
@@ -549,7 +556,7 @@ class Compiler {
             I.Form.Bytes[0] =
                 static_cast<std::uint8_t>(HexDigitValue(Text[0]) * 16 + HexDigitValue(Text[1]));
         } else {
-            const FormChoice Choice = ChooseForm(Text, Variant, Shape::Plain);
+            const FormChoice& Choice = FormOf(I.Key, Shape::Plain);
             I.HasForm = Choice.Found;
             I.Form = Choice.Form;
             if (!Choice.Found)
@@ -559,6 +566,16 @@ class Compiler {
             I.Unrendered = Choice.Found && Choice.Form.Unrendered;
         }
         Push(std::move(I));
+    }
+
+    // The form of a statement text, chosen once for each text: listings say
+    // the same statements many times.
+    const FormChoice& FormOf(const std::string& Text, Shape Wanted) {
+        auto& Chosen = Forms[static_cast<std::size_t>(Wanted)];
+        const auto Known = Chosen.find(Text);
+        if (Known != Chosen.end())
+            return Known->second;
+        return Chosen.emplace(Text, ChooseForm(Text, Variant, Wanted)).first->second;
     }
 
     // ---- jump targets
@@ -608,7 +625,8 @@ class Compiler {
     // ---- the base's bytes
 
     void TakeBaseBytes() {
-        const BaseHandlers Read = ReadBase(*Base);
+        BaseHandlers Read;
+        ReadBase(*Base, Read);
         for (std::size_t ch = 0; ch < Characters.size(); ++ch) {
             Character& Here = Characters[ch];
             const std::size_t Split = Here.HasHits ? Here.HitsFrom : Here.Items.size();
@@ -1048,13 +1066,16 @@ class Compiler {
             for (const Item& I : Here.Items) {
                 if (I.FromBase || I.Kind == ItemKind::Label || I.Long)
                     continue;
+                // The row chosen is the row the matcher takes there; any other
+                // must at least write the same.
+                const std::optional<std::size_t> Row = compile::FirstRowAt(Out, I.At);
+                if (I.Byte ? !Row : Row && *Row == I.Form.Row)
+                    continue;
                 const std::size_t Length = MatchFirstStatement(Out, Load, I.At, Line);
                 std::string_view Text;
                 if (Length != 0)
                     Text = std::string_view(Line).substr(Line.find(": ") + 2);
-                const bool Same =
-                    I.Byte ? Length == 0 : Length == SizeOf(I) && KeyOf(Text) == I.Key;
-                if (Same)
+                if (!I.Byte && Length == SizeOf(I) && KeyOf(Text) == I.Key)
                     continue;
                 Find(I.Line, (I.Byte ? "the byte " + I.Key : I.Key) + " would list as " +
                                  (Length == 0 ? "a byte" : std::string(Text)) +
@@ -1081,6 +1102,7 @@ class Compiler {
     std::unordered_map<std::uint32_t, LabelId> ByOffset;
     std::vector<CompileFinding> Findings;
     std::size_t End = ObjectHeaderSize;
+    std::array<std::unordered_map<std::string, FormChoice>, 3> Forms;
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace vo::compile {
@@ -244,7 +245,8 @@ bool ReadDecimal(std::string_view& Text, unsigned& Value) {
     std::size_t n = 0;
     while (n < Text.size() && n < 6 && Text[n] >= '0' && Text[n] <= '9')
         ++n;
-    if (n == 0)
+    // Numbers as the matcher writes them: no leading zeros.
+    if (n == 0 || (n > 1 && Text[0] == '0'))
         return false;
     Value = 0;
     for (std::size_t k = 0; k < n; ++k)
@@ -389,7 +391,8 @@ bool ReadRow(const RowInfo& Row, std::string_view Text, Reading& Read,
             for (std::size_t n = 0; n < OffsetNames.size(); ++n)
                 Names[n] = OffsetNames[n].Name;
             const int n = ReadName(Text, Names);
-            if (n < 0)
+            // The character's own place is written as no name at all.
+            if (n < 0 || OffsetNames[static_cast<std::size_t>(n)].Value == 0x42)
                 return false;
             Read.Operands[P.At] = OffsetNames[static_cast<std::size_t>(n)].Value;
             break;
@@ -438,8 +441,11 @@ std::optional<StatementForm> FormOf(std::size_t r, const RowInfo& Row, std::stri
         Form.Bytes[k] = Row.Pattern.Fixed[k] ? Row.Pattern.Value[k] : Read.Operands[k];
     if (Form.Unrendered)
         return Form;
+    // Read as the pieces write them, every other text gives the text back;
+    // a percentage stands for several values, and the matcher says which
+    // write it.
     if (!Percentage)
-        return Rendered(Form, Row.Branch) == Text ? std::optional(Form) : std::nullopt;
+        return Form;
     const Piece* Pair = nullptr;
     for (const Piece& P : Row.Pieces)
         if (P.Kind == Ref::Percentage)
@@ -509,7 +515,70 @@ bool Fits(const RowInfo& Row, std::uint8_t Variant) {
     return Variant == BaseVariant ? Row.FitsBase : Row.FitsE;
 }
 
+// The part of a statement text that picks the rows that may write it: an
+// "IF " or "IF NOT " and the word after it up to a parenthesis, blank,
+// digit or operand marker ("IF NOT |EVENT", "|SCORE", "IF |UserFlag").
+// A template's text gives its rows' key by the same rule.
+std::string HeadKey(std::string_view Text) {
+    std::string Key;
+    for (const std::string_view Lead : {"IF NOT ", "IF "})
+        if (Text.starts_with(Lead)) {
+            Key = Lead;
+            Text.remove_prefix(Lead.size());
+            break;
+        }
+    Key += '|';
+    constexpr std::string_view Stops = "( #$&*^%!@\xC2";
+    std::size_t n = 0;
+    while (n < Text.size() && Stops.find(Text[n]) == std::string_view::npos &&
+           (Text[n] < '0' || Text[n] > '9'))
+        ++n;
+    Key += Text.substr(0, n);
+    return Key;
+}
+
+// The rows of each key, in table order.
+const std::unordered_map<std::string, std::vector<std::size_t>>& RowsByHead() {
+    static const std::unordered_map<std::string, std::vector<std::size_t>> Index = [] {
+        std::unordered_map<std::string, std::vector<std::size_t>> Built;
+        for (std::size_t r = 0; r < StatementPatterns.size(); ++r) {
+            std::string_view Template = StatementPatterns[r].Template;
+            Template = Template.substr(0, Template.rfind(BranchTail));
+            Built[HeadKey(Template)].push_back(r);
+        }
+        return Built;
+    }();
+    return Index;
+}
+
+// The rows that begin with each byte, in table order.
+const std::array<std::vector<std::size_t>, 256>& RowsByFirstByte() {
+    static const std::array<std::vector<std::size_t>, 256> Index = [] {
+        std::array<std::vector<std::size_t>, 256> Built;
+        for (std::size_t r = 0; r < Rows().size(); ++r)
+            Built[Rows()[r].Pattern.Value[0]].push_back(r);
+        return Built;
+    }();
+    return Index;
+}
+
 } // namespace
+
+std::optional<std::size_t> FirstRowAt(std::span<const std::uint8_t> Data, std::size_t Start) {
+    if (Start >= Data.size())
+        return std::nullopt;
+    const std::size_t Left = Data.size() - Start;
+    for (const std::size_t r : RowsByFirstByte()[Data[Start]]) {
+        const BytePattern& Pattern = Rows()[r].Pattern;
+        if (Pattern.Length <= Left && Pattern.Matches(Data.data() + Start))
+            return r;
+    }
+    return std::nullopt;
+}
+
+std::size_t RowLength(std::size_t Row) {
+    return Rows()[Row].Pattern.Length;
+}
 
 FormChoice ChooseForm(std::string_view Text, std::uint8_t Variant, Shape Wanted) {
     const bool Branch = Wanted == Shape::Branch;
@@ -517,7 +586,13 @@ FormChoice ChooseForm(std::string_view Text, std::uint8_t Variant, Shape Wanted)
     std::string OutOfRange;
     std::optional<std::tuple<int, std::size_t, std::size_t>> BestKey;
     const std::vector<RowInfo>& All = Rows();
-    for (std::size_t r = 0; r < All.size(); ++r) {
+    const auto Head = RowsByHead().find(HeadKey(Text));
+    if (Head == RowsByHead().end()) {
+        Choice.Nearest = Nearest(Text, Wanted);
+        Choice.Problem = "no statement is written so; the nearest is " + Choice.Nearest;
+        return Choice;
+    }
+    for (const std::size_t r : Head->second) {
         const RowInfo& Row = All[r];
         if (Row.Branch != Branch || Row.Address || !Row.Canonical || !Fits(Row, Variant) ||
             !Text.starts_with(Row.Lead))

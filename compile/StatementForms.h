@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,14 @@ std::size_t CounterpartRow(std::size_t Row);
 
 // The row's literal bytes written over Bytes (operands kept).
 void PutRowLiterals(std::size_t Row, std::span<std::uint8_t> Bytes);
+
+// The row the statement matcher takes at Start: the first of
+// StatementPatterns, in table order, whose literal bytes stand there within
+// the data. Nothing when none does (an unmatched byte).
+std::optional<std::size_t> FirstRowAt(std::span<const std::uint8_t> Data, std::size_t Start);
+
+// How many bytes the row's pattern covers.
+std::size_t RowLength(std::size_t Row);
 
 // Whether the row ends in a relative branch (its last byte the displacement).
 bool RowBranches(std::size_t Row);
