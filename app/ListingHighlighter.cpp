@@ -1,5 +1,6 @@
 #include "app/ListingHighlighter.h"
 
+#include "common/ListingGrammar.h"
 #include "objects/ObjectFile.h"
 #include "tokens/TokenWords.h"
 
@@ -11,7 +12,6 @@ namespace vo::app {
 
 namespace {
 
-constexpr qsizetype SeparatorLength = 40;
 constexpr qsizetype OffsetDigits = 4;
 constexpr int UserFlags = 8;
 
@@ -39,17 +39,6 @@ bool AllUpperHex(QStringView Text) {
 
 bool IsWordCharacter(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-// A raw statement line starts with its offset: four hex digits and a colon.
-bool HasOffsetPrefix(QStringView Text) {
-    return Text.size() > OffsetDigits && Text[OffsetDigits] == QLatin1Char(':') &&
-           AllUpperHex(Text.first(OffsetDigits));
-}
-
-bool IsSeparator(QStringView Text) {
-    return Text.size() == SeparatorLength &&
-           std::all_of(Text.begin(), Text.end(), [](QChar c) { return c == QLatin1Char('-'); });
 }
 
 double Luminance(const QColor& Colour) {
@@ -158,14 +147,17 @@ const QTextCharFormat* ListingHighlighter::WordFormat(QStringView Word) const {
 }
 
 void ListingHighlighter::highlightBlock(const QString& Text) {
-    if (IsSeparator(Text)) {
-        setFormat(0, static_cast<int>(SeparatorLength), SeparatorFormat);
+    // What kind of line it is, by the one grammar of listing lines; the
+    // words within it are coloured here.
+    const ListingLine Read = ReadListingLine(Text.toStdString());
+    if (Read.Kind == LineKind::Separator) {
+        setFormat(0, static_cast<int>(SeparatorLineLength), SeparatorFormat);
         return;
     }
     qsizetype i = 0;
-    if (HasOffsetPrefix(Text)) {
-        setFormat(0, static_cast<int>(OffsetDigits + 1), OffsetFormat);
-        i = OffsetDigits + 1;
+    if (Read.Offset) { // a raw statement line: its offset, up to the colon
+        i = Text.indexOf(QLatin1Char(':')) + 1;
+        setFormat(0, static_cast<int>(i), OffsetFormat);
     }
     while (i < Text.size()) {
         if (!IsWordCharacter(Text[i])) {
