@@ -4,68 +4,20 @@
 #include "disk/Mmb.h"
 #include "fileio/FileIO.h"
 
-#include <algorithm>
 #include <ostream>
 
 namespace vo::cli {
 
-namespace {
-
-// The most an MMB file of 511 discs holds: a write reads it whole.
-constexpr std::uint64_t LargestMmb =
-    disk::MmbIndexSize + static_cast<std::uint64_t>(disk::MmbMostDiscs) * disk::MmbDiscSize;
-
-disk::MmbIndex IndexOf(const std::string& Path) {
-    const FileStart Index = ReadFileRange(Path, 0, disk::MmbIndexSize);
-    return disk::ReadMmbIndex(Index.Bytes, Index.Size);
-}
-
-} // namespace
-
-DiscPlace PlaceOf(const disk::ImageRef& Ref) {
-    return {Ref.Image, Ref.Disc, Ref.Layout};
-}
-
-DiscPlace PlaceOf(const disk::ImageOperand& Operand) {
-    return {Operand.Image, Operand.Disc, Operand.Layout};
-}
-
 VOByteArray ReadDisc(const DiscPlace& Place) {
-    if (Place.Disc < 0)
-        return ReadWholeFile(Place.Path, {ReadLimit(), true});
-    if (const auto Why = disk::MmbDiscRefusal(IndexOf(Place.Path), Place.Disc, false))
-        throw FileError(Place.Path, *Why);
-    return ReadFileRange(Place.Path, disk::MmbDiscOffset(Place.Disc), disk::MmbDiscSize).Bytes;
+    return vo::ReadDisc(Place, ReadLimit());
 }
 
 void UpdateDisc(const DiscPlace& Place, const std::function<void(VOByteArray&)>& Change) {
-    if (Place.Disc < 0) {
-        LockedFile Locked = LockedFile::Open(Place.Path, ReadLimit());
-        VOByteArray Image = Locked.Bytes();
-        Change(Image);
-        if (Image != Locked.Bytes())
-            Locked.Replace(Image);
-        return;
-    }
-    LockedFile Locked = LockedFile::Open(Place.Path, std::max(ReadLimit(), LargestMmb));
-    const VOByteArray& File = Locked.Bytes();
-    const disk::MmbIndex Index = disk::ReadMmbIndex(File, File.size());
-    if (const auto Why = disk::MmbDiscRefusal(Index, Place.Disc, true))
-        throw FileError(Place.Path, *Why + "; the file is unchanged");
-    VOByteArray Image = disk::MmbDiscBytes(File, Place.Disc);
-    const VOByteArray Before = Image;
-    Change(Image);
-    if (Image == Before)
-        return;
-    std::string Why;
-    const auto Placed = disk::PlaceMmbDisc(File, Place.Disc, Image, Why);
-    if (!Placed)
-        throw FileError(Place.Name(), Why + "; the file is unchanged");
-    Locked.Replace(*Placed);
+    vo::UpdateDisc(Place, ReadLimit(), Change);
 }
 
 int ListMmb(const std::string& Path, std::ostream& Out) {
-    const disk::MmbIndex Index = IndexOf(Path);
+    const disk::MmbIndex Index = ReadMmbIndexOf(Path);
     std::string Text = "MMB file: " + std::to_string(Index.Discs.size()) +
                        (Index.Discs.size() == 1 ? " disc" : " discs") +
                        "; drives 0 to 3 start with discs ";

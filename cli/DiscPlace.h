@@ -1,40 +1,19 @@
-// Where vo finds a disc image: a host file (.ssd, .dsd), or one disc of an
-// MMB file. Every command that reads or writes an image goes through here,
-// so that both are read and written alike: whole, and written back under
-// the host file's lock.
+// Where vo finds a disc image: the file layer's places (fileio/DiscPlace.h),
+// read and written within the read limit in force.
 #pragma once
 
-#include "common/VOTypes.h"
-#include "disk/Catalogue.h"
-#include "disk/ImageRef.h"
+#include "fileio/DiscPlace.h"
 
-#include <functional>
 #include <iosfwd>
 #include <string>
 
 namespace vo::cli {
 
-struct DiscPlace {
-    std::string Path; // the host file
-    int Disc = -1;    // the disc of an MMB file, or -1
-    disk::ImageLayout Layout = disk::ImageLayout::SingleSided;
-
-    // IMAGE, or MMB:N, for messages.
-    std::string Name() const { return disk::ImageName(Path, Disc); }
-};
-
-DiscPlace PlaceOf(const disk::ImageRef& Ref);
-DiscPlace PlaceOf(const disk::ImageOperand& Operand);
-
-// The image's bytes, a regular file's alone. For a disc of an MMB file its
-// 200 KiB, refused when the file does not hold it or its index marks it
-// unformatted or invalid. Throws FileError.
+// The image's bytes (see vo::ReadDisc), within ReadLimit().
 VOByteArray ReadDisc(const DiscPlace& Place);
 
-// Reads the image under the host file's lock, lets Change edit its bytes,
-// and writes the host file back whole, before the lock is let go, when they
-// changed; a disc of an MMB file marked locked is refused first. Change
-// throws to refuse, and nothing is written.
+// The image read, changed and written back under its lock (see
+// vo::UpdateDisc), within ReadLimit().
 void UpdateDisc(const DiscPlace& Place, const std::function<void(VOByteArray&)>& Change);
 
 // vo ls MMB: the start discs and, for each disc the file holds, its number,
