@@ -32,15 +32,20 @@ QString ProposedKitFile(const DocumentModel& Model,
 
 } // namespace
 
+QString ShownImageName(const OpenImage& Image, bool Folder) {
+    const std::string Path = ToBytes(Image.Path);
+    return FromBytes(disk::ImageName(Folder ? Path : FileNamePart(Path), Image.Disc));
+}
+
 DocumentSource ImageEntrySource(const OpenImage& Image, const disk::CatalogueEntry& Entry) {
     const QString Side = Image.Layout == disk::ImageLayout::DoubleSided
                              ? QString::number(Entry.Side) + QLatin1Char(':')
                              : QString();
-    return {FromBytes(disk::ShowImageFile(ToBytes(Image.Path), Image.Layout, Entry)),
-            FromBytes(FileNamePart(ToBytes(Image.Path))) + QLatin1Char(':') + Side +
-                ShowDiscName(Entry.FullName()),
-            FromBytes(FolderPart(ToBytes(Image.Path))),
-            FromBytes(HostFileName(disk::KindName(Entry.Directory, Entry.Name)))};
+    return {
+        FromBytes(disk::ShowImageFile(ToBytes(ShownImageName(Image, true)), Image.Layout, Entry)),
+        ShownImageName(Image) + QLatin1Char(':') + Side + ShowDiscName(Entry.FullName()),
+        FromBytes(FolderPart(ToBytes(Image.Path))),
+        FromBytes(HostFileName(disk::KindName(Entry.Directory, Entry.Name)))};
 }
 
 const disk::CatalogueEntry* DocumentModel::LoadedImageEntry() const {
@@ -151,6 +156,9 @@ void DocumentModel::ReplaceImage(std::shared_ptr<OpenImage> Rewritten,
             LoadedSource.Shown += QStringLiteral(" (removed from the image)");
         }
     }
+    // A save gives the disc's bytes alone: the MMB file's discs stay.
+    if (OpenedImage && Rewritten->Mmb && Rewritten->Discs.empty())
+        Rewritten->Discs = OpenedImage->Discs;
     OpenedImage = std::move(Rewritten);
     Entry = Found;
     emit Changed();

@@ -9,6 +9,7 @@
 #include "app/Document.h"
 #include "common/VOTypes.h"
 #include "disk/Catalogue.h"
+#include "disk/Mmb.h"
 
 #include <QObject>
 #include <QString>
@@ -17,17 +18,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vo::app {
 
 // A disc image the window has open: where it came from, its bytes and its
-// catalogue.
+// catalogue. For an MMB file, Path is the MMB file, Discs its index's discs
+// and Disc the one open (-1: none yet, so no bytes and no catalogue).
 struct OpenImage {
     QString Path;
     disk::ImageLayout Layout = disk::ImageLayout::SingleSided;
     VOByteArray Bytes;
     disk::Catalogue Catalogue;
+    bool Mmb = false;
+    int Disc = -1;
+    std::vector<disk::MmbDisc> Discs;
 };
+
+// The image as messages and the list name it: its file name, with ":N" for
+// disc N of an MMB file ("GAMES.ssd", "GAMES.mmb:3"); with Folder, its full
+// path so.
+QString ShownImageName(const OpenImage& Image, bool Folder = false);
 
 // Where a file of the image comes from: IMAGE:NAME (IMAGE:SIDE:NAME on a
 // .dsd), shown by the image's file name and the disc name, saves proposed

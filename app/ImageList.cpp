@@ -14,12 +14,18 @@ namespace vo::app {
 namespace {
 
 constexpr int EntryRole = Qt::UserRole;
+constexpr int DiscRole = Qt::UserRole + 1;
 
 QString SideHeading(const disk::Catalogue& Catalogue, int Side) {
     const auto Index = static_cast<std::size_t>(Side);
     const QString Title =
         Index < Catalogue.Sides.size() ? ShowDiscName(Catalogue.Sides[Index].Title) : QString();
     return QStringLiteral("Side %1: \"%2\"").arg(Side).arg(Title);
+}
+
+QString StateText(disk::MmbState State) {
+    const std::string_view Name = disk::MmbStateName(State);
+    return QString::fromLatin1(Name.data(), static_cast<qsizetype>(Name.size()));
 }
 
 QString Hex(std::uint32_t Value, int Digits) {
@@ -97,15 +103,20 @@ ImageList::ImageList(QWidget* Parent) : QWidget(Parent) {
         if (Item == nullptr)
             return;
         const int Index = Item->data(NameColumn, EntryRole).toInt();
-        if (Index >= 0 && Index != Loaded)
+        const QVariant Disc = Item->data(NameColumn, DiscRole);
+        if (Disc.isValid() && Disc.toInt() != OpenedDisc)
+            emit DiscPicked(Disc.toInt());
+        else if (Index >= 0 && Index != Loaded)
             emit EntryPicked(Index);
     });
 }
 
 void ImageList::ShowCatalogue(const QString& ImageName, const disk::Catalogue& Catalogue,
-                              disk::ImageLayout Layout) {
+                              disk::ImageLayout Layout, const std::vector<disk::MmbDisc>* Discs,
+                              int OpenDisc) {
     const QSignalBlocker Quiet(lstImageFiles);
     Loaded = -1;
+    OpenedDisc = OpenDisc;
     lstImageFiles->clear();
     EntryLocked.clear();
     for (const disk::CatalogueEntry& Entry : Catalogue.Entries)
@@ -113,6 +124,30 @@ void ImageList::ShowCatalogue(const QString& ImageName, const disk::Catalogue& C
     lblImageTitle->setText(ImageName);
     // The numbers in the fixed font, so that their digits line up.
     const QFont Numbers = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // An MMB file's discs before the one open, its row, and those after it
+    // once its files are listed.
+    std::size_t NextDisc = 0;
+    const auto DiscRows = [&](bool UpToOpen) {
+        for (; Discs != nullptr && NextDisc < Discs->size(); ++NextDisc) {
+            const disk::MmbDisc& Disc = (*Discs)[NextDisc];
+            if (UpToOpen && Disc.Number > OpenDisc)
+                break;
+            auto* Row = new QTreeWidgetItem(
+                lstImageFiles,
+                {QStringLiteral("Disc %1: \"%2\"").arg(Disc.Number).arg(ShowDiscName(Disc.Title)),
+                 QString(), QString(), QString(), StateText(Disc.State)});
+            Row->setData(NameColumn, EntryRole, -1);
+            Row->setData(NameColumn, DiscRole, Disc.Number);
+            Row->setToolTip(NameColumn, QStringLiteral("Disc %1 of the MMB file, %2; pick it to "
+                                                       "list its files")
+                                            .arg(Disc.Number)
+                                            .arg(StateText(Disc.State)));
+            QFont Bold = Row->font(NameColumn);
+            Bold.setBold(true);
+            Row->setFont(NameColumn, Bold);
+        }
+    };
+    DiscRows(true);
     int Side = -1;
     for (std::size_t i = 0; i < Catalogue.Entries.size(); ++i) {
         const disk::CatalogueEntry& Entry = Catalogue.Entries[i];
@@ -138,6 +173,7 @@ void ImageList::ShowCatalogue(const QString& ImageName, const disk::Catalogue& C
         }
         Item->setTextAlignment(LockedColumn, Qt::AlignCenter);
     }
+    DiscRows(false);
     QStringList Problems;
     for (const disk::CatalogueProblem& Problem : Catalogue.Problems)
         Problems.append(ShowDiscName(Problem.Text));
@@ -170,6 +206,15 @@ int ImageList::RowOf(int Index) const {
         if (lstImageFiles->topLevelItem(Row)->data(NameColumn, EntryRole).toInt() == Index &&
             Index >= 0)
             return Row;
+    return -1;
+}
+
+int ImageList::RowOfDisc(int Disc) const {
+    for (int Row = 0; Row < lstImageFiles->topLevelItemCount(); ++Row) {
+        const QVariant Number = lstImageFiles->topLevelItem(Row)->data(NameColumn, DiscRole);
+        if (Number.isValid() && Number.toInt() == Disc)
+            return Row;
+    }
     return -1;
 }
 

@@ -6,6 +6,9 @@
 
 #include "app/Document.h"
 #include "disk/Catalogue.h"
+#include "disk/Mmb.h"
+
+#include <vector>
 
 #include <QWidget>
 
@@ -33,8 +36,13 @@ class ImageList : public QWidget {
     QAction* actUnlockImageFile;
 
     // Lists the catalogue's entries under the image's name; nothing picked.
+    // For an MMB file, Discs are its discs, one row each with its title and
+    // state, the entries of disc OpenDisc (-1: none) under its row.
     void ShowCatalogue(const QString& ImageName, const disk::Catalogue& Catalogue,
-                       disk::ImageLayout Layout);
+                       disk::ImageLayout Layout, const std::vector<disk::MmbDisc>* Discs = nullptr,
+                       int OpenDisc = -1);
+    // The list row of disc Disc of an MMB file, or -1.
+    int RowOfDisc(int Disc) const;
     // Marks entry Index of the catalogue as the one loaded (-1: none),
     // without asking for it to be loaded.
     void MarkLoaded(int Index);
@@ -47,6 +55,8 @@ class ImageList : public QWidget {
   signals:
     // The user picked entry Index of the catalogue.
     void EntryPicked(int Index);
+    // The user picked disc Disc of the MMB file.
+    void DiscPicked(int Disc);
     // The user asked to remove, rename, lock or unlock entry Index.
     void RemoveRequested(int Index);
     void RenameRequested(int Index);
@@ -58,6 +68,7 @@ class ImageList : public QWidget {
     void UpdateFileActions();
 
     int Loaded = -1;
+    int OpenedDisc = -1;
     std::vector<bool> EntryLocked; // by entry, as last shown
 };
 

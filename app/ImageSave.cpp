@@ -2,6 +2,7 @@
 
 #include "app/ListingText.h"
 #include "common/KitFiles.h"
+#include "fileio/DiscPlace.h"
 
 #include <QFileInfo>
 
@@ -42,17 +43,16 @@ namespace {
 
 // Puts Bytes into Old, the image Ref names as it is.
 ImageSave PutInto(const disk::ImageRef& Ref, const VOByteArray& Bytes, const VOByteArray& Old) {
-    const QString Path = FromBytes(Ref.Image);
+    const QString Path = FromBytes(disk::ImageName(Ref.Image, Ref.Disc));
     std::string Why;
-    if (Ref.Disc >= 0)
-        NotWritten(Path, "the window writes into no disc of an MMB file: vo tokenise and vo "
-                         "convert with -o MMB:N:NAME do");
     const std::optional<disk::DiscName> Name = disk::ParseDiscName(Ref.Name, Why);
     if (!Name)
         NotWritten(Path, Why);
     auto Image = std::make_shared<OpenImage>();
-    Image->Path = QFileInfo(Path).absoluteFilePath();
-    Image->Layout = *disk::ImageLayoutOf(Ref.Image);
+    Image->Path = QFileInfo(FromBytes(Ref.Image)).absoluteFilePath();
+    Image->Layout = Ref.Layout;
+    Image->Mmb = Ref.Disc >= 0;
+    Image->Disc = Ref.Disc;
     ImageSave Saved;
     Saved.Result = disk::SaveFile(Old, Image->Layout, Ref.Side, *Name, Bytes);
     if (!Saved.Result.Done())
@@ -68,23 +68,24 @@ ImageSave PutInto(const disk::ImageRef& Ref, const VOByteArray& Bytes, const VOB
 
 ImageSave PutIntoImage(const disk::ImageRef& Ref, const VOByteArray& Bytes,
                        std::uint64_t ReadLimit) {
-    return PutInto(Ref, Bytes, ReadWholeFile(Ref.Image, {ReadLimit, true}));
+    return PutInto(Ref, Bytes, ReadDisc(PlaceOf(Ref), ReadLimit));
 }
 
 ImageSave SaveIntoImage(const disk::ImageRef& Ref, const VOByteArray& Bytes,
                         std::uint64_t ReadLimit) {
-    LockedFile Locked = LockedFile::Open(Ref.Image, ReadLimit);
-    ImageSave Saved = PutInto(Ref, Bytes, Locked.Bytes());
-    Locked.Replace(Saved.Image->Bytes);
+    ImageSave Saved;
+    UpdateDisc(PlaceOf(Ref), ReadLimit, [&](VOByteArray& Image) {
+        Saved = PutInto(Ref, Bytes, Image);
+        Image = Saved.Image->Bytes;
+    });
     return Saved;
 }
 
-std::shared_ptr<OpenImage> ChangeImageEntry(const OpenImage& Image,
-                                            const disk::CatalogueEntry& Entry, ImageChange Change,
-                                            const std::string& NewName, std::uint64_t ReadLimit) {
-    const std::string Path = ToBytes(Image.Path);
-    LockedFile Locked = LockedFile::Open(Path, ReadLimit);
-    const VOByteArray& Old = Locked.Bytes();
+namespace {
+
+// The image Old with Change made to the file of Entry's name on its side.
+VOByteArray Changed(const OpenImage& Image, const disk::CatalogueEntry& Entry, ImageChange Change,
+                    const std::string& NewName, const VOByteArray& Old) {
     const std::string Name = Entry.FullName();
     disk::EditResult Result;
     switch (Change) {
@@ -100,12 +101,22 @@ std::shared_ptr<OpenImage> ChangeImageEntry(const OpenImage& Image,
         break;
     }
     if (!Result.Done())
-        NotWritten(Image.Path, Result.Reason);
+        NotWritten(ShownImageName(Image, true), Result.Reason);
+    return std::move(Result.Image);
+}
+
+} // namespace
+
+std::shared_ptr<OpenImage> ChangeImageEntry(const OpenImage& Image,
+                                            const disk::CatalogueEntry& Entry, ImageChange Change,
+                                            const std::string& NewName, std::uint64_t ReadLimit) {
+    const DiscPlace Place{ToBytes(Image.Path), Image.Disc, Image.Layout};
     auto Rewritten = std::make_shared<OpenImage>(Image);
-    Rewritten->Bytes = std::move(Result.Image);
+    UpdateDisc(Place, ReadLimit, [&](VOByteArray& Old) {
+        Rewritten->Bytes = Changed(Image, Entry, Change, NewName, Old);
+        Old = Rewritten->Bytes;
+    });
     Rewritten->Catalogue = disk::ReadCatalogue(Rewritten->Bytes, Rewritten->Layout);
-    if (Rewritten->Bytes != Old)
-        Locked.Replace(Rewritten->Bytes);
     return Rewritten;
 }
 
@@ -158,8 +169,7 @@ QString ProposedImageFile(const OpenImage& Image, const disk::CatalogueEntry& En
     disk::CatalogueEntry Proposed = Entry;
     Proposed.Directory = Disc->Directory;
     Proposed.Name = Disc->Name;
-    return FromBytes(
-        disk::ShowImageFile(vo::FileNamePart(ToBytes(Image.Path)), Image.Layout, Proposed));
+    return FromBytes(disk::ShowImageFile(ToBytes(ShownImageName(Image)), Image.Layout, Proposed));
 }
 
 bool SameFile(const QString& A, const QString& B) {

@@ -4,6 +4,7 @@
 #include "app/ListingText.h"
 #include "common/KitFiles.h"
 #include "common/ListingText.h"
+#include "fileio/DiscPlace.h"
 #include "fileio/FileIO.h"
 #include "objects/HeaderCheck.h"
 #include "tokens/TokenFile.h"
@@ -40,21 +41,30 @@ void TakeImageEntry(LoadJob& Job) {
 
 // Reads the disc image at Job.Path and picks the file to load: the one
 // wanted, else the first kit file. An image with no kit file is the
-// document itself, with nothing to show.
+// document itself, with nothing to show. An MMB file's index is read, and
+// the disc wanted, if any, as the image; with none, the MMB file is the
+// document, its discs listed.
 void ReadImage(LoadJob& Job) {
-    const disk::ImageLayout Layout = *disk::ImageLayoutOf(ToBytes(Job.Path));
+    const std::string Path = ToBytes(Job.Path);
     auto Image = std::make_shared<OpenImage>();
     Image->Path = Job.Path;
-    Image->Layout = Layout;
-    Image->Bytes = ReadWholeFile(ToBytes(Job.Path), {Job.ReadLimit, true});
-    Image->Catalogue = disk::ReadCatalogue(Image->Bytes, Layout);
+    Image->Mmb = disk::IsMmbName(Path);
+    Image->Layout = Image->Mmb ? disk::ImageLayout::SingleSided : *disk::ImageLayoutOf(Path);
+    if (Image->Mmb) {
+        Image->Discs = ReadMmbIndexOf(Path).Discs;
+        Image->Disc = Job.Wanted ? Job.Wanted->Disc : -1;
+    }
+    if (!Image->Mmb || Image->Disc >= 0) {
+        Image->Bytes = ReadDisc({Path, Image->Disc, Image->Layout}, Job.ReadLimit);
+        Image->Catalogue = disk::ReadCatalogue(Image->Bytes, Image->Layout);
+    }
     int Pick = FirstKitEntry(Image->Catalogue);
-    if (Job.Wanted) {
+    if (Job.Wanted && !Job.Wanted->Name.empty()) {
         const disk::CatalogueEntry* Entry =
             disk::FindEntry(Image->Catalogue, Job.Wanted->Name, Job.Wanted->Side);
         if (Entry == nullptr)
             Fail(QStringLiteral("No file \"%1\" in the disc image \"%2\"")
-                     .arg(ShowDiscName(Job.Wanted->Name), Job.Path));
+                     .arg(ShowDiscName(Job.Wanted->Name), ShownImageName(*Image, true)));
         Pick = static_cast<int>(Entry - Image->Catalogue.Entries.data());
     }
     Job.Image = std::move(Image);
@@ -65,6 +75,8 @@ void ReadImage(LoadJob& Job) {
     }
     Job.Bytes = std::make_shared<VOByteArray>();
     Job.Source = HostSource(Job.Path);
+    Job.Source.Path = ShownImageName(*Job.Image, true);
+    Job.Source.Shown = ShownImageName(*Job.Image);
     Job.Kind = DocumentKind::DiscImage;
 }
 

@@ -100,7 +100,8 @@ std::optional<QString> TVOMainForm::WriteKitFile(const QString& Path, const VOBy
     ImageSave Saved = SaveIntoImage(*Ref, Bytes, ReadLimit);
     const QString Written =
         QStringLiteral("\"%1\" (%2)").arg(Saved.Shown, DescribeImageSave(Saved.Result));
-    if (Model.Image() && SameFile(Model.Image()->Path, Saved.Image->Path))
+    if (Model.Image() && SameFile(Model.Image()->Path, Saved.Image->Path) &&
+        Model.Image()->Disc == Saved.Image->Disc)
         ShowImageAgain(std::move(Saved.Image));
     return Written;
 }

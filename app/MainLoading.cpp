@@ -52,7 +52,7 @@ void TVOMainForm::FormDropFiles(const QStringList& FileNames) {
     // Named on the command line, a path may be relative: the document and
     // the messages name the file in full.
     const QString Path = QFileInfo(FileNames.constFirst()).absoluteFilePath();
-    if (disk::ImageLayoutOf(ToBytes(Path)))
+    if (disk::ImageLayoutOf(ToBytes(Path)) || disk::IsMmbName(ToBytes(Path)))
         OpenImageFile(Path, std::nullopt);
     else
         LoadHostFile(Path);
@@ -60,10 +60,15 @@ void TVOMainForm::FormDropFiles(const QStringList& FileNames) {
 
 void TVOMainForm::OpenPath(const QString& PathOrImageFile) {
     if (!QFileInfo::exists(PathOrImageFile)) {
-        // The window opens no disc of an MMB file: that path is refused
-        // as a file that is not there.
-        if (const auto Ref = disk::ParseImageRef(ToBytes(PathOrImageFile)); Ref && Ref->Disc < 0) {
+        // IMAGE:NAME, MMB:N:NAME: that file of the image; MMB:N: that disc.
+        const std::string Text = ToBytes(PathOrImageFile);
+        if (const auto Ref = disk::ParseImageRef(Text)) {
             OpenImageFile(QFileInfo(FromBytes(Ref->Image)).absoluteFilePath(), *Ref);
+            return;
+        }
+        if (const auto Disc = disk::ParseImageOperand(Text); Disc && Disc->Disc >= 0) {
+            OpenImageFile(QFileInfo(FromBytes(Disc->Image)).absoluteFilePath(),
+                          disk::ImageRef{Disc->Image, -1, {}, Disc->Disc, Disc->Layout});
             return;
         }
     }
@@ -123,13 +128,25 @@ void TVOMainForm::PickImageEntry(int Index) {
     StartLoad(std::move(Job), Name);
 }
 
+void TVOMainForm::PickImageDisc(int Disc) {
+    const std::shared_ptr<OpenImage>& Image = Model.Image();
+    if (!Image || !Image->Mmb)
+        return;
+    const QString Path = Image->Path;
+    OpenImageFile(Path,
+                  disk::ImageRef{ToBytes(Path), -1, {}, Disc, disk::ImageLayout::SingleSided});
+    // Not opened (edits kept): the list stays as it was.
+    if (!Pending)
+        ImagePane->MarkLoaded(Model.ImageEntry());
+}
+
 void TVOMainForm::ChangeImageFile(int Index, ImageChange Change) {
     const std::shared_ptr<OpenImage> Image = Model.Image();
     if (!Image || Index < 0 || static_cast<std::size_t>(Index) >= Image->Catalogue.Entries.size())
         return;
     const disk::CatalogueEntry Entry = Image->Catalogue.Entries[static_cast<std::size_t>(Index)];
     const QString Shown =
-        FromBytes(disk::ShowImageFile(ToBytes(FileNamePart(Image->Path)), Image->Layout, Entry));
+        FromBytes(disk::ShowImageFile(ToBytes(ShownImageName(*Image)), Image->Layout, Entry));
     std::string NewName;
     if (Change == ImageChange::Remove && !Questions->AskRemove(this, Shown)) {
         ShowMessage(QStringLiteral("Nothing removed: \"%1\" stays as it was").arg(Shown));
@@ -155,7 +172,7 @@ void TVOMainForm::ChangeImageFile(int Index, ImageChange Change) {
     if (Loaded && Change == ImageChange::Remove)
         ShowMessage(QStringLiteral("The listing shown is of no file of \"%1\" now: a save "
                                    "asks where it goes, as for a new file")
-                        .arg(FileNamePart(Image->Path)));
+                        .arg(ShownImageName(*Image)));
 }
 
 void TVOMainForm::cbTidyCodeClick() {
@@ -302,7 +319,7 @@ void TVOMainForm::ShowLoaded(LoadJob& Job) {
         CloseImage();
         Remember(Job.Path);
     } else if (NewImage) {
-        ImagePane->ShowCatalogue(FileNamePart(Image->Path), Image->Catalogue, Image->Layout);
+        ShowImageList(*Image);
         Problems = Image->Catalogue.Problems.size();
         if (ImageDockWanted)
             ImageDock->show();
@@ -385,12 +402,16 @@ bool TVOMainForm::HasUnsavedEdits() const {
 void TVOMainForm::ShowImageAgain(std::shared_ptr<OpenImage> Rewritten,
                                  const std::optional<std::string>& LoadedRenamedTo) {
     Model.ReplaceImage(std::move(Rewritten), LoadedRenamedTo);
-    const OpenImage& Image = *Model.Image();
-    ImagePane->ShowCatalogue(FileNamePart(Image.Path), Image.Catalogue, Image.Layout);
+    ShowImageList(*Model.Image());
     ImagePane->MarkLoaded(Model.ImageEntry());
     // A file renamed or removed is named so.
     lblFileName->setText(QStringLiteral("Current file: ") + Model.Source().Shown);
     UpdateTitle();
+}
+
+void TVOMainForm::ShowImageList(const OpenImage& Image) {
+    ImagePane->ShowCatalogue(ShownImageName(Image), Image.Catalogue, Image.Layout,
+                             Image.Mmb ? &Image.Discs : nullptr, Image.Disc);
 }
 
 void TVOMainForm::CloseImage() {

@@ -14,8 +14,9 @@ StartArguments ParseStartArguments(const QStringList& Arguments) {
     Parser.addPositionalArgument(
         QStringLiteral("FILE"),
         QStringLiteral("A file to load at start: a token, object or listing file, a disc image "
-                       "(.ssd, .dsd), or one file of a disc image as IMAGE:NAME or "
-                       "IMAGE:SIDE:NAME."),
+                       "(.ssd, .dsd), one file of a disc image as IMAGE:NAME or "
+                       "IMAGE:SIDE:NAME, an MMB file (.mmb), one of its discs as MMB:N, or "
+                       "a file on it as MMB:N:NAME."),
         QStringLiteral("[FILE]"));
     Parser.process(Arguments);
     StartArguments Start;

@@ -577,6 +577,8 @@ void TVOMainForm::ConnectActions() {
     connect(menuRecentFiles, &QMenu::aboutToShow, this, &TVOMainForm::FillRecentMenu);
     connect(ImagePane, &ImageList::EntryPicked, this,
             [this](int Index) { RunCommand([this, Index] { PickImageEntry(Index); }); });
+    connect(ImagePane, &ImageList::DiscPicked, this,
+            [this](int Disc) { RunCommand([this, Disc] { PickImageDisc(Disc); }); });
     const auto Change = [this](int Index, ImageChange What) {
         RunCommand([this, Index, What] { ChangeImageFile(Index, What); });
     };

@@ -137,11 +137,15 @@ class TVOMainForm : public QMainWindow {
     // the messages, and nothing is written.
     void SaveObjectClick();
     // Loads a host file, a disc image, or one file of a disc image given as
-    // IMAGE:NAME or IMAGE:SIDE:NAME (a host file of that name comes first).
+    // IMAGE:NAME or IMAGE:SIDE:NAME (a host file of that name comes first);
+    // an MMB file lists its discs, MMB:N opens disc N, MMB:N:NAME loads
+    // that file of it.
     void OpenPath(const QString& PathOrImageFile);
     // Loads entry Index of the open disc image's catalogue, after asking
     // about unsaved edits.
     void PickImageEntry(int Index);
+    // Opens disc Disc of the MMB file open, its files listed under its row.
+    void PickImageDisc(int Disc);
     // Removes, renames (asking for the new name), locks or unlocks entry
     // Index of the open disc image, in the image file; a removal is asked
     // about first. The list then shows the image as written.
@@ -316,6 +320,8 @@ class TVOMainForm : public QMainWindow {
 
     std::optional<std::size_t> ConfirmTokenise(const Listing& Lines, const QString& Path);
     std::optional<QString> WriteKitFile(const QString& Path, const VOByteArray& Bytes);
+    // The image's files (an MMB file's discs) in the image list.
+    void ShowImageList(const OpenImage& Image);
     void ShowImageAgain(std::shared_ptr<OpenImage> Rewritten,
                         const std::optional<std::string>& LoadedRenamedTo = std::nullopt);
 

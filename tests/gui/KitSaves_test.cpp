@@ -10,6 +10,7 @@
 #include "common/ListingText.h"
 #include "convert/Convert.h"
 #include "disk/Catalogue.h"
+#include "disk/Mmb.h"
 #include "tokens/TokenFile.h"
 #include "tokens/TokenWords.h"
 #include "tokens/TokeniseFindings.h"
@@ -661,6 +662,94 @@ class KitSavesTest : public QObject {
         QVERIFY(!Driven.Script->SaveRequests.back().FileName.contains(':'));
         QVERIFY(ReadBytes(Path) == Removed);
         QCOMPARE(Driven.Script->ReplaceQuestions.size(), qsizetype{1});
+    }
+
+    // An MMB file lists its discs with their titles and states; a disc
+    // picked lists its files and loads its first kit file, a token file
+    // saved goes back into that disc, read back by the library's reader with
+    // the rest of the file as it was; a locked disc refuses the save and an
+    // unformatted one the load, with the reason, the file byte for byte.
+    void filesOfAnMmbDiscAreLoadedAndSavedBack() {
+        const auto Disc = [](const std::string& Title, const VOByteArray& Token) {
+            return tools::MakeDiscImage(
+                {{'T', "GAME", 0x1900, 0x1900, Token},
+                 {'O', "GAME", 0x5AC0, 0x5AC0, tools::MakeSampleGame(BaseVariant)}},
+                {.TracksPerSide = 80, .Title = Title});
+        };
+        const QString Path = PlaceFile(
+            Dir, "mmb/GAMES.mmb",
+            tools::MakeMmbFile({{"GAMES", disk::MmbUnlockedByte, Disc("GAMES", SampleTokenFile())},
+                                {"READ ONLY", disk::MmbLockedByte, Disc("READ ONLY", {})},
+                                {"", disk::MmbUnformattedByte, {}}}));
+        const QString Folder = Dir.filePath("mmb/");
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        ImageList* List = Part<ImageList>(Form);
+        DropFiles(&Form, {Path});
+        QCOMPARE(Driven.Errors, QStringList());
+        QCOMPARE(List->lblImageTitle->text(), QStringLiteral("GAMES.mmb"));
+        QStringList Rows;
+        for (int Row = 0; Row < List->lstImageFiles->topLevelItemCount(); ++Row) {
+            const QTreeWidgetItem* Item = List->lstImageFiles->topLevelItem(Row);
+            Rows.append(Item->text(ImageList::NameColumn) + " " +
+                        Item->text(ImageList::LockedColumn));
+        }
+        QCOMPARE(Rows, (QStringList{"Disc 0: \"GAMES\" unlocked", "Disc 1: \"READ ONLY\" locked",
+                                    "Disc 2: \"\" unformatted"}));
+
+        // Disc 0 picked: its files under its row, its token file loaded.
+        List->lstImageFiles->setCurrentItem(List->lstImageFiles->topLevelItem(List->RowOfDisc(0)));
+        QVERIFY(WaitForLoad(Form));
+        QCOMPARE(Driven.Errors, QStringList());
+        QCOMPARE(List->lblImageTitle->text(), QStringLiteral("GAMES.mmb:0"));
+        QCOMPARE(Form.LoadedFileName, Path + ":0:O.GAME");
+        QCOMPARE(List->RowOf(List->LoadedEntry()), List->RowOfDisc(0) + 1);
+        QCOMPARE(List->RowOfDisc(1), List->RowOfDisc(0) + 3);
+        QVERIFY(Pick(Form, "T.GAME"));
+        QCOMPARE(Form.LoadedFileName, Path + ":0:T.GAME");
+        QVERIFY(Form.LoadedData == SampleTokenFile());
+
+        AddAtEnd(Form, "\n  SOUND(2)");
+        const VOByteArray Expected = TokenFileOf(Form.DisplayLines());
+        const VOByteArray Before = ReadBytes(Path);
+        Driven.Script->SaveAnswer = Folder + "GAMES.mmb:0:T.GAME";
+        Driven.Script->ReplaceAnswer = true;
+        Form.RunCommand([&] { Form.SaveClick(); });
+        QCOMPARE(Driven.Errors, QStringList());
+        QCOMPARE(Driven.Script->SaveRequests.back().FileName, QStringLiteral("GAMES.mmb:0:T.GAME"));
+        QCOMPARE(Driven.Script->ReplaceQuestions, QStringList{Path + ":0:T.GAME"});
+        const VOByteArray After = ReadBytes(Path);
+        QCOMPARE(After.size(), Before.size());
+        // The index and disc 1 as they were; disc 0 holds the new token file.
+        QVERIFY(std::equal(After.begin(), After.begin() + disk::MmbIndexSize, Before.begin()));
+        QVERIFY(disk::MmbDiscBytes(After, 1) == disk::MmbDiscBytes(Before, 1));
+        const VOByteArray Disc0 = disk::MmbDiscBytes(After, 0);
+        const disk::Catalogue Cat = disk::ReadCatalogue(Disc0, disk::ImageLayout::SingleSided);
+        QVERIFY(Cat.Problems.empty());
+        const disk::CatalogueEntry* Saved = disk::FindEntry(Cat, "T.GAME", -1);
+        QVERIFY(Saved != nullptr);
+        QVERIFY(disk::ReadEntryData(Disc0, disk::ImageLayout::SingleSided, *Saved) == Expected);
+        QCOMPARE(Columns(Row(Form, "T.GAME")), Hex6(Expected.size()) + " 001900 001900 ");
+
+        // A locked disc loads, but refuses the save; an unformatted one
+        // refuses the load.
+        DrivenForm Locked;
+        Locked.Form->RunCommand([&] { Locked.Form->OpenPath(Path + ":1:O.GAME"); });
+        QVERIFY(WaitForLoad(*Locked.Form));
+        QCOMPARE(Locked.Errors, QStringList());
+        QCOMPARE(Locked.Form->LoadedFileName, Path + ":1:O.GAME");
+        Locked.Script->SaveAnswer = Folder + "GAMES.mmb:1:T.NEW";
+        Locked.Form->RunCommand([&] { Locked.Form->btnSaveAsTokenClick(); });
+        QCOMPARE(Locked.Errors.size(), 1);
+        QVERIFY2(Locked.Errors.back().contains("disc 1 is locked in the MMB file's index"),
+                 qPrintable(Locked.Errors.back()));
+        QVERIFY(ReadBytes(Path) == After);
+        Locked.Form->RunCommand([&] { Locked.Form->OpenPath(Path + ":2"); });
+        QVERIFY(WaitForLoad(*Locked.Form));
+        QCOMPARE(Locked.Errors.size(), 2);
+        QVERIFY2(Locked.Errors.back().contains("disc 2 is unformatted"),
+                 qPrintable(Locked.Errors.back()));
+        QVERIFY(ReadBytes(Path) == After);
     }
 };
 
