@@ -134,8 +134,12 @@ void ImageList::ShowCatalogue(const QString& ImageName, const disk::Catalogue& C
                 break;
             auto* Row = new QTreeWidgetItem(
                 lstImageFiles,
-                {QStringLiteral("Disc %1: \"%2\"").arg(Disc.Number).arg(ShowDiscName(Disc.Title)),
-                 QString(), QString(), QString(), StateText(Disc.State)});
+                {QStringLiteral("Disc %1: \"%2\", %3")
+                     .arg(Disc.Number)
+                     .arg(ShowDiscName(Disc.Title), StateText(Disc.State)),
+                 QString(), QString(), QString(),
+                 Disc.State == disk::MmbState::Locked ? QStringLiteral("L") : QString()});
+            Row->setTextAlignment(LockedColumn, Qt::AlignCenter);
             Row->setData(NameColumn, EntryRole, -1);
             Row->setData(NameColumn, DiscRole, Disc.Number);
             Row->setToolTip(NameColumn, QStringLiteral("Disc %1 of the MMB file, %2; pick it to "

@@ -694,8 +694,9 @@ class KitSavesTest : public QObject {
             Rows.append(Item->text(ImageList::NameColumn) + " " +
                         Item->text(ImageList::LockedColumn));
         }
-        QCOMPARE(Rows, (QStringList{"Disc 0: \"GAMES\" unlocked", "Disc 1: \"READ ONLY\" locked",
-                                    "Disc 2: \"\" unformatted"}));
+        QCOMPARE(Rows,
+                 (QStringList{"Disc 0: \"GAMES\", unlocked ", "Disc 1: \"READ ONLY\", locked L",
+                              "Disc 2: \"\", unformatted "}));
 
         // Disc 0 picked: its files under its row, its token file loaded.
         List->lstImageFiles->setCurrentItem(List->lstImageFiles->topLevelItem(List->RowOfDisc(0)));
@@ -731,6 +732,17 @@ class KitSavesTest : public QObject {
         QVERIFY(disk::ReadEntryData(Disc0, disk::ImageLayout::SingleSided, *Saved) == Expected);
         QCOMPARE(Columns(Row(Form, "T.GAME")), Hex6(Expected.size()) + " 001900 001900 ");
 
+        // The list's menu changes the file in that disc alone.
+        List->actLockImageFile->trigger();
+        QCOMPARE(Driven.Errors, QStringList());
+        const VOByteArray LockedFile = ReadBytes(Path);
+        const VOByteArray LockedDisc = disk::MmbDiscBytes(LockedFile, 0);
+        QVERIFY(disk::FindEntry(disk::ReadCatalogue(LockedDisc, disk::ImageLayout::SingleSided),
+                                "T.GAME", -1)
+                    ->Locked);
+        QVERIFY(disk::MmbDiscBytes(LockedFile, 1) == disk::MmbDiscBytes(Before, 1));
+        QCOMPARE(Row(Form, "T.GAME")->text(ImageList::LockedColumn), QStringLiteral("L"));
+
         // A locked disc loads, but refuses the save; an unformatted one
         // refuses the load.
         DrivenForm Locked;
@@ -743,13 +755,17 @@ class KitSavesTest : public QObject {
         QCOMPARE(Locked.Errors.size(), 1);
         QVERIFY2(Locked.Errors.back().contains("disc 1 is locked in the MMB file's index"),
                  qPrintable(Locked.Errors.back()));
-        QVERIFY(ReadBytes(Path) == After);
+        Part<ImageList>(*Locked.Form)->actLockImageFile->trigger();
+        QCOMPARE(Locked.Errors.size(), 2);
+        QVERIFY2(Locked.Errors.back().contains("disc 1 is locked in the MMB file's index"),
+                 qPrintable(Locked.Errors.back()));
+        QVERIFY(ReadBytes(Path) == LockedFile);
         Locked.Form->RunCommand([&] { Locked.Form->OpenPath(Path + ":2"); });
         QVERIFY(WaitForLoad(*Locked.Form));
-        QCOMPARE(Locked.Errors.size(), 2);
+        QCOMPARE(Locked.Errors.size(), 3);
         QVERIFY2(Locked.Errors.back().contains("disc 2 is unformatted"),
                  qPrintable(Locked.Errors.back()));
-        QVERIFY(ReadBytes(Path) == After);
+        QVERIFY(ReadBytes(Path) == LockedFile);
     }
 };
 
