@@ -142,6 +142,15 @@ bool TVOMainForm::SaveText() {
     const QString Path = SaveDialog->Run(this, Model.TextFolder(), Model.ProposedTextFileName());
     if (Path.isEmpty())
         return false;
+    // A name that tells a token or object file would put text in a game's
+    // place.
+    if (const auto Why = ListingNameMismatch(ToBytes(Path))) {
+        const QString Reason = FromBytes(*Why);
+        if (!Questions->AskWriteAnyway(this, Path, Reason)) {
+            ShowMessage(QStringLiteral("Nothing written to \"%1\": %2").arg(Path, Reason));
+            return false;
+        }
+    }
     SaveTextTo(Path);
     return true;
 }

@@ -48,6 +48,8 @@ constexpr OptionInfo ListOptions[] = {
     Inf,
     {"--out-dir", "DIR", false,
      "write the listing of each file into DIR, mirroring where it came from (see above)"},
+    {"--force", "", false,
+     "write OUT even when its name tells a token or object file, replacing that file with text"},
     Jobs,
 };
 constexpr OptionInfo TokeniseOptions[] = {
@@ -128,7 +130,7 @@ constexpr OptionInfo NewOptions[] = {
 };
 
 constexpr std::string_view ListSynopses[] = {
-    "list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]",
+    "list FILE [-o OUT [--force]] [--raw] [--offsets] [--as KIND] [--inf]",
     "list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf] [-j N]",
 };
 constexpr std::string_view TokeniseSynopses[] = {"tokenise LISTING [-o OUT] [--force]",
@@ -157,7 +159,9 @@ constexpr CommandInfo Commands[] = {
      "Print the listing of a token or object file, or write one listing per file into DIR.",
      R"(Prints the listing of FILE, each line followed by a line feed: a token
 file's source listing, or an object file decompiled statement by statement
-and tidied into IF / ELSE / ENDIF blocks with labels.
+and tidied into IF / ELSE / ENDIF blocks with labels. An OUT whose name
+tells a token or object file (-o O.GAME) is refused unless --force: the text
+would replace the game; O.GAME.txt is a listing's name and is written.
 
 With --out-dir, writes the listing of every FILE, and of every kit file in
 the folders and disc images among them, into DIR, mirroring where each came

@@ -2,6 +2,7 @@
 #include "cli/Batch.h"
 #include "cli/Collections.h"
 #include "cli/Operands.h"
+#include "cli/OutputChoice.h"
 #include "cli/OutputTree.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
@@ -81,8 +82,9 @@ void DecodeText(std::string_view Name, const VOByteArray& Data, FileKind Kind, c
 // Where the listing of vo list goes: standard output, or with -o a file
 // written whole or not at all.
 void WriteListing(std::string_view Name, const VOByteArray& Data, FileKind Kind,
-                  const Options& Opts, const std::string& Target, std::ostream& Out,
+                  const Options& Opts, const ParsedArgs& Args, std::ostream& Out,
                   std::ostream& Err) {
+    const std::string Target = Args.Value("-o", "-");
     if (Target != "-") {
         // A listing is text: a disc image holds kit files, and a host file
         // named IMAGE:NAME is surely not what was meant.
@@ -94,6 +96,7 @@ void WriteListing(std::string_view Name, const VOByteArray& Data, FileKind Kind,
                              "write the listing into the image as a token file with vo "
                              "tokenise LISTING -o " +
                              Target);
+        CheckListingName(Target, Args);
         OutputFile File = OutputFile::Open(Target);
         DecodeText(
             Name, Data, Kind, Opts, [&](std::string_view Text) { File.Write(Text); }, Err);
@@ -143,7 +146,7 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     if (!Kind)
         throw UsageError(It.Shown + ": " + CannotTell(It));
     WarnIfUnlikeKind(It.Shown, Data, *Kind, Err);
-    WriteListing(It.Shown, Data, *Kind, Opts, Args.Value("-o", "-"), Out, Err);
+    WriteListing(It.Shown, Data, *Kind, Opts, Args, Out, Err);
     return G.Failures > 0 ? 1 : 0;
 }
 

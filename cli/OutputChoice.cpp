@@ -12,13 +12,26 @@ std::optional<FileKind> TargetKind(const std::string& Target) {
     return disk::KindOfTarget(Target, std::filesystem::exists(Target, Error));
 }
 
+namespace {
+
+void RefuseUnlessForced(const std::string& Target, const std::optional<std::string>& Why) {
+    if (Why)
+        throw UsageError(Target + ": " + *Why + ", or give --force to write it under this name");
+}
+
+} // namespace
+
 void CheckWrittenName(const std::string& Target, FileKind Written, std::string_view Said,
                       const ParsedArgs& Args) {
     if (Target == "-" || Args.Has("--force"))
         return;
-    if (const std::optional<std::string> Why =
-            WrittenNameMismatch(TargetKind(Target), Written, Said))
-        throw UsageError(Target + ": " + *Why + ", or give --force to write it under this name");
+    RefuseUnlessForced(Target, WrittenNameMismatch(TargetKind(Target), Written, Said));
+}
+
+void CheckListingName(const std::string& Target, const ParsedArgs& Args) {
+    if (Target == "-" || Args.Has("--force"))
+        return;
+    RefuseUnlessForced(Target, ListingNameMismatch(Target));
 }
 
 bool IntoFolder(const ParsedArgs& Args, std::string_view Several, bool OutIsTerminal) {

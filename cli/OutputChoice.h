@@ -22,6 +22,11 @@ std::optional<FileKind> TargetKind(const std::string& Target);
 void CheckWrittenName(const std::string& Target, FileKind Written, std::string_view Said,
                       const ParsedArgs& Args);
 
+// Refuses a host file name for a listing that tells a token or object
+// file (O.GAME): the text would replace a game. Nothing is refused with
+// --force or for "-".
+void CheckListingName(const std::string& Target, const ParsedArgs& Args);
+
 // Whether the command writes into the folder of --out-dir (true) or to the
 // one file of -o; Several names the operands ("listings") in the usage error
 // for more than one without --out-dir. Without either, the one file goes to

@@ -99,6 +99,14 @@ std::optional<std::string> ConvertedNameMismatch(std::optional<FileKind> Named,
     return WrittenNameMismatch(Named, Converted, "the converted file");
 }
 
+std::optional<std::string> ListingNameMismatch(std::string_view Path) {
+    const std::optional<FileKind> Named = KindFromName(Path);
+    if (!Named || IsListingName(Path))
+        return std::nullopt;
+    return "its name tells " + DescribeWithArticle(*Named) +
+           ", but the listing is text; name it \"" + ProposedTextName(FileNamePart(Path)) + "\"";
+}
+
 std::string_view Describe(Variant V) {
     return V == Variant::E ? "e variant" : "base variant";
 }

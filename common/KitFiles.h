@@ -109,6 +109,13 @@ std::optional<std::string> WrittenNameMismatch(std::optional<FileKind> Named, Fi
                                                std::string_view Said);
 // The same for a converted object file.
 std::optional<std::string> ConvertedNameMismatch(std::optional<FileKind> Named, FileKind Converted);
+// Why a listing, which is text, should not be written to the host file
+// Path: its name tells a token or object file, so the text would replace a
+// kit file (a game), or be read back as one. One phrase as above: "its
+// name tells an object file (base variant), but the listing is text; name
+// it "O.GAME.txt"". Nothing for a listing's own name ("O.GAME.txt") or a
+// name that tells no kind.
+std::optional<std::string> ListingNameMismatch(std::string_view Path);
 
 // Whether the path names a listing saved as text: its file-name part ends
 // ".txt", in any letter case. Such a name tells no kit kind, even when it

@@ -408,7 +408,7 @@ TEST_F(VoCommandTest, HelpForAllAndForEachCommand) {
     EXPECT_EQ(All.Code, 0);
     EXPECT_EQ(All.Err, "");
     for (const char* Synopsis :
-         {"vo list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]\n",
+         {"vo list FILE [-o OUT [--force]] [--raw] [--offsets] [--as KIND] [--inf]\n",
           "vo list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf] [-j N]\n",
           "vo tokenise LISTING [-o OUT] [--force]\n",
           "vo convert FILE [-o OUT] [--as O|eO] [--force]\n", "vo ls IMAGE[:SIDE] [--as ssd|dsd]\n",
@@ -420,9 +420,11 @@ TEST_F(VoCommandTest, HelpForAllAndForEachCommand) {
     // A command's own help, however it is asked for.
     const RunResult List = Run({"help", "list"});
     EXPECT_EQ(List.Code, 0);
-    EXPECT_THAT(List.Out,
-                StartsWith("usage: vo list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]\n"
-                           "       vo list --out-dir DIR FILE..."));
+    EXPECT_THAT(
+        List.Out,
+        StartsWith(
+            "usage: vo list FILE [-o OUT [--force]] [--raw] [--offsets] [--as KIND] [--inf]\n"
+            "       vo list --out-dir DIR FILE..."));
     EXPECT_THAT(List.Out, HasSubstr("\n  --out-dir DIR   write the listing of each file into DIR"));
     EXPECT_THAT(List.Out, Not(HasSubstr("tokenise")));
     EXPECT_EQ(Run({"list", "--help"}).Out, List.Out);
@@ -443,7 +445,7 @@ TEST_F(VoCommandTest, AUsageErrorShowsTheCommandsSynopsesAndWhereItsHelpIs) {
     EXPECT_EQ(
         Result.Err,
         "vo: missing FILE\n"
-        "usage: vo list FILE [-o OUT] [--raw] [--offsets] [--as KIND] [--inf]\n"
+        "usage: vo list FILE [-o OUT [--force]] [--raw] [--offsets] [--as KIND] [--inf]\n"
         "       vo list --out-dir DIR FILE... [--raw] [--offsets] [--as KIND] [--inf] [-j N]\n"
         "Try 'vo help list' for more information.\n");
 }

@@ -172,6 +172,51 @@ TEST_F(Targets, NoKitFileIsWrittenUnderANameOfAnotherKind) {
     EXPECT_EQ(Contents(PathOf("O.X")), Contents(PathOf("eT.X")));
 }
 
+// A listing is text: under a name that tells a kit file it would replace a
+// game, so it is refused unless --force, and the file stays byte for byte.
+TEST_F(Targets, NoListingIsWrittenOverAKitFile) {
+    const std::string Samples = std::string(VO_SOURCE_DIR) + "/samples/";
+    const std::string Game = Put("O.GAME", Contents(Samples + "O.GAME"));
+    const std::string Source = Put("eT.GAME", Token());
+    const RunResult Printed = Run({"list", Game});
+    ASSERT_EQ(Printed.Code, 0) << Printed.Err;
+    const struct {
+        std::string Target;
+        std::string Says;
+    } Cases[] = {
+        {Game, "O.GAME: its name tells an object file (base variant), but the listing is text; "
+               "name it \"O.GAME.txt\", or give --force to write it under this name"},
+        {Source, "eT.GAME: its name tells a token file (e variant), but the listing is text; "
+                 "name it \"eT.GAME.txt\", or give --force"},
+        {PathOf("eO.NEW"), "eO.NEW: its name tells an object file (e variant)"},
+    };
+    for (const auto& C : Cases) {
+        const bool Existed = fs::exists(C.Target);
+        const std::string Before = Existed ? Contents(C.Target) : "";
+        const RunResult R = Run({"list", Game, "-o", C.Target});
+        EXPECT_EQ(R.Code, 2) << C.Target;
+        EXPECT_THAT(R.Err, HasSubstr(C.Says)) << C.Target;
+        EXPECT_EQ(R.Out, "") << C.Target;
+        if (Existed)
+            EXPECT_EQ(Contents(C.Target), Before) << C.Target;
+        else
+            EXPECT_FALSE(fs::exists(C.Target)) << C.Target;
+
+        const RunResult Forced = Run({"list", Game, "-o", C.Target, "--force"});
+        EXPECT_EQ(Forced.Code, 0) << C.Target << ": " << Forced.Err;
+        EXPECT_EQ(Contents(C.Target), Printed.Out) << C.Target;
+        Put("O.GAME", Contents(Samples + "O.GAME"));
+    }
+    // A listing's own name, any name that tells no kind, and standard output
+    // are written as before.
+    for (const std::string Fine : {"O.GAME.txt", "GAME.TXT", "listing"}) {
+        const RunResult R = Run({"list", Game, "-o", PathOf(Fine)});
+        EXPECT_EQ(R.Code, 0) << Fine << ": " << R.Err;
+        EXPECT_EQ(Contents(PathOf(Fine)), Printed.Out) << Fine;
+    }
+    EXPECT_EQ(Run({"list", Game, "-o", "-"}).Out, Printed.Out);
+}
+
 // The name tells the kind, whatever the bytes: a token file that happens to
 // be text is listed, with a warning; a listing's own name still refuses.
 TEST_F(Targets, ANameThatTellsAKitKindIsReadAsThatKind) {

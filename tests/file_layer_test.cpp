@@ -224,7 +224,9 @@ TEST_F(FileLayer, AFileTheUserMayNotWriteIsNotReplaced) {
     };
     const std::vector<std::vector<std::string>> Writes{
         {"put", Image, Token},
-        {"list", Token, "-o", Target},
+        // --force: the name tells a token file, which a listing replaces
+        // only when told to; here the user may not write it at all.
+        {"list", Token, "-o", Target, "--force"},
         {"tokenise", Listing, "-o", Target},
         {"tokenise", Listing, "-o", Image + ":T.NEW"}};
     for (const std::vector<std::string>& Args : Writes) {
@@ -242,7 +244,7 @@ TEST_F(FileLayer, AFileTheUserMayNotWriteIsNotReplaced) {
 
     // In-process the message is the shell's.
     if (!Root) {
-        const RunResult R = Run({"list", Token, "-o", Target});
+        const RunResult R = Run({"list", Token, "-o", Target, "--force"});
         EXPECT_EQ(R.Err, "vo: " + Target + ": cannot create: Permission denied\n");
     }
 }

@@ -68,5 +68,36 @@ TEST(KitNamesTest, WrittenNameMismatch) {
             << Fine;
 }
 
+// A listing is text: a name that tells a kit file would put it in a game's
+// place, unless it is a listing's own name.
+TEST(KitNamesTest, ListingNameMismatch) {
+    const struct {
+        const char* Path;
+        const char* Says; // nullptr: the name suits a listing
+    } Cases[] = {
+        {"O.GAME", "its name tells an object file (base variant), but the listing is text; name "
+                   "it \"O.GAME.txt\""},
+        {"disc/eO.GAME", "its name tells an object file (e variant), but the listing is text; "
+                         "name it \"eO.GAME.txt\""},
+        {"T.GAME", "its name tells a token file, but the listing is text; name it "
+                   "\"T.GAME.txt\""},
+        {"a.txt/eT.X", "its name tells a token file (e variant), but the listing is text; name "
+                       "it \"eT.X.txt\""},
+        {"O.GAME.txt", nullptr},
+        {"dir/T.GAME.TXT", nullptr},
+        {"GAME", nullptr},
+        {"o.GAME", nullptr},
+        {"O.x/GAME", nullptr},
+        {"g.ssd:O.GAME", nullptr},
+    };
+    for (const auto& C : Cases) {
+        const std::optional<std::string> Why = ListingNameMismatch(C.Path);
+        if (C.Says)
+            EXPECT_EQ(Why, std::string(C.Says)) << C.Path;
+        else
+            EXPECT_EQ(Why, std::nullopt) << C.Path;
+    }
+}
+
 } // namespace
 } // namespace vo

@@ -635,6 +635,52 @@ class MainFormTest : public QObject {
         QCOMPARE(Driven.Errors, QStringList());
     }
 
+    // "Save Text File" asks before writing the listing under a name that
+    // tells a token or object file, No by default: the text would replace
+    // the game. The listing name it proposes is not asked about.
+    void textSaveAsksBeforeANameOfAKitFile() {
+        const VOByteArray Bytes = ObjectFile(BaseVariant);
+        const QString Game = Place("textname/O.GAME", Bytes);
+        DrivenForm Driven;
+        TVOMainForm& Form = *Driven.Form;
+        Load(Driven, Game);
+        std::string Text;
+        for (const std::string& Line : Form.DisplayLines())
+            Text += Line + "\n";
+        const VOByteArray Listing(Text.begin(), Text.end());
+
+        QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton); // cancelled
+        QCOMPARE(Driven.Script->SaveRequests.back().FileName, QStringLiteral("O.GAME.txt"));
+        Driven.Script->SaveAnswer = Dir.filePath("textname/O.GAME.txt");
+        QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+        QVERIFY(ReadBytes(Driven.Script->SaveAnswer) == Listing);
+        QCOMPARE(Driven.Script->WriteAnywayQuestions, QStringList());
+
+        const QString Source = Place("textname/T.GAME", SampleTokenFile());
+        for (const QString& Target : {Game, Source}) {
+            const VOByteArray Before = ReadBytes(Target);
+            Driven.Script->WriteAnywayAnswer = false;
+            Driven.Script->WriteAnywayQuestions.clear();
+            Driven.Script->SaveAnswer = Target;
+            QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+            QCOMPARE(Driven.Script->WriteAnywayQuestions.size(), 1);
+            const QString Kind = Target == Game ? QStringLiteral("an object file (base variant)")
+                                                : QStringLiteral("a token file");
+            const QString Name = QFileInfo(Target).fileName();
+            QCOMPARE(Driven.Script->WriteAnywayQuestions[0],
+                     Target + ": its name tells " + Kind + ", but the listing is text; name it \"" +
+                         Name + ".txt\"");
+            QVERIFY(ReadBytes(Target) == Before);
+            QVERIFY2(Form.Status().Message.startsWith("Nothing written to \"" + Target + "\""),
+                     qPrintable(Form.Status().Message));
+
+            Driven.Script->WriteAnywayAnswer = true;
+            QTest::mouseClick(Form.btnSaveAsText, Qt::LeftButton);
+            QVERIFY(ReadBytes(Target) == Listing);
+        }
+        QCOMPARE(Driven.Errors, QStringList());
+    }
+
     // A named pipe or a device is written into, never replaced by a file;
     // a pipe nobody reads is refused at once.
     void savesWriteIntoPipesAndDevices() {
