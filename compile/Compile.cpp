@@ -51,8 +51,9 @@ struct Item {
     StatementForm Form; // Code and Branch; a Jump's opcode is Form.Bytes[0]
     bool HasForm = false;
     bool FromBase = false;
-    bool Implicit = false; // a load the tidied listing does not show
-    bool Byte = false;     // an unmatched byte
+    bool Implicit = false;                 // a load the tidied listing does not show
+    std::optional<std::size_t> BaseOffset; // of the base statement it took its bytes from
+    bool Byte = false;                     // an unmatched byte
     // Why the item has no form of its own; an error unless the base gives one.
     std::string Problem;
     bool Unrendered = false; // the Problem: an operand only the base can give
@@ -648,6 +649,8 @@ class Compiler {
             }
             Here.Items = std::move(Merged);
         }
+        for (Character& Here : Characters)
+            PlaceLabelsAfterLoads(Here.Items);
         // Labels moved with their items: find them again.
         for (std::size_t ch = 0; ch < Characters.size(); ++ch)
             for (std::size_t k = 0; k < Characters[ch].Items.size(); ++k)
@@ -655,6 +658,27 @@ class Compiler {
                     LabelsPlaced[Characters[ch].Items[k].Label].Character = ch;
                     LabelsPlaced[Characters[ch].Items[k].Label].Item = k;
                 }
+    }
+
+    // A label the tidy step named for the offset of a test whose load the
+    // listing does not show goes to the test, after its load: the base
+    // jumps past the load there.
+    void PlaceLabelsAfterLoads(std::vector<Item>& Items) {
+        for (std::size_t k = 0; k + 2 < Items.size(); ++k) {
+            if (Items[k].Kind != ItemKind::Label || !Items[k + 1].Implicit)
+                continue;
+            const std::optional<std::uint64_t> NamedFor = LabelsPlaced[Items[k].Label].NamedOffset;
+            std::size_t Test = k + 1;
+            while (Test < Items.size() && Items[Test].Implicit)
+                ++Test;
+            if (!NamedFor || Test == Items.size() || Items[k + 1].BaseOffset == NamedFor ||
+                Items[Test].BaseOffset != NamedFor)
+                continue;
+            std::rotate(Items.begin() + static_cast<std::ptrdiff_t>(k),
+                        Items.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                        Items.begin() + static_cast<std::ptrdiff_t>(Test));
+            k = Test - 1;
+        }
     }
 
     void TakeFrom(Item& I, const BaseStatement& S) {
@@ -684,6 +708,7 @@ class Compiler {
         I.Form = Form;
         I.HasForm = true;
         I.FromBase = true;
+        I.BaseOffset = S.Offset;
         I.Problem.clear();
     }
 
