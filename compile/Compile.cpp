@@ -821,23 +821,25 @@ class Compiler {
         for (std::ptrdiff_t s = From; s < To; ++s)
             if (Statements[static_cast<std::size_t>(s)].Key != UnknownCommand)
                 return;
-        // Before the labels that stand in front of the next item, but
-        // after those named for its own place.
-        const std::size_t Own = Statements[static_cast<std::size_t>(From)].Offset;
+        // Among the labels that stand in front of the next item: after those
+        // named for its own place or one before it, before the others.
         std::size_t Insert = Out.size();
-        while (Insert > 0 && Out[Insert - 1].Kind == ItemKind::Label) {
-            const std::optional<std::uint64_t> NamedFor =
-                LabelsPlaced[Out[Insert - 1].Label].NamedOffset;
-            if (NamedFor && *NamedFor <= Own)
-                break;
+        while (Insert > 0 && Out[Insert - 1].Kind == ItemKind::Label)
             --Insert;
-        }
         for (std::ptrdiff_t s = From; s < To; ++s) {
+            const BaseStatement& Statement = Statements[static_cast<std::size_t>(s)];
+            while (Insert < Out.size()) {
+                const std::optional<std::uint64_t> NamedFor =
+                    LabelsPlaced[Out[Insert].Label].NamedOffset;
+                if (!NamedFor || *NamedFor > Statement.Offset)
+                    break;
+                ++Insert;
+            }
             Item I;
             I.Line = LineNo;
             I.Implicit = true;
             I.Key = std::string(UnknownCommand);
-            TakeFrom(I, Statements[static_cast<std::size_t>(s)]);
+            TakeFrom(I, Statement);
             Out.insert(Out.begin() + static_cast<std::ptrdiff_t>(Insert++), std::move(I));
         }
     }
