@@ -47,7 +47,9 @@ class Passes {
                 Sections.push_back({i + 1, i + 1, true});
             SectionOf[i] = static_cast<std::uint32_t>(Sections.size() - 1);
             Section& S = Sections.back();
-            if (Raw[i].Offset == NoOffset || (i > S.Begin && Raw[i].Offset <= Raw[i - 1].Offset))
+            // The DEFINE line or separator that begins a section is not one of its lines.
+            if (i >= S.Begin &&
+                (Raw[i].Offset == NoOffset || (i > S.Begin && Raw[i].Offset <= Raw[i - 1].Offset)))
                 S.Rising = false;
             S.End = i + 1;
         }
