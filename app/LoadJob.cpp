@@ -126,7 +126,7 @@ std::shared_ptr<ShownListing> Decode(const LoadJob& Job) {
     } else if (Kit && IsTokenFile(*Kit)) {
         Lines = Detokenise(Bytes);
     } else if (Kit) {
-        ObjectListing Object = DecompileListing(Bytes, VariantNumber(VariantOf(*Kit)), Job.Tidy);
+        ObjectListing Object = DecodeObject(Bytes, VariantOf(*Kit), {.Tidy = Job.Tidy});
         if (!Object.NotTidied.empty())
             Fail(QStringLiteral("\"%1\": %2; untick Tidy Code to show it")
                      .arg(Job.Source.Path, QString::fromStdString(Object.NotTidied)));

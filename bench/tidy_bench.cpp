@@ -24,8 +24,8 @@ void Write(benchmark::State& State, const vo::VOByteArray& Data) {
     std::size_t Written = 0;
     for (auto _ : State) {
         Written = 0;
-        vo::WriteObjectListing(Data, vo::BaseVariant, {},
-                               [&Written](std::string_view Piece) { Written += Piece.size(); });
+        vo::DecodeObject(Data, vo::Variant::Base, {},
+                         [&Written](std::string_view Piece) { Written += Piece.size(); });
         benchmark::DoNotOptimize(Written);
     }
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) *

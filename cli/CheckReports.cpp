@@ -41,14 +41,14 @@ std::string DescribeRun(const check::Difference& D) {
 bool ReportFlow(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
     if (IsTokenFile(Kind))
         return true;
-    const std::uint8_t Variant = VariantNumber(VariantOf(Kind));
-    for (const ListingWarning& W : HandlersOutOfOrder(Data, Variant))
+    const Variant Of = VariantOf(Kind);
+    for (const ListingWarning& W : HandlersOutOfOrder(Data, Of))
         Out << Escaped(It.Shown) << ": " << W.Text << "\n";
-    if (const std::optional<std::string> Why = TidyRefused(Data, Variant)) {
+    if (const std::optional<std::string> Why = TidyRefused(Data, Of)) {
         Out << Escaped(It.Shown) << ": its tidied listing is not checked: " << *Why << "\n";
         return false;
     }
-    const ObjectFlow Flow = CheckObjectFlow(Data, Variant);
+    const ObjectFlow Flow = CheckObjectFlow(Data, Of);
     if (!Flow.Verdict.Kept()) {
         Out << Escaped(It.Shown)
             << ": its tidied listing does not keep the control flow of the code\n";

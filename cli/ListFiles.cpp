@@ -67,13 +67,12 @@ void ReportListingWarnings(std::string_view Name, const std::vector<ListingWarni
 // anything is written.
 void DecodeText(std::string_view Name, const VOByteArray& Data, FileKind Kind, const Options& Opts,
                 const TextSink& Write, std::ostream& Err) {
-    const std::uint8_t Variant = VariantNumber(VariantOf(Kind));
     if (IsTokenFile(Kind)) {
         DetokeniseText(Data, Write);
         return;
     }
     const ObjectListing Listed =
-        WriteObjectListing(Data, Variant, {.Tidy = !Opts.Raw, .Offsets = Opts.Offsets}, Write);
+        DecodeObject(Data, VariantOf(Kind), {.Tidy = !Opts.Raw, .Offsets = Opts.Offsets}, Write);
     if (!Listed.NotTidied.empty())
         throw FileError(Name, Listed.NotTidied);
     ReportListingWarnings(Name, Listed.Warnings, Err);

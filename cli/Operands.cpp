@@ -479,8 +479,8 @@ KnownFile LoadKnown(const Item& It, const Options& Opts, std::istream& In, Image
 
 std::size_t MemoryToDecode(const KnownFile& File, bool Tidied) {
     const bool Walked = Tidied && IsObjectFile(File.Kind);
-    return WorkingMemoryOf(
-        File.Data.size(), Walked ? ListingWalk(File.Data, VariantNumber(VariantOf(File.Kind))) : 0);
+    return WorkingMemoryOf(File.Data.size(),
+                           Walked ? ListingWalk(File.Data, VariantOf(File.Kind)) : 0);
 }
 
 NamedFile ReadNamedFile(const std::string& Arg, std::istream& In, std::ostream& Err) {

@@ -3,6 +3,8 @@
 // the name of the file it writes from the name of the file loaded.
 #pragma once
 
+#include "common/VOTypes.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -10,18 +12,6 @@
 #include <string_view>
 
 namespace vo {
-
-// The two machine variants. The decoders take them as numbers (0 and 1).
-enum class Variant : std::uint8_t { Base = 0, E = 1 };
-
-constexpr std::uint8_t VariantNumber(Variant V) {
-    return static_cast<std::uint8_t>(V);
-}
-
-// The variant the other side of a conversion belongs to.
-constexpr Variant OtherVariant(Variant V) {
-    return V == Variant::Base ? Variant::E : Variant::Base;
-}
 
 // "base variant" or "e variant".
 std::string_view Describe(Variant V);

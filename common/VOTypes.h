@@ -17,8 +17,24 @@ using Listing = std::vector<std::string>;
 // Both kinds of file begin with a 16-byte author field.
 inline constexpr std::size_t AuthorFieldSize = 16;
 
-// Machine variants, as the decoders receive them.
+// The two machine variants.
+enum class Variant : std::uint8_t { Base = 0, E = 1 };
+
+// The variants as numbers, as the specified decoders (Decompile, Convert)
+// receive them: 0 the base variant, any other number the e variant.
 inline constexpr std::uint8_t BaseVariant = 0;
 inline constexpr std::uint8_t EVariant = 1;
+
+constexpr std::uint8_t VariantNumber(Variant V) {
+    return static_cast<std::uint8_t>(V);
+}
+constexpr Variant VariantOfNumber(std::uint8_t Number) {
+    return Number == 0 ? Variant::Base : Variant::E;
+}
+
+// The variant the other side of a conversion belongs to.
+constexpr Variant OtherVariant(Variant V) {
+    return V == Variant::Base ? Variant::E : Variant::Base;
+}
 
 } // namespace vo

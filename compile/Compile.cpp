@@ -119,7 +119,8 @@ std::string_view KeyOf(std::string_view Text) {
 // Fills Read (in place: its statements point into its text).
 void ReadBase(const CompileBase& Base, BaseHandlers& Read) {
     const VOByteArray Data(Base.Data.begin(), Base.Data.end());
-    DecompileRawText(Data, Base.Variant, [&](std::string_view Piece) { Read.Text += Piece; });
+    DecodeObject(Data, VariantOfNumber(Base.Variant), {.Tidy = false},
+                 [&](std::string_view Piece) { Read.Text += Piece; });
     // The raw listing's lines: separators, DEFINE lines and statement lines
     // matter here; the keys are views into its text.
     int c = -1;

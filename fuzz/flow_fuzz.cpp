@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const vo::Listing Tidied = vo::Decompile(File, Variant, true);
     if (!vo::tidy::CheckControlFlow(Raw, Tidied).Kept())
         std::abort();
-    if (!vo::CheckObjectFlow(File, Variant).Verdict.Kept())
+    if (!vo::CheckObjectFlow(File, vo::VariantOfNumber(Variant)).Verdict.Kept())
         std::abort();
     return 0;
 }

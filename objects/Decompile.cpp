@@ -176,10 +176,11 @@ struct Walk {
     std::uint64_t Longest = 0;
 };
 
-Walk WalkOf(const VOByteArray& Data, std::uint8_t Variant) {
+Walk WalkOf(const VOByteArray& Data, Variant Of) {
     Walk W;
     for (int c = 0; c < CharacterCount; ++c)
-        if (const std::optional<CodeRange> Range = CodeRangeOf(Data, c, LoadBase(Variant));
+        if (const std::optional<CodeRange> Range =
+                CodeRangeOf(Data, c, LoadBase(VariantNumber(Of)));
             Range && Range->End >= Range->Start) {
             const auto Code = static_cast<std::uint64_t>(Range->End - Range->Start + 1);
             W.Total += Code;
@@ -254,12 +255,12 @@ struct RawSink {
     }
 };
 
-template <class Sink> void ListObject(const VOByteArray& Data, std::uint8_t Variant, Sink& Lines) {
+template <class Sink> void ListObject(const VOByteArray& Data, Variant Of, Sink& Lines) {
     const Bytes File(Data);
     Lines.Header("Author: " + AuthorName(File), Kind::Header);
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Lines, File, c);
-        AppendHandlerCode(Lines, File, c, LoadBase(Variant));
+        AppendHandlerCode(Lines, File, c, LoadBase(VariantNumber(Of)));
     }
 }
 
@@ -267,12 +268,12 @@ template <class Sink> void ListObject(const VOByteArray& Data, std::uint8_t Vari
 // most one line for each byte of code it walks, after at most 29 header
 // lines a character; most statement lines are about as long as a line of a
 // byte the decompiler cannot read ("XXXX: HH").
-void ReadObject(const VOByteArray& Data, std::uint8_t Variant, tidy::RawListing& Raw) {
+void ReadObject(const VOByteArray& Data, Variant Of, tidy::RawListing& Raw) {
     constexpr std::size_t HeaderLines = 1 + CharacterCount * 29;
-    const std::size_t Walk = ListingWalk(Data, Variant);
+    const std::size_t Walk = ListingWalk(Data, Of);
     Raw.Reserve(HeaderLines * 48 + Walk * 12, HeaderLines + Walk);
     RawSink Sink{Raw, {}};
-    ListObject(Data, Variant, Sink);
+    ListObject(Data, Of, Sink);
     Raw.ReadAll();
 }
 
@@ -323,16 +324,16 @@ std::int64_t RawOffset(std::string_view Line) {
 // The tidied listing of an object file handed to Use, and the warnings and
 // the handlers written with explicit jumps beside it; only why, when the
 // tidy step refuses the file.
-ObjectListing TidyObject(const VOByteArray& Data, std::uint8_t Variant,
+ObjectListing TidyObject(const VOByteArray& Data, Variant Of,
                          const std::function<void(const tidy::TidiedListing&)>& Use) {
     ObjectListing Out;
-    Out.Warnings = HandlersOutOfOrder(Data, Variant);
-    if (std::optional<std::string> Why = TidyRefused(Data, Variant)) {
+    Out.Warnings = HandlersOutOfOrder(Data, Of);
+    if (std::optional<std::string> Why = TidyRefused(Data, Of)) {
         Out.NotTidied = std::move(*Why);
         return Out;
     }
     tidy::RawListing Raw;
-    ReadObject(Data, Variant, Raw);
+    ReadObject(Data, Of, Raw);
     tidy::TidiedListing Tidied = tidy::TidyListing(Raw);
     Use(Tidied);
     Out.Explicit = std::move(Tidied.Explicit);
@@ -341,48 +342,42 @@ ObjectListing TidyObject(const VOByteArray& Data, std::uint8_t Variant,
     return Out;
 }
 
-} // namespace
-
-Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    if (!Tidy) {
-        ListingSink Sink;
-        ListObject(Data, Variant, Sink);
-        return std::move(Sink.Lines);
-    }
-    tidy::RawListing Raw;
-    ReadObject(Data, Variant, Raw);
-    return tidy::LinesOf(tidy::TidyListing(Raw));
-}
-
-std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    std::string Text;
-    WriteObjectListing(Data, Variant, {.Tidy = Tidy, .Offsets = false},
-                       [&Text](std::string_view Piece) { Text += Piece; });
-    return Text;
-}
-
-void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
-                      const std::function<void(std::string_view)>& Write) {
+// The raw listing handed to Write a character's lines at a time.
+void WriteRawListing(const VOByteArray& Data, Variant Of, const ListingWriter& Write) {
     const Bytes File(Data);
     TextSink Sink;
     Sink.Header("Author: " + AuthorName(File), Kind::Header);
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Sink, File, c);
-        AppendHandlerCode(Sink, File, c, LoadBase(Variant));
+        AppendHandlerCode(Sink, File, c, LoadBase(VariantNumber(Of)));
         Write(Sink.Text);
         Sink.Text.clear();
     }
 }
 
-std::uint64_t ListingWalk(const VOByteArray& Data, std::uint8_t Variant) {
-    return WalkOf(Data, Variant).Total;
+} // namespace
+
+Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
+    const vo::Variant Of = VariantOfNumber(Variant);
+    if (!Tidy) {
+        ListingSink Sink;
+        ListObject(Data, Of, Sink);
+        return std::move(Sink.Lines);
+    }
+    tidy::RawListing Raw;
+    ReadObject(Data, Of, Raw);
+    return tidy::LinesOf(tidy::TidyListing(Raw));
 }
 
-std::optional<std::string> TidyRefused(const VOByteArray& Data, std::uint8_t Variant) {
+std::uint64_t ListingWalk(const VOByteArray& Data, Variant Of) {
+    return WalkOf(Data, Of).Total;
+}
+
+std::optional<std::string> TidyRefused(const VOByteArray& Data, Variant Of) {
     constexpr std::size_t MachineAddresses = 64 * 1024;
     if (Data.size() <= MachineAddresses)
         return std::nullopt;
-    const Walk W = WalkOf(Data, Variant);
+    const Walk W = WalkOf(Data, Of);
     if (W.Total <= TidyWalkMost && W.Longest <= TidyHandlerWalkMost)
         return std::nullopt;
     return "too much code to tidy: its handlers walk " + std::to_string(W.Total) +
@@ -391,9 +386,9 @@ std::optional<std::string> TidyRefused(const VOByteArray& Data, std::uint8_t Var
            "file of 64 KiB, all the machine addresses, can hold); --raw lists it as it is";
 }
 
-std::vector<ListingWarning> HandlersOutOfOrder(const VOByteArray& Data, std::uint8_t Variant) {
+std::vector<ListingWarning> HandlersOutOfOrder(const VOByteArray& Data, Variant Of) {
     const Bytes File(Data);
-    const std::uint16_t Base = LoadBase(Variant);
+    const std::uint16_t Base = LoadBase(VariantNumber(Of));
     std::vector<std::optional<CodeRange>> Ranges;
     for (int c = 0; c < CharacterCount; ++c)
         Ranges.push_back(CodeRangeOf(File, c, Base));
@@ -431,13 +426,36 @@ std::vector<ListingWarning> HandlersOutOfOrder(const VOByteArray& Data, std::uin
     return Out;
 }
 
-ObjectListing WriteObjectListing(const VOByteArray& Data, std::uint8_t Variant,
-                                 WriteOptions Options,
-                                 const std::function<void(std::string_view)>& Write) {
-    ObjectListing Out;
-    Out.Warnings = HandlersOutOfOrder(Data, Variant);
+ObjectListing DecodeObject(const VOByteArray& Data, Variant Of, DecodeOptions Options,
+                           const ListingWriter& Write) {
+    if (!Write) {
+        if (!Options.Tidy) {
+            ObjectListing Out;
+            Out.Warnings = HandlersOutOfOrder(Data, Of);
+            ListingSink Sink;
+            ListObject(Data, Of, Sink);
+            Out.Lines = std::move(Sink.Lines);
+            Out.Offsets.reserve(Out.Lines.size());
+            for (const std::string& Line : Out.Lines)
+                Out.Offsets.push_back(RawOffset(Line));
+            return Out;
+        }
+        Listing Lines;
+        std::vector<std::int64_t> Offsets;
+        ObjectListing Out = TidyObject(Data, Of, [&](const tidy::TidiedListing& Tidied) {
+            Lines = tidy::LinesOf(Tidied);
+            Offsets.reserve(Lines.size());
+            for (const tidy::Line& L : Tidied.Lines())
+                Offsets.push_back(L.Offset);
+        });
+        Out.Lines = std::move(Lines);
+        Out.Offsets = std::move(Offsets);
+        return Out;
+    }
     if (!Options.Tidy) {
-        DecompileRawText(Data, Variant, [&](std::string_view Text) {
+        ObjectListing Out;
+        Out.Warnings = HandlersOutOfOrder(Data, Of);
+        WriteRawListing(Data, Of, [&](std::string_view Text) {
             if (!Options.Offsets)
                 return Write(Text);
             std::string Columned;
@@ -453,7 +471,7 @@ ObjectListing WriteObjectListing(const VOByteArray& Data, std::uint8_t Variant,
         });
         return Out;
     }
-    return TidyObject(Data, Variant, [&](const tidy::TidiedListing& Tidied) {
+    return TidyObject(Data, Of, [&](const tidy::TidiedListing& Tidied) {
         if (!Options.Offsets)
             return tidy::WriteLines(Tidied, Write);
         // The column goes before the indent: lines written one by one.
@@ -468,32 +486,9 @@ ObjectListing WriteObjectListing(const VOByteArray& Data, std::uint8_t Variant,
     });
 }
 
-ObjectListing DecompileListing(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
-    if (!Tidy) {
-        ObjectListing Out;
-        Out.Warnings = HandlersOutOfOrder(Data, Variant);
-        Out.Lines = Decompile(Data, Variant, false);
-        Out.Offsets.reserve(Out.Lines.size());
-        for (const std::string& Line : Out.Lines)
-            Out.Offsets.push_back(RawOffset(Line));
-        return Out;
-    }
-    Listing Lines;
-    std::vector<std::int64_t> Offsets;
-    ObjectListing Out = TidyObject(Data, Variant, [&](const tidy::TidiedListing& Tidied) {
-        Lines = tidy::LinesOf(Tidied);
-        Offsets.reserve(Lines.size());
-        for (const tidy::Line& L : Tidied.Lines())
-            Offsets.push_back(L.Offset);
-    });
-    Out.Lines = std::move(Lines);
-    Out.Offsets = std::move(Offsets);
-    return Out;
-}
-
-ObjectFlow CheckObjectFlow(const VOByteArray& Data, std::uint8_t Variant) {
+ObjectFlow CheckObjectFlow(const VOByteArray& Data, Variant Of) {
     tidy::RawListing Raw;
-    ReadObject(Data, Variant, Raw);
+    ReadObject(Data, Of, Raw);
     tidy::TidiedListing Tidied = tidy::TidyListing(Raw);
     ObjectFlow Flow;
     Flow.Verdict = tidy::CheckControlFlow(Raw, tidy::ShownLines(Tidied.Lines()));

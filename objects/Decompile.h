@@ -18,20 +18,10 @@ namespace vo {
 // Accepts any bytes.
 Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy);
 
-// The same listing as one text, every line ended by a line feed (empty when
-// the tidy step refuses the file).
-std::string DecompileText(const VOByteArray& Data, std::uint8_t Variant, bool Tidy);
-
-// The raw listing handed to Write a character's lines at a time, every line
-// ended by a line feed: the listing of a file whose handlers overlap can be
-// many times its size.
-void DecompileRawText(const VOByteArray& Data, std::uint8_t Variant,
-                      const std::function<void(std::string_view)>& Write);
-
 // How many bytes of code the listing walks: the sum of the characters' code
 // ranges. A file the kit makes walks each byte of its code at most once;
 // handlers that overlap walk some bytes again, and the listing repeats them.
-std::uint64_t ListingWalk(const VOByteArray& Data, std::uint8_t Variant);
+std::uint64_t ListingWalk(const VOByteArray& Data, Variant Of);
 
 // The most code the tidy step takes from a file larger than the machine
 // addresses (64 KiB): what the handlers of a 64 KiB file can walk at most,
@@ -41,7 +31,7 @@ inline constexpr std::uint64_t TidyWalkMost = 32 * TidyHandlerWalkMost;
 
 // Why the tidy step refuses a file: larger than 64 KiB, and walking more
 // code than those bounds. Nothing for any other file.
-std::optional<std::string> TidyRefused(const VOByteArray& Data, std::uint8_t Variant);
+std::optional<std::string> TidyRefused(const VOByteArray& Data, Variant Of);
 
 // The offset of a listing line that came from no statement: header, label,
 // ELSE, ENDIF and layout lines.
@@ -66,9 +56,10 @@ struct ListingWarning {
 
 // The characters whose code is listed under another: their ACTION addresses
 // do not rise in character order. Empty for a file the kit makes.
-std::vector<ListingWarning> HandlersOutOfOrder(const VOByteArray& Data, std::uint8_t Variant);
+std::vector<ListingWarning> HandlersOutOfOrder(const VOByteArray& Data, Variant Of);
 
-// An object file's listing with the file offset of every line.
+// An object file decoded: its listing with the file offset of every line,
+// and what a reader should know beside it.
 struct ObjectListing {
     Listing Lines;
     // One for each line: the offset of the statement the line came from, or
@@ -82,20 +73,30 @@ struct ObjectListing {
     std::string NotTidied;
 };
 
-// The listing with offsets and warnings; with Tidy, tidied.
-ObjectListing DecompileListing(const VOByteArray& Data, std::uint8_t Variant, bool Tidy);
-
-// The same listing handed to Write a piece at a time, every line ended by a
-// line feed and, with Offsets, begun by its offset column: the offset in at
-// least four hexadecimal digits and a blank, or blanks where the line has
-// none. Lines is left empty.
-struct WriteOptions {
+struct DecodeOptions {
+    // Rebuild the listing into blocks and lay it out; the raw listing
+    // without.
     bool Tidy = true;
+    // With a writer: begin each line with its offset column, the offset in
+    // at least four hexadecimal digits and a blank, or five blanks where the
+    // line has none.
     bool Offsets = false;
 };
-ObjectListing WriteObjectListing(const VOByteArray& Data, std::uint8_t Variant,
-                                 WriteOptions Options,
-                                 const std::function<void(std::string_view)>& Write);
+
+// Where a decoded listing goes a piece at a time: every line ended by a line
+// feed.
+using ListingWriter = std::function<void(std::string_view)>;
+
+// The one way into the object decoder besides Decompile: the listing of an
+// object file of the given variant, with the warnings and the handlers
+// written with explicit jumps. Without Write, the lines and their offsets
+// are kept in the result. With Write, they are handed to it a piece at a
+// time as the text vo writes, and Lines and Offsets stay empty: the raw
+// listing a character at a time (the listing of a file whose handlers
+// overlap can be many times its size), the tidied one in batches. Accepts
+// any bytes.
+ObjectListing DecodeObject(const VOByteArray& Data, Variant Of, DecodeOptions Options = {},
+                           const ListingWriter& Write = nullptr);
 
 // The control flow of an object file's tidied listing: the check of the
 // listing the tidy step gives, as it reads, against the raw listing, and the
@@ -105,6 +106,6 @@ struct ObjectFlow {
     tidy::FlowVerdict Verdict;
     std::vector<tidy::FlowParting> Explicit;
 };
-ObjectFlow CheckObjectFlow(const VOByteArray& Data, std::uint8_t Variant);
+ObjectFlow CheckObjectFlow(const VOByteArray& Data, Variant Of);
 
 } // namespace vo

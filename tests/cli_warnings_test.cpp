@@ -42,7 +42,10 @@ VOByteArray ObjectFile(std::uint8_t Variant, std::size_t Size = 400) {
 using CliWarnings = ScratchFolderTest;
 
 std::string Listed(const VOByteArray& Data, std::uint8_t Variant) {
-    return DecompileText(Data, Variant, true);
+    std::string Text;
+    DecodeObject(Data, VariantOfNumber(Variant), {},
+                 [&Text](std::string_view Piece) { Text += Piece; });
+    return Text;
 }
 
 TEST_F(CliWarnings, AnObjectFileUnlikeItsKindIsListedAfterAWarning) {

@@ -39,7 +39,10 @@ TEST(GoldenListings, GeneratedFilesListAsTheirGoldenListings) {
         std::string Text;
         for (const std::string& Line : Golden)
             Text.append(Line).push_back('\n');
-        EXPECT_EQ(DecompileText(Input.Bytes(), Input.Variant, Input.Tidy), Text);
+        std::string Written;
+        DecodeObject(Input.Bytes(), VariantOfNumber(Input.Variant), {.Tidy = Input.Tidy},
+                     [&Written](std::string_view Piece) { Written += Piece; });
+        EXPECT_EQ(Written, Text);
     }
 }
 

@@ -332,13 +332,13 @@ TEST(Decompile, WritesTheSameListingAPieceAtATime) {
             for (const std::string& Line : Decompile(Data, BaseVariant, Tidy))
                 Joined += Line + "\n";
             std::string Written;
-            WriteObjectListing(Data, BaseVariant, {.Tidy = Tidy, .Offsets = false},
-                               [&](std::string_view Piece) { Written += Piece; });
+            DecodeObject(Data, Variant::Base, {.Tidy = Tidy, .Offsets = false},
+                         [&](std::string_view Piece) { Written += Piece; });
             EXPECT_EQ(Written, Joined);
         }
         // The raw listing handed on a character at a time.
         int Pieces = 0;
-        DecompileRawText(Data, BaseVariant, [&](std::string_view) { ++Pieces; });
+        DecodeObject(Data, Variant::Base, {.Tidy = false}, [&](std::string_view) { ++Pieces; });
         EXPECT_EQ(Pieces, 32);
     }
 }
@@ -351,7 +351,7 @@ TEST(Decompile, KeepsTheOffsetOfEveryLine) {
                           .Action(0, 240)
                           .Code({0x20, 0xCB, 0x18, 0xD0, 0x02, 0xE6, 0x10, 0x60})
                           .Bytes();
-    const ObjectListing Tidied = DecompileListing(Data, BaseVariant, true);
+    const ObjectListing Tidied = DecodeObject(Data, Variant::Base, {.Tidy = true});
     ASSERT_EQ(Tidied.Lines.size(), Tidied.Offsets.size());
     const auto OffsetOf = [](const ObjectListing& L, std::string_view Line) {
         const auto At = std::find(L.Lines.begin(), L.Lines.end(), Line);
@@ -362,13 +362,13 @@ TEST(Decompile, KeepsTheOffsetOfEveryLine) {
     EXPECT_EQ(OffsetOf(Tidied, "  ENDIF"), NoOffset);
     EXPECT_EQ(OffsetOf(Tidied, "  END"), 0xF7);
     EXPECT_EQ(OffsetOf(Tidied, "DEFINE ACTION"), NoOffset);
-    const ObjectListing Raw = DecompileListing(Data, BaseVariant, false);
+    const ObjectListing Raw = DecodeObject(Data, Variant::Base, {.Tidy = false});
     EXPECT_EQ(OffsetOf(Raw, "00F0: IF NOT KEY GOTO 0x00F7"), 0xF0);
     EXPECT_EQ(OffsetOf(Raw, "NAME Character0"), NoOffset);
 
     std::string Written;
-    WriteObjectListing(Data, BaseVariant, {.Tidy = true, .Offsets = true},
-                       [&](std::string_view Piece) { Written += Piece; });
+    DecodeObject(Data, Variant::Base, {.Tidy = true, .Offsets = true},
+                 [&](std::string_view Piece) { Written += Piece; });
     EXPECT_NE(Written.find("\n00F0   IF KEY\n00F5     KILLVARDEK\n       ENDIF\n00F7   END\n"),
               std::string::npos)
         << Written;
@@ -379,24 +379,24 @@ TEST(Decompile, KeepsTheOffsetOfEveryLine) {
 // one only while its handlers walk no more code than such a file can.
 TEST(Decompile, TidiesEveryFileTheMachineCanAddress) {
     const VOByteArray Dense = tools::MakeDenseObject(16 * 1024, BaseVariant);
-    EXPECT_LE(ListingWalk(Dense, BaseVariant), Dense.size() - 240);
-    EXPECT_EQ(TidyRefused(Dense, BaseVariant), std::nullopt);
+    EXPECT_LE(ListingWalk(Dense, Variant::Base), Dense.size() - 240);
+    EXPECT_EQ(TidyRefused(Dense, Variant::Base), std::nullopt);
 
     // Handlers that share code walk it once for each.
     const VOByteArray Far = tools::MakeSharedHitsObject(4000, BaseVariant);
-    EXPECT_EQ(ListingWalk(Far, BaseVariant), 32u * 4000);
-    EXPECT_EQ(TidyRefused(Far, BaseVariant), std::nullopt);
+    EXPECT_EQ(ListingWalk(Far, Variant::Base), 32u * 4000);
+    EXPECT_EQ(TidyRefused(Far, Variant::Base), std::nullopt);
     const Listing Tidied = Decompile(Far, BaseVariant, true);
     EXPECT_EQ(std::count(Tidied.begin(), Tidied.end(), "DEFINE HITS"), 32);
     EXPECT_EQ(std::count(Tidied.begin(), Tidied.end(), "  END"), 32 * 4000);
 
     // Past 64 KiB, a handler of more than 64 KiB of code is too much.
     const VOByteArray Big = tools::MakeSharedHitsObject(70 * 1024, BaseVariant);
-    const std::optional<std::string> Why = TidyRefused(Big, BaseVariant);
+    const std::optional<std::string> Why = TidyRefused(Big, Variant::Base);
     ASSERT_TRUE(Why);
     EXPECT_THAT(*Why, ::testing::HasSubstr("64 KiB in one handler and 2 MiB in all"));
     EXPECT_THAT(*Why, ::testing::HasSubstr("--raw"));
-    const ObjectListing Refused = DecompileListing(Big, BaseVariant, true);
+    const ObjectListing Refused = DecodeObject(Big, Variant::Base, {.Tidy = true});
     EXPECT_EQ(Refused.NotTidied, *Why);
     EXPECT_TRUE(Refused.Lines.empty());
 }
@@ -412,7 +412,7 @@ TEST(Decompile, NamesHandlersListedUnderAnotherCharacter) {
                           .Bytes();
     // Character0 lists up to Character1's code, Character2's start among it;
     // Character1 lists nothing, since Character2 begins before it.
-    const std::vector<ListingWarning> Warnings = HandlersOutOfOrder(Data, BaseVariant);
+    const std::vector<ListingWarning> Warnings = HandlersOutOfOrder(Data, Variant::Base);
     ASSERT_EQ(Warnings.size(), 2u);
     EXPECT_EQ(Warnings[0].What, ListingWarning::Kind::HandlerOutOfOrder);
     EXPECT_EQ(Warnings[0].Offset, 246);
@@ -421,8 +421,9 @@ TEST(Decompile, NamesHandlersListedUnderAnotherCharacter) {
               "Character1: the ACTION addresses do not rise in character order");
     EXPECT_EQ(Warnings[1].Text, "the code of Character2, from 0x00F3, is listed under Character0 "
                                 "as well as under Character2");
-    EXPECT_EQ(DecompileListing(Data, BaseVariant, true).Warnings.size(), 2u);
-    EXPECT_TRUE(HandlersOutOfOrder(tools::MakeDenseObject(4096, BaseVariant), BaseVariant).empty());
+    EXPECT_EQ(DecodeObject(Data, Variant::Base, {.Tidy = true}).Warnings.size(), 2u);
+    EXPECT_TRUE(
+        HandlersOutOfOrder(tools::MakeDenseObject(4096, BaseVariant), Variant::Base).empty());
 }
 
 } // namespace

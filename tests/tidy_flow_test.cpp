@@ -77,7 +77,7 @@ TEST(TidyFlow, AJumpToAPlaceNoLineHoldsGetsNoLabelLine) {
     // the end, END.
     for (const std::uint8_t Byte : {0x4C, 0xB5, 0x5B, 0x20, 0x10, 0x5B, 0x4C, 0x00, 0x70, 0x60})
         Data.push_back(Byte);
-    const ObjectListing Listed = DecompileListing(Data, BaseVariant, true);
+    const ObjectListing Listed = DecodeObject(Data, Variant::Base, {.Tidy = true});
     std::vector<std::string> Texts;
     for (const ListingWarning& W : Listed.Warnings)
         Texts.push_back(W.Text);
@@ -141,7 +141,7 @@ TEST(TidyFlow, AnyObjectFileKeepsItsFlowWithExplicitJumps) {
         const Listing Tidied = Decompile(Data, Variant, true);
         const tidy::FlowVerdict Verdict = tidy::CheckControlFlow(Raw, Tidied);
         ASSERT_TRUE(Verdict.Kept()) << "file " << k << ": " << FirstParting(Verdict);
-        ASSERT_TRUE(CheckObjectFlow(Data, Variant).Verdict.Kept()) << "file " << k;
+        ASSERT_TRUE(CheckObjectFlow(Data, VariantOfNumber(Variant)).Verdict.Kept()) << "file " << k;
     }
     for (const std::uint8_t Variant : {BaseVariant, EVariant}) {
         const VOByteArray Dense = tools::MakeDenseObject(16 * 1024, Variant, 5);

@@ -50,7 +50,8 @@ TEST(TidyRecords, RecordsFromTheBytesTidyAsTheRawListingsText) {
         SCOPED_TRACE(In.Name);
         Listing FromText = Decompile(In.Bytes, In.Variant, false);
         const tidy::TidyReport Report = tidy::TidyListing(FromText);
-        const ObjectListing FromRecords = DecompileListing(In.Bytes, In.Variant, true);
+        const ObjectListing FromRecords =
+            DecodeObject(In.Bytes, VariantOfNumber(In.Variant), {.Tidy = true});
         EXPECT_EQ(FromRecords.Lines, FromText);
         EXPECT_EQ(Described(FromRecords.Explicit), Described(Report.Explicit));
         std::vector<std::int64_t> Outside;

@@ -169,7 +169,9 @@ TEST(TokeniseFindings, ListingsOfTheKitsFilesHaveNone) {
         const std::uint8_t Variant = Seed % 2 == 0 ? BaseVariant : EVariant;
         const VOByteArray Object =
             Seed == 1 ? tools::MakeSampleGame(Variant) : tools::MakeCompiledGame(Variant, Seed);
-        const std::string Text = DecompileText(Object, Variant, true);
+        std::string Text;
+        DecodeObject(Object, VariantOfNumber(Variant), {},
+                     [&Text](std::string_view Piece) { Text += Piece; });
         for (const TokeniseFinding& F : FindTokeniseLosses(Text)) {
             // The pound sign that marks a colour is outside ASCII, and the
             // last character's section has no separator line after it.

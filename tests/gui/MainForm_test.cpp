@@ -792,7 +792,7 @@ class MainFormTest : public QObject {
         for (const std::size_t Size : {std::size_t{600}, std::size_t{32768}}) {
             const VOByteArray Bytes = tools::MakeDamagedObject(Size, BaseVariant);
             const std::vector<ListingWarning> Warnings =
-                DecompileListing(Bytes, BaseVariant, true).Warnings;
+                DecodeObject(Bytes, Variant::Base, {.Tidy = true}).Warnings;
             QVERIFY(!Warnings.empty());
             const QString Path = Place(QString("warnings/O.DAMAGED%1").arg(Size), Bytes);
             DrivenForm Driven;

@@ -236,7 +236,7 @@ class NavigationTest : public QObject {
         DropFiles(&Form, {Dir.filePath("status/eO.GAME")});
         QCOMPARE(Form.Status().Tidy, QStringLiteral("Tidy off"));
         QVERIFY(Form.DisplayLines() ==
-                DecompileListing(ObjectFile(EVariant), EVariant, false).Lines);
+                DecodeObject(ObjectFile(EVariant), Variant::E, {.Tidy = false}).Lines);
     }
 
     // Recent files and the open dialog's folder outlive the window.

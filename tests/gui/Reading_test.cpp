@@ -385,8 +385,9 @@ class ReadingTest : public QObject {
         // Each offset shows once, in the margin: the line's text goes on
         // without it, and the listing saved has it as decompiled.
         const Listing Lines = Form.DisplayLines();
-        QVERIFY(Lines ==
-                DecompileListing(tools::MakeSampleGame(BaseVariant), BaseVariant, false).Lines);
+        QVERIFY(
+            Lines ==
+            DecodeObject(tools::MakeSampleGame(BaseVariant), Variant::Base, {.Tidy = false}).Lines);
         int Statements = 0;
         QTextBlock Block = Editor->document()->firstBlock();
         for (std::size_t i = 0; i < Lines.size(); ++i, Block = Block.next()) {
