@@ -88,8 +88,8 @@ std::string WhyUntold(std::size_t Offset, const std::vector<Listed>& Listing, bo
 bool KitLaidOut(const VOByteArray& Data, std::uint8_t Variant) {
     // The code must fit below the top of the machine's addresses.
     if (Data.size() <= ObjectHeaderSize || Data.size() + LoadBase(Variant) > 0x10000 ||
-        ListingWalk(Data, Variant) != Data.size() - ObjectHeaderSize ||
-        !HandlersOutOfOrder(Data, Variant).empty())
+        ListingWalk(Data, VariantOfNumber(Variant)) != Data.size() - ObjectHeaderSize ||
+        !HandlersOutOfOrder(Data, VariantOfNumber(Variant)).empty())
         return false;
     const std::vector<Listed> Listing = Statements(Data, Variant);
     std::size_t Next = ObjectHeaderSize;
@@ -119,7 +119,7 @@ bool KitLaidOut(const VOByteArray& Data, std::uint8_t Variant) {
 
 CompileBackVerdict CheckCompileBack(const VOByteArray& Data, std::uint8_t Variant) {
     CompileBackVerdict Verdict;
-    Verdict.Tidied = !TidyRefused(Data, Variant).has_value();
+    Verdict.Tidied = !TidyRefused(Data, VariantOfNumber(Variant)).has_value();
     const Listing Lines = Decompile(Data, Variant, Verdict.Tidied);
     const CompileResult Result = CompileListing(Lines, Variant, CompileBase{Data, Variant});
     if (!Result.Ok()) {

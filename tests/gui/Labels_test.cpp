@@ -152,7 +152,7 @@ class LabelsTest : public QObject {
     // compile is marked and listed, and nothing is written.
     void saveObjectFileOfAListing() {
         Listing Lines =
-            DecompileListing(tools::MakeSampleGame(BaseVariant), BaseVariant, true).Lines;
+            DecodeObject(tools::MakeSampleGame(BaseVariant), Variant::Base, {.Tidy = true}).Lines;
         const QString Path =
             PlaceFile(Dir, "listing/O.GAME.txt", TextBytes(WriteListingText(Lines)));
         DrivenForm Driven;
