@@ -17,7 +17,7 @@ namespace {
 void CheckFile(const vo::VOByteArray& File, std::uint8_t Variant) {
     const bool LaidOut = vo::check::KitLaidOut(File, Variant);
     for (const bool Tidy : {false, true}) {
-        if (Tidy && vo::TidyRefused(File, Variant))
+        if (Tidy && vo::TidyRefused(File, vo::VariantOfNumber(Variant)))
             continue;
         const vo::Listing Lines = vo::Decompile(File, Variant, Tidy);
         const vo::CompileResult Based =
