@@ -127,9 +127,10 @@ std::shared_ptr<ShownListing> Decode(const LoadJob& Job) {
         Lines = Detokenise(Bytes);
     } else if (Kit) {
         ObjectListing Object = DecodeObject(Bytes, VariantOf(*Kit), {.Tidy = Job.Tidy});
-        if (!Object.NotTidied.empty())
-            Fail(QStringLiteral("\"%1\": %2; untick Tidy Code to show it")
-                     .arg(Job.Source.Path, QString::fromStdString(Object.NotTidied)));
+        if (!Object.Refused.empty())
+            Fail((Job.Tidy ? QStringLiteral("\"%1\": %2; untick Tidy Code to show it")
+                           : QStringLiteral("\"%1\": %2"))
+                     .arg(Job.Source.Path, QString::fromStdString(Object.Refused)));
         Lines = std::move(Object.Lines);
         Offsets = std::move(Object.Offsets);
         Shown->Warnings = std::move(Object.Warnings);

@@ -73,8 +73,8 @@ void DecodeText(std::string_view Name, const VOByteArray& Data, FileKind Kind, c
     }
     const ObjectListing Listed =
         DecodeObject(Data, VariantOf(Kind), {.Tidy = !Opts.Raw, .Offsets = Opts.Offsets}, Write);
-    if (!Listed.NotTidied.empty())
-        throw FileError(Name, Listed.NotTidied);
+    if (!Listed.Refused.empty())
+        throw FileError(Name, Listed.Refused);
     ReportListingWarnings(Name, Listed.Warnings, Err);
 }
 

@@ -329,7 +329,7 @@ ObjectListing TidyObject(const VOByteArray& Data, Variant Of,
     ObjectListing Out;
     Out.Warnings = HandlersOutOfOrder(Data, Of);
     if (std::optional<std::string> Why = TidyRefused(Data, Of)) {
-        Out.NotTidied = std::move(*Why);
+        Out.Refused = std::move(*Why);
         return Out;
     }
     tidy::RawListing Raw;
@@ -383,7 +383,22 @@ std::optional<std::string> TidyRefused(const VOByteArray& Data, Variant Of) {
     return "too much code to tidy: its handlers walk " + std::to_string(W.Total) +
            " bytes of code, the longest " + std::to_string(W.Longest) +
            ", where the tidy step takes at most 64 KiB in one handler and 2 MiB in all (what a "
-           "file of 64 KiB, all the machine addresses, can hold); --raw lists it as it is";
+           "file of 64 KiB, all the machine addresses, can hold)" +
+           (W.Total <= RawWalkMost(Data.size()) ? "; --raw lists it as it is" : "");
+}
+
+std::uint64_t RawWalkMost(std::size_t FileSize) {
+    return std::max<std::uint64_t>(FileSize, RawWalkAtLeast);
+}
+
+std::optional<std::string> RawRefused(const VOByteArray& Data, Variant Of) {
+    const std::uint64_t Walked = ListingWalk(Data, Of);
+    if (Walked <= RawWalkMost(Data.size()))
+        return std::nullopt;
+    return "too much code to list: its handlers walk " + std::to_string(Walked) +
+           " bytes of code, where a listing walks at most " +
+           std::to_string(RawWalkMost(Data.size())) +
+           " (the file's size, or 64 MiB): they list the same code over and over";
 }
 
 std::vector<ListingWarning> HandlersOutOfOrder(const VOByteArray& Data, Variant Of) {
@@ -428,6 +443,14 @@ std::vector<ListingWarning> HandlersOutOfOrder(const VOByteArray& Data, Variant 
 
 ObjectListing DecodeObject(const VOByteArray& Data, Variant Of, DecodeOptions Options,
                            const ListingWriter& Write) {
+    if (!Options.Tidy) {
+        if (std::optional<std::string> Why = RawRefused(Data, Of)) {
+            ObjectListing Out;
+            Out.Warnings = HandlersOutOfOrder(Data, Of);
+            Out.Refused = std::move(*Why);
+            return Out;
+        }
+    }
     if (!Write) {
         if (!Options.Tidy) {
             ObjectListing Out;

@@ -33,6 +33,19 @@ inline constexpr std::uint64_t TidyWalkMost = 32 * TidyHandlerWalkMost;
 // code than those bounds. Nothing for any other file.
 std::optional<std::string> TidyRefused(const VOByteArray& Data, Variant Of);
 
+// The most code the raw listing walks: as much as the file holds, each byte
+// once, or 64 MiB (some 700 MB of text, 32 times what the handlers of a
+// 64 KiB file can walk), whichever is more. Handlers that overlap further
+// list the same code over and over: a 16 MiB file whose 32 handlers all list
+// the same code would walk 512 MiB, some 6 GB of text.
+inline constexpr std::uint64_t RawWalkAtLeast = 64 * 1024 * 1024;
+std::uint64_t RawWalkMost(std::size_t FileSize);
+
+// Why the raw listing refuses a file: its handlers walk more code than
+// RawWalkMost. Nothing for any other file; every file up to 64 KiB is
+// listed.
+std::optional<std::string> RawRefused(const VOByteArray& Data, Variant Of);
+
 // The offset of a listing line that came from no statement: header, label,
 // ELSE, ENDIF and layout lines.
 inline constexpr std::int64_t NoOffset = -1;
@@ -68,9 +81,9 @@ struct ObjectListing {
     std::vector<ListingWarning> Warnings;
     // The handlers the tidy step wrote with explicit jumps, and why.
     std::vector<tidy::FlowParting> Explicit;
-    // Why tidying was refused although it was asked for (TidyRefused): then
-    // there are no lines. Empty otherwise.
-    std::string NotTidied;
+    // Why the listing was refused (TidyRefused, or RawRefused for a raw
+    // listing): then there are no lines. Empty otherwise.
+    std::string Refused;
 };
 
 struct DecodeOptions {

@@ -397,8 +397,33 @@ TEST(Decompile, TidiesEveryFileTheMachineCanAddress) {
     EXPECT_THAT(*Why, ::testing::HasSubstr("64 KiB in one handler and 2 MiB in all"));
     EXPECT_THAT(*Why, ::testing::HasSubstr("--raw"));
     const ObjectListing Refused = DecodeObject(Big, Variant::Base, {.Tidy = true});
-    EXPECT_EQ(Refused.NotTidied, *Why);
+    EXPECT_EQ(Refused.Refused, *Why);
     EXPECT_TRUE(Refused.Lines.empty());
+}
+
+// The raw listing walks each byte of the file once, or 64 MiB of code,
+// whichever is more; past that it is refused before anything is written.
+TEST(Decompile, RawListingWalksAtMostItsBound) {
+    // 32 handlers over 2 MiB of code each: 64 MiB, listed.
+    const VOByteArray AtBound = tools::MakeSharedHitsObject(2 * 1024 * 1024, BaseVariant);
+    EXPECT_EQ(ListingWalk(AtBound, Variant::Base), RawWalkAtLeast);
+    EXPECT_EQ(RawRefused(AtBound, Variant::Base), std::nullopt);
+    EXPECT_THAT(*TidyRefused(AtBound, Variant::Base), ::testing::HasSubstr("--raw lists it"));
+
+    // One byte more in each: refused, and nothing written.
+    const VOByteArray Past = tools::MakeSharedHitsObject(2 * 1024 * 1024 + 1, BaseVariant);
+    const std::optional<std::string> Why = RawRefused(Past, Variant::Base);
+    ASSERT_TRUE(Why);
+    EXPECT_THAT(*Why, ::testing::HasSubstr("walk 67108896 bytes of code, where a listing walks "
+                                           "at most 67108864"));
+    EXPECT_THAT(*TidyRefused(Past, Variant::Base), ::testing::Not(::testing::HasSubstr("--raw")));
+    std::size_t Written = 0;
+    const ObjectListing Refused =
+        DecodeObject(Past, Variant::Base, {.Tidy = false},
+                     [&](std::string_view Piece) { Written += Piece.size(); });
+    EXPECT_EQ(Refused.Refused, *Why);
+    EXPECT_EQ(Written, 0u);
+    EXPECT_EQ(DecodeObject(Past, Variant::Base, {.Tidy = false}).Refused, *Why);
 }
 
 // Characters whose ACTION addresses do not rise: the code of one is listed
