@@ -725,18 +725,40 @@ class Compiler {
                 Code.push_back(k);
         const std::size_t n = Code.size(), m = Statements.size();
         std::vector<std::ptrdiff_t> Match(n, -1); // base statement of each code item
-        std::size_t Head = 0;
-        while (Head < n && Head < m && Items[Code[Head]].Key == Statements[Head].Key) {
-            Match[Head] = static_cast<std::ptrdiff_t>(Head);
-            ++Head;
+        // The runs that agree at the start and at the end, stepping over
+        // the loads put before tests and the base's UNKNOWN COMMAND lines
+        // that a tidied listing leaves out; the longest common run of keys
+        // between them.
+        const auto Skips = [&](std::size_t i, std::size_t j) {
+            if (Items[Code[i]].Implicit)
+                return 1;
+            if (!Raw && Statements[j].Key == UnknownCommand)
+                return 2;
+            return 0;
+        };
+        std::size_t HeadI = 0, HeadJ = 0;
+        while (HeadI < n && HeadJ < m) {
+            if (Items[Code[HeadI]].Key == Statements[HeadJ].Key) {
+                Match[HeadI++] = static_cast<std::ptrdiff_t>(HeadJ++);
+                continue;
+            }
+            const int Skip = Skips(HeadI, HeadJ);
+            if (Skip == 0)
+                break;
+            (Skip == 1 ? HeadI : HeadJ) += 1;
         }
-        std::size_t Tail = 0;
-        while (Tail < n - Head && Tail < m - Head &&
-               Items[Code[n - 1 - Tail]].Key == Statements[m - 1 - Tail].Key) {
-            Match[n - 1 - Tail] = static_cast<std::ptrdiff_t>(m - 1 - Tail);
-            ++Tail;
+        std::size_t TailI = n, TailJ = m; // the first of each tail
+        while (TailI > HeadI && TailJ > HeadJ) {
+            if (Items[Code[TailI - 1]].Key == Statements[TailJ - 1].Key) {
+                Match[--TailI] = static_cast<std::ptrdiff_t>(--TailJ);
+                continue;
+            }
+            const int Skip = Skips(TailI - 1, TailJ - 1);
+            if (Skip == 0)
+                break;
+            (Skip == 1 ? TailI : TailJ) -= 1;
         }
-        const std::size_t a = n - Head - Tail, b = m - Head - Tail;
+        const std::size_t a = TailI - HeadI, b = TailJ - HeadJ;
         if (a > 0 && b > 0 && a * b <= 4'000'000) {
             std::vector<std::uint32_t> Table((a + 1) * (b + 1), 0);
             auto T = [&](std::size_t i, std::size_t j) -> std::uint32_t& {
@@ -745,8 +767,8 @@ class Compiler {
             // A load the tidied listing does not show is placed by its test
             // below, not by the run.
             const auto Same = [&](std::size_t i, std::size_t j) {
-                const Item& I = Items[Code[Head + i]];
-                return !I.Implicit && I.Key == Statements[Head + j].Key;
+                const Item& I = Items[Code[HeadI + i]];
+                return !I.Implicit && I.Key == Statements[HeadJ + j].Key;
             };
             for (std::size_t i = a; i-- > 0;)
                 for (std::size_t j = b; j-- > 0;)
@@ -754,7 +776,7 @@ class Compiler {
             std::size_t i = 0, j = 0;
             while (i < a && j < b) {
                 if (Same(i, j)) {
-                    Match[Head + i] = static_cast<std::ptrdiff_t>(Head + j);
+                    Match[HeadI + i] = static_cast<std::ptrdiff_t>(HeadJ + j);
                     ++i, ++j;
                 } else if (T(i + 1, j) >= T(i, j + 1)) {
                     ++i;
