@@ -9,6 +9,7 @@
 #include "objects/Decompile.h"
 #include "objects/ObjectFile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         CheckFile(Bytes, Variant);
         if (Size == 0 || Size + vo::ObjectHeaderSize + vo::LoadBase(Variant) > 0x10000)
             continue;
-        vo::VOByteArray Handler(vo::ObjectHeaderSize, 0);
-        Handler.insert(Handler.end(), Bytes.begin(), Bytes.end());
+        vo::VOByteArray Handler(vo::ObjectHeaderSize + Size, 0);
+        std::copy(Bytes.begin(), Bytes.end(),
+                  Handler.begin() + static_cast<std::ptrdiff_t>(vo::ObjectHeaderSize));
         vo::SetHandlerAddress(Handler, vo::HandlerTable::Action, 0,
                               vo::CodeStartAddress(Variant));
         CheckFile(Handler, Variant);

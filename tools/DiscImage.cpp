@@ -101,7 +101,7 @@ VOByteArray MakeDiscImage(const std::vector<DiscFile>& Files, const DiscOptions&
     return Image;
 }
 
-VOByteArray MakeMmbFile(const std::vector<MmbDiscSpec>& Discs, const std::vector<int>& StartDiscs) {
+VOByteArray MakeMmbFile(const std::vector<MmbDiscMade>& Discs, const std::vector<int>& StartDiscs) {
     constexpr std::size_t IndexSize = 8192;
     constexpr std::size_t DiscSize = 204800;
     VOByteArray File(IndexSize + Discs.size() * DiscSize, 0);
@@ -115,13 +115,13 @@ VOByteArray MakeMmbFile(const std::vector<MmbDiscSpec>& Discs, const std::vector
             File[Record + 15] = 0xF0;
             continue;
         }
-        const MmbDiscSpec& Spec = Discs[Disc];
-        for (std::size_t i = 0; i < 12 && i < Spec.Title.size(); ++i)
-            File[Record + i] = static_cast<std::uint8_t>(Spec.Title[i]);
-        File[Record + 15] = Spec.State;
-        std::copy(Spec.Image.begin(),
-                  Spec.Image.begin() +
-                      static_cast<std::ptrdiff_t>(std::min(Spec.Image.size(), DiscSize)),
+        const MmbDiscMade& Made = Discs[Disc];
+        for (std::size_t i = 0; i < 12 && i < Made.Title.size(); ++i)
+            File[Record + i] = static_cast<std::uint8_t>(Made.Title[i]);
+        File[Record + 15] = Made.State;
+        std::copy(Made.Image.begin(),
+                  Made.Image.begin() +
+                      static_cast<std::ptrdiff_t>(std::min(Made.Image.size(), DiscSize)),
                   File.begin() + static_cast<std::ptrdiff_t>(IndexSize + Disc * DiscSize));
     }
     return File;

@@ -36,7 +36,7 @@ VOByteArray MakeDiscImage(const std::vector<DiscFile>& Files, const DiscOptions&
 // One disc of an MMB file: the title its index record holds, its state byte
 // (0x00 locked, 0x0F unlocked, 0xF0 unformatted, 0xFF invalid) and its
 // image, padded with zeros to the 200 KiB of its place.
-struct MmbDiscSpec {
+struct MmbDiscMade {
     std::string Title;
     std::uint8_t State = 0x0F;
     VOByteArray Image;
@@ -45,7 +45,7 @@ struct MmbDiscSpec {
 // An MMB file: the 8 KiB index (the discs in drives 0 to 3 at the start, in
 // low bytes then high bytes; then 16 bytes a disc: title, three zero bytes,
 // state), the records past the discs given unformatted, then the discs.
-VOByteArray MakeMmbFile(const std::vector<MmbDiscSpec>& Discs,
+VOByteArray MakeMmbFile(const std::vector<MmbDiscMade>& Discs,
                         const std::vector<int>& StartDiscs = {0, 1, 2, 3});
 
 // Size bytes counting up from From (and round again past 255): file data
