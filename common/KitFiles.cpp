@@ -89,9 +89,9 @@ std::optional<std::string> WrittenNameMismatch(std::optional<FileKind> Named, Fi
                                                std::string_view Said) {
     if (!Named || *Named == Written || (IsTokenFile(*Named) && IsTokenFile(Written)))
         return std::nullopt;
-    return "its name tells " + DescribeWithArticle(*Named) + ", but " + std::string(Said) +
-           " is " + DescribeWithArticle(Written) + "; name it with \"" +
-           std::string(AsNameOf(Written)) + ".\"";
+    return "its name tells " + DescribeWithArticle(*Named) + ", but " + std::string(Said) + " is " +
+           DescribeWithArticle(Written) + "; name it with \"" + std::string(AsNameOf(Written)) +
+           ".\"";
 }
 
 std::optional<std::string> ConvertedNameMismatch(std::optional<FileKind> Named,

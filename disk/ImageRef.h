@@ -35,9 +35,9 @@ struct ImageRef {
 // Splits Text after its last ".ssd:" or ".dsd:" (in any letter case); a
 // number and a colon after it give the side, and the rest is the catalogue
 // name, taken whole; a rest of one to four digits alone is a side
-// (IMAGE:SIDE, see ParseImageOperand), not a name. After ".mmb:" a number and a colon give the disc (a
-// single-sided image), and the rest is the name. Nothing when Text holds
-// none of them.
+// (IMAGE:SIDE, see ParseImageOperand), not a name. After ".mmb:" a number
+// and a colon give the disc (a single-sided image), and the rest is the
+// name. Nothing when Text holds none of them.
 // A path that names an existing host file is that file, not a reference:
 // the caller asks this only of text that names none.
 std::optional<ImageRef> ParseImageRef(std::string_view Text);

@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         vo::VOByteArray Handler(vo::ObjectHeaderSize + Size, 0);
         std::copy(Bytes.begin(), Bytes.end(),
                   Handler.begin() + static_cast<std::ptrdiff_t>(vo::ObjectHeaderSize));
-        vo::SetHandlerAddress(Handler, vo::HandlerTable::Action, 0,
-                              vo::CodeStartAddress(Variant));
+        vo::SetHandlerAddress(Handler, vo::HandlerTable::Action, 0, vo::CodeStartAddress(Variant));
         CheckFile(Handler, Variant);
     }
     return 0;

@@ -57,8 +57,7 @@ TEST(CompileBack, FilesLaidOutOtherwise) {
     EXPECT_FALSE(V.Same);
     ASSERT_FALSE(V.Places.empty());
     EXPECT_EQ(V.Places[0].Offset, 16u); // character 0's ACTION address
-    EXPECT_NE(V.Places[0].Why.find("the ACTION address of character 0 differs"),
-              std::string::npos)
+    EXPECT_NE(V.Places[0].Why.find("the ACTION address of character 0 differs"), std::string::npos)
         << V.Places[0].Why;
     EXPECT_EQ(V.CompiledSize, 243u);
     // Too little code for the header: no file of the kit.

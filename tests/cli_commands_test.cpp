@@ -158,7 +158,10 @@ TEST_F(VoCommandTest, MinusReadsStandardInputForEveryCommand) {
          0,
          "standard input: its tidied listing keeps the control flow of the code\nstandard input: "
          "survives being converted to the e variant and back\n"},
-        {{"ls", "-", "--as", "ssd"}, Bytes(Image), 0, "Side 0: \"\", 400 sectors, 397 free, boot option 0\n"},
+        {{"ls", "-", "--as", "ssd"},
+         Bytes(Image),
+         0,
+         "Side 0: \"\", 400 sectors, 397 free, boot option 0\n"},
         {{"list", "-"}, Bytes(Token), 2, "vo: reading standard input (\"-\") needs --as"},
         {{"convert", "-", "-o", "-"},
          Bytes(Object),
