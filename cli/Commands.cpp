@@ -9,7 +9,6 @@ constexpr std::string_view KitKinds[] = {"T", "eT", "O", "eO"};
 constexpr std::string_view ObjectKinds[] = {"O", "eO"};
 constexpr std::string_view ImageKinds[] = {"ssd", "dsd"};
 
-constexpr std::string_view FileOperand[] = {"FILE"};
 constexpr std::string_view FilesOperand[] = {"FILE..."};
 constexpr std::string_view ImageOperand[] = {"IMAGE"};
 constexpr std::string_view ListingsOperand[] = {"LISTING..."};
