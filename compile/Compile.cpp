@@ -51,9 +51,10 @@ struct Item {
     StatementForm Form; // Code and Branch; a Jump's opcode is Form.Bytes[0]
     bool HasForm = false;
     bool FromBase = false;
-    bool Implicit = false;                 // a load the tidied listing does not show
-    std::optional<std::size_t> BaseOffset; // of the base statement it took its bytes from
-    bool Byte = false;                     // an unmatched byte
+    bool Implicit = false;                   // a load the tidied listing does not show
+    std::optional<std::size_t> BaseOffset;   // of the base statement it took its bytes from
+    std::optional<std::uint64_t> BaseTarget; // where that statement jumps, for a jump
+    bool Byte = false;                       // an unmatched byte
     // Why the item has no form of its own; an error unless the base gives one.
     std::string Problem;
     bool Unrendered = false; // the Problem: an operand only the base can give
@@ -98,6 +99,7 @@ struct BaseStatement {
     std::size_t Length = 0;
     std::optional<std::size_t> Row; // none for an unmatched byte
     std::string_view Key;
+    std::optional<std::uint64_t> Target; // where its jump goes, for a jump
 };
 
 struct BaseHandlers {
@@ -145,7 +147,11 @@ void ReadBase(const CompileBase& Base, BaseHandlers& Read) {
             S.Offset = *Offset;
             S.Row = compile::FirstRowAt(Base.Data, S.Offset);
             S.Length = S.Row ? compile::RowLength(*S.Row) : 1;
-            S.Key = KeyOf(Line.substr(Line.find(": ") + 2));
+            const std::string_view Text = Line.substr(Line.find(": ") + 2);
+            S.Key = KeyOf(Text);
+            if (S.Key.size() < Text.size() && S.Key.ends_with("GOTO") &&
+                Text.substr(S.Key.size()).starts_with(" 0x"))
+                S.Target = ParseHex(Text.substr(S.Key.size() + 3), 8);
             Read.Handlers[static_cast<std::size_t>(c)][static_cast<std::size_t>(Table)].push_back(
                 S);
         }
@@ -661,24 +667,66 @@ class Compiler {
                 }
     }
 
-    // A label the tidy step named for the offset of a test whose load the
-    // listing does not show goes to the test, after its load: the base
-    // jumps past the load there.
+    // The labels among the loads the tidied listing does not show stand
+    // where the base's jumps to them go: before a load or after it. Without
+    // such a jump, a label the tidy step named for the offset of a test
+    // goes to that test, after its load.
     void PlaceLabelsAfterLoads(std::vector<Item>& Items) {
-        for (std::size_t k = 0; k + 2 < Items.size(); ++k) {
-            if (Items[k].Kind != ItemKind::Label || !Items[k + 1].Implicit)
+        std::unordered_map<LabelId, std::uint64_t> Wanted; // by the base's jumps
+        for (const Item& I : Items)
+            if ((I.Kind == ItemKind::Branch || I.Kind == ItemKind::Jump) && I.Label != NoLabel &&
+                I.BaseTarget)
+                Wanted.try_emplace(I.Label, *I.BaseTarget);
+        for (std::size_t From = 0; From < Items.size();) {
+            // A run of labels and loads, and the item after it.
+            std::size_t To = From;
+            bool Loads = false, Labels = false;
+            while (To < Items.size() && (Items[To].Kind == ItemKind::Label || Items[To].Implicit)) {
+                (Items[To].Kind == ItemKind::Label ? Labels : Loads) = true;
+                ++To;
+            }
+            if (!Loads || !Labels) {
+                From = To == From ? From + 1 : To;
                 continue;
-            const std::optional<std::uint64_t> NamedFor = LabelsPlaced[Items[k].Label].NamedOffset;
-            std::size_t Test = k + 1;
-            while (Test < Items.size() && Items[Test].Implicit)
-                ++Test;
-            if (!NamedFor || Test == Items.size() || Items[k + 1].BaseOffset == NamedFor ||
-                Items[Test].BaseOffset != NamedFor)
-                continue;
-            std::rotate(Items.begin() + static_cast<std::ptrdiff_t>(k),
-                        Items.begin() + static_cast<std::ptrdiff_t>(k) + 1,
-                        Items.begin() + static_cast<std::ptrdiff_t>(Test));
-            k = Test - 1;
+            }
+            const std::size_t Stop = std::min(To + 1, Items.size());
+            std::vector<Item> Code, Placed;
+            std::vector<std::pair<std::size_t, Item>> Standing; // slot, label
+            for (std::size_t k = From; k < Stop; ++k) {
+                if (Items[k].Kind != ItemKind::Label) {
+                    Code.push_back(std::move(Items[k]));
+                    continue;
+                }
+                std::size_t Slot = Code.size();
+                const auto It = Wanted.find(Items[k].Label);
+                const std::optional<std::uint64_t> Place =
+                    It != Wanted.end() ? std::optional<std::uint64_t>(It->second)
+                                       : LabelsPlaced[Items[k].Label].NamedOffset;
+                if (Place)
+                    for (std::size_t Ahead = 0; Ahead < Stop - From; ++Ahead)
+                        if (k + 1 + Ahead < Stop && Items[k + 1 + Ahead].Kind != ItemKind::Label &&
+                            Items[k + 1 + Ahead].BaseOffset == Place) {
+                            std::size_t Before = Code.size(); // code items before it
+                            for (std::size_t e = k + 1; e < k + 1 + Ahead; ++e)
+                                if (Items[e].Kind != ItemKind::Label)
+                                    ++Before;
+                            Slot = Before;
+                            break;
+                        }
+                Standing.emplace_back(Slot, std::move(Items[k]));
+            }
+            std::stable_sort(Standing.begin(), Standing.end(),
+                             [](const auto& A, const auto& B) { return A.first < B.first; });
+            std::size_t Next = 0;
+            for (std::size_t Slot = 0; Slot <= Code.size(); ++Slot) {
+                while (Next < Standing.size() && Standing[Next].first == Slot)
+                    Placed.push_back(std::move(Standing[Next++].second));
+                if (Slot < Code.size())
+                    Placed.push_back(std::move(Code[Slot]));
+            }
+            std::move(Placed.begin(), Placed.end(),
+                      Items.begin() + static_cast<std::ptrdiff_t>(From));
+            From = To;
         }
     }
 
@@ -710,6 +758,7 @@ class Compiler {
         I.HasForm = true;
         I.FromBase = true;
         I.BaseOffset = S.Offset;
+        I.BaseTarget = S.Target;
         I.Problem.clear();
     }
 
