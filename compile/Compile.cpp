@@ -54,7 +54,10 @@ struct Item {
     bool Implicit = false;                   // a load the tidied listing does not show
     std::optional<std::size_t> BaseOffset;   // of the base statement it took its bytes from
     std::optional<std::uint64_t> BaseTarget; // where that statement jumps, for a jump
-    bool Byte = false;                       // an unmatched byte
+    // The jump the base's jump goes to in place of the one at its label,
+    // which goes on to the same place: character and item.
+    std::optional<std::pair<std::size_t, std::size_t>> Via;
+    bool Byte = false; // an unmatched byte
     // Why the item has no form of its own; an error unless the base gives one.
     std::string Problem;
     bool Unrendered = false; // the Problem: an operand only the base can give
@@ -174,8 +177,10 @@ class Compiler {
     CompileResult Run() {
         ReadLines();
         ResolveTargets();
-        if (Base)
+        if (Base) {
             TakeBaseBytes();
+            FollowBaseJumps();
+        }
         CheckForms();
         EndHandlers();
         if (Findings.empty())
@@ -667,6 +672,42 @@ class Compiler {
                 }
     }
 
+    // A jump whose label stands at a GOTO, where the base's jump goes to
+    // another GOTO to the same place (the tidied listing nests its blocks
+    // so), goes where the base's goes: the code runs the same way.
+    void FollowBaseJumps() {
+        std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> ByBase;
+        for (std::size_t ch = 0; ch < Characters.size(); ++ch)
+            for (std::size_t k = 0; k < Characters[ch].Items.size(); ++k)
+                if (Characters[ch].Items[k].BaseOffset)
+                    ByBase.try_emplace(*Characters[ch].Items[k].BaseOffset, ch, k);
+        const auto SameGoto = [](const Item& A, const Item& B) {
+            return A.Kind == ItemKind::Jump && B.Kind == ItemKind::Jump &&
+                   A.Form.Bytes[0] == B.Form.Bytes[0] &&
+                   (A.Label != NoLabel
+                        ? A.Label == B.Label
+                        : B.Label == NoLabel && A.Absolute && A.Absolute == B.Absolute);
+        };
+        for (Character& Here : Characters)
+            for (Item& I : Here.Items) {
+                if ((I.Kind != ItemKind::Branch && I.Kind != ItemKind::Jump) ||
+                    I.Label == NoLabel || !I.BaseTarget)
+                    continue;
+                const LabelInfo& L = LabelsPlaced[I.Label];
+                const std::vector<Item>& There = Characters[L.Character].Items;
+                std::size_t At = L.Item;
+                while (At < There.size() && There[At].Kind == ItemKind::Label)
+                    ++At;
+                const auto Wanted = ByBase.find(*I.BaseTarget);
+                if (At == There.size() || There[At].BaseOffset == I.BaseTarget ||
+                    Wanted == ByBase.end())
+                    continue;
+                const Item& Other = Characters[Wanted->second.first].Items[Wanted->second.second];
+                if (SameGoto(There[At], Other) && Other.FromBase && There[At].FromBase)
+                    I.Via = Wanted->second;
+            }
+    }
+
     // The labels among the loads the tidied listing does not show stand
     // where the base's jumps to them go: before a load or after it. Without
     // such a jump, a label the tidy step named for the offset of a test
@@ -1007,6 +1048,8 @@ class Compiler {
     }
 
     std::int64_t TargetOf(const Item& I) const {
+        if (I.Via)
+            return static_cast<std::int64_t>(Characters[I.Via->first].Items[I.Via->second].At);
         if (I.Label != NoLabel) {
             const LabelInfo& L = LabelsPlaced[I.Label];
             return static_cast<std::int64_t>(Characters[L.Character].Items[L.Item].At);
