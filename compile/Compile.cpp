@@ -1115,7 +1115,14 @@ class Compiler {
         std::fill_n(Out.begin(), AuthorFieldSize, ' ');
         if (HaveBase)
             std::copy_n(Base->Data.begin(), AuthorFieldSize, Out.begin());
-        if (!HaveBase || AuthorName(Base->Data) != Author) {
+        // A listing line keeps no blanks at its end: the base's name is
+        // the listing's when they differ only there.
+        const auto Shown = [](std::string_view Name) {
+            while (Name.ends_with(' '))
+                Name.remove_suffix(1);
+            return Name;
+        };
+        if (!HaveBase || Shown(AuthorName(Base->Data)) != Shown(Author)) {
             for (std::size_t i = 0; i < Author.size() && i < AuthorFieldSize; ++i)
                 Out[i] = static_cast<std::uint8_t>(Author[i]);
             if (Author.size() < AuthorFieldSize)
