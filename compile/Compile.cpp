@@ -926,18 +926,23 @@ class Compiler {
             }
             Out.push_back(std::move(Items[k]));
         }
+        // The base's statements after the last one matched: the handler's
+        // end, after its last labels (which the base's jumps then place).
+        if (!Unmatched)
+            PutBack(Out, Statements, LastMatched + 1, static_cast<std::ptrdiff_t>(m),
+                    Out.empty() ? 0 : Out.back().Line, true);
         Items = std::move(Out);
     }
 
     void PutBack(std::vector<Item>& Out, const std::vector<BaseStatement>& Statements,
-                 std::ptrdiff_t From, std::ptrdiff_t To, std::size_t LineNo) {
+                 std::ptrdiff_t From, std::ptrdiff_t To, std::size_t LineNo, bool AtEnd = false) {
         for (std::ptrdiff_t s = From; s < To; ++s)
             if (Statements[static_cast<std::size_t>(s)].Key != UnknownCommand)
                 return;
         // Among the labels that stand in front of the next item: after those
         // named for its own place or one before it, before the others.
         std::size_t Insert = Out.size();
-        while (Insert > 0 && Out[Insert - 1].Kind == ItemKind::Label)
+        while (!AtEnd && Insert > 0 && Out[Insert - 1].Kind == ItemKind::Label)
             --Insert;
         for (std::ptrdiff_t s = From; s < To; ++s) {
             const BaseStatement& Statement = Statements[static_cast<std::size_t>(s)];

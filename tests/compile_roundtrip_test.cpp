@@ -2,14 +2,17 @@
 // the sample game, raw and tidied, with and without the file they came from.
 #include "compile/Compile.h"
 #include "objects/Decompile.h"
+#include "objects/ObjectFile.h"
 #include "tests/ListingLabels.h"
 #include "tools/CompiledGame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace vo {
 namespace {
@@ -62,6 +65,41 @@ TEST(CompileRoundTrip, GeneratedGamesComeBackByteForByte) {
                     Variant, Tidy, true,
                     "seed " + std::to_string(Seed) + " variant " + std::to_string(Variant) +
                         (Tidy ? " tidied" : " raw"));
+}
+
+// A load the tidied listing leaves out after a handler's last statement (an
+// UNKNOWN COMMAND in the raw listing) goes back at the handler's end, after
+// or before the label of a jump to it as the base's jump goes.
+TEST(CompileRoundTrip, LoadsLeftOutAtAHandlersEndComeBack) {
+    struct Case {
+        const char* What;
+        std::vector<std::uint8_t> Action, Hits;
+    };
+    const std::vector<Case> Cases = {
+        {"after END", {0x60, 0xA5, 0x1D}, {}},
+        {"two after END", {0x60, 0xA5, 0x1D, 0xA5, 0x1D}, {}},
+        {"the handler's only code", {0xA5, 0x1D}, {}},
+        {"after a byte", {0x60, 0x23, 0xA5, 0x1D}, {}},
+        {"where a block's test jumps", {0xA5, 0x64, 0x10, 0x03, 0xA5, 0x1D, 0x60, 0xA5, 0x1D}, {}},
+        {"jumped past", {0xA5, 0x64, 0x10, 0x03, 0x60, 0xA5, 0x1D}, {}},
+        {"before the HITS handler", {0x60, 0xA5, 0x1D}, {0x60}},
+    };
+    for (std::uint8_t Variant : {BaseVariant, EVariant})
+        for (const Case& C : Cases) {
+            VOByteArray File(ObjectHeaderSize + C.Action.size() + C.Hits.size(), 0);
+            std::copy(C.Hits.begin(), C.Hits.end(),
+                      std::copy(C.Action.begin(), C.Action.end(),
+                                File.begin() + static_cast<std::ptrdiff_t>(ObjectHeaderSize)));
+            SetHandlerAddress(File, HandlerTable::Action, 0, CodeStartAddress(Variant));
+            if (!C.Hits.empty())
+                SetHandlerAddress(
+                    File, HandlerTable::Hits, 0,
+                    static_cast<std::uint16_t>(CodeStartAddress(Variant) + C.Action.size()));
+            const std::string What = std::string(C.What) + ", variant " + std::to_string(Variant);
+            for (const std::string& Line : Decompile(File, Variant, true))
+                ASSERT_EQ(Line.find("UNKNOWN COMMAND"), std::string::npos) << What;
+            ExpectRoundTrip(File, Variant, true, true, What);
+        }
 }
 
 // Without a base every statement takes its canonical form; the file written
