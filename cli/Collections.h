@@ -6,9 +6,13 @@
 #include "common/KitFiles.h"
 #include "common/VOTypes.h"
 
+#include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vo::cli {
 
@@ -41,6 +45,32 @@ std::optional<FileKind> KindOfName(const NamedFile& File);
 // folders and disc images among FILEs, converted into DIR under the name of
 // its converted kind, mirroring where it came from as vo list does.
 int RunConvertFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err);
+
+struct Gathered;
+
+// A listing a command over listings works on: an operand, or a listing
+// found below a folder among them.
+struct ListingOperand {
+    std::string Arg;              // the operand, or the file found below it
+    std::filesystem::path Mirror; // where its output goes, with the listing's name
+    bool Named = false;           // named on the command line
+};
+
+// Why a listing found in a folder, by its file name, is skipped; nothing
+// when it is taken.
+using ListingFilter = std::function<std::optional<std::string>(std::string_view FileName)>;
+
+// Every LISTING operand, and every listing (*.txt) below the folders among
+// them that WhyNot takes, in order of their paths; each skipped one named on
+// Err. A folder that gives none counts as a failure, its message saying it
+// holds no Wanted. Throws UsageError for a disc image and for standard input
+// named twice.
+std::vector<ListingOperand> GatherListings(const ParsedArgs& Args, const ListingFilter& WhyNot,
+                                           std::string_view Wanted, Gathered& G, std::ostream& Err);
+
+// Where the file made from a listing goes: its mirrored place, under the
+// listing's name without ".txt".
+std::filesystem::path MirrorOfSource(const ListingOperand& Listing);
 
 // vo tokenise --out-dir DIR LISTING...: each listing, and each listing
 // (*.txt) below the folders among them, written as a token file into DIR

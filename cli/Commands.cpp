@@ -83,16 +83,20 @@ constexpr OptionInfo CompileOptions[] = {
      "the object file to write (see Reading and writing in vo --help); IMAGE:NAME writes it into "
      "a disc image; \"-\" is standard output"},
     {"--out-dir", "DIR", false,
-     "write the object file of each LISTING into DIR under its name without .txt"},
+     "write the object file of each LISTING, and of each object file's listing below the "
+     "folders among them, into DIR under its name without .txt, mirroring where it came from "
+     "(see above)"},
     {"--as", "KIND", false,
-     "the variant to write when OUT's name does not tell it: O the base variant, eO the e variant",
+     "the variant to write instead of the one OUT's name tells (with --out-dir, the name of each "
+     "LISTING named): O the base variant, eO the e variant",
      ObjectKinds},
     {"--base", "FILE", false,
      "the object file the listing came from: every statement that reads as its statement there "
-     "keeps its bytes, and the header bytes no line shows come from it"},
+     "keeps its bytes, and the header bytes no line shows come from it; only with -o"},
     {"--force", "", false,
      "write OUT even when its name tells another kind of file, and replace a locked file in a "
      "disc image"},
+    Jobs,
 };
 constexpr OptionInfo PutOptions[] = {
     {"--as", "NAME", false,
@@ -138,7 +142,7 @@ constexpr std::string_view ConvertSynopses[] = {"convert FILE [-o OUT] [--as O|e
                                                 "convert --out-dir DIR FILE... [--as O|eO] [-j N]"};
 constexpr std::string_view CompileSynopses[] = {
     "compile LISTING -o OUT [--as O|eO] [--base FILE] [--force]",
-    "compile --out-dir DIR LISTING... [--as O|eO]"};
+    "compile --out-dir DIR LISTING... [--as O|eO] [-j N]"};
 constexpr std::string_view PutSynopses[] = {
     "put IMAGE[:SIDE] FILE... [--as NAME] [--force] [--dry-run]"};
 constexpr std::string_view ExtractSynopses[] = {
@@ -252,9 +256,17 @@ listing left unrendered (UserFlag!xx, @yy) with no --base to take it from,
 a handler that would run on into the next one's code, and code past the top
 of the variant's addresses.
 
-With --out-dir, writes the object file of every LISTING into DIR under its
-name without .txt (O.GAME.txt gives DIR/O.GAME), the variant from that name
-or --as.)",
+With --out-dir, writes the object file of every LISTING, and of every
+listing below the folders among them whose name tells an object file
+(O.NAME.txt, eO.NAME.txt), into DIR under its name without .txt, mirroring
+where each came from as vo list --out-dir does: O.GAME.txt gives
+DIR/O.GAME, and the folder lists gives DIR/lists/GAMES.ssd/O.GAME for its
+file lists/GAMES.ssd/O.GAME.txt. The variant
+comes from that name, or --as for a LISTING named; listings of token files
+(T.NAME.txt) and other text in the folders are skipped with the reason. A
+listing whose findings stop it writes nothing, and the others are written
+all the same. --base goes with one LISTING and -o only: each listing
+compiles against its own base, so a folder is compiled without one.)",
      ListingsOperand, CompileOptions},
     {"ls", LsSynopses, "List the catalogue of a disc image (.ssd or .dsd).",
      R"(Lists the catalogue of the disc image IMAGE, or of side SIDE of a .dsd:

@@ -1,25 +1,25 @@
 #include "cli/CompileCommand.h"
 
+#include "cli/Batch.h"
 #include "cli/Collections.h"
 #include "cli/DiscFiles.h"
 #include "cli/Operands.h"
 #include "cli/OutputChoice.h"
 #include "cli/OutputTree.h"
+#include "cli/WorkingMemory.h"
 #include "common/KitFiles.h"
 #include "common/ListingText.h"
 #include "compile/Compile.h"
 #include "fileio/FileIO.h"
 
-#include <filesystem>
 #include <istream>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 namespace vo::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::optional<Variant> AsVariant(const ParsedArgs& Args) {
     if (!Args.Has("--as"))
@@ -86,43 +86,62 @@ VOByteArray CompileNamed(const NamedFile& Listing, Variant V, const std::optiona
     return Result.Bytes;
 }
 
+// The variant a listing's name tells: O.GAME.txt the base variant, eO.GAME.txt
+// the e variant.
+std::optional<Variant> VariantOfListingName(std::string_view FileName) {
+    const std::optional<FileKind> Kind = KindFromFileName(ListingSourceName(FileName));
+    if (Kind && IsObjectFile(*Kind))
+        return VariantOf(*Kind);
+    return std::nullopt;
+}
+
+// Why a listing met in a folder is not compiled: its name tells no object
+// file's listing.
+std::optional<std::string> WhyNotCompiled(std::string_view FileName) {
+    if (VariantOfListingName(FileName))
+        return std::nullopt;
+    const std::optional<FileKind> Kind = KindFromFileName(ListingSourceName(FileName));
+    if (Kind && IsTokenFile(*Kind))
+        return std::string("the listing of a token file, which vo tokenise writes back");
+    return std::string("its name tells no object file (\"O.\" or \"eO.\" before .txt)");
+}
+
+// The object file of each listing into the folder, as many at once as -j says.
 int CompileIntoFolder(const ParsedArgs& Args, std::istream& In, std::ostream& Err) {
     if (Args.Has("--base"))
         throw UsageError("--base goes with one LISTING and -o OUT: it is the object file that "
-                         "listing came from");
+                         "listing came from; compile each listing against its own with -o");
     const std::optional<Variant> As = AsVariant(Args);
+    const unsigned Jobs = JobsOption(Args);
     MirroredFiles Outputs(Args.Value("--out-dir"));
-    int Failures = 0;
-    for (std::size_t Index = 0; Index < Args.Operands.size(); ++Index) {
-        const std::string& Arg = Args.Operands[Index];
+    Gathered G;
+    const std::vector<ListingOperand> Listings = GatherListings(
+        Args, WhyNotCompiled, "listing of an object file (O.NAME.txt, eO.NAME.txt)", G, Err);
+    BatchPlan Plan{Listings.size(), Jobs, {}};
+    for (const ListingOperand& L : Listings)
+        Plan.Outputs.push_back(Outputs.TargetOf(MirrorOfSource(L)));
+    const auto CompileFile = [&](std::size_t Index, BatchFile& Job) {
+        const ListingOperand& L = Listings[Index];
         try {
-            std::error_code Error;
-            if (Arg != "-" && fs::is_directory(Arg, Error))
-                throw UsageError(Arg + ": a folder; vo compile --out-dir takes listings");
-            const auto Ref = SplitImageRef(Arg);
-            const fs::path Mirror = Arg == "-" ? fs::path("stdin")
-                                    : Ref      ? fs::path(SafeFileName(Ref->Name))
-                                               : OperandName(Arg);
-            const std::string Name(ListingSourceName(Mirror.filename().string()));
-            std::optional<Variant> V = As;
+            const std::optional<Variant> V =
+                L.Named && As ? As : VariantOfListingName(L.Mirror.filename().string());
             if (!V)
-                if (const std::optional<FileKind> Kind = KindFromFileName(Name);
-                    Kind && IsObjectFile(*Kind))
-                    V = VariantOf(*Kind);
-            if (!V)
-                throw FileError(Arg, "its name tells no object file (\"O.\" or \"eO.\" before "
-                                     ".txt); give the variant to write with --as O or eO");
-            const NamedFile Listing = ReadNamedFile(Arg, In, Err);
-            const VOByteArray Output = CompileNamed(Listing, *V, std::nullopt, Err);
-            Outputs.Write(Index, Mirror.parent_path() / Name, Listing.Shown,
+                throw FileError(L.Arg, "its name tells no object file (\"O.\" or \"eO.\" before "
+                                       ".txt); give the variant to write with --as O or eO");
+            const NamedFile Listing = ReadNamedFile(L.Arg, In, Job.Err);
+            Job.Reserve(WorkingMemoryOf(Listing.Data.size(), 0));
+            const VOByteArray Output = CompileNamed(Listing, *V, std::nullopt, Job.Err);
+            Outputs.Write(Index, MirrorOfSource(L), Listing.Shown,
                           [&](OutputFile& File) { File.Write(Output); });
+            return true;
         } catch (const FileError& Failure) {
-            ReportFailure(Err, Failure.what());
-            ++Failures;
+            ReportFailure(Job.Err, Failure.what());
+            return false;
         }
-    }
-    Failures += Outputs.Commit(Err);
-    return Failures > 0 ? 1 : 0;
+    };
+    // Nothing goes to standard output.
+    const int Failed = RunBatch(Plan, CompileFile, Err, Err) + Outputs.Commit(Err);
+    return G.Failures > 0 || Failed > 0 ? 1 : 0;
 }
 
 } // namespace

@@ -67,16 +67,12 @@ int RunConvertFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err)
     return G.Failures > 0 || Failed > 0 ? 1 : 0;
 }
 
-int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err) {
-    const unsigned Jobs = JobsOption(Args);
-    MirroredFiles Outputs(Args.Value("--out-dir"));
-    // The listings: each operand, and every listing (*.txt) below a folder.
-    struct Listed {
-        std::string Arg; // the operand, or a file found below it
-        fs::path Mirror; // where its token file goes, without the ".txt"
-    };
-    std::vector<Listed> Listings;
-    Gathered G;
+std::vector<ListingOperand> GatherListings(const ParsedArgs& Args, const ListingFilter& WhyNot,
+                                           std::string_view Wanted, Gathered& G,
+                                           std::ostream& Err) {
+    if (std::count(Args.Operands.begin(), Args.Operands.end(), "-") > 1)
+        throw UsageError("standard input (\"-\") can be read only once");
+    std::vector<ListingOperand> Listings;
     for (const std::string& Arg : Args.Operands) {
         std::error_code Error;
         if (Arg != "-" && fs::is_directory(Arg, Error)) {
@@ -84,11 +80,17 @@ int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err
             WalkFolder(Arg, Files, G, Err);
             std::sort(Files.begin(), Files.end());
             const std::size_t Before = Listings.size();
-            for (const fs::path& File : Files)
-                if (IsListingName(File.string()))
-                    Listings.push_back({File.string(), MirrorOf(File, Arg, OperandName(Arg))});
+            for (const fs::path& File : Files) {
+                if (!IsListingName(File.string()))
+                    continue;
+                if (const std::optional<std::string> Why = WhyNot(File.filename().string()))
+                    Skipped(File.string(), *Why, Err);
+                else
+                    Listings.push_back(
+                        {File.string(), MirrorOf(File, Arg, OperandName(Arg)), false});
+            }
             if (Listings.size() == Before) {
-                Report(Arg, "holds no listing (*.txt): nothing to do", Err);
+                Report(Arg, "holds no " + std::string(Wanted) + ": nothing to do", Err);
                 ++G.Failures;
             }
             continue;
@@ -97,24 +99,37 @@ int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err
         if (!Ref && disk::ImageLayoutOf(Arg))
             throw UsageError(Arg + ": a disc image, which holds kit files, not listings: give "
                                    "the listings, or the folder they are in");
-        Listings.push_back({Arg, Arg == "-" ? fs::path("stdin")
-                                 : Ref      ? fs::path(SafeFileName(Ref->Name))
-                                            : OperandName(Arg)});
+        Listings.push_back({Arg,
+                            Arg == "-" ? fs::path("stdin")
+                            : Ref      ? fs::path(SafeFileName(Ref->Name))
+                                       : OperandName(Arg),
+                            true});
     }
-    const auto MirrorOfTokenFile = [](const Listed& L) {
-        return L.Mirror.parent_path() /
-               std::string(ListingSourceName(L.Mirror.filename().string()));
-    };
+    return Listings;
+}
+
+fs::path MirrorOfSource(const ListingOperand& Listing) {
+    return Listing.Mirror.parent_path() /
+           std::string(ListingSourceName(Listing.Mirror.filename().string()));
+}
+
+int RunTokeniseFiles(const ParsedArgs& Args, std::istream& In, std::ostream& Err) {
+    const unsigned Jobs = JobsOption(Args);
+    MirroredFiles Outputs(Args.Value("--out-dir"));
+    // Each operand, and every listing (*.txt) below a folder.
+    Gathered G;
+    const std::vector<ListingOperand> Listings = GatherListings(
+        Args, [](std::string_view) { return std::nullopt; }, "listing (*.txt)", G, Err);
     BatchPlan Plan{Listings.size(), Jobs, {}};
-    for (const Listed& L : Listings)
-        Plan.Outputs.push_back(Outputs.TargetOf(MirrorOfTokenFile(L)));
+    for (const ListingOperand& L : Listings)
+        Plan.Outputs.push_back(Outputs.TargetOf(MirrorOfSource(L)));
     const auto TokeniseFile = [&](std::size_t Index, BatchFile& Job) {
-        const Listed& L = Listings[Index];
+        const ListingOperand& L = Listings[Index];
         try {
             const NamedFile Listing = ReadNamedFile(L.Arg, In, Job.Err);
             Job.Reserve(WorkingMemoryOf(Listing.Data.size(), 0));
             const VOByteArray Output = TokeniseListing(Listing, Job.Err);
-            Outputs.Write(Index, MirrorOfTokenFile(L), Listing.Shown,
+            Outputs.Write(Index, MirrorOfSource(L), Listing.Shown,
                           [&](OutputFile& File) { File.Write(Output); });
             return true;
         } catch (const FileError& Failure) {

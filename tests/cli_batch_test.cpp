@@ -420,6 +420,22 @@ TEST_F(CliBatch, ManyFilesAtOnceSayWhatOneAfterTheOtherSays) {
             Write("lists/T.L" + N + ".txt", VOByteArray(Text.begin(), Text.end()));
         Listings.push_back(k % 4 == 3 ? File + ".missing" : File);
     }
+    // Object listings for vo compile: of both variants, a long one first,
+    // some with a finding, missing, or with a name that tells no variant.
+    std::vector<std::string> ObjectListings;
+    for (std::uint32_t k = 0; k < 12; ++k) {
+        const std::string N = std::to_string(k);
+        const std::uint8_t V = k % 2 == 0 ? BaseVariant : EVariant;
+        const std::string Game = Write(std::string(V == BaseVariant ? "O" : "eO") + ".G" + N,
+                                       tools::MakeCompiledGame(V, k + 1, true, k == 0 ? 60 : 0));
+        std::string Text = Vo({"list", Game}).Out;
+        if (k % 4 == 1)
+            Text.insert(Text.find("DEFINE ACTION") + 14, "  FLIP(2)\n");
+        const std::string Name = k == 6 ? "G6" : fs::path(Game).filename().string();
+        const std::string File =
+            Write("objlists/" + Name + ".txt", VOByteArray(Text.begin(), Text.end()));
+        ObjectListings.push_back(k % 4 == 3 ? File + ".missing" : File);
+    }
 
     struct Case {
         std::vector<std::string> Command; // before the files
@@ -431,6 +447,7 @@ TEST_F(CliBatch, ManyFilesAtOnceSayWhatOneAfterTheOtherSays) {
         {{"list", "--raw", "--out-dir"}, true, Kit},
         {{"convert", "--out-dir"}, true, Kit},
         {{"tokenise", "--out-dir"}, true, Listings},
+        {{"compile", "--out-dir"}, true, ObjectListings},
         {{"check"}, false, Kit},
     };
     int Run = 0;

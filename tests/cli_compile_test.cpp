@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 namespace vo::cli {
 namespace {
 
@@ -91,18 +94,77 @@ TEST_F(CompileCommand, FindingsNameTheirLinesAndNothingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(PathOf("O.NEW")));
 }
 
+// The files below a folder, relative to it.
+std::set<std::string> FilesBelow(const std::string& Folder) {
+    std::set<std::string> Names;
+    std::error_code Error;
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(Folder, Error))
+        if (Entry.is_regular_file())
+            Names.insert(Entry.path().lexically_relative(Folder).string());
+    return Names;
+}
+
 TEST_F(CompileCommand, IntoAFolder) {
     const std::string Base = Listing("O.GAME.txt", Sample("O.GAME"));
     const std::string E = Listing("eO.GAME.txt", Sample("eO.GAME"));
     Put("O.BAD.txt", std::string("Author: X\n  FLIP\n"));
-    const RunResult R = Run({"compile", "--out-dir", PathOf("out"), Base, E, PathOf("O.BAD.txt")});
-    EXPECT_EQ(R.Code, 1);
-    EXPECT_TRUE(std::filesystem::exists(PathOf("out/O.GAME")));
-    EXPECT_TRUE(std::filesystem::exists(PathOf("out/eO.GAME")));
-    EXPECT_FALSE(std::filesystem::exists(PathOf("out/O.BAD")));
-    EXPECT_EQ(Run({"list", PathOf("out/eO.GAME")}).Out, Run({"list", PathOf("eO.GAME")}).Out);
-    EXPECT_THAT(Run({"compile", "--out-dir", PathOf("out"), Base, "--base", PathOf("O.GAME")}).Err,
-                HasSubstr("--base goes with one LISTING and -o OUT"));
+    Put("GAME.txt", Contents(Base));
+    // A folder of listings as vo list --out-dir writes them, and other text.
+    std::filesystem::create_directories(PathOf("lists/disc"));
+    std::filesystem::create_directories(PathOf("tokens"));
+    Put("lists/O.GAME.txt", Contents(Base));
+    Put("lists/disc/eO.GAME.txt", Contents(E));
+    Put("lists/disc/T.GAME.txt", std::string("Author: X\n"));
+    Put("lists/README.txt", std::string("notes\n"));
+    Put("lists/O.GAME", std::string("not a listing"));
+    Put("tokens/T.GAME.txt", std::string("Author: X\n"));
+    const std::string Bad = PathOf("O.BAD.txt");
+    struct Case {
+        std::vector<std::string> Operands;
+        int Code;
+        std::set<std::string> Written;
+        std::vector<std::string> Said; // on standard error, in this order
+    };
+    const Case Cases[] = {
+        {{PathOf("lists")},
+         0,
+         {"lists/O.GAME", "lists/disc/eO.GAME"},
+         {PathOf("lists/README.txt") + ": skipped: its name tells no object file",
+          PathOf("lists/disc/T.GAME.txt") + ": skipped: the listing of a token file"}},
+        {{Base, E, Bad},
+         1,
+         {"O.GAME", "eO.GAME"},
+         {"O.BAD.txt:2: a statement outside any handler",
+          "O.BAD.txt: 1 finding above: nothing is written"}},
+        {{"--as", "eO", PathOf("GAME.txt")}, 0, {"GAME"}, {}},
+        {{PathOf("GAME.txt")}, 1, {}, {"GAME.txt: its name tells no object file"}},
+        {{PathOf("tokens"), E},
+         1,
+         {"eO.GAME"},
+         {"tokens: holds no listing of an object file (O.NAME.txt, eO.NAME.txt): nothing to do"}},
+        {{Base, "--base", PathOf("O.GAME")}, 2, {}, {"--base goes with one LISTING and -o OUT"}},
+        {{"--as", "O", "-", "-"}, 2, {}, {"standard input (\"-\") can be read only once"}},
+    };
+    int Number = 0;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Operands));
+        const std::string Out = PathOf("out" + std::to_string(Number++));
+        std::vector<std::string> Args{"compile", "--out-dir", Out};
+        Args.insert(Args.end(), C.Operands.begin(), C.Operands.end());
+        const RunResult R = Run(Args);
+        EXPECT_EQ(R.Code, C.Code) << R.Err;
+        EXPECT_EQ(FilesBelow(Out), C.Written);
+        std::size_t From = 0;
+        for (const std::string& Text : C.Said) {
+            const std::size_t At = R.Err.find(Text, From);
+            EXPECT_NE(At, std::string::npos) << Text << "\nin\n" << R.Err;
+            From = At == std::string::npos ? From : At;
+        }
+    }
+    // What was written lists as the listing compiled: the e variant's as
+    // its own file lists, and the listing with --as in the variant it names.
+    EXPECT_EQ(Run({"list", PathOf("out0/lists/disc/eO.GAME")}).Out, Contents(E));
+    EXPECT_EQ(Run({"list", "--as", "eO", PathOf("out2/GAME")}).Out, Contents(Base));
 }
 
 TEST_F(CompileCommand, CheckTellsWhetherAnObjectFileCompilesBack) {
