@@ -41,7 +41,11 @@ std::optional<std::uint32_t> OffsetOfDigits(std::string_view Digits) {
 void ReadStatement(ListingLine& Read) {
     const std::string_view Text = Read.Text;
     Read.Word = Text;
-    if (Text == "ELSE") {
+    // Each test looks at the first letter before the words.
+    const char First = Text[0];
+    if (First != 'E' && First != 'G' && First != 'I') {
+        Read.Kind = LineKind::Statement;
+    } else if (Text == "ELSE") {
         Read.Kind = LineKind::Else;
     } else if (Text == "ENDIF") {
         Read.Kind = LineKind::EndIf;
@@ -71,6 +75,9 @@ void ReadStatement(ListingLine& Read) {
 } // namespace
 
 std::optional<std::uint32_t> RawStatementOffset(std::string_view Line) {
+    // Four digits and ": " at the least.
+    if (Line.size() < OffsetDigitsAtLeast + 2 || HexDigitValue(Line[0]) < 0)
+        return std::nullopt;
     const std::size_t Digits = LeadingHexDigits(Line);
     if (Line.substr(Digits, 2) != ": ")
         return std::nullopt;
@@ -79,13 +86,13 @@ std::optional<std::uint32_t> RawStatementOffset(std::string_view Line) {
 
 ListingLine ReadListingLine(std::string_view Line) {
     ListingLine Read;
-    if (Line.size() == SeparatorLineLength &&
+    if (Line.size() == SeparatorLineLength && Line[0] == '-' &&
         Line.find_first_not_of('-') == std::string_view::npos) {
         Read.Kind = LineKind::Separator;
         Read.Text = Read.Word = Line;
         return Read;
     }
-    std::string_view Rest = WithoutLeadingBlanks(Line);
+    std::string_view Rest = Line.starts_with(' ') ? WithoutLeadingBlanks(Line) : Line;
     Read.Indent = Line.size() - Rest.size();
     if (const std::optional<std::uint32_t> Offset = RawStatementOffset(Rest)) {
         Read.Offset = Offset;
@@ -93,7 +100,8 @@ ListingLine ReadListingLine(std::string_view Line) {
         Read.Indent = Rest.size() - WithoutLeadingBlanks(Rest).size();
         Rest = WithoutLeadingBlanks(Rest);
     }
-    Rest = WithoutTrailingBlanks(Rest);
+    if (Rest.ends_with(' '))
+        Rest = WithoutTrailingBlanks(Rest);
     Read.Text = Rest;
     Read.Word = Rest;
     // Every word a line of another kind begins with starts with one of these
@@ -103,19 +111,21 @@ ListingLine ReadListingLine(std::string_view Line) {
         Read.Kind = LineKind::Empty;
     } else if (KeywordStarts.find(Rest[0]) == std::string_view::npos) {
         Read.Kind = LineKind::Statement;
-    } else if (Rest.starts_with("Author:") && !Read.Offset) {
+    } else if (Rest[0] == 'A' && Rest.starts_with("Author:") && !Read.Offset) {
         Read.Kind = LineKind::Author;
         Read.Word = Rest.substr(Rest.size() > 7 && Rest[7] == ' ' ? 8 : 7);
-    } else if (const auto Name = After(Rest, "NAME"); Name && !Read.Offset) {
+    } else if (const auto Name = Rest[0] == 'N' ? After(Rest, "NAME") : std::nullopt;
+               Name && !Read.Offset) {
         Read.Kind = LineKind::Name;
         Read.Word = *Name;
-    } else if (const auto Part = After(Rest, "DEFINE"); Part && !Read.Offset) {
+    } else if (const auto Part = Rest[0] == 'D' ? After(Rest, "DEFINE") : std::nullopt;
+               Part && !Read.Offset) {
         Read.Word = *Part;
         Read.Kind = *Part == "TYPE"     ? LineKind::DefineType
                     : *Part == "ACTION" ? LineKind::DefineAction
                     : *Part == "HITS"   ? LineKind::DefineHits
                                         : LineKind::Define;
-    } else if (const auto Label = After(Rest, "LABEL")) {
+    } else if (const auto Label = Rest[0] == 'L' ? After(Rest, "LABEL") : std::nullopt) {
         Read.Kind = LineKind::Label;
         Read.Word = *Label;
     } else {
