@@ -4,8 +4,11 @@
 #include "objects/ObjectFile.h"
 #include "tokens/TokenWords.h"
 
+#include <QTextBlock>
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 namespace vo::app {
@@ -146,18 +149,46 @@ const QTextCharFormat* ListingHighlighter::WordFormat(QStringView Word) const {
     return nullptr;
 }
 
+// Whether the document's lines begin with the offset column of vo list
+// --offsets, as its first line that is not blank tells.
+bool ListingHighlighter::DocumentHasOffsetColumn() const {
+    for (QTextBlock Block = document()->firstBlock(); Block.isValid(); Block = Block.next()) {
+        const QString Line = Block.text();
+        if (!Line.trimmed().isEmpty())
+            return HasOffsetColumn(Line.toStdString());
+    }
+    return false;
+}
+
 void ListingHighlighter::highlightBlock(const QString& Text) {
+    // Whether lines have the offset column is the document's first line's
+    // to tell: when that changes, every line is coloured again.
+    const bool Columned = DocumentHasOffsetColumn();
+    if (OffsetColumnSeen && *OffsetColumnSeen != Columned)
+        QMetaObject::invokeMethod(this, &QSyntaxHighlighter::rehighlight, Qt::QueuedConnection);
+    OffsetColumnSeen = Columned;
     // What kind of line it is, by the one grammar of listing lines; the
     // words within it are coloured here.
-    const ListingLine Read = ReadListingLine(Text.toStdString());
+    const std::string Line = Text.toStdString();
+    std::string_view Rest = Line;
+    if (Columned) {
+        const OffsetColumn Column = SplitOffsetColumn(Line);
+        Rest = Column.Rest;
+        if (Column.Offset) // its digits, before the blank
+            setFormat(0, static_cast<int>(Line.size() - Rest.size() - 1), OffsetFormat);
+    }
+    // The column is ASCII, so as many characters as bytes.
+    const auto Start = static_cast<qsizetype>(Line.size() - Rest.size());
+    const ListingLine Read = ReadListingLine(Rest);
     if (Read.Kind == LineKind::Separator) {
-        setFormat(0, static_cast<int>(SeparatorLineLength), SeparatorFormat);
+        setFormat(static_cast<int>(Start), static_cast<int>(SeparatorLineLength), SeparatorFormat);
         return;
     }
-    qsizetype i = 0;
+    qsizetype i = Start;
     if (Read.Offset) { // a raw statement line: its offset, up to the colon
-        i = Text.indexOf(QLatin1Char(':')) + 1;
-        setFormat(0, static_cast<int>(i), OffsetFormat);
+        const qsizetype Colon = Text.indexOf(QLatin1Char(':'), Start) + 1;
+        setFormat(static_cast<int>(Start), static_cast<int>(Colon - Start), OffsetFormat);
+        i = Colon;
     }
     while (i < Text.size()) {
         if (!IsWordCharacter(Text[i])) {

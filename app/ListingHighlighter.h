@@ -1,5 +1,6 @@
 // Colours for the listing in the display: keywords of the game language,
-// flag names, labels, the offsets of raw statement lines and separators.
+// flag names, labels, the offsets of raw statement lines and of the offset
+// column, and separators.
 // Only formats change; the text is never touched. The colours are worked
 // out from the palette, so that they stay readable on a light or a dark
 // background.
@@ -11,6 +12,8 @@
 #include <QStringView>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
+
+#include <optional>
 
 namespace vo::app {
 
@@ -49,9 +52,12 @@ class ListingHighlighter : public QSyntaxHighlighter {
   private:
     void MakeFormats(const QPalette& Palette);
     const QTextCharFormat* WordFormat(QStringView Word) const;
+    bool DocumentHasOffsetColumn() const;
 
     QSet<QString> Keywords;
     QSet<QString> Flags;
+    // Whether the lines had the offset column when last coloured.
+    std::optional<bool> OffsetColumnSeen;
 };
 
 } // namespace vo::app

@@ -869,6 +869,67 @@ class MainFormTest : public QObject {
                      qPrintable(QString("line %1, column %2").arg(E.Block).arg(E.Position)));
     }
 
+    // A listing of vo list --offsets: each line's column is coloured as the
+    // offset it is, and the lines after it as without the column; the
+    // column goes when the first line no longer has it.
+    void theOffsetColumnIsColouredAsAnOffset() {
+        QPlainTextEdit Editor;
+        QTextDocument& Document = *Editor.document();
+        const ListingHighlighter H(&Document, {"IF", "KEY", "GOTO", "ENDIF"});
+        const QString Text = "     Author: X\n     " + QString(40, '-') +
+                             "\n00F0   IF KEY\n00F0 00F0: IF KEY GOTO 0x00FA\n       ENDIF\n"
+                             "BEEF IF KEY";
+        Document.setPlainText(Text);
+        QCOMPARE(Document.toPlainText(), Text);
+        const auto FormatAt = [&](int Block, int Position) {
+            const QTextBlock B = Document.findBlockByNumber(Block);
+            for (const QTextLayout::FormatRange& Range : B.layout()->formats())
+                if (Position >= Range.start && Position < Range.start + Range.length)
+                    return Range.format;
+            return QTextCharFormat();
+        };
+        struct Expectation {
+            int Block;
+            int Position;
+            const QTextCharFormat& Format;
+        };
+        const QTextCharFormat None;
+        const Expectation Columned[] = {
+            {1, 4, None},
+            {1, 5, H.SeparatorFormat},
+            {1, 44, H.SeparatorFormat},
+            {2, 0, H.OffsetFormat},
+            {2, 3, H.OffsetFormat},
+            {2, 4, None},
+            {2, 7, H.KeywordFormat},
+            {3, 0, H.OffsetFormat},
+            {3, 4, None},
+            {3, 5, H.OffsetFormat},
+            {3, 9, H.OffsetFormat},
+            {3, 11, H.KeywordFormat},
+            {3, 23, H.OffsetFormat},
+            {4, 7, H.KeywordFormat},
+            {5, 0, H.OffsetFormat},
+            {5, 5, H.KeywordFormat},
+        };
+        for (const Expectation& E : Columned)
+            QVERIFY2(FormatAt(E.Block, E.Position) == E.Format,
+                     qPrintable(QString("line %1, column %2").arg(E.Block).arg(E.Position)));
+        // The first line without the column: four hex digits and a blank
+        // are words of the line again.
+        QTextCursor Cursor(Document.firstBlock());
+        Cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 5);
+        Cursor.removeSelectedText();
+        QTRY_VERIFY(FormatAt(2, 0) == None);
+        const Expectation Plain[] = {
+            {1, 0, None}, {2, 0, None}, {2, 7, H.KeywordFormat}, {3, 0, None},
+            {3, 5, None}, {5, 0, None}, {5, 5, H.KeywordFormat},
+        };
+        for (const Expectation& E : Plain)
+            QVERIFY2(FormatAt(E.Block, E.Position) == E.Format,
+                     qPrintable(QString("line %1, column %2").arg(E.Block).arg(E.Position)));
+    }
+
     void keywordsComeFromTheTokenDecoder() {
         const QStringList Keywords = GameKeywords();
         for (const char* Word : {"IF", "ENDIF", "END", "GOTO", "LOOK(", "Animate"})
