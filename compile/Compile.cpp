@@ -121,43 +121,48 @@ std::string_view KeyOf(std::string_view Text) {
     return Text;
 }
 
-// Fills Read (in place: its statements point into its text).
+// Fills Read (in place: its statements' keys point into its text): the
+// statements of the base's raw listing, each with its text as that listing
+// writes it.
 void ReadBase(const CompileBase& Base, BaseHandlers& Read) {
     const VOByteArray Data(Base.Data.begin(), Base.Data.end());
-    DecodeObject(Data, VariantOfNumber(Base.Variant), {.Tidy = false},
-                 [&](std::string_view Piece) { Read.Text += Piece; });
-    // The raw listing's lines: separators, DEFINE lines and statement lines
-    // matter here; the keys are views into its text.
-    int c = -1;
-    int Table = -1;
-    std::string_view Rest = Read.Text;
-    while (!Rest.empty()) {
-        const std::size_t End = std::min(Rest.find('\n'), Rest.size());
-        const std::string_view Line = Rest.substr(0, End);
-        Rest.remove_prefix(std::min(End + 1, Rest.size()));
-        if (Line.size() == SeparatorLineLength && Line.front() == '-') {
-            ++c;
-            Table = -1;
-        } else if (Line == "DEFINE ACTION") {
-            Table = 0;
-        } else if (Line == "DEFINE HITS") {
-            Table = 1;
-        } else if (c >= 0 && c < CharacterCount && Table >= 0) {
-            const std::optional<std::uint32_t> Offset = RawStatementOffset(Line);
-            if (!Offset)
-                continue;
-            BaseStatement S;
-            S.Offset = *Offset;
-            S.Row = compile::FirstRowAt(Base.Data, S.Offset);
-            S.Length = S.Row ? compile::RowLength(*S.Row) : 1;
-            const std::string_view Text = Line.substr(Line.find(": ") + 2);
-            S.Key = KeyOf(Text);
-            if (S.Key.size() < Text.size() && S.Key.ends_with("GOTO") &&
-                Text.substr(S.Key.size()).starts_with(" 0x"))
-                S.Target = ParseHex(Text.substr(S.Key.size() + 3), 8);
-            Read.Handlers[static_cast<std::size_t>(c)][static_cast<std::size_t>(Table)].push_back(
-                S);
+    const std::uint16_t Load = LoadBase(Base.Variant);
+    const std::vector<RawStatement> Statements = RawStatements(Data, VariantOfNumber(Base.Variant));
+    // The texts first, all in one string; the views into it once it is whole.
+    std::vector<std::size_t> Ends;
+    Ends.reserve(Statements.size());
+    Read.Text.reserve(Statements.size() * 16);
+    for (const RawStatement& R : Statements) {
+        if (R.Row == NoRow) {
+            Read.Text += HexDigits[Data[R.Offset] >> 4];
+            Read.Text += HexDigits[Data[R.Offset] & 0xF];
+        } else {
+            AppendStatementText(Data, Load, R.Offset, R.Row, Read.Text);
         }
+        Ends.push_back(Read.Text.size());
+    }
+    const std::string_view All = Read.Text;
+    std::size_t From = 0;
+    for (std::size_t k = 0; k < Statements.size(); ++k) {
+        const RawStatement& R = Statements[k];
+        const std::string_view Text = All.substr(From, Ends[k] - From);
+        From = Ends[k];
+        if (R.Character >= CharacterCount)
+            continue;
+        BaseStatement S;
+        S.Offset = R.Offset;
+        S.Length = R.Length;
+        if (R.Row != NoRow) {
+            S.Row = R.Row;
+            // A jump's target as its line writes it: below 0 in the eight
+            // digits of its 32-bit two's complement.
+            if (const std::optional<std::int64_t> Target =
+                    StatementTarget(Data, Load, R.Offset, R.Row))
+                S.Target = *Target < 0 ? static_cast<std::uint32_t>(*Target)
+                                       : static_cast<std::uint64_t>(*Target);
+        }
+        S.Key = KeyOf(Text);
+        Read.Handlers[R.Character][R.Hits ? 1 : 0].push_back(S);
     }
 }
 

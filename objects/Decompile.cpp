@@ -264,6 +264,31 @@ template <class Sink> void ListObject(const VOByteArray& Data, Variant Of, Sink&
     }
 }
 
+// Statement lines kept as records, nothing rendered.
+static_assert(NoRow <= 0xFF); // and no pattern is longer than 13 bytes
+struct RecordSink {
+    std::vector<RawStatement> Statements;
+    int Character = -1;
+    bool Hits = false;
+    void Header(std::string_view Line, Kind What) {
+        if (What == Kind::Separator) {
+            ++Character;
+            Hits = false;
+        } else if (What == Kind::Heading) {
+            Hits = Line == "DEFINE HITS";
+        }
+    }
+    void Statement(Bytes, std::uint16_t, std::size_t Offset, std::size_t Row, std::size_t Length) {
+        RawStatement S;
+        S.Offset = Offset;
+        S.Character = static_cast<std::uint8_t>(Character);
+        S.Hits = Hits;
+        S.Row = static_cast<std::uint8_t>(Row);
+        S.Length = static_cast<std::uint8_t>(Length);
+        Statements.push_back(S);
+    }
+};
+
 // The raw listing the tidy step reads, with room for it given at once: at
 // most one line for each byte of code it walks, after at most 29 header
 // lines a character; most statement lines are about as long as a line of a
@@ -367,6 +392,16 @@ Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
     tidy::RawListing Raw;
     ReadObject(Data, Of, Raw);
     return tidy::LinesOf(tidy::TidyListing(Raw));
+}
+
+std::vector<RawStatement> RawStatements(const VOByteArray& Data, Variant Of) {
+    if (RawRefused(Data, Of))
+        return {};
+    RecordSink Sink;
+    // Statements of the kit's code are three bytes long on the whole.
+    Sink.Statements.reserve(static_cast<std::size_t>(ListingWalk(Data, Of) / 3));
+    ListObject(Data, Of, Sink);
+    return std::move(Sink.Statements);
 }
 
 std::uint64_t ListingWalk(const VOByteArray& Data, Variant Of) {

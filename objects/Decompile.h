@@ -111,6 +111,23 @@ using ListingWriter = std::function<void(std::string_view)>;
 ObjectListing DecodeObject(const VOByteArray& Data, Variant Of, DecodeOptions Options = {},
                            const ListingWriter& Write = nullptr);
 
+// A statement line of the raw listing as a record: the character whose
+// section lists it, whether it stands under DEFINE HITS, where it begins,
+// and the row of StatementPatterns it matches there (NoRow for a byte that no
+// row matches, one byte long).
+struct RawStatement {
+    std::size_t Offset = 0;
+    std::uint8_t Character = 0;
+    bool Hits = false;
+    std::uint8_t Row = 0;
+    std::uint8_t Length = 1;
+};
+
+// The statements of the raw listing, in its order, with nothing rendered:
+// for a reader that needs where each statement stands, not its text. Empty
+// where the raw listing is refused (RawRefused).
+std::vector<RawStatement> RawStatements(const VOByteArray& Data, Variant Of);
+
 // The control flow of an object file's tidied listing: the check of the
 // listing the tidy step gives, as it reads, against the raw listing, and the
 // handlers written with explicit jumps because their blocks would have
