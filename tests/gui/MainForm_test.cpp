@@ -31,6 +31,8 @@
 #include <QTextLayout>
 #include <QToolButton>
 
+#include <span>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +56,27 @@ Listing ExpectedListing(const QString& Name, const VOByteArray& Bytes, bool Tidy
     if (Name.startsWith("eO."))
         return Decompile(Bytes, EVariant, Tidy);
     return {};
+}
+
+// The format the highlighter gave the character at Position of line Block.
+QTextCharFormat FormatAt(const QTextDocument& Document, int Block, int Position) {
+    const QTextBlock B = Document.findBlockByNumber(Block);
+    for (const QTextLayout::FormatRange& Range : B.layout()->formats())
+        if (Position >= Range.start && Position < Range.start + Range.length)
+            return Range.format;
+    return QTextCharFormat();
+}
+
+struct Expectation {
+    int Block;
+    int Position;
+    const QTextCharFormat& Format;
+};
+
+void CheckFormats(const QTextDocument& Document, std::span<const Expectation> Expectations) {
+    for (const Expectation& E : Expectations)
+        QVERIFY2(FormatAt(Document, E.Block, E.Position) == E.Format,
+                 qPrintable(QString("line %1, column %2").arg(E.Block).arg(E.Position)));
 }
 
 } // namespace
@@ -832,18 +855,6 @@ class MainFormTest : public QObject {
         Document.setPlainText(Text);
         QCOMPARE(Document.toPlainText(), Text);
 
-        const auto FormatAt = [&](int Block, int Position) {
-            const QTextBlock B = Document.findBlockByNumber(Block);
-            for (const QTextLayout::FormatRange& Range : B.layout()->formats())
-                if (Position >= Range.start && Position < Range.start + Range.length)
-                    return Range.format;
-            return QTextCharFormat();
-        };
-        struct Expectation {
-            int Block;
-            int Position;
-            const QTextCharFormat& Format;
-        };
         const QTextCharFormat None;
         const Expectation Expectations[] = {
             {0, 0, H.OffsetFormat},
@@ -864,9 +875,7 @@ class MainFormTest : public QObject {
             {3, 14, None},
             {4, 39, H.SeparatorFormat},
         };
-        for (const Expectation& E : Expectations)
-            QVERIFY2(FormatAt(E.Block, E.Position) == E.Format,
-                     qPrintable(QString("line %1, column %2").arg(E.Block).arg(E.Position)));
+        CheckFormats(Document, Expectations);
     }
 
     // A listing of vo list --offsets: each line's column is coloured as the
@@ -881,18 +890,6 @@ class MainFormTest : public QObject {
                              "BEEF IF KEY";
         Document.setPlainText(Text);
         QCOMPARE(Document.toPlainText(), Text);
-        const auto FormatAt = [&](int Block, int Position) {
-            const QTextBlock B = Document.findBlockByNumber(Block);
-            for (const QTextLayout::FormatRange& Range : B.layout()->formats())
-                if (Position >= Range.start && Position < Range.start + Range.length)
-                    return Range.format;
-            return QTextCharFormat();
-        };
-        struct Expectation {
-            int Block;
-            int Position;
-            const QTextCharFormat& Format;
-        };
         const QTextCharFormat None;
         const Expectation Columned[] = {
             {1, 4, None},
@@ -912,22 +909,18 @@ class MainFormTest : public QObject {
             {5, 0, H.OffsetFormat},
             {5, 5, H.KeywordFormat},
         };
-        for (const Expectation& E : Columned)
-            QVERIFY2(FormatAt(E.Block, E.Position) == E.Format,
-                     qPrintable(QString("line %1, column %2").arg(E.Block).arg(E.Position)));
+        CheckFormats(Document, Columned);
         // The first line without the column: four hex digits and a blank
         // are words of the line again.
         QTextCursor Cursor(Document.firstBlock());
         Cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 5);
         Cursor.removeSelectedText();
-        QTRY_VERIFY(FormatAt(2, 0) == None);
+        QTRY_VERIFY(FormatAt(Document, 2, 0) == None);
         const Expectation Plain[] = {
             {1, 0, None}, {2, 0, None}, {2, 7, H.KeywordFormat}, {3, 0, None},
             {3, 5, None}, {5, 0, None}, {5, 5, H.KeywordFormat},
         };
-        for (const Expectation& E : Plain)
-            QVERIFY2(FormatAt(E.Block, E.Position) == E.Format,
-                     qPrintable(QString("line %1, column %2").arg(E.Block).arg(E.Position)));
+        CheckFormats(Document, Plain);
     }
 
     void keywordsComeFromTheTokenDecoder() {
