@@ -18,7 +18,8 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -46,8 +47,9 @@ struct Item {
     ItemKind Kind = ItemKind::Code;
     std::size_t Line = 0;
     // The statement as the raw listing writes it, without its jump target:
-    // what is compared with the base's statements.
-    std::string Key;
+    // what is compared with the base's statements. A view into the listing's
+    // line or the compiler's texts, as are Problem and Target.
+    std::string_view Key;
     StatementForm Form; // Code and Branch; a Jump's opcode is Form.Bytes[0]
     bool HasForm = false;
     bool FromBase = false;
@@ -59,13 +61,13 @@ struct Item {
     std::optional<std::pair<std::size_t, std::size_t>> Via;
     bool Byte = false; // an unmatched byte
     // Why the item has no form of its own; an error unless the base gives one.
-    std::string Problem;
+    std::string_view Problem;
     bool Unrendered = false; // the Problem: an operand only the base can give
     // Label: the label it places. Branch, Jump: where it goes, by label or
     // as a file offset outside the listing.
     LabelId Label = NoLabel;
     std::optional<std::int64_t> Absolute;
-    std::string Target; // as written
+    std::string_view Target; // as written
     // Laid out.
     std::size_t At = 0;
     bool Long = false;
@@ -173,6 +175,33 @@ bool IsByteText(std::string_view Text) {
 std::uint8_t FlippedBranch(std::uint8_t Opcode) {
     return static_cast<std::uint8_t>(Opcode ^ 0x20); // BNE/BEQ, BCC/BCS, BPL/BMI
 }
+
+// Texts the compiler makes (a block's test the other way round, why an item
+// has no form), kept where they never move, so that items hold views of them.
+class TextPool {
+  public:
+    std::string_view Add(std::initializer_list<std::string_view> Parts) {
+        std::size_t Size = 0;
+        for (const std::string_view Part : Parts)
+            Size += Part.size();
+        if (Blocks.empty() || Room - Used < Size) {
+            Room = std::max(Size, BlockSize);
+            Blocks.push_back(std::make_unique<char[]>(Room));
+            Used = 0;
+        }
+        char* const From = Blocks.back().get() + Used;
+        char* To = From;
+        for (const std::string_view Part : Parts)
+            To = std::copy(Part.begin(), Part.end(), To);
+        Used += Size;
+        return {From, Size};
+    }
+
+  private:
+    static constexpr std::size_t BlockSize = 16 * 1024;
+    std::vector<std::unique_ptr<char[]>> Blocks;
+    std::size_t Room = 0, Used = 0; // of the last block
+};
 
 class Compiler {
   public:
@@ -404,17 +433,16 @@ class Compiler {
     void ReadStatementLine(const ListingLine& L, std::size_t LineNo) {
         switch (L.Kind) {
         case LineKind::Label: {
-            const std::string Name(L.Word);
-            if (Name.find(' ') != std::string::npos) {
-                Find(LineNo, "a label name holds no blank: " + Name);
+            const std::string_view Name = L.Word;
+            if (Name.find(' ') != std::string_view::npos) {
+                Find(LineNo, "a label name holds no blank: " + std::string(Name));
                 return;
             }
-            const std::string Key = UpperAscii(Name);
-            auto [It, New] = Named.try_emplace(Key, NoLabel);
+            auto [It, New] = Named.try_emplace(Name, NoLabel);
             if (It->second == NoLabel)
                 It->second = NewLabel();
             if (LabelsPlaced[It->second].Placed) {
-                Find(LineNo, "label " + Name + " is defined twice (first on line " +
+                Find(LineNo, "label " + std::string(Name) + " is defined twice (first on line " +
                                  std::to_string(LabelsPlaced[It->second].Line) + ")");
                 return;
             }
@@ -430,9 +458,9 @@ class Compiler {
             Open.End = NewLabel();
             // The code jumps over the block when the condition fails.
             const std::string_view Condition = L.Word;
-            const std::string Jump = Condition.starts_with("NOT ")
-                                         ? "IF " + std::string(Condition.substr(4))
-                                         : "IF NOT " + std::string(Condition);
+            const std::string_view Jump = Condition.starts_with("NOT ")
+                                              ? Texts.Add({"IF ", Condition.substr(4), " GOTO"})
+                                              : Texts.Add({"IF NOT ", Condition, " GOTO"});
             AddTest(Jump, LineNo, Open.ElsePart, {}, L.Text);
             Blocks.push_back(Open);
             return;
@@ -455,7 +483,7 @@ class Compiler {
             Blocks.pop_back();
             return;
         case LineKind::IfGoto:
-            AddTest("IF " + std::string(L.Word), LineNo, NoLabel, L.Target, {});
+            AddTest(Texts.Add({"IF ", L.Word, " GOTO"}), LineNo, NoLabel, L.Target, {});
             return;
         case LineKind::Goto:
             AddJump(LineNo, NoLabel, L.Target);
@@ -501,20 +529,22 @@ class Compiler {
                                            : "IF NOT " + std::string(Test.substr(3));
     }
 
-    // A conditional jump, as the raw listing writes its test ("IF NOT KEY").
-    // Block is the text of the IF line that opens a block, whose test runs
-    // the other way round; empty for IF c GOTO L.
-    void AddTest(std::string Test, std::size_t LineNo, LabelId To, std::string_view Target,
+    // A conditional jump, as the raw listing writes it without its target
+    // ("IF NOT KEY GOTO"). Block is the text of the IF line that opens a
+    // block, whose test runs the other way round; empty for IF c GOTO L.
+    void AddTest(std::string_view Key, std::size_t LineNo, LabelId To, std::string_view Target,
                  std::string_view Block) {
-        std::string_view Condition = std::string_view(Test).substr(3);
+        std::string_view Test = Key.substr(0, Key.size() - 5); // without " GOTO"
+        std::string_view Condition = Test.substr(3);
         const bool Not = Condition.starts_with("NOT ");
         if (Not)
             Condition.remove_prefix(4);
         if (IsJoinedHitTest(Condition)) {
             // IF HITBY CharacterN: the hit value's load, then its comparison.
             AddLoad(HitLoadRow, LineNo);
-            Test = std::string(Not ? "IF NOT CONTENTS " : "IF CONTENTS ") +
-                   std::string(Condition.substr(6));
+            Key = Texts.Add(
+                {Not ? "IF NOT CONTENTS " : "IF CONTENTS ", Condition.substr(6), " GOTO"});
+            Test = Key.substr(0, Key.size() - 5);
         } else if (!Raw && Condition.starts_with("CONTENTS ")) {
             const Item* Before = LastCode();
             const bool Loaded =
@@ -525,22 +555,22 @@ class Compiler {
         Item I;
         I.Kind = ItemKind::Branch;
         I.Line = LineNo;
-        I.Key = Test + " GOTO";
+        I.Key = Key;
         I.Label = To;
-        I.Target = std::string(Target);
+        I.Target = Target;
         const FormChoice& Choice = FormOf(Test, Shape::Branch);
         I.HasForm = Choice.Found;
         I.Form = Choice.Form;
-        const std::string Shown = Block.empty() ? Test : std::string(Block);
+        const std::string_view Shown = Block.empty() ? Test : Block;
         if (!Choice.Found && !Block.empty() && !Choice.Nearest.empty())
-            I.Problem =
-                Shown + ": no test is written so; the nearest is " + Inverted(Choice.Nearest);
+            I.Problem = Texts.Add(
+                {Shown, ": no test is written so; the nearest is ", Inverted(Choice.Nearest)});
         else if (!Choice.Found)
-            I.Problem = Shown + ": " + Choice.Problem;
+            I.Problem = Texts.Add({Shown, ": ", Choice.Problem});
         else if (Choice.Form.Unrendered)
             I.Problem = UnrenderedProblem(Shown);
         I.Unrendered = Choice.Found && Choice.Form.Unrendered;
-        Push(std::move(I));
+        Push(I);
     }
 
     void AddJump(std::size_t LineNo, LabelId To, std::string_view Target) {
@@ -549,7 +579,7 @@ class Compiler {
         I.Line = LineNo;
         I.Key = "GOTO";
         I.Label = To;
-        I.Target = std::string(Target);
+        I.Target = Target;
         I.HasForm = true;
         I.Form.Length = 3;
         I.Form.Bytes[0] = Jmp;
@@ -557,16 +587,16 @@ class Compiler {
         Push(std::move(I));
     }
 
-    static std::string UnrenderedProblem(std::string_view Text) {
-        return std::string(Text) +
-               ": the listing left an operand unrendered, so only the file it came from can "
-               "give its byte (write the value, or compile against that file)";
+    std::string_view UnrenderedProblem(std::string_view Text) {
+        return Texts.Add({Text, ": the listing left an operand unrendered, so only the file it "
+                                "came from can give its byte (write the value, or compile "
+                                "against that file)"});
     }
 
     void AddStatement(std::string_view Text, std::size_t LineNo) {
         Item I;
         I.Line = LineNo;
-        I.Key = std::string(Text);
+        I.Key = Text;
         if (IsByteText(Text)) {
             I.Byte = true;
             I.HasForm = true;
@@ -578,7 +608,7 @@ class Compiler {
             I.HasForm = Choice.Found;
             I.Form = Choice.Form;
             if (!Choice.Found)
-                I.Problem = std::string(Text) + ": " + Choice.Problem;
+                I.Problem = Texts.Add({Text, ": ", Choice.Problem});
             else if (Choice.Form.Unrendered)
                 I.Problem = UnrenderedProblem(Text);
             I.Unrendered = Choice.Found && Choice.Form.Unrendered;
@@ -588,7 +618,7 @@ class Compiler {
 
     // The form of a statement text, chosen once for each text: listings say
     // the same statements many times.
-    const FormChoice& FormOf(const std::string& Text, Shape Wanted) {
+    const FormChoice& FormOf(std::string_view Text, Shape Wanted) {
         auto& Chosen = Forms[static_cast<std::size_t>(Wanted)];
         const auto Known = Chosen.find(Text);
         if (Known != Chosen.end())
@@ -618,7 +648,7 @@ class Compiler {
         if (Target.starts_with("0x"))
             Offset = ParseHex(Target.substr(2), 8);
         if (!Offset) {
-            const auto It = Named.find(UpperAscii(Target));
+            const auto It = Named.find(Target);
             if (It != Named.end() && LabelsPlaced[It->second].Placed) {
                 I.Label = It->second;
                 return;
@@ -805,7 +835,7 @@ class Compiler {
         I.FromBase = true;
         I.BaseOffset = S.Offset;
         I.BaseTarget = S.Target;
-        I.Problem.clear();
+        I.Problem = {};
     }
 
     // Lines up the items with the base's statements of the same handler, the
@@ -961,7 +991,7 @@ class Compiler {
             Item I;
             I.Line = LineNo;
             I.Implicit = true;
-            I.Key = std::string(UnknownCommand);
+            I.Key = UnknownCommand;
             TakeFrom(I, Statement);
             Out.insert(Out.begin() + static_cast<std::ptrdiff_t>(Insert++), std::move(I));
         }
@@ -972,9 +1002,9 @@ class Compiler {
             for (const Item& I : Here.Items)
                 if (!I.Problem.empty() && !I.FromBase)
                     Find(I.Line, Base && I.Unrendered
-                                     ? I.Problem + "; its statement in the base file reads "
-                                                   "otherwise"
-                                     : I.Problem);
+                                     ? std::string(I.Problem) +
+                                           "; its statement in the base file reads otherwise"
+                                     : std::string(I.Problem));
     }
 
     // A call that ends its handler takes its jump form; a handler that
@@ -1236,7 +1266,7 @@ class Compiler {
                     Text = std::string_view(Line).substr(Line.find(": ") + 2);
                 if (!I.Byte && Length == SizeOf(I) && KeyOf(Text) == I.Key)
                     continue;
-                Find(I.Line, (I.Byte ? "the byte " + I.Key : I.Key) + " would list as " +
+                Find(I.Line, (I.Byte ? "the byte " : "") + std::string(I.Key) + " would list as " +
                                  (Length == 0 ? "a byte" : std::string(Text)) +
                                  " with the bytes after it");
                 return;
@@ -1257,11 +1287,26 @@ class Compiler {
     std::array<Character, CharacterCount> Characters{};
     std::vector<Block> Blocks;
     std::vector<LabelInfo> LabelsPlaced;
-    std::unordered_map<std::string, LabelId> Named;
+    // Label names match in any letter case.
+    struct FoldedHash {
+        std::size_t operator()(std::string_view Name) const {
+            std::size_t Hash = 14695981039346656037u; // FNV-1a
+            for (const char C : Name)
+                Hash = (Hash ^ static_cast<unsigned char>(LowerAscii(C))) * 1099511628211u;
+            return Hash;
+        }
+    };
+    struct FoldedEqual {
+        bool operator()(std::string_view A, std::string_view B) const { return EqualFolded(A, B); }
+    };
+    // The names are views into the lines.
+    std::unordered_map<std::string_view, LabelId, FoldedHash, FoldedEqual> Named;
     std::unordered_map<std::uint32_t, LabelId> ByOffset;
     std::vector<CompileFinding> Findings;
     std::size_t End = ObjectHeaderSize;
-    std::array<std::unordered_map<std::string, FormChoice>, 3> Forms;
+    TextPool Texts;
+    // The keys are views into the lines and Texts.
+    std::array<std::unordered_map<std::string_view, FormChoice>, 3> Forms;
 };
 
 } // namespace
