@@ -75,7 +75,7 @@ VOByteArray CompileNamed(const NamedFile& Listing, Variant V, const std::optiona
     std::optional<CompileBase> From;
     if (Base)
         From = CompileBase{Base->File.Data, VariantNumber(Base->Of)};
-    const CompileResult Result = CompileListing(ReadListingText(Text), VariantNumber(V), From);
+    const CompileResult Result = CompileListingText(Text, VariantNumber(V), From);
     for (const CompileFinding& Finding : Result.Findings)
         Report(Listing.Shown + ":" + std::to_string(Finding.Line), Finding.Text, Err);
     if (!Result.Ok())

@@ -1,24 +1,49 @@
 #include "common/ListingText.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vo {
 
-Listing ReadListingText(std::string_view Text) {
-    Listing Lines;
-    ForEachListingLine(Text, [&](std::string_view Line) { Lines.emplace_back(Line); });
-    return Lines;
-}
+namespace {
 
-void ForEachListingLine(std::string_view Text, const std::function<void(std::string_view)>& Line) {
+// Hands each line of Text to Line, as ReadListingText splits them.
+template <class Use> void SplitLines(std::string_view Text, Use&& Line) {
+    // Most listings end their lines with line feeds alone: then each line
+    // ends at the next line feed, which a search finds at once.
+    const bool Returns = Text.find('\r') != std::string_view::npos;
     while (!Text.empty()) {
         std::size_t End = 0;
-        while (End < Text.size() && Text[End] != '\n' && Text[End] != '\r')
-            ++End;
+        if (!Returns) {
+            End = std::min(Text.find('\n'), Text.size());
+        } else {
+            while (End < Text.size() && Text[End] != '\n' && Text[End] != '\r')
+                ++End;
+        }
         Line(Text.substr(0, End));
         if (End == Text.size())
             break;
         const bool Pair = Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n';
         Text.remove_prefix(End + (Pair ? 2 : 1));
     }
+}
+
+} // namespace
+
+Listing ReadListingText(std::string_view Text) {
+    Listing Lines;
+    SplitLines(Text, [&](std::string_view Line) { Lines.emplace_back(Line); });
+    return Lines;
+}
+
+void ForEachListingLine(std::string_view Text, const std::function<void(std::string_view)>& Line) {
+    SplitLines(Text, Line);
+}
+
+std::vector<std::string_view> ListingLineViews(std::string_view Text) {
+    std::vector<std::string_view> Lines;
+    SplitLines(Text, [&](std::string_view Line) { Lines.push_back(Line); });
+    return Lines;
 }
 
 std::string WriteListingText(const Listing& Lines) {
@@ -58,8 +83,24 @@ int ContinuationsAfter(std::uint8_t Lead) {
 } // namespace
 
 bool LooksLikeText(std::span<const std::uint8_t> Bytes) {
+    // Eight bytes at a time while all are printable ASCII, most of any
+    // listing: none below 32 and none above 126.
+    constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+    const auto Printable = [&](std::uint64_t Word) {
+        const std::uint64_t Below = (Word - Ones * 32) & ~Word & Highs;
+        const std::uint64_t Above = ((Word + Ones) | Word) & Highs; // 127 + 1 sets it too
+        return (Below | Above) == 0;
+    };
     for (std::size_t i = 0; i < Bytes.size();) {
-        if (Bytes[i] >= 32 && Bytes[i] < 127) { // printable ASCII, most of any listing
+        if (Bytes.size() - i >= 8) {
+            std::uint64_t Word = 0;
+            std::memcpy(&Word, Bytes.data() + i, 8);
+            if (Printable(Word)) {
+                i += 8;
+                continue;
+            }
+        }
+        if (Bytes[i] >= 32 && Bytes[i] < 127) {
             ++i;
             continue;
         }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vo {
 
@@ -22,6 +23,9 @@ Listing ReadListingText(std::string_view Text);
 
 // The same lines handed to Line one at a time, in order, as views into Text.
 void ForEachListingLine(std::string_view Text, const std::function<void(std::string_view)>& Line);
+
+// The same lines as views into Text.
+std::vector<std::string_view> ListingLineViews(std::string_view Text);
 
 // Each line's bytes as they stand, each followed by one line feed.
 std::string WriteListingText(const Listing& Lines);

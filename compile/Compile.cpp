@@ -205,7 +205,8 @@ class TextPool {
 
 class Compiler {
   public:
-    Compiler(const Listing& Shown, std::uint8_t Target, std::optional<CompileBase> From)
+    Compiler(std::span<const std::string_view> Shown, std::uint8_t Target,
+             std::optional<CompileBase> From)
         : Lines(Shown), Variant(Target), Base(From), Load(LoadBase(Target)) {}
 
     CompileResult Run() {
@@ -247,7 +248,7 @@ class Compiler {
             Columned = HasOffsetColumn(Lines[First]);
         // Room for each character's items: about a line each.
         std::size_t Block = 0, InBlock = 0;
-        for (const std::string& Line : Lines) {
+        for (const std::string_view Line : Lines) {
             const std::string_view Rest = Columned ? SplitOffsetColumn(Line).Rest : Line;
             if (!Raw && RawStatementOffset(WithoutLeadingBlanks(Rest)))
                 Raw = true;
@@ -1275,7 +1276,7 @@ class Compiler {
 
     enum class PartKind : std::uint8_t { None, Flags, Handler };
 
-    const Listing& Lines;
+    std::span<const std::string_view> Lines;
     std::uint8_t Variant;
     std::optional<CompileBase> Base;
     std::uint16_t Load;
@@ -1313,9 +1314,14 @@ class Compiler {
 
 CompileResult CompileListing(const Listing& Lines, std::uint8_t Variant,
                              std::optional<CompileBase> Base) {
-    if (Variant != BaseVariant)
-        Variant = EVariant;
-    return Compiler(Lines, Variant, Base).Run();
+    const std::vector<std::string_view> Views(Lines.begin(), Lines.end());
+    return Compiler(Views, Variant != BaseVariant ? EVariant : BaseVariant, Base).Run();
+}
+
+CompileResult CompileListingText(std::string_view Text, std::uint8_t Variant,
+                                 std::optional<CompileBase> Base) {
+    const std::vector<std::string_view> Lines = ListingLineViews(Text);
+    return Compiler(Lines, Variant != BaseVariant ? EVariant : BaseVariant, Base).Run();
 }
 
 } // namespace vo

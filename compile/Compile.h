@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vo {
@@ -40,5 +41,10 @@ struct CompileResult {
 // The handlers are laid out in character order from offset 240.
 CompileResult CompileListing(const Listing& Lines, std::uint8_t Variant,
                              std::optional<CompileBase> Base = std::nullopt);
+
+// The same for a listing's text, its lines split as ReadListingText splits
+// them.
+CompileResult CompileListingText(std::string_view Text, std::uint8_t Variant,
+                                 std::optional<CompileBase> Base = std::nullopt);
 
 } // namespace vo

@@ -160,6 +160,25 @@ TEST(ListingTextTest, TellsTextFromBinary) {
     EXPECT_FALSE(LooksLikeText(Bytes("\xC2")));           // cut short
 }
 
+TEST(ListingTextTest, FindsAControlOrHighByteAnywhereInALongRun) {
+    for (const std::uint8_t Odd : {0x00, 0x1F, 0x7F, 0x80, 0xFF, 0x20, 0x7E, 0x09})
+        for (std::size_t At = 0; At < 19; ++At) {
+            VOByteArray Text(19, 'A');
+            Text[At] = Odd;
+            const bool Printable = Odd == 0x20 || Odd == 0x7E || Odd == 0x09;
+            EXPECT_EQ(LooksLikeText(Text), Printable) << int(Odd) << " at " << At;
+        }
+}
+
+TEST(ListingTextTest, LineViewsSplitAsTheLinesAreRead) {
+    for (const std::string_view Text :
+         {"", "a\nb\n", "a\r\nb\rc\n\nd", "\n\n", "a\r\r\nb", "one line"}) {
+        const std::vector<std::string_view> Views = ListingLineViews(Text);
+        EXPECT_EQ(Listing(Views.begin(), Views.end()), ReadListingText(Text)) << Text;
+    }
+    EXPECT_EQ(ListingLineViews("a\r\nb\rc").size(), 3u);
+}
+
 TEST(ListingTextTest, WritesEachLineWithOneLineFeed) {
     EXPECT_EQ(WriteListingText({}), "");
     EXPECT_EQ(WriteListingText({"", "a b", "\xC2\xA3"}), "\na b\n\xC2\xA3\n");
