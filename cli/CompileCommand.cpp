@@ -12,6 +12,7 @@
 #include "compile/Compile.h"
 #include "fileio/FileIO.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 #include <string_view>
@@ -112,6 +113,8 @@ int CompileIntoFolder(const ParsedArgs& Args, std::istream& In, std::ostream& Er
         throw UsageError("--base goes with one LISTING and -o OUT: it is the object file that "
                          "listing came from; compile each listing against its own with -o");
     const std::optional<Variant> As = AsVariant(Args);
+    if (!As && std::find(Args.Operands.begin(), Args.Operands.end(), "-") != Args.Operands.end())
+        throw UsageError("reading standard input (\"-\") needs --as O or eO, the variant to write");
     const unsigned Jobs = JobsOption(Args);
     MirroredFiles Outputs(Args.Value("--out-dir"));
     Gathered G;

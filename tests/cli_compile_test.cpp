@@ -144,6 +144,7 @@ TEST_F(CompileCommand, IntoAFolder) {
          {"tokens: holds no listing of an object file (O.NAME.txt, eO.NAME.txt): nothing to do"}},
         {{Base, "--base", PathOf("O.GAME")}, 2, {}, {"--base goes with one LISTING and -o OUT"}},
         {{"--as", "O", "-", "-"}, 2, {}, {"standard input (\"-\") can be read only once"}},
+        {{"-"}, 2, {}, {"reading standard input (\"-\") needs --as O or eO"}},
     };
     int Number = 0;
     for (const Case& C : Cases) {
