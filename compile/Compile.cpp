@@ -708,9 +708,38 @@ class Compiler {
                 }
     }
 
-    // A jump whose label stands at a GOTO, where the base's jump goes to
-    // another GOTO to the same place (the tidied listing nests its blocks
-    // so), goes where the base's goes: the code runs the same way.
+    // Where the code at an item runs on to through the plain jumps there,
+    // as the listing writes them: the first item that is not such a jump,
+    // or the offset outside the listing a jump goes to.
+    struct Onward {
+        std::size_t Character = 0, Item = 0;
+        std::optional<std::int64_t> Absolute;
+        bool operator==(const Onward&) const = default;
+    };
+
+    Onward RunsOnTo(std::size_t Ch, std::size_t At) const {
+        // A loop of jumps ends somewhere on the loop; both ends compared
+        // then run the same way.
+        for (int Step = 0; Step < 64; ++Step) {
+            const std::vector<Item>& Items = Characters[Ch].Items;
+            while (At < Items.size() && Items[At].Kind == ItemKind::Label)
+                ++At;
+            if (At == Items.size() || Items[At].Kind != ItemKind::Jump ||
+                Items[At].Form.Bytes[0] != Jmp)
+                break;
+            if (Items[At].Label == NoLabel)
+                return {0, 0, Items[At].Absolute};
+            Ch = LabelsPlaced[Items[At].Label].Character;
+            At = LabelsPlaced[Items[At].Label].Item;
+        }
+        return {Ch, At, std::nullopt};
+    }
+
+    // A jump whose label stands where the base's jump does not go goes
+    // where the base's goes when the code runs the same way from both
+    // places (the tidied listing nests its blocks so): both are the base's
+    // GOTOs to the same place, or both run on through plain jumps to the
+    // same place.
     void FollowBaseJumps() {
         std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> ByBase;
         for (std::size_t ch = 0; ch < Characters.size(); ++ch)
@@ -739,7 +768,9 @@ class Compiler {
                     Wanted == ByBase.end())
                     continue;
                 const Item& Other = Characters[Wanted->second.first].Items[Wanted->second.second];
-                if (SameGoto(There[At], Other) && Other.FromBase && There[At].FromBase)
+                if ((SameGoto(There[At], Other) && Other.FromBase && There[At].FromBase) ||
+                    RunsOnTo(L.Character, At) ==
+                        RunsOnTo(Wanted->second.first, Wanted->second.second))
                     I.Via = Wanted->second;
             }
     }
@@ -767,6 +798,13 @@ class Compiler {
                 continue;
             }
             const std::size_t Stop = std::min(To + 1, Items.size());
+            // The slot of each label: before the code item of its place
+            // when the run holds it, before or after the label; else where
+            // it stands.
+            std::vector<std::optional<std::size_t>> PlaceOf; // base offset of each code item
+            for (std::size_t k = From; k < Stop; ++k)
+                if (Items[k].Kind != ItemKind::Label)
+                    PlaceOf.push_back(Items[k].BaseOffset);
             std::vector<Item> Code, Placed;
             std::vector<std::pair<std::size_t, Item>> Standing; // slot, label
             for (std::size_t k = From; k < Stop; ++k) {
@@ -779,17 +817,11 @@ class Compiler {
                 const std::optional<std::uint64_t> Place =
                     It != Wanted.end() ? std::optional<std::uint64_t>(It->second)
                                        : LabelsPlaced[Items[k].Label].NamedOffset;
-                if (Place)
-                    for (std::size_t Ahead = 0; Ahead < Stop - From; ++Ahead)
-                        if (k + 1 + Ahead < Stop && Items[k + 1 + Ahead].Kind != ItemKind::Label &&
-                            Items[k + 1 + Ahead].BaseOffset == Place) {
-                            std::size_t Before = Code.size(); // code items before it
-                            for (std::size_t e = k + 1; e < k + 1 + Ahead; ++e)
-                                if (Items[e].Kind != ItemKind::Label)
-                                    ++Before;
-                            Slot = Before;
-                            break;
-                        }
+                if (Place) {
+                    const auto At = std::find(PlaceOf.begin(), PlaceOf.end(), Place);
+                    if (At != PlaceOf.end())
+                        Slot = static_cast<std::size_t>(At - PlaceOf.begin());
+                }
                 Standing.emplace_back(Slot, std::move(Items[k]));
             }
             std::stable_sort(Standing.begin(), Standing.end(),

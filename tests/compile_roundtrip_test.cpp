@@ -67,10 +67,25 @@ TEST(CompileRoundTrip, GeneratedGamesComeBackByteForByte) {
                         (Tidy ? " tidied" : " raw"));
 }
 
-// A load the tidied listing leaves out after a handler's last statement (an
-// UNKNOWN COMMAND in the raw listing) goes back at the handler's end, after
+// An object file of one character's handlers, laid out as the kit lays
+// them out.
+VOByteArray OneCharacter(std::uint8_t Variant, const std::vector<std::uint8_t>& Action,
+                         const std::vector<std::uint8_t>& Hits = {}) {
+    VOByteArray File(ObjectHeaderSize + Action.size() + Hits.size(), 0);
+    std::copy(Hits.begin(), Hits.end(),
+              std::copy(Action.begin(), Action.end(),
+                        File.begin() + static_cast<std::ptrdiff_t>(ObjectHeaderSize)));
+    SetHandlerAddress(File, HandlerTable::Action, 0, CodeStartAddress(Variant));
+    if (!Hits.empty())
+        SetHandlerAddress(File, HandlerTable::Hits, 0,
+                          static_cast<std::uint16_t>(CodeStartAddress(Variant) + Action.size()));
+    return File;
+}
+
+// A load the tidied listing leaves out (an UNKNOWN COMMAND in the raw
+// listing) goes back where the base has it, at a handler's end too, after
 // or before the label of a jump to it as the base's jump goes.
-TEST(CompileRoundTrip, LoadsLeftOutAtAHandlersEndComeBack) {
+TEST(CompileRoundTrip, LoadsTheTidiedListingLeavesOutComeBack) {
     struct Case {
         const char* What;
         std::vector<std::uint8_t> Action, Hits;
@@ -80,26 +95,42 @@ TEST(CompileRoundTrip, LoadsLeftOutAtAHandlersEndComeBack) {
         {"two after END", {0x60, 0xA5, 0x1D, 0xA5, 0x1D}, {}},
         {"the handler's only code", {0xA5, 0x1D}, {}},
         {"after a byte", {0x60, 0x23, 0xA5, 0x1D}, {}},
-        {"where a block's test jumps", {0xA5, 0x64, 0x10, 0x03, 0xA5, 0x1D, 0x60, 0xA5, 0x1D}, {}},
-        {"jumped past", {0xA5, 0x64, 0x10, 0x03, 0x60, 0xA5, 0x1D}, {}},
+        {"at the end, where a block's test jumps",
+         {0xA5, 0x64, 0x10, 0x03, 0xA5, 0x1D, 0x60, 0xA5, 0x1D},
+         {}},
+        {"at the end, jumped past", {0xA5, 0x64, 0x10, 0x03, 0x60, 0xA5, 0x1D}, {}},
         {"before the HITS handler", {0x60, 0xA5, 0x1D}, {0x60}},
+        {"where a block's test jumps, before END",
+         {0xA5, 0x64, 0x10, 0x01, 0x60, 0xA5, 0x1D, 0x60},
+         {}},
     };
     for (std::uint8_t Variant : {BaseVariant, EVariant})
         for (const Case& C : Cases) {
-            VOByteArray File(ObjectHeaderSize + C.Action.size() + C.Hits.size(), 0);
-            std::copy(C.Hits.begin(), C.Hits.end(),
-                      std::copy(C.Action.begin(), C.Action.end(),
-                                File.begin() + static_cast<std::ptrdiff_t>(ObjectHeaderSize)));
-            SetHandlerAddress(File, HandlerTable::Action, 0, CodeStartAddress(Variant));
-            if (!C.Hits.empty())
-                SetHandlerAddress(
-                    File, HandlerTable::Hits, 0,
-                    static_cast<std::uint16_t>(CodeStartAddress(Variant) + C.Action.size()));
+            const VOByteArray File = OneCharacter(Variant, C.Action, C.Hits);
             const std::string What = std::string(C.What) + ", variant " + std::to_string(Variant);
             for (const std::string& Line : Decompile(File, Variant, true))
                 ASSERT_EQ(Line.find("UNKNOWN COMMAND"), std::string::npos) << What;
             ExpectRoundTrip(File, Variant, true, true, What);
         }
+}
+
+// The tidied listing ends a block at a GOTO where the base's test jumps to
+// the GOTO's target, and the other way round: each jump still goes where
+// the base's goes.
+TEST(CompileRoundTrip, JumpsToAGotoAndToItsTargetGoWhereTheBaseGoes) {
+    for (std::uint8_t Variant : {BaseVariant, EVariant}) {
+        // The last END, at 0x0FD.
+        const std::uint16_t End = static_cast<std::uint16_t>(CodeStartAddress(Variant) + 0x0D);
+        const std::uint8_t Low = static_cast<std::uint8_t>(End & 0xFF);
+        const std::uint8_t High = static_cast<std::uint8_t>(End >> 8);
+        const VOByteArray File =
+            OneCharacter(Variant, {0xA5, 0x64, 0x10, 0x05, // 0F0: IF NOT UserFlag7 GOTO 0x0F9
+                                   0x60,                   // 0F4: END
+                                   0xA5, 0x64, 0x30, 0x04, // 0F5: IF UserFlag7 GOTO 0x0FD
+                                   0x4C, Low, High,        // 0F9: GOTO 0x0FD
+                                   0x60, 0x60});           // 0FC: END, END
+        ExpectRoundTrip(File, Variant, true, true, "variant " + std::to_string(Variant));
+    }
 }
 
 // Without a base every statement takes its canonical form; the file written
