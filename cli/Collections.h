@@ -54,6 +54,9 @@ struct ListingOperand {
     std::string Arg;              // the operand, or the file found below it
     std::filesystem::path Mirror; // where its output goes, with the listing's name
     bool Named = false;           // named on the command line
+    // Its place below its operand: a file found in a folder its path there,
+    // an operand its own name.
+    std::filesystem::path Below;
 };
 
 // Why a listing found in a folder, by its file name, is skipped; nothing

@@ -92,7 +92,8 @@ constexpr OptionInfo CompileOptions[] = {
      ObjectKinds},
     {"--base", "FILE", false,
      "the object file the listing came from: every statement that reads as its statement there "
-     "keeps its bytes, and the header bytes no line shows come from it; only with -o"},
+     "keeps its bytes, and the header bytes no line shows come from it; with --out-dir, the folder "
+     "or disc image the listings' files are in (see above)"},
     {"--force", "", false,
      "write OUT even when its name tells another kind of file, and replace a locked file in a "
      "disc image"},
@@ -142,7 +143,7 @@ constexpr std::string_view ConvertSynopses[] = {"convert FILE [-o OUT] [--as O|e
                                                 "convert --out-dir DIR FILE... [--as O|eO] [-j N]"};
 constexpr std::string_view CompileSynopses[] = {
     "compile LISTING -o OUT [--as O|eO] [--base FILE] [--force]",
-    "compile --out-dir DIR LISTING... [--as O|eO] [-j N]"};
+    "compile --out-dir DIR LISTING... [--as O|eO] [--base FOLDER|IMAGE] [-j N]"};
 constexpr std::string_view PutSynopses[] = {
     "put IMAGE[:SIDE] FILE... [--as NAME] [--force] [--dry-run]"};
 constexpr std::string_view ExtractSynopses[] = {
@@ -259,14 +260,18 @@ of the variant's addresses.
 With --out-dir, writes the object file of every LISTING, and of every
 listing below the folders among them whose name tells an object file
 (O.NAME.txt, eO.NAME.txt), into DIR under its name without .txt, mirroring
-where each came from as vo list --out-dir does: O.GAME.txt gives
-DIR/O.GAME, and the folder lists gives DIR/lists/GAMES.ssd/O.GAME for its
-file lists/GAMES.ssd/O.GAME.txt. The variant
-comes from that name, or --as for a LISTING named; listings of token files
-(T.NAME.txt) and other text in the folders are skipped with the reason. A
-listing whose findings stop it writes nothing, and the others are written
-all the same. --base goes with one LISTING and -o only: each listing
-compiles against its own base, so a folder is compiled without one.)",
+where each came from as vo list --out-dir does: O.GAME.txt gives DIR/O.GAME,
+and the folder lists gives DIR/lists/GAMES.ssd/O.GAME for its file
+lists/GAMES.ssd/O.GAME.txt. The variant comes from that name, or --as for a
+LISTING named; listings of token files (T.NAME.txt) and other text in the
+folders are skipped with the reason. A listing whose findings stop it writes
+nothing, and the others are written all the same. With --base, a folder or a
+disc image (IMAGE, IMAGE:SIDE or MMB:N), each listing compiles against the
+file at its place there, under its name without .txt: after vo list --out-dir
+lists GAMES.ssd, vo compile --out-dir DIR --base GAMES.ssd lists/GAMES.ssd
+compiles lists/GAMES.ssd/O.GAME.txt against GAMES.ssd:O.GAME, and a LISTING
+named compiles against the file of its name there. A listing whose base is
+not there writes nothing.)",
      ListingsOperand, CompileOptions},
     {"ls", LsSynopses, "List the catalogue of a disc image (.ssd or .dsd).",
      R"(Lists the catalogue of the disc image IMAGE, or of side SIDE of a .dsd:

@@ -10,9 +10,11 @@
 #include "common/KitFiles.h"
 #include "common/ListingText.h"
 #include "compile/Compile.h"
+#include "disk/ImageRef.h"
 #include "fileio/FileIO.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <istream>
 #include <ostream>
 #include <string_view>
@@ -49,18 +51,59 @@ struct BaseFile {
     Variant Of = Variant::Base;
 };
 
+// The base at Path, of the variant its name tells, else of Target. Throws
+// FileError when it cannot be read or is named for a token file.
+BaseFile ReadBaseFile(const std::string& Path, Variant Target, std::istream& In,
+                      std::ostream& Err) {
+    BaseFile Base{ReadNamedFile(Path, In, Err), Target};
+    if (const std::optional<FileKind> Kind = KindOfName(Base.File)) {
+        if (IsTokenFile(*Kind))
+            throw FileError(Base.File.Shown, "a token file, but the base (--base) is the object "
+                                             "file the listing came from");
+        Base.Of = VariantOf(*Kind);
+    }
+    return Base;
+}
+
 std::optional<BaseFile> ReadBase(const ParsedArgs& Args, Variant Target, std::istream& In,
                                  std::ostream& Err) {
     if (!Args.Has("--base"))
         return std::nullopt;
-    BaseFile Base{ReadNamedFile(Args.Value("--base"), In, Err), Target};
-    if (const std::optional<FileKind> Kind = KindOfName(Base.File)) {
-        if (IsTokenFile(*Kind))
-            throw UsageError("--base " + Base.File.Shown +
-                             ": a token file; the base is the object file the listing came from");
-        Base.Of = VariantOf(*Kind);
+    return ReadBaseFile(Args.Value("--base"), Target, In, Err);
+}
+
+// Where the bases of the listings of vo compile --out-dir are: a folder, or
+// a disc image (or one side of it, or a disc of an MMB file).
+struct BaseTree {
+    std::string Place;
+    bool Image = false;
+
+    // The base of a listing: the file at the listing's place below its
+    // operand, under its name without .txt.
+    std::string BaseOf(const std::filesystem::path& Below) const {
+        const std::filesystem::path Name = ListingSourceName(Below.filename().string());
+        if (!Image)
+            return (std::filesystem::path(Place) / Below.parent_path() / Name).string();
+        std::string Ref = Place;
+        for (const std::filesystem::path& Part : Below.parent_path())
+            Ref.append(1, ':').append(Part.string());
+        return Ref.append(1, ':').append(Name.string());
     }
-    return Base;
+};
+
+std::optional<BaseTree> ReadBaseTree(const ParsedArgs& Args) {
+    if (!Args.Has("--base"))
+        return std::nullopt;
+    const std::string Place = Args.Value("--base");
+    std::error_code Error;
+    if (std::filesystem::is_directory(Place, Error))
+        return BaseTree{Place, false};
+    if (disk::ParseImageOperand(Place) && !SplitImageRef(Place))
+        return BaseTree{Place, true};
+    throw UsageError("--base " + Place +
+                     ": with --out-dir, the folder or disc image that holds "
+                     "the object files the listings came from, each under its listing's name "
+                     "without .txt");
 }
 
 // The object file of the listing; each finding is named on Err, and then
@@ -109,9 +152,7 @@ std::optional<std::string> WhyNotCompiled(std::string_view FileName) {
 
 // The object file of each listing into the folder, as many at once as -j says.
 int CompileIntoFolder(const ParsedArgs& Args, std::istream& In, std::ostream& Err) {
-    if (Args.Has("--base"))
-        throw UsageError("--base goes with one LISTING and -o OUT: it is the object file that "
-                         "listing came from; compile each listing against its own with -o");
+    const std::optional<BaseTree> Bases = ReadBaseTree(Args);
     const std::optional<Variant> As = AsVariant(Args);
     if (!As && std::find(Args.Operands.begin(), Args.Operands.end(), "-") != Args.Operands.end())
         throw UsageError("reading standard input (\"-\") needs --as O or eO, the variant to write");
@@ -131,9 +172,22 @@ int CompileIntoFolder(const ParsedArgs& Args, std::istream& In, std::ostream& Er
             if (!V)
                 throw FileError(L.Arg, "its name tells no object file (\"O.\" or \"eO.\" before "
                                        ".txt); give the variant to write with --as O or eO");
+            if (Bases && L.Arg == "-")
+                throw FileError(StandardInputName, "has no name to find its base by below --base: "
+                                                   "compile it with -o OUT --base FILE");
             const NamedFile Listing = ReadNamedFile(L.Arg, In, Job.Err);
-            Job.Reserve(WorkingMemoryOf(Listing.Data.size(), 0));
-            const VOByteArray Output = CompileNamed(Listing, *V, std::nullopt, Job.Err);
+            std::optional<BaseFile> Base;
+            if (Bases) {
+                try {
+                    Base = ReadBaseFile(Bases->BaseOf(L.Below), *V, In, Job.Err);
+                } catch (const FileError& Failure) {
+                    throw FileError(Listing.Shown, std::string("its base, ") + Failure.what() +
+                                                       "; nothing is written");
+                }
+            }
+            Job.Reserve(WorkingMemoryOf(Listing.Data.size() + (Base ? Base->File.Data.size() : 0),
+                                        Base ? Base->File.Data.size() : 0));
+            const VOByteArray Output = CompileNamed(Listing, *V, Base, Job.Err);
             Outputs.Write(Index, MirrorOfSource(L), Listing.Shown,
                           [&](OutputFile& File) { File.Write(Output); });
             return true;

@@ -86,8 +86,8 @@ std::vector<ListingOperand> GatherListings(const ParsedArgs& Args, const Listing
                 if (const std::optional<std::string> Why = WhyNot(File.filename().string()))
                     Skipped(File.string(), *Why, Err);
                 else
-                    Listings.push_back(
-                        {File.string(), MirrorOf(File, Arg, OperandName(Arg)), false});
+                    Listings.push_back({File.string(), MirrorOf(File, Arg, OperandName(Arg)), false,
+                                        MirrorOf(File, Arg, {})});
             }
             if (Listings.size() == Before) {
                 Report(Arg, "holds no " + std::string(Wanted) + ": nothing to do", Err);
@@ -99,11 +99,10 @@ std::vector<ListingOperand> GatherListings(const ParsedArgs& Args, const Listing
         if (!Ref && disk::ImageLayoutOf(Arg))
             throw UsageError(Arg + ": a disc image, which holds kit files, not listings: give "
                                    "the listings, or the folder they are in");
-        Listings.push_back({Arg,
-                            Arg == "-" ? fs::path("stdin")
-                            : Ref      ? fs::path(SafeFileName(Ref->Name))
-                                       : OperandName(Arg),
-                            true});
+        const fs::path Mirror = Arg == "-" ? fs::path("stdin")
+                                : Ref      ? fs::path(SafeFileName(Ref->Name))
+                                           : OperandName(Arg);
+        Listings.push_back({Arg, Mirror, true, Mirror});
     }
     return Listings;
 }

@@ -142,7 +142,10 @@ TEST_F(CompileCommand, IntoAFolder) {
          1,
          {"eO.GAME"},
          {"tokens: holds no listing of an object file (O.NAME.txt, eO.NAME.txt): nothing to do"}},
-        {{Base, "--base", PathOf("O.GAME")}, 2, {}, {"--base goes with one LISTING and -o OUT"}},
+        {{Base, "--base", PathOf("O.GAME")},
+         2,
+         {},
+         {"--base " + PathOf("O.GAME") + ": with --out-dir, the folder or disc image"}},
         {{"--as", "O", "-", "-"}, 2, {}, {"standard input (\"-\") can be read only once"}},
         {{"-"}, 2, {}, {"reading standard input (\"-\") needs --as O or eO"}},
     };
@@ -166,6 +169,67 @@ TEST_F(CompileCommand, IntoAFolder) {
     // its own file lists, and the listing with --as in the variant it names.
     EXPECT_EQ(Run({"list", PathOf("out0/lists/disc/eO.GAME")}).Out, Contents(E));
     EXPECT_EQ(Run({"list", "--as", "eO", PathOf("out2/GAME")}).Out, Contents(Base));
+}
+
+// Each listing against the file at its place below --base, a folder or a
+// disc image: what was not edited keeps its bytes.
+TEST_F(CompileCommand, IntoAFolderAgainstTheirBases) {
+    const std::string Image = Sample("GAMES.ssd");
+    ASSERT_EQ(Run({"list", "--out-dir", PathOf("lists"), Image}).Code, 0);
+    const std::string Edited = PathOf("lists/GAMES.ssd/O.GAME.txt");
+    std::string Text = Contents(Edited);
+    Text.replace(Text.find("SCORE(10)"), 9, "SCORE(25)");
+    Put("lists/GAMES.ssd/O.GAME.txt", Text);
+    Put("O.GAME.txt", Text);
+    const std::string Game = Contents(Sample("O.GAME"));
+    const std::string E = Contents(Sample("eO.GAME"));
+    const std::string EListing = Listing("eO.GAME.txt", PathOf("eO.GAME"));
+    Put("lists/eO.GAME", E);
+    struct Case {
+        std::vector<std::string> Operands;
+        int Code;
+        std::vector<std::pair<std::string, std::string>> Written; // name, the file it equals
+        std::string Said;
+    };
+    const Case Cases[] = {
+        // The listings of an image against the image.
+        {{"--base", Image, PathOf("lists/GAMES.ssd")},
+         0,
+         {{"GAMES.ssd/O.GAME", Game}, {"GAMES.ssd/eO.GAME", E}},
+         "T.GAME.txt: skipped"},
+        // Listings named, against the folder they were listed from.
+        {{"--base", Dir, PathOf("O.GAME.txt"), EListing},
+         0,
+         {{"O.GAME", Game}, {"eO.GAME", E}},
+         ""},
+        // A listing with no base in its place writes nothing; the others go on.
+        {{"--base", PathOf("lists"), EListing, PathOf("O.GAME.txt")},
+         1,
+         {{"eO.GAME", E}},
+         "/O.GAME.txt: its base, " + PathOf("lists/O.GAME") + ": cannot open"},
+    };
+    int Number = 0;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Operands));
+        const std::string Out = PathOf("out" + std::to_string(Number++));
+        std::vector<std::string> Args{"compile", "--out-dir", Out};
+        Args.insert(Args.end(), C.Operands.begin(), C.Operands.end());
+        const RunResult R = Run(Args);
+        EXPECT_EQ(R.Code, C.Code) << R.Err;
+        EXPECT_THAT(R.Err, HasSubstr(C.Said));
+        std::set<std::string> Names;
+        for (const auto& [Name, Like] : C.Written) {
+            Names.insert(Name);
+            const std::string Bytes = Contents(Out + "/" + Name);
+            ASSERT_EQ(Bytes.size(), Like.size()) << Name;
+            // The edited listing differs from its base in the score alone.
+            std::size_t Differ = 0;
+            for (std::size_t i = 0; i < Bytes.size(); ++i)
+                Differ += Bytes[i] != Like[i] ? 1 : 0;
+            EXPECT_EQ(Differ, Name.ends_with("/O.GAME") || Name == "O.GAME" ? 1u : 0u) << Name;
+        }
+        EXPECT_EQ(FilesBelow(Out), Names);
+    }
 }
 
 TEST_F(CompileCommand, CheckTellsWhetherAnObjectFileCompilesBack) {
