@@ -291,12 +291,11 @@ struct RecordSink {
 
 // The raw listing the tidy step reads, with room for it given at once: at
 // most one line for each byte of code it walks, after at most 29 header
-// lines a character; most statement lines are about as long as a line of a
-// byte the decompiler cannot read ("XXXX: HH").
+// lines a character.
 void ReadObject(const VOByteArray& Data, Variant Of, tidy::RawListing& Raw) {
     constexpr std::size_t HeaderLines = 1 + CharacterCount * 29;
     const std::size_t Walk = ListingWalk(Data, Of);
-    Raw.Reserve(HeaderLines * 48 + Walk * 12, HeaderLines + Walk);
+    Raw.Reserve(HeaderLines + Walk);
     RawSink Sink{Raw, {}};
     ListObject(Data, Of, Sink);
     Raw.ReadAll();

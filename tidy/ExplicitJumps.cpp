@@ -50,13 +50,15 @@ void WriteHandler(const RawListing& Raw, const HandlerLines& H,
         Labelled.insert(At, Offset);
         return true;
     };
+    std::string Made; // a label's text, before it is kept
     for (std::size_t i = H.Begin; i < H.End; ++i) {
         const RawLine& Read = Raw[i];
         if (Read.Offset != NoOffset &&
             std::binary_search(Named.begin(), Named.end(), Read.Offset) && FirstTime(Read.Offset)) {
             Out.push_back(Line::Added(Form::Empty));
-            Out.push_back(Line::Added(
-                Form::Label, Listing.Keep("LABEL Label" + OffsetText(Read.Offset)), Read.Offset));
+            Made.assign("LABEL Label");
+            AppendOffsetText(Made, Read.Offset);
+            Out.push_back(Line::Added(Form::Label, Listing.Keep(Made), Read.Offset));
         }
         if (Read.What == Kind::Skipped)
             continue;
@@ -66,8 +68,11 @@ void WriteHandler(const RawListing& Raw, const HandlerLines& H,
         L.Target = Read.Target;
         L.Indent = 2;
         L.From = Read.What;
-        if (Read.IsJump()) // the jump keeps its place in the line; its target becomes a name
-            L.Text = Listing.Keep(WithLabelName(Read.Text, Read.TargetDigits));
+        if (Read.IsJump()) { // the jump keeps its place in the line; its target becomes a name
+            Made.clear();
+            AppendWithLabelName(Made, Read.Text, Read.TargetDigits);
+            L.Text = Listing.Keep(Made);
+        }
         Out.push_back(L);
     }
 }

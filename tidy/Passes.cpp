@@ -104,7 +104,9 @@ class Passes {
                 if (!LeavesHandler(i))
                     continue;
             } else {
-                L.Text = Out.Keep(WithLabelName(L.Text, Raw[i].TargetDigits));
+                Scratch.clear();
+                AppendWithLabelName(Scratch, L.Text, Raw[i].TargetDigits);
+                L.Text = Out.Keep(Scratch);
             }
             const std::size_t k = Index.Find(L.Target, 0, Raw.size());
             if (k == Raw.size())
@@ -251,7 +253,8 @@ class Passes {
     }
 
     Line LabelLine(std::int64_t Target) {
-        Scratch.assign("LABEL Label").append(OffsetText(Target));
+        Scratch.assign("LABEL Label");
+        AppendOffsetText(Scratch, Target);
         return Line::Added(Form::Label, Out.Keep(Scratch), Target);
     }
 
@@ -420,18 +423,6 @@ std::size_t OffsetIndex::Around(const RawListing& Raw, std::int64_t Offset) cons
             return At->Line;
     }
     return Missing;
-}
-
-std::string_view MadeTexts::Keep(std::string_view Text) {
-    if (Text.size() > Capacity - Used) {
-        Capacity = std::max(BlockSize, Text.size());
-        Blocks.push_back(std::make_unique<char[]>(Capacity));
-        Used = 0;
-    }
-    char* At = Blocks.back().get() + Used;
-    std::copy(Text.begin(), Text.end(), At);
-    Used += Text.size();
-    return {At, Text.size()};
 }
 
 PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,

@@ -14,7 +14,6 @@
 #include "tidy/RawListing.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,21 +52,6 @@ struct Line {
     bool Is(Kind K) const { return What == Form::Raw && From == K; }
     // A jump or conditional whose jump is still there: it names a label.
     bool NamesLabel() const { return Is(Kind::Jump) || Is(Kind::Conditional); }
-};
-
-// The texts the passes make (an inverted condition, a label name), kept
-// one after another in blocks that never move, so that the lines can view
-// them.
-class MadeTexts {
-  public:
-    // Keeps a copy of Text and returns it where it stays.
-    std::string_view Keep(std::string_view Text);
-
-  private:
-    static constexpr std::size_t BlockSize = 16 * 1024;
-    std::vector<std::unique_ptr<char[]>> Blocks;
-    std::size_t Capacity = 0; // of the last block
-    std::size_t Used = 0;     // of the last block
 };
 
 // The tidied listing: its lines, and the texts the passes made for them.

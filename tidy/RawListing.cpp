@@ -2,6 +2,8 @@
 
 #include "common/Text.h"
 
+#include <algorithm>
+
 namespace vo::tidy {
 
 namespace {
@@ -47,12 +49,29 @@ std::int64_t HexValue(std::string_view Digits) {
 }
 
 std::string OffsetText(std::int64_t Offset) {
-    return HexText(static_cast<std::uint64_t>(Offset), 4);
+    std::string Text;
+    AppendOffsetText(Text, Offset);
+    return Text;
+}
+
+void AppendOffsetText(std::string& Out, std::int64_t Offset) {
+    const auto Value = static_cast<std::uint64_t>(Offset);
+    std::size_t Digits = 4;
+    while (Digits < 16 && (Value >> (4 * Digits)) != 0)
+        ++Digits;
+    for (std::size_t d = Digits; d > 0; --d)
+        Out.push_back(HexDigits[(Value >> (4 * (d - 1))) & 0xF]);
 }
 
 std::string WithLabelName(std::string_view Text, std::size_t TargetDigits) {
+    std::string Named;
+    AppendWithLabelName(Named, Text, TargetDigits);
+    return Named;
+}
+
+void AppendWithLabelName(std::string& Out, std::string_view Text, std::size_t TargetDigits) {
     const std::size_t Before = Text.size() - TargetDigits - 2; // up to the "0x"
-    return std::string(Text.substr(0, Before)).append("Label").append(Text.substr(Before + 2));
+    Out.append(Text.substr(0, Before)).append("Label").append(Text.substr(Before + 2));
 }
 
 RawLine ReadRawLine(std::string_view Line, std::uint32_t Length) {
@@ -120,29 +139,24 @@ std::vector<HandlerLines> FindHandlers(const RawListing& Raw) {
 }
 
 RawListing::RawListing(const Listing& Listed) {
-    std::size_t Characters = 0;
-    for (const std::string& Line : Listed)
-        Characters += Line.size();
-    Reserve(Characters, Listed.size());
+    Reserve(Listed.size());
     for (const std::string& Line : Listed)
         Add(Line);
     ReadAll();
 }
 
-void RawListing::Reserve(std::size_t Characters, std::size_t LineCount) {
-    Text.reserve(Characters);
-    Spans.reserve(LineCount);
+void RawListing::Reserve(std::size_t LineCount) {
+    Lines.reserve(LineCount);
 }
 
 void RawListing::Add(std::string_view Line, std::uint32_t Length) {
-    Spans.push_back({Text.size(), Line.size(), Length, false});
-    Text.append(Line);
+    Lines.push_back(ReadRawLine(Text.Keep(Line), Length));
 }
 
 void RawListing::AddRead(const RawLine& Record, std::string_view LineText) {
-    Spans.push_back({Text.size(), LineText.size(), Record.Length, true});
-    Text.append(LineText);
-    Records.push_back(Record);
+    Lines.push_back(Record);
+    Lines.back().Text = Text.Keep(LineText);
+    Lines.back().PrefixSize = 0;
 }
 
 std::string RawListing::Whole(std::size_t k) const {
@@ -155,21 +169,6 @@ std::string RawListing::Whole(std::size_t k) const {
 }
 
 void RawListing::ReadAll() {
-    Lines.clear();
-    Lines.reserve(Spans.size());
-    std::size_t NextRecord = 0;
-    for (const Span& S : Spans) {
-        const std::string_view LineText = std::string_view(Text).substr(S.Begin, S.Size);
-        if (S.Read) {
-            Lines.push_back(Records[NextRecord++]);
-            Lines.back().Text = LineText;
-            Lines.back().PrefixSize = 0;
-        } else {
-            Lines.push_back(ReadRawLine(LineText, S.Length));
-        }
-    }
-    Spans = {};
-    Records = {};
     // A statement of a listing read from text runs up to the next statement
     // of its handler, when that one lies further on.
     for (std::size_t k = 0; k + 1 < Lines.size(); ++k) {
@@ -179,6 +178,18 @@ void RawListing::ReadAll() {
             Line.Length = static_cast<std::uint32_t>(
                 std::min<std::int64_t>(Next.Offset - Line.Offset, UINT32_MAX));
     }
+}
+
+std::string_view MadeTexts::Keep(std::string_view Text) {
+    if (Text.size() > Capacity - Used) {
+        Capacity = std::max(BlockSize, Text.size());
+        Blocks.push_back(std::make_unique<char[]>(Capacity));
+        Used = 0;
+    }
+    char* At = Blocks.back().get() + Used;
+    std::copy(Text.begin(), Text.end(), At);
+    Used += Text.size();
+    return {At, Text.size()};
 }
 
 } // namespace vo::tidy

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,31 +58,48 @@ struct RawLine {
 // The text of a jump whose target, its last TargetDigits characters after
 // "0x", is named as a label: "GOTO 0x0110" gives "GOTO Label0110".
 std::string WithLabelName(std::string_view Text, std::size_t TargetDigits);
+// Appends that text to Out.
+void AppendWithLabelName(std::string& Out, std::string_view Text, std::size_t TargetDigits);
+
+// Texts kept one after another in blocks that never move, so that lines can
+// view them as soon as they are kept: the raw listing's lines, the texts the
+// passes make (an inverted condition, a label name).
+class MadeTexts {
+  public:
+    // Keeps a copy of Text and returns it where it stays.
+    std::string_view Keep(std::string_view Text);
+
+  private:
+    static constexpr std::size_t BlockSize = 16 * 1024;
+    std::vector<std::unique_ptr<char[]>> Blocks;
+    std::size_t Capacity = 0; // of the last block
+    std::size_t Used = 0;     // of the last block
+};
 
 // Reads one line of a raw listing; Length is the statement's length in bytes
 // when known.
 RawLine ReadRawLine(std::string_view Line, std::uint32_t Length = 0);
 
 // The raw listing: its text, and every line read. Lines are added one by
-// one, then read once they are all there.
+// one, then finished once they are all there.
 class RawListing {
   public:
     RawListing() = default;
     // The lines of a listing kept as strings, read.
     explicit RawListing(const Listing& Listed);
-    // The lines view the text where it stands: a copy would view the
-    // original's, and a move of a short text moves it.
+    // The lines view the text where it stands.
     RawListing(const RawListing&) = delete;
     RawListing& operator=(const RawListing&) = delete;
 
-    // Adds a line; Length is the statement's length in bytes, when known.
+    // Adds a line, read; Length is the statement's length in bytes, when
+    // known.
     void Add(std::string_view Line, std::uint32_t Length = 0);
     // Adds a line already read, as the decompiler knows it: Record with its
     // text, without the offset prefix, in LineText (Record.Text and
     // Record.PrefixSize are not used).
     void AddRead(const RawLine& Record, std::string_view LineText);
-    // Reads the lines added. A statement whose length is not known is taken
-    // to run up to the next line's offset in its handler.
+    // Finishes the lines added: a statement whose length is not known is
+    // taken to run up to the next line's offset in its handler.
     void ReadAll();
 
     std::size_t size() const { return Lines.size(); }
@@ -89,19 +107,11 @@ class RawListing {
     const std::vector<RawLine>& Read() const { return Lines; }
     // Line k as it reads in the raw listing: with its offset prefix.
     std::string Whole(std::size_t k) const;
-    // Room for the lines to come, for a caller that knows about how much.
-    void Reserve(std::size_t Characters, std::size_t LineCount);
+    // Room for the lines to come, for a caller that knows about how many.
+    void Reserve(std::size_t LineCount);
 
   private:
-    struct Span {
-        std::size_t Begin;
-        std::size_t Size;
-        std::uint32_t Length;
-        bool Read; // added as a record: only its text is to be bound
-    };
-    std::string Text;
-    std::vector<Span> Spans;      // the lines added, until they are read
-    std::vector<RawLine> Records; // the lines added as records, until they are read
+    MadeTexts Text;
     std::vector<RawLine> Lines;
 };
 
@@ -120,6 +130,8 @@ std::vector<HandlerLines> FindHandlers(const RawListing& Raw);
 // The offset as it stands at the start of a statement line: upper-case
 // hexadecimal with at least four digits.
 std::string OffsetText(std::int64_t Offset);
+// Appends that text to Out.
+void AppendOffsetText(std::string& Out, std::int64_t Offset);
 
 // The value of upper-case hexadecimal digits, or NoOffset when they are no
 // such number (empty, another character, too long for an offset).
