@@ -185,6 +185,8 @@ int CompileIntoFolder(const ParsedArgs& Args, std::istream& In, std::ostream& Er
                                                        "; nothing is written");
                 }
             }
+            // Against a base, the base is listed and lined up with the
+            // listing: counted as code walked.
             Job.Reserve(WorkingMemoryOf(Listing.Data.size() + (Base ? Base->File.Data.size() : 0),
                                         Base ? Base->File.Data.size() : 0));
             const VOByteArray Output = CompileNamed(Listing, *V, Base, Job.Err);

@@ -26,6 +26,12 @@ class CompileCommand : public ScratchFolderTest {
         EXPECT_EQ(Listed.Code, 0) << Listed.Err;
         return Put(Name, Listed.Out);
     }
+    // vo compile --out-dir Out and the operands.
+    static RunResult CompileInto(const std::string& Out, const std::vector<std::string>& Operands) {
+        std::vector<std::string> Args{"compile", "--out-dir", Out};
+        Args.insert(Args.end(), Operands.begin(), Operands.end());
+        return Run(Args);
+    }
 };
 
 TEST_F(CompileCommand, EveryFormOfListingCompilesBackToTheSample) {
@@ -153,9 +159,7 @@ TEST_F(CompileCommand, IntoAFolder) {
     for (const Case& C : Cases) {
         SCOPED_TRACE(testing::PrintToString(C.Operands));
         const std::string Out = PathOf("out" + std::to_string(Number++));
-        std::vector<std::string> Args{"compile", "--out-dir", Out};
-        Args.insert(Args.end(), C.Operands.begin(), C.Operands.end());
-        const RunResult R = Run(Args);
+        const RunResult R = CompileInto(Out, C.Operands);
         EXPECT_EQ(R.Code, C.Code) << R.Err;
         EXPECT_EQ(FilesBelow(Out), C.Written);
         std::size_t From = 0;
@@ -212,9 +216,7 @@ TEST_F(CompileCommand, IntoAFolderAgainstTheirBases) {
     for (const Case& C : Cases) {
         SCOPED_TRACE(testing::PrintToString(C.Operands));
         const std::string Out = PathOf("out" + std::to_string(Number++));
-        std::vector<std::string> Args{"compile", "--out-dir", Out};
-        Args.insert(Args.end(), C.Operands.begin(), C.Operands.end());
-        const RunResult R = Run(Args);
+        const RunResult R = CompileInto(Out, C.Operands);
         EXPECT_EQ(R.Code, C.Code) << R.Err;
         EXPECT_THAT(R.Err, HasSubstr(C.Said));
         std::set<std::string> Names;
