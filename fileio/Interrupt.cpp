@@ -48,6 +48,14 @@ static_assert(std::atomic<int>::is_always_lock_free);
 sem_t Wake;
 bool Watched = false;
 
+// RemoveTemporaryFileOnInterrupt was called; the handlers and the thread
+// Watch are put in place by the first InterruptsHeld scope, under Lock, so
+// that a run that writes no file (a listing to standard output) starts no
+// thread: until then an interrupt ends the run as it always would, with no
+// file of this run to remove.
+bool Wanted = false;
+bool Started = false;
+
 constexpr int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void Say(const char* Text) {
@@ -114,21 +122,18 @@ sigset_t HeldSignals() {
     return Held;
 }
 
-} // namespace
-
-void RemoveTemporaryFileOnInterrupt(const char* Program) {
-    std::strncpy(ProgramName, Program, sizeof ProgramName - 1);
-    if (!Watched && ::sem_init(&Wake, 0, 0) == 0) {
-        // The thread starts with the signals held back, and keeps them so.
-        const sigset_t Held = HeldSignals();
-        sigset_t Saved;
-        pthread_sigmask(SIG_BLOCK, &Held, &Saved);
+// Called under Lock with the three signals held back in this thread, so
+// that the thread Watch starts with them held back, and keeps them so.
+void StartWatching() {
+    if (!Wanted || Started)
+        return;
+    Started = true;
+    if (::sem_init(&Wake, 0, 0) == 0) {
         try {
             std::thread(Watch).detach();
             Watched = true;
         } catch (const std::system_error&) {
         }
-        pthread_sigmask(SIG_SETMASK, &Saved, nullptr);
     }
     for (const int Signal : InterruptSignals) {
         struct sigaction Current {};
@@ -139,6 +144,13 @@ void RemoveTemporaryFileOnInterrupt(const char* Program) {
         Action.sa_mask = HeldSignals();
         sigaction(Signal, &Action, nullptr);
     }
+}
+
+} // namespace
+
+void RemoveTemporaryFileOnInterrupt(const char* Program) {
+    std::strncpy(ProgramName, Program, sizeof ProgramName - 1);
+    Wanted = true;
 }
 
 int ArmTemporaryFile(int FolderFd, const char* Name) {
@@ -163,6 +175,7 @@ InterruptsHeld::InterruptsHeld() {
     const sigset_t Held = HeldSignals();
     pthread_sigmask(SIG_BLOCK, &Held, &Saved);
     Lock.lock();
+    StartWatching();
 }
 
 InterruptsHeld::~InterruptsHeld() {

@@ -11,10 +11,12 @@
 
 namespace vo {
 
-// Installs the handlers, for every signal of the three that is not ignored
-// (a run under nohup keeps ignoring SIGHUP), and the thread that removes the
-// files when one comes. main calls it once, before it starts any thread,
-// with the program's name for its message.
+// Has the handlers installed, for every signal of the three that is not
+// ignored (a run under nohup keeps ignoring SIGHUP), and the thread that
+// removes the files when one comes, by the first InterruptsHeld scope, that
+// is before the first temporary file is made: a run that writes no file
+// starts no thread. main calls it once, before it starts any thread, with
+// the program's name for its message.
 void RemoveTemporaryFileOnInterrupt(const char* Program);
 
 // A temporary file being written, Name in the folder open as FolderFd: from
