@@ -5,7 +5,8 @@
 # and with one), and one `vo list --out-dir` over 1,000 files of 4 KiB
 # against da65 over the same files by `xargs -P` on as many cores as vo
 # uses. For each: instructions (valgrind --tool=callgrind), wall time (one
-# hyperfine run of every command) and peak memory (GNU time's maximum
+# hyperfine run of the single files and one of the batches, each vo beside
+# da65 and cat in the same run) and peak memory (GNU time's maximum
 # resident set). Prints the tables in Markdown.
 #
 #   bench/speed_table.sh [BUILD_DIR]     (default: build-bench, a Release build)
@@ -80,18 +81,27 @@ for n in "${names[@]}"; do
     echo "| $(label "$n") | $vo | $raw | $da | $ca | $(ratio "$vo" "$raw") |"
 done
 
-# Every command in one hyperfine run.
+# The single files in one hyperfine run, without a shell between (their
+# times are a few milliseconds); the batches in another, each vo beside da65
+# in the same run. The batches' output folders of the run before are removed
+# before each run, untimed: removing files that were synced to disc takes
+# longer than removing files still in memory, and is no part of either
+# command.
 commands=()
 for n in "${names[@]}"; do
     commands+=(-n "vo:$n" "$VO list O.$n" -n "da65:$n" "da65 -i base.info -o /dev/null O.$n"
         -n "cat:$n" "cat O.$n")
 done
-commands+=(-n "vo:batch" "rm -rf out-vo && $VO list --out-dir out-vo batch"
-    -n "da65:batch" "rm -rf out-da65 && mkdir out-da65 && xargs -P $CORES -L 1 da65 <da65-batch.args")
-hyperfine --warmup 2 --min-runs 10 --style none --export-json times.json "${commands[@]}" >/dev/null
+hyperfine -N --warmup 20 --runs 200 --style none --output null --export-json times-files.json \
+    "${commands[@]}" >/dev/null
+hyperfine -N --warmup 2 --min-runs 10 --style none --output null --export-json times-batch.json \
+    --prepare "rm -rf out-vo" -n "vo:batch" "$VO list --out-dir out-vo batch" \
+    --prepare "rm -rf out-da65" -n "da65:batch" \
+    "sh -c 'mkdir out-da65 && xargs -P $CORES -L 1 da65 <da65-batch.args'" >/dev/null
 mean() {
     python3 -c 'import json, sys
-r = {x["command"]: x for x in json.load(open("times.json"))["results"]}[sys.argv[1]]
+r = {x["command"]: x for f in ("times-files.json", "times-batch.json")
+     for x in json.load(open(f))["results"]}[sys.argv[1]]
 print("%.2f %.2f" % (r["mean"] * 1000, r["stddev"] * 1000))' "$1"
 }
 

@@ -6,6 +6,7 @@
 #include "cli/OutputTree.h"
 #include "cli/TerminalText.h"
 #include "cli/Warnings.h"
+#include "cli/WorkingMemory.h"
 #include "common/ListingText.h"
 #include "disk/ImageRef.h"
 #include "fileio/FileIO.h"
@@ -145,6 +146,8 @@ int ListOne(const ParsedArgs& Args, const Options& Opts, std::istream& In, std::
     if (!Kind)
         throw UsageError(It.Shown + ": " + CannotTell(It));
     WarnIfUnlikeKind(It.Shown, Data, *Kind, Err);
+    if (!Opts.Raw && IsObjectFile(*Kind) && Data.size() >= LargeListingFileSize)
+        GrowHeapInLargePages();
     WriteListing(It.Shown, Data, *Kind, Opts, Args, Out, Err);
     return G.Failures > 0 ? 1 : 0;
 }

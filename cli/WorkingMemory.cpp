@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace vo::cli {
@@ -21,6 +24,42 @@ void KeepFreedMemory() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
+void GrowHeapInLargePages() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    static bool Grown = false;
+    if (std::exchange(Grown, true))
+        return;
+    // A 2 MiB range gets a large page at its first touch only if no byte of
+    // it was touched before it was marked, so the C library must write
+    // nothing into the ranges before they are marked. The break moves on to
+    // one small page short of a boundary: the C library leaves the gap to
+    // whatever moved it, and starts the heap's new top there. The gap is
+    // never touched, so it takes no memory.
+    constexpr std::uintptr_t Large = std::uintptr_t{2} << 20;
+    constexpr std::uintptr_t Small = 4096;
+    const auto Break = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const std::uintptr_t From = (Break + Small + Large - 1) & ~(Large - 1);
+    if (::sbrk(static_cast<intptr_t>(From - Small - Break)) == reinterpret_cast<void*>(-1))
+        return;
+    // A block of 30 MiB (below the 32 MiB that are mapped apart) makes the
+    // heap grow by 64 MiB at once; the C library writes only its head, just
+    // before the boundary, and the head of the rest, 30 MiB on, whose 2 MiB
+    // range keeps small pages. The pages take memory only as they are used.
+    constexpr std::size_t Block = std::size_t{30} << 20;
+    constexpr int Rest = 34 << 20;
+    constexpr int DefaultTopPad = 128 << 10;
+    mallopt(M_TOP_PAD, Rest);
+    void* const Taken = std::malloc(Block);
+    mallopt(M_TOP_PAD, DefaultTopPad);
+    if (!Taken)
+        return;
+    const auto To = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    if (To > From)
+        ::madvise(reinterpret_cast<void*>(From), To - From, MADV_HUGEPAGE);
+    std::free(Taken);
 #endif
 }
 

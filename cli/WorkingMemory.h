@@ -20,4 +20,16 @@ std::size_t WorkingMemoryOf(std::size_t FileSize, std::uint64_t CodeWalked);
 // whole process.
 void KeepFreedMemory();
 
+// For a run about to build one large listing: the heap goes on from the
+// next 2 MiB boundary, in pages of 2 MiB where the system gives them, for
+// its next 64 MiB, so that the listing's memory comes in with one page fault
+// for each 2 MiB instead of one for each 4 KiB. Worth it only for a listing
+// that takes a megabyte or more, the tidied listing of an object file of
+// LargeListingFileSize bytes or more: the first large page costs a fault
+// that clears 2 MiB. Nothing is done where the C library or the system has
+// no such pages. Called from the main thread with no other thread running;
+// calls after the first do nothing.
+constexpr std::size_t LargeListingFileSize = 8 << 10;
+void GrowHeapInLargePages();
+
 } // namespace vo::cli
