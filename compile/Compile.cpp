@@ -741,11 +741,27 @@ class Compiler {
     // GOTOs to the same place, or both run on through plain jumps to the
     // same place.
     void FollowBaseJumps() {
-        std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> ByBase;
-        for (std::size_t ch = 0; ch < Characters.size(); ++ch)
-            for (std::size_t k = 0; k < Characters[ch].Items.size(); ++k)
-                if (Characters[ch].Items[k].BaseOffset)
-                    ByBase.try_emplace(*Characters[ch].Items[k].BaseOffset, ch, k);
+        // The first item that took its bytes from each base offset, in
+        // offset order; made when a jump first needs it.
+        struct Taken {
+            std::size_t Offset, Character, Item;
+        };
+        std::vector<Taken> ByBase;
+        const auto Lookup = [&](std::uint64_t Offset) -> const Taken* {
+            if (ByBase.empty()) {
+                for (std::size_t ch = 0; ch < Characters.size(); ++ch)
+                    for (std::size_t k = 0; k < Characters[ch].Items.size(); ++k)
+                        if (Characters[ch].Items[k].BaseOffset)
+                            ByBase.push_back({*Characters[ch].Items[k].BaseOffset, ch, k});
+                std::stable_sort(ByBase.begin(), ByBase.end(), [](const Taken& A, const Taken& B) {
+                    return A.Offset < B.Offset;
+                });
+            }
+            const auto It = std::lower_bound(
+                ByBase.begin(), ByBase.end(), Offset,
+                [](const Taken& A, std::uint64_t Wanted) { return A.Offset < Wanted; });
+            return It != ByBase.end() && It->Offset == Offset ? &*It : nullptr;
+        };
         const auto SameGoto = [](const Item& A, const Item& B) {
             return A.Kind == ItemKind::Jump && B.Kind == ItemKind::Jump &&
                    A.Form.Bytes[0] == B.Form.Bytes[0] &&
@@ -763,15 +779,15 @@ class Compiler {
                 std::size_t At = L.Item;
                 while (At < There.size() && There[At].Kind == ItemKind::Label)
                     ++At;
-                const auto Wanted = ByBase.find(*I.BaseTarget);
-                if (At == There.size() || There[At].BaseOffset == I.BaseTarget ||
-                    Wanted == ByBase.end())
+                if (At == There.size() || There[At].BaseOffset == I.BaseTarget)
                     continue;
-                const Item& Other = Characters[Wanted->second.first].Items[Wanted->second.second];
+                const Taken* Wanted = Lookup(*I.BaseTarget);
+                if (Wanted == nullptr)
+                    continue;
+                const Item& Other = Characters[Wanted->Character].Items[Wanted->Item];
                 if ((SameGoto(There[At], Other) && Other.FromBase && There[At].FromBase) ||
-                    RunsOnTo(L.Character, At) ==
-                        RunsOnTo(Wanted->second.first, Wanted->second.second))
-                    I.Via = Wanted->second;
+                    RunsOnTo(L.Character, At) == RunsOnTo(Wanted->Character, Wanted->Item))
+                    I.Via = std::make_pair(Wanted->Character, Wanted->Item);
             }
     }
 
@@ -780,11 +796,10 @@ class Compiler {
     // such a jump, a label the tidy step named for the offset of a test
     // goes to that test, after its load.
     void PlaceLabelsAfterLoads(std::vector<Item>& Items) {
-        std::unordered_map<LabelId, std::uint64_t> Wanted; // by the base's jumps
-        for (const Item& I : Items)
-            if ((I.Kind == ItemKind::Branch || I.Kind == ItemKind::Jump) && I.Label != NoLabel &&
-                I.BaseTarget)
-                Wanted.try_emplace(I.Label, *I.BaseTarget);
+        // Where the base's jumps to each label go; made for the first run
+        // of labels and loads.
+        std::unordered_map<LabelId, std::uint64_t> Wanted;
+        bool Known = false;
         for (std::size_t From = 0; From < Items.size();) {
             // A run of labels and loads, and the item after it.
             std::size_t To = From;
@@ -796,6 +811,13 @@ class Compiler {
             if (!Loads || !Labels) {
                 From = To == From ? From + 1 : To;
                 continue;
+            }
+            if (!Known) {
+                for (const Item& I : Items)
+                    if ((I.Kind == ItemKind::Branch || I.Kind == ItemKind::Jump) &&
+                        I.Label != NoLabel && I.BaseTarget)
+                        Wanted.try_emplace(I.Label, *I.BaseTarget);
+                Known = true;
             }
             const std::size_t Stop = std::min(To + 1, Items.size());
             // The slot of each label: before the code item of its place
