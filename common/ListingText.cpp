@@ -83,19 +83,22 @@ int ContinuationsAfter(std::uint8_t Lead) {
 } // namespace
 
 bool LooksLikeText(std::span<const std::uint8_t> Bytes) {
-    // Eight bytes at a time while all are printable ASCII, most of any
-    // listing: none below 32 and none above 126.
+    // Eight bytes at a time while all are printable ASCII or line feeds,
+    // most of any listing. Each byte is tested on its own: with its top bit
+    // set first, taking 32 from it borrows from no other byte.
     constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
-    const auto Printable = [&](std::uint64_t Word) {
-        const std::uint64_t Below = (Word - Ones * 32) & ~Word & Highs;
-        const std::uint64_t Above = ((Word + Ones) | Word) & Highs; // 127 + 1 sets it too
-        return (Below | Above) == 0;
+    const auto Plain = [&](std::uint64_t Word) {
+        const std::uint64_t Control = ~((Word | Highs) - Ones * 32) & Highs; // low 7 bits < 32
+        const std::uint64_t Feeds = Word ^ (Ones * '\n');                    // 0 at a line feed
+        const std::uint64_t NotFeed = (((Feeds & ~Highs) + ~Highs) | Feeds) & Highs;
+        const std::uint64_t High = ((Word + Ones) | Word) & Highs; // 127 and up
+        return ((Control & NotFeed) | High) == 0;
     };
     for (std::size_t i = 0; i < Bytes.size();) {
         if (Bytes.size() - i >= 8) {
             std::uint64_t Word = 0;
             std::memcpy(&Word, Bytes.data() + i, 8);
-            if (Printable(Word)) {
+            if (Plain(Word)) {
                 i += 8;
                 continue;
             }
