@@ -219,8 +219,8 @@ std::vector<RowInfo> AnalyseRows() {
             Rows[r].FitsE = IsE;
             const std::string_view Other = IsBase ? Pair.E : Pair.Base;
             for (std::size_t o = 0; o < Rows.size(); ++o)
-                if (SameForm(StatementPatterns[o].Pattern, Other) &&
-                    StatementPatterns[o].Template == StatementPatterns[r].Template)
+                if (StatementPatterns[o].Template == StatementPatterns[r].Template &&
+                    SameForm(StatementPatterns[o].Pattern, Other))
                     Rows[r].Counterpart = o;
         }
     }
