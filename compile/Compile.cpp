@@ -52,6 +52,11 @@ struct Item {
     std::string_view Key;
     StatementForm Form; // Code and Branch; a Jump's opcode is Form.Bytes[0]
     bool HasForm = false;
+    // A statement or test whose own form is still to be chosen: only where
+    // it takes no bytes from the base. Block is the text of the IF line
+    // that opens a block with the test, which names it in a finding.
+    bool Unchosen = false;
+    std::string_view Block;
     bool FromBase = false;
     bool Implicit = false;                   // a load the tidied listing does not show
     std::optional<std::size_t> BaseOffset;   // of the base statement it took its bytes from
@@ -216,6 +221,7 @@ class Compiler {
             TakeBaseBytes();
             FollowBaseJumps();
         }
+        ChooseOwnForms();
         CheckForms();
         EndHandlers();
         if (Findings.empty())
@@ -559,19 +565,46 @@ class Compiler {
         I.Key = Key;
         I.Label = To;
         I.Target = Target;
-        const FormChoice& Choice = FormOf(Test, Shape::Branch);
+        I.Unchosen = true;
+        I.Block = Block;
+        Push(I);
+    }
+
+    // The item's own form, where it took none from the base.
+    void ChooseOwnForm(Item& I) {
+        I.Unchosen = false;
+        if (I.Kind == ItemKind::Branch) {
+            const std::string_view Test = I.Key.substr(0, I.Key.size() - 5); // no " GOTO"
+            const FormChoice& Choice = FormOf(Test, Shape::Branch);
+            I.HasForm = Choice.Found;
+            I.Form = Choice.Form;
+            const std::string_view Shown = I.Block.empty() ? Test : I.Block;
+            if (!Choice.Found && !I.Block.empty() && !Choice.Nearest.empty())
+                I.Problem = Texts.Add(
+                    {Shown, ": no test is written so; the nearest is ", Inverted(Choice.Nearest)});
+            else if (!Choice.Found)
+                I.Problem = Texts.Add({Shown, ": ", Choice.Problem});
+            else if (Choice.Form.Unrendered)
+                I.Problem = UnrenderedProblem(Shown);
+            I.Unrendered = Choice.Found && Choice.Form.Unrendered;
+            return;
+        }
+        const FormChoice& Choice = FormOf(I.Key, Shape::Plain);
         I.HasForm = Choice.Found;
         I.Form = Choice.Form;
-        const std::string_view Shown = Block.empty() ? Test : Block;
-        if (!Choice.Found && !Block.empty() && !Choice.Nearest.empty())
-            I.Problem = Texts.Add(
-                {Shown, ": no test is written so; the nearest is ", Inverted(Choice.Nearest)});
-        else if (!Choice.Found)
-            I.Problem = Texts.Add({Shown, ": ", Choice.Problem});
+        if (!Choice.Found)
+            I.Problem = Texts.Add({I.Key, ": ", Choice.Problem});
         else if (Choice.Form.Unrendered)
-            I.Problem = UnrenderedProblem(Shown);
+            I.Problem = UnrenderedProblem(I.Key);
         I.Unrendered = Choice.Found && Choice.Form.Unrendered;
-        Push(I);
+    }
+
+    // Every item that took no bytes from the base takes its own form.
+    void ChooseOwnForms() {
+        for (Character& Here : Characters)
+            for (Item& I : Here.Items)
+                if (I.Unchosen && !I.FromBase)
+                    ChooseOwnForm(I);
     }
 
     void AddJump(std::size_t LineNo, LabelId To, std::string_view Target) {
@@ -605,14 +638,7 @@ class Compiler {
             I.Form.Bytes[0] =
                 static_cast<std::uint8_t>(HexDigitValue(Text[0]) * 16 + HexDigitValue(Text[1]));
         } else {
-            const FormChoice& Choice = FormOf(I.Key, Shape::Plain);
-            I.HasForm = Choice.Found;
-            I.Form = Choice.Form;
-            if (!Choice.Found)
-                I.Problem = Texts.Add({Text, ": ", Choice.Problem});
-            else if (Choice.Form.Unrendered)
-                I.Problem = UnrenderedProblem(Text);
-            I.Unrendered = Choice.Found && Choice.Form.Unrendered;
+            I.Unchosen = true;
         }
         Push(std::move(I));
     }
