@@ -642,7 +642,15 @@ void PutRowLiterals(std::size_t Row, std::span<std::uint8_t> Bytes) {
 }
 
 bool RowBranches(std::size_t Row) {
-    return Rows()[Row].Branch;
+    // Read from the templates alone, without the rows' whole analysis: a
+    // base's statements ask it of every test.
+    static constexpr std::array<bool, StatementPatterns.size()> Branches = [] {
+        std::array<bool, StatementPatterns.size()> Rows{};
+        for (std::size_t r = 0; r < Rows.size(); ++r)
+            Rows[r] = StatementPatterns[r].Template.find(BranchTail) != std::string_view::npos;
+        return Rows;
+    }();
+    return Branches[Row];
 }
 
 bool RowIsJumpCall(std::size_t Row) {
