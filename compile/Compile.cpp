@@ -45,37 +45,37 @@ enum class ItemKind : std::uint8_t { Code, Branch, Jump, Label };
 
 struct Item {
     ItemKind Kind = ItemKind::Code;
+    bool HasForm = false;
+    // A statement or test whose own form is still to be chosen: only where
+    // it takes no bytes from the base.
+    bool Unchosen = false;
+    bool FromBase = false;
+    bool Implicit = false;   // a load the tidied listing does not show
+    bool Byte = false;       // an unmatched byte
+    bool Unrendered = false; // the Problem: an operand only the base can give
+    bool Long = false;       // laid out as a test over a jump
     std::size_t Line = 0;
     // The statement as the raw listing writes it, without its jump target:
     // what is compared with the base's statements. A view into the listing's
-    // line or the compiler's texts, as are Problem and Target.
+    // line or the compiler's texts, as are Block, Problem and Target.
     std::string_view Key;
     StatementForm Form; // Code and Branch; a Jump's opcode is Form.Bytes[0]
-    bool HasForm = false;
-    // A statement or test whose own form is still to be chosen: only where
-    // it takes no bytes from the base. Block is the text of the IF line
-    // that opens a block with the test, which names it in a finding.
-    bool Unchosen = false;
+    // The text of the IF line that opens a block with the test, which names
+    // it in a finding.
     std::string_view Block;
-    bool FromBase = false;
-    bool Implicit = false;                   // a load the tidied listing does not show
     std::optional<std::size_t> BaseOffset;   // of the base statement it took its bytes from
     std::optional<std::uint64_t> BaseTarget; // where that statement jumps, for a jump
     // The jump the base's jump goes to in place of the one at its label,
     // which goes on to the same place: character and item.
     std::optional<std::pair<std::size_t, std::size_t>> Via;
-    bool Byte = false; // an unmatched byte
     // Why the item has no form of its own; an error unless the base gives one.
     std::string_view Problem;
-    bool Unrendered = false; // the Problem: an operand only the base can give
     // Label: the label it places. Branch, Jump: where it goes, by label or
     // as a file offset outside the listing.
     LabelId Label = NoLabel;
     std::optional<std::int64_t> Absolute;
     std::string_view Target; // as written
-    // Laid out.
-    std::size_t At = 0;
-    bool Long = false;
+    std::size_t At = 0;      // laid out
 };
 
 struct Character {
@@ -168,7 +168,8 @@ void ReadBase(const CompileBase& Base, BaseHandlers& Read) {
                 S.Target = *Target < 0 ? static_cast<std::uint32_t>(*Target)
                                        : static_cast<std::uint64_t>(*Target);
         }
-        S.Key = KeyOf(Text);
+        // Only a jump's text holds a target, at its end: "IF KEY GOTO 0x0120".
+        S.Key = S.Target ? Text.substr(0, Text.rfind(' ')) : Text;
         Read.Handlers[R.Character][R.Hits ? 1 : 0].push_back(S);
     }
 }
@@ -489,9 +490,16 @@ class Compiler {
             Place(Blocks.back().HasElse ? Blocks.back().End : Blocks.back().ElsePart, LineNo);
             Blocks.pop_back();
             return;
-        case LineKind::IfGoto:
-            AddTest(Texts.Add({"IF ", L.Word, " GOTO"}), LineNo, NoLabel, L.Target, {});
+        case LineKind::IfGoto: {
+            // The line as the raw listing writes it, "IF c GOTO L", holds
+            // its key; any other spacing is written anew.
+            const std::size_t KeyLength = 3 + L.Word.size() + 5;
+            const bool AsWritten = L.Word.data() == L.Text.data() + 3 &&
+                                   L.Text.substr(3 + L.Word.size()).starts_with(" GOTO ");
+            AddTest(AsWritten ? L.Text.substr(0, KeyLength) : Texts.Add({"IF ", L.Word, " GOTO"}),
+                    LineNo, NoLabel, L.Target, {});
             return;
+        }
         case LineKind::Goto:
             AddJump(LineNo, NoLabel, L.Target);
             return;
