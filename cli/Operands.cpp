@@ -37,7 +37,7 @@ std::string Hex(std::uint32_t Value, int Digits) {
 }
 
 void ReportFailure(std::ostream& Err, std::string_view Message) {
-    Err << "vo: " << Escaped(Message) << "\n";
+    Err << "vo: " + Escaped(Message) + "\n";
 }
 
 void Report(std::string_view File, std::string_view Reason, std::ostream& Err) {

@@ -9,8 +9,13 @@
 
 namespace vo::cli {
 
+// Each message is written whole, in one piece: standard error writes every
+// piece at once, and the lines of other programs writing there too stay
+// apart from it.
 void Warn(std::string_view File, std::string_view Text, std::ostream& Err) {
-    Err << "vo: " << File << ": warning: " << Text << "\n";
+    std::string Line = "vo: ";
+    Line.append(File).append(": warning: ").append(Text).append("\n");
+    Err << Line;
 }
 
 void WarnIfUnlikeKind(std::string_view File, std::span<const std::uint8_t> Data, FileKind Kind,
@@ -31,8 +36,8 @@ void WarnOfTokeniseLosses(std::string_view File, const std::vector<TokeniseFindi
                           std::ostream& Err) {
     constexpr std::size_t Most = 100;
     for (std::size_t i = 0; i < Found.size() && i < Most; ++i)
-        Err << "vo: " << Escaped(File) << ":" << Found[i].Line
-            << ": warning: " << Escaped(Found[i].Text) << "\n";
+        Err << "vo: " + Escaped(File) + ":" + std::to_string(Found[i].Line) +
+                   ": warning: " + Escaped(Found[i].Text) + "\n";
     if (Found.size() > Most)
         Warn(Escaped(File),
              std::to_string(Found.size() - Most) +
