@@ -64,6 +64,7 @@ struct Item {
     // it in a finding.
     std::string_view Block;
     std::optional<std::size_t> BaseOffset;   // of the base statement it took its bytes from
+    std::optional<std::uint32_t> Listed;     // the offset its raw listing line gives
     std::optional<std::uint64_t> BaseTarget; // where that statement jumps, for a jump
     // The jump the base's jump goes to in place of the one at its label,
     // which goes on to the same place: character and item.
@@ -218,10 +219,11 @@ class Compiler {
     CompileResult Run() {
         ReadLines();
         ResolveTargets();
-        if (Base) {
+        if (Base)
             TakeBaseBytes();
+        ShareOverlaps();
+        if (Base)
             FollowBaseJumps();
-        }
         ChooseOwnForms();
         CheckForms();
         EndHandlers();
@@ -360,6 +362,9 @@ class Compiler {
         if (Offset && L.Kind != LineKind::Label)
             PlaceOffset(*Offset);
         ReadStatementLine(L, LineNo);
+        std::vector<Item>& Items = Current()->Items;
+        if (L.Offset && !Items.empty() && Items.back().Kind != ItemKind::Label)
+            Items.back().Listed = *L.Offset;
     }
 
     void ReadFlag(std::string_view Text, std::size_t LineNo) {
@@ -733,13 +738,117 @@ class Compiler {
         }
         for (Character& Here : Characters)
             PlaceLabelsAfterLoads(Here.Items);
-        // Labels moved with their items: find them again.
+        FindLabelsAgain();
+    }
+
+    // Labels moved with their items: find them again.
+    void FindLabelsAgain() {
         for (std::size_t ch = 0; ch < Characters.size(); ++ch)
             for (std::size_t k = 0; k < Characters[ch].Items.size(); ++k)
                 if (Characters[ch].Items[k].Kind == ItemKind::Label) {
                     LabelsPlaced[Characters[ch].Items[k].Label].Character = ch;
                     LabelsPlaced[Characters[ch].Items[k].Label].Item = k;
                 }
+    }
+
+    // Where an item stands in the file its listing came from, when the
+    // listing or the base tells.
+    static std::optional<std::size_t> PlaceOfItem(const Item& I) {
+        if (I.Listed)
+            return *I.Listed;
+        return I.BaseOffset;
+    }
+
+    // A character's code may end in another character's HITS code that
+    // begins at its last byte: the listing shows those statements in both
+    // handlers, at the same places. They are written once, as the next
+    // handler's, and the labels among them go with them.
+    void ShareOverlaps() {
+        struct Span {
+            std::size_t Ch, From, To;
+        };
+        std::vector<Span> Parts; // the handlers with code, in layout order
+        for (std::size_t ch = 0; ch < Characters.size(); ++ch) {
+            const Character& Here = Characters[ch];
+            const std::size_t Split = Here.HasHits ? Here.HitsFrom : Here.Items.size();
+            for (const auto& [From, To] :
+                 {std::pair{std::size_t{0}, Split}, std::pair{Split, Here.Items.size()}})
+                for (std::size_t k = From; k < To; ++k)
+                    if (Here.Items[k].Kind != ItemKind::Label) {
+                        Parts.push_back({ch, From, To});
+                        break;
+                    }
+        }
+        bool Moved = false;
+        for (std::size_t p = 0; p + 1 < Parts.size(); ++p) {
+            const Span& P = Parts[p];
+            const Span& N = Parts[p + 1];
+            if (P.Ch == N.Ch || P.To != Characters[P.Ch].Items.size())
+                continue;
+            std::vector<Item>& Earlier = Characters[P.Ch].Items;
+            std::vector<Item>& Later = Characters[N.Ch].Items;
+            std::vector<std::size_t> Heads; // the later handler's code items
+            for (std::size_t k = N.From; k < N.To; ++k)
+                if (Later[k].Kind != ItemKind::Label)
+                    Heads.push_back(k);
+            const std::optional<std::size_t> First = PlaceOfItem(Later[Heads.front()]);
+            std::size_t Shared = P.To; // the first shared code item of the earlier handler
+            for (std::size_t k = P.From; k < P.To && First; ++k)
+                if (Earlier[k].Kind != ItemKind::Label && PlaceOfItem(Earlier[k]) == First) {
+                    Shared = k;
+                    break;
+                }
+            if (Shared == P.To)
+                continue;
+            // The same statements at the same places, to the earlier one's end.
+            std::size_t j = 0;
+            bool Same = true;
+            for (std::size_t k = Shared; k < P.To && Same; ++k) {
+                if (Earlier[k].Kind == ItemKind::Label)
+                    continue;
+                const Item& A = Earlier[k];
+                Same = j < Heads.size() && A.Kind == Later[Heads[j]].Kind &&
+                       A.Key == Later[Heads[j]].Key &&
+                       PlaceOfItem(A) == PlaceOfItem(Later[Heads[j]]);
+                ++j;
+            }
+            std::size_t Cut = Shared; // with the labels that stand at the first shared item
+            while (Cut > P.From && Earlier[Cut - 1].Kind == ItemKind::Label)
+                --Cut;
+            bool Kept = false;
+            for (std::size_t k = P.From; k < Cut; ++k)
+                Kept = Kept || Earlier[k].Kind != ItemKind::Label;
+            if (!Same || !Kept)
+                continue;
+            // Each label goes before the later handler's code item that
+            // matches the one it stood before, or after the last shared one.
+            std::vector<std::vector<Item>> Before(j + 1);
+            std::size_t Code = 0;
+            for (std::size_t k = Cut; k < P.To; ++k) {
+                if (Earlier[k].Kind == ItemKind::Label)
+                    Before[Code].push_back(std::move(Earlier[k]));
+                else
+                    ++Code;
+            }
+            Earlier.erase(Earlier.begin() + static_cast<std::ptrdiff_t>(Cut), Earlier.end());
+            std::vector<Item> Joined;
+            Joined.reserve(Later.size() + Before.size());
+            Code = 0;
+            for (std::size_t k = 0; k < Later.size(); ++k) {
+                const bool Head = k >= N.From && k < N.To && Later[k].Kind != ItemKind::Label;
+                if (Head && Code < j)
+                    for (Item& L : Before[Code])
+                        Joined.push_back(std::move(L));
+                Joined.push_back(std::move(Later[k]));
+                if (Head && ++Code == j)
+                    for (Item& L : Before[j])
+                        Joined.push_back(std::move(L));
+            }
+            Later = std::move(Joined);
+            Moved = true;
+        }
+        if (Moved)
+            FindLabelsAgain();
     }
 
     // Where the code at an item runs on to through the plain jumps there,
@@ -752,12 +861,26 @@ class Compiler {
     };
 
     Onward RunsOnTo(std::size_t Ch, std::size_t At) const {
+        const auto NextCode = [](const std::vector<Item>& Items, std::size_t k) {
+            while (k < Items.size() && Items[k].Kind == ItemKind::Label)
+                ++k;
+            return k;
+        };
         // A loop of jumps ends somewhere on the loop; both ends compared
         // then run the same way.
         for (int Step = 0; Step < 64; ++Step) {
             const std::vector<Item>& Items = Characters[Ch].Items;
-            while (At < Items.size() && Items[At].Kind == ItemKind::Label)
-                ++At;
+            At = NextCode(Items, At);
+            // A load the tidied listing leaves out before END or a jump,
+            // which read nothing it loads, is stepped over as the listing
+            // steps over it.
+            if (At < Items.size() && Items[At].Implicit) {
+                const std::size_t After = NextCode(Items, At + 1);
+                if (After < Items.size() &&
+                    ((Items[After].Kind == ItemKind::Code && Items[After].Key == "END") ||
+                     (Items[After].Kind == ItemKind::Jump && Items[After].Form.Bytes[0] == Jmp)))
+                    At = After;
+            }
             if (At == Items.size() || Items[At].Kind != ItemKind::Jump ||
                 Items[At].Form.Bytes[0] != Jmp)
                 break;

@@ -115,21 +115,56 @@ TEST(CompileRoundTrip, LoadsTheTidiedListingLeavesOutComeBack) {
 }
 
 // The tidied listing ends a block at a GOTO where the base's test jumps to
-// the GOTO's target, and the other way round: each jump still goes where
-// the base's goes.
+// the GOTO's target, or to a load it leaves out before that target, and the
+// other way round: each jump still goes where the base's goes.
 TEST(CompileRoundTrip, JumpsToAGotoAndToItsTargetGoWhereTheBaseGoes) {
     for (std::uint8_t Variant : {BaseVariant, EVariant}) {
-        // The last END, at 0x0FD.
-        const std::uint16_t End = static_cast<std::uint16_t>(CodeStartAddress(Variant) + 0x0D);
-        const std::uint8_t Low = static_cast<std::uint8_t>(End & 0xFF);
-        const std::uint8_t High = static_cast<std::uint8_t>(End >> 8);
-        const VOByteArray File =
-            OneCharacter(Variant, {0xA5, 0x64, 0x10, 0x05, // 0F0: IF NOT UserFlag7 GOTO 0x0F9
-                                   0x60,                   // 0F4: END
-                                   0xA5, 0x64, 0x30, 0x04, // 0F5: IF UserFlag7 GOTO 0x0FD
-                                   0x4C, Low, High,        // 0F9: GOTO 0x0FD
-                                   0x60, 0x60});           // 0FC: END, END
-        ExpectRoundTrip(File, Variant, true, true, "variant " + std::to_string(Variant));
+        // A GOTO to the last END, at 0x0FD and 0x0FF.
+        const auto Goto = [&](std::uint16_t Offset) {
+            const std::uint16_t To = static_cast<std::uint16_t>(LoadBase(Variant) + Offset);
+            return std::vector<std::uint8_t>{0x4C, static_cast<std::uint8_t>(To & 0xFF),
+                                             static_cast<std::uint8_t>(To >> 8)};
+        };
+        std::vector<std::uint8_t> ToGoto = {
+            0xA5, 0x64, 0x10, 0x05,                            // 0F0: IF NOT UserFlag7 GOTO 0x0F9
+            0x60,                                              // 0F4: END
+            0xA5, 0x64, 0x30, 0x04};                           // 0F5: IF UserFlag7 GOTO 0x0FD
+        const std::vector<std::uint8_t> GotoEnd = Goto(0x0FD); // 0F9: GOTO 0x0FD
+        ToGoto.insert(ToGoto.end(), GotoEnd.begin(), GotoEnd.end());
+        ToGoto.insert(ToGoto.end(), {0x60, 0x60}); // 0FC: END, END
+        std::vector<std::uint8_t> ToLoad = {
+            0xA5, 0x64, 0x30, 0x06,  // 0F0: IF UserFlag7 GOTO 0x0FA
+            0xA5, 0x1D,              // 0F4: UNKNOWN COMMAND
+            0xC9, 0x18, 0xD0, 0x03}; // 0F6: IF NOT CONTENTS Character24 GOTO 0x0FD
+        const std::vector<std::uint8_t> GotoLast = Goto(0x0FF); // 0FA: GOTO 0x0FF
+        ToLoad.insert(ToLoad.end(), GotoLast.begin(), GotoLast.end());
+        ToLoad.insert(ToLoad.end(), {0xA5, 0x1D, 0x60}); // 0FD: UNKNOWN COMMAND, END
+        for (const auto& [What, Code] : {std::pair{"to a GOTO", ToGoto}, {"to a load", ToLoad}})
+            ExpectRoundTrip(OneCharacter(Variant, Code), Variant, true, true,
+                            std::string(What) + ", variant " + std::to_string(Variant));
+    }
+}
+
+// A character's HITS handler of one byte at the end of the file is listed
+// in the handler before it too, when no later character has an ACTION
+// handler: the statement is written once.
+TEST(CompileRoundTrip, AHitsHandlerAtTheLastByteIsWrittenOnce) {
+    for (std::uint8_t Variant : {BaseVariant, EVariant}) {
+        VOByteArray File(ObjectHeaderSize + 3, 0);
+        const std::string_view Author = "A\r              ";
+        std::copy(Author.begin(), Author.end(), File.begin());
+        File[ObjectHeaderSize] = 0x23; // a byte no statement begins with
+        File[ObjectHeaderSize + 1] = 0x60;
+        File[ObjectHeaderSize + 2] = 0x60;
+        SetHandlerAddress(File, HandlerTable::Action, 0, CodeStartAddress(Variant));
+        SetHandlerAddress(File, HandlerTable::Hits, 1,
+                          static_cast<std::uint16_t>(CodeStartAddress(Variant) + 2));
+        const std::string What = "variant " + std::to_string(Variant);
+        const Listing Raw = Decompile(File, Variant, false);
+        ASSERT_EQ(std::count(Raw.begin(), Raw.end(), "00F2: END"), 2) << What;
+        for (bool Tidy : {false, true})
+            ExpectRoundTrip(File, Variant, Tidy, true, What + (Tidy ? " tidied" : " raw"));
+        ExpectRoundTrip(File, Variant, false, false, What + " raw, without base");
     }
 }
 
