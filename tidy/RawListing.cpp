@@ -183,7 +183,7 @@ void RawListing::ReadAll() {
 std::string_view MadeTexts::Keep(std::string_view Text) {
     if (Text.size() > Capacity - Used) {
         Capacity = std::max(BlockSize, Text.size());
-        Blocks.push_back(std::make_unique<char[]>(Capacity));
+        Blocks.push_back(std::make_unique_for_overwrite<char[]>(Capacity));
         Used = 0;
     }
     char* At = Blocks.back().get() + Used;
