@@ -548,7 +548,7 @@ ObjectFlow CheckObjectFlow(const VOByteArray& Data, Variant Of) {
     ReadObject(Data, Of, Raw);
     tidy::TidiedListing Tidied = tidy::TidyListing(Raw);
     ObjectFlow Flow;
-    Flow.Verdict = tidy::CheckControlFlow(Raw, tidy::ShownLines(Tidied.Lines()));
+    Flow.Verdict = tidy::CheckControlFlow(Raw, Tidied.Lines());
     Flow.Explicit = std::move(Tidied.Explicit);
     return Flow;
 }

@@ -72,10 +72,14 @@ bool SameCondition(const Item& Raw, const Item& Tidied) {
 // worked out.
 struct ReadLine {
     Role What = Role::Statement;
-    Number First = 0;         // the first statement or test the line stands for
-    std::uint8_t Items = 0;   // how many: 2 for a joined hit test
-    bool OnPath = false;      // its way on is being worked out
-    std::optional<Way> Found; // its way on, once worked out
+    std::uint8_t Items = 0; // how many: 2 for a joined hit test
+    bool OnPath = false;    // its way on is being worked out
+    bool Known = false;     // its way on is worked out: FoundKind, FoundIndex
+    Way::To FoundKind = Way::To::Nowhere;
+    std::uint32_t First = 0; // the first statement or test the line stands for
+    std::uint32_t FoundIndex = 0;
+
+    Way Found() const { return {FoundKind, FoundIndex}; }
 };
 
 // The lines of one side's handler, read; the ways on are worked out by the
@@ -89,7 +93,7 @@ struct Handler {
         Items = 0;
     }
     void AddItems(ReadLine& Read, std::uint8_t Count) {
-        Read.First = Items;
+        Read.First = static_cast<std::uint32_t>(Items);
         Read.Items = Count;
         Items += Count;
     }
@@ -120,8 +124,8 @@ struct Handler {
                 Found = {Way::To::Statement, Read.First};
                 break;
             }
-            if (Read.Found) {
-                Found = *Read.Found;
+            if (Read.Known) {
+                Found = Read.Found();
                 break;
             }
             if (Read.OnPath) {
@@ -135,8 +139,11 @@ struct Handler {
                 break;
             Line = *Next;
         }
-        for (const Number On : Path)
-            Lines[On].Found = Found;
+        for (const Number On : Path) {
+            Lines[On].Known = true;
+            Lines[On].FoundKind = Found.Kind;
+            Lines[On].FoundIndex = static_cast<std::uint32_t>(Found.Index);
+        }
         return Found;
     }
 
@@ -245,9 +252,9 @@ class RawSide {
 
 // A line of a tidied listing, read.
 struct TidiedLine {
+    std::string_view Text;   // a statement's text; a test's condition
+    std::string_view Target; // the offset a jump, one-line IF or label names
     Role What = Role::Statement;
-    std::string_view Text;      // a statement's text; a test's condition
-    std::string_view Target;    // the offset a jump, one-line IF or label names
     bool JumpWhenHolds = false; // a one-line IF: jumps when the condition holds
     bool HitTest = false;       // the condition is "HITBY CharacterN", a joined hit test
     bool OneLine = false;       // IF c GOTO LabelXXXX
@@ -687,8 +694,10 @@ FlowVerdict CheckControlFlow(const Listing& RawLines, const Listing& TidiedLines
     std::vector<ShownLine> Tidied;
     Tidied.reserve(TidiedLines.size());
     for (const std::string& Line : TidiedLines) {
-        const std::string_view Text = WithoutLeadingBlanks(Line);
-        Tidied.push_back({Text, static_cast<std::uint32_t>(Line.size() - Text.size())});
+        ShownLine Shown;
+        Shown.Text = WithoutLeadingBlanks(Line);
+        Shown.Indent = static_cast<std::uint32_t>(Line.size() - Shown.Text.size());
+        Tidied.push_back(Shown);
     }
     return CheckControlFlow(Raw, Tidied);
 }

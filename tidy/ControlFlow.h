@@ -30,6 +30,7 @@
 #pragma once
 
 #include "common/VOTypes.h"
+#include "tidy/Passes.h"
 #include "tidy/RawListing.h"
 
 #include <cstddef>
@@ -65,11 +66,9 @@ struct FlowVerdict {
 // "Character3 ACTION: at statement 5 (0104: IF NOT KEY GOTO 0x0110): ..."
 std::string Describe(const FlowParting& Parting);
 
-// A line of a tidied listing as it is shown: its indent and its text.
-struct ShownLine {
-    std::string_view Text;
-    std::uint32_t Indent = 0;
-};
+// A line of a tidied listing as it is shown: the record the writer writes,
+// its indent and its text. The check reads nothing else of it.
+using ShownLine = Line;
 
 // Checks every handler of a tidied listing against the same handler of the
 // raw listing. Listings whose handlers do not correspond (another count) part

@@ -108,7 +108,7 @@ TidiedListing TidyListing(const RawListing& Raw) {
 
     // The check: a handler whose blocks part from the code is written with
     // explicit jumps too.
-    const std::vector<ShownLine> Shown = ShownLines(Out.Passed.Lines);
+    const std::vector<Line>& Shown = Out.Passed.Lines;
     const std::vector<TidiedHandler> Laid = FindTidiedHandlers(Shown);
     for (std::size_t h = 0; h < Handlers.size() && h < Laid.size(); ++h) {
         if (Explicit[h])
@@ -128,14 +128,6 @@ TidiedListing TidyListing(const RawListing& Raw) {
     if (!Out.Explicit.empty())
         WriteExplicitHandlers(Raw, Handlers, Laid, Explicit, Out.Passed);
     Out.Outside = JumpsOutside(Raw, Index, Out.Passed.Lines);
-    return Out;
-}
-
-std::vector<ShownLine> ShownLines(const std::vector<Line>& Lines) {
-    std::vector<ShownLine> Out;
-    Out.reserve(Lines.size());
-    for (const Line& L : Lines)
-        Out.push_back({L.What == Form::Empty ? std::string_view() : L.Text, L.Indent});
     return Out;
 }
 

@@ -41,9 +41,6 @@ struct TidiedListing {
 // Tidies a raw listing. The result views Raw's text: Raw must outlive it.
 TidiedListing TidyListing(const RawListing& Raw);
 
-// The lines as the control-flow check reads them.
-std::vector<ShownLine> ShownLines(const std::vector<Line>& Lines);
-
 // The lines as text, each with its indent.
 Listing LinesOf(const TidiedListing& Tidied);
 // The lines handed to Write a piece at a time, each line with its indent and
