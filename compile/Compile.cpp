@@ -149,6 +149,14 @@ void ReadBase(const CompileBase& Base, BaseHandlers& Read) {
         }
         Ends.push_back(Read.Text.size());
     }
+    // Room for each handler's statements at once.
+    std::array<std::array<std::size_t, 2>, CharacterCount> Counts{};
+    for (const RawStatement& R : Statements)
+        if (R.Character < CharacterCount)
+            ++Counts[R.Character][R.Hits ? 1 : 0];
+    for (std::size_t c = 0; c < CharacterCount; ++c)
+        for (std::size_t t = 0; t < 2; ++t)
+            Read.Handlers[c][t].reserve(Counts[c][t]);
     const std::string_view All = Read.Text;
     std::size_t From = 0;
     for (std::size_t k = 0; k < Statements.size(); ++k) {
