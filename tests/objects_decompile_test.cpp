@@ -1,5 +1,7 @@
 // The object file header and the listing driver, on small hand-built files.
+#include "common/ListingGrammar.h"
 #include "objects/Decompile.h"
+#include "objects/MatchStatement.h"
 #include "objects/ObjectFile.h"
 #include "tidy/Tidy.h"
 #include "tools/DenseObject.h"
@@ -341,6 +343,59 @@ TEST(Decompile, WritesTheSameListingAPieceAtATime) {
         DecodeObject(Data, Variant::Base, {.Tidy = false}, [&](std::string_view) { ++Pieces; });
         EXPECT_EQ(Pieces, 32);
     }
+}
+
+// The raw statements as records are the raw listing's statement lines: in
+// its order, under the same character and heading, a byte line where no row
+// matches, each as long as the gap to the next in its handler.
+TEST(Decompile, HandsTheRawStatementsAsTheRawListingListsThem) {
+    const VOByteArray Files[] = {
+        ObjectBuilder()
+            .Action(0, 240)
+            .Hits(0, 243)
+            .Action(1, 245)
+            .Code({0xA9, 0x09, 0x85, 0x69, 0x02, 0x60, 0xC9, 0x03, 0xF0, 0xFE, 0x60})
+            .Bytes(),
+        tools::MakeDenseObject(4096, BaseVariant),
+        tools::MakeDenseObject(4096, EVariant),
+        tools::MakeSharedHitsObject(64, BaseVariant),
+    };
+    for (const VOByteArray& Data : Files) {
+        const Variant Of = Data == Files[2] ? Variant::E : Variant::Base;
+        struct Line {
+            std::size_t Offset;
+            int Character;
+            bool Hits, Byte;
+        };
+        std::vector<Line> Listed;
+        int Character = -1;
+        bool Hits = false;
+        for (const std::string& Text : Decompile(Data, VariantNumber(Of), false)) {
+            if (Text == Separator) {
+                ++Character;
+                Hits = false;
+            } else if (Text == "DEFINE ACTION" || Text == "DEFINE HITS") {
+                Hits = Text == "DEFINE HITS";
+            } else if (const std::optional<std::uint32_t> At = RawStatementOffset(Text)) {
+                Listed.push_back({*At, Character, Hits, Text.size() == 8});
+            }
+        }
+        const std::vector<RawStatement> Records = RawStatements(Data, Of);
+        ASSERT_EQ(Records.size(), Listed.size());
+        for (std::size_t k = 0; k < Records.size(); ++k) {
+            const RawStatement& R = Records[k];
+            EXPECT_EQ(R.Offset, Listed[k].Offset) << k;
+            EXPECT_EQ(R.Character, Listed[k].Character) << k;
+            EXPECT_EQ(R.Hits, Listed[k].Hits) << k;
+            EXPECT_EQ(R.Row == NoRow, Listed[k].Byte) << k;
+            if (k + 1 < Records.size() && Records[k + 1].Character == R.Character &&
+                Records[k + 1].Hits == R.Hits) {
+                EXPECT_EQ(R.Offset + R.Length, Records[k + 1].Offset) << k;
+            }
+        }
+    }
+    const VOByteArray Past = tools::MakeSharedHitsObject(2 * 1024 * 1024 + 1, BaseVariant);
+    EXPECT_TRUE(RawStatements(Past, Variant::Base).empty());
 }
 
 // Every line knows the offset of the statement it came from, tidied or raw;
