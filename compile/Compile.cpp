@@ -961,10 +961,19 @@ class Compiler {
     // such a jump, a label the tidy step named for the offset of a test
     // goes to that test, after its load.
     void PlaceLabelsAfterLoads(std::vector<Item>& Items) {
-        // Where the base's jumps to each label go; made for the first run
-        // of labels and loads.
-        std::unordered_map<LabelId, std::uint64_t> Wanted;
+        // Where the base's jumps to each label go, by label (the first
+        // jump's where several go there); made for the first run of labels
+        // and loads, and emptied again at the end.
+        std::vector<std::optional<std::uint64_t>>& Wanted = WantedByLabel;
         bool Known = false;
+        const auto Jumps = [](const Item& I) {
+            return (I.Kind == ItemKind::Branch || I.Kind == ItemKind::Jump) && I.Label != NoLabel &&
+                   I.BaseTarget;
+        };
+        // Reused by each run.
+        std::vector<std::optional<std::size_t>> PlaceOf; // base offset of each code item
+        std::vector<Item> Code, Placed;
+        std::vector<std::pair<std::size_t, Item>> Standing; // slot, label
         for (std::size_t From = 0; From < Items.size();) {
             // A run of labels and loads, and the item after it.
             std::size_t To = From;
@@ -978,32 +987,32 @@ class Compiler {
                 continue;
             }
             if (!Known) {
+                Wanted.resize(LabelsPlaced.size());
                 for (const Item& I : Items)
-                    if ((I.Kind == ItemKind::Branch || I.Kind == ItemKind::Jump) &&
-                        I.Label != NoLabel && I.BaseTarget)
-                        Wanted.try_emplace(I.Label, *I.BaseTarget);
+                    if (Jumps(I) && !Wanted[I.Label])
+                        Wanted[I.Label] = I.BaseTarget;
                 Known = true;
             }
             const std::size_t Stop = std::min(To + 1, Items.size());
             // The slot of each label: before the code item of its place
             // when the run holds it, before or after the label; else where
             // it stands.
-            std::vector<std::optional<std::size_t>> PlaceOf; // base offset of each code item
+            PlaceOf.clear();
+            Code.clear();
+            Placed.clear();
+            Standing.clear();
             for (std::size_t k = From; k < Stop; ++k)
                 if (Items[k].Kind != ItemKind::Label)
                     PlaceOf.push_back(Items[k].BaseOffset);
-            std::vector<Item> Code, Placed;
-            std::vector<std::pair<std::size_t, Item>> Standing; // slot, label
             for (std::size_t k = From; k < Stop; ++k) {
                 if (Items[k].Kind != ItemKind::Label) {
                     Code.push_back(std::move(Items[k]));
                     continue;
                 }
                 std::size_t Slot = Code.size();
-                const auto It = Wanted.find(Items[k].Label);
                 const std::optional<std::uint64_t> Place =
-                    It != Wanted.end() ? std::optional<std::uint64_t>(It->second)
-                                       : LabelsPlaced[Items[k].Label].NamedOffset;
+                    Wanted[Items[k].Label] ? Wanted[Items[k].Label]
+                                           : LabelsPlaced[Items[k].Label].NamedOffset;
                 if (Place) {
                     const auto At = std::find(PlaceOf.begin(), PlaceOf.end(), Place);
                     if (At != PlaceOf.end())
@@ -1024,6 +1033,10 @@ class Compiler {
                       Items.begin() + static_cast<std::ptrdiff_t>(From));
             From = To;
         }
+        if (Known)
+            for (const Item& I : Items)
+                if (Jumps(I))
+                    Wanted[I.Label].reset();
     }
 
     void TakeFrom(Item& I, const BaseStatement& S) {
@@ -1524,6 +1537,8 @@ class Compiler {
     std::unordered_map<std::uint32_t, LabelId> ByOffset;
     std::vector<CompileFinding> Findings;
     std::size_t End = ObjectHeaderSize;
+    // PlaceLabelsAfterLoads' table, kept empty between characters.
+    std::vector<std::optional<std::uint64_t>> WantedByLabel;
     TextPool Texts;
     // The keys are views into the lines and Texts.
     std::array<std::unordered_map<std::string_view, FormChoice>, 3> Forms;

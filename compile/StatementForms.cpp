@@ -635,7 +635,15 @@ std::size_t CounterpartRow(std::size_t Row) {
 }
 
 void PutRowLiterals(std::size_t Row, std::span<std::uint8_t> Bytes) {
-    const BytePattern& Pattern = Rows()[Row].Pattern;
+    // The patterns alone, without the rows' whole analysis: every load put
+    // before a test asks for its bytes.
+    static constexpr std::array<BytePattern, StatementPatterns.size()> Patterns = [] {
+        std::array<BytePattern, StatementPatterns.size()> Compiled{};
+        for (std::size_t r = 0; r < Compiled.size(); ++r)
+            Compiled[r] = CompileBytePattern(StatementPatterns[r].Pattern);
+        return Compiled;
+    }();
+    const BytePattern& Pattern = Patterns[Row];
     for (std::size_t k = 0; k < Pattern.Length && k < Bytes.size(); ++k)
         if (Pattern.Fixed[k])
             Bytes[k] = Pattern.Value[k];
