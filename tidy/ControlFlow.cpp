@@ -160,6 +160,9 @@ class RawSide {
         : Raw(Listing), Index(Offsets), Begin(Where.Begin), End(Where.End) {
         Side.Reset(End - Begin);
         for (std::size_t i = 0; i < End - Begin; ++i) {
+            if (Raw[Begin + i].Offset == NoOffset ||
+                (i > 0 && Raw[Begin + i].Offset <= Raw[Begin + i - 1].Offset))
+                Rising = false;
             ReadLine& Read = Side.Lines[i];
             switch (Raw[Begin + i].What) {
             case Kind::Skipped:
@@ -185,7 +188,8 @@ class RawSide {
     Number LineOf(std::int64_t Offset) const {
         if (Offset == NoOffset)
             return NoNumber;
-        const std::size_t Found = Index.Find(Offset, Begin, End);
+        const std::size_t Found =
+            Rising ? FindRising(Raw, Offset, Begin, End) : Index.Find(Offset, Begin, End);
         return Found == End ? NoNumber : Found - Begin;
     }
     Way At(std::size_t Line) { return Resolve(Line); }
@@ -243,6 +247,7 @@ class RawSide {
     const OffsetIndex& Index;
     std::size_t Begin;
     std::size_t End;
+    bool Rising = true; // every line has an offset, each above the one before
     Handler Side;
     Number Next = 0; // the line of the next statement or test to take
 };

@@ -72,9 +72,10 @@ class Passes {
     // jump to the hit test lands before the joined condition.
     void Pass1() {
         for (std::size_t i = 0; i < Raw.size(); ++i) {
-            if (!Rewrites(i))
-                continue;
             Line& L = Out.Lines[i];
+            const bool AfterHitTest = i >= 1 && Out.Lines[i - 1].Is(Kind::HitTest);
+            if ((!L.Is(Kind::Conditional) && !AfterHitTest) || !Rewrites(i))
+                continue;
             if (L.Is(Kind::Conditional)) {
                 const std::size_t j = TargetAhead(i);
                 if (j != NotFound) {
@@ -83,8 +84,7 @@ class Passes {
                     Put(j, Line::Added(Form::EndIf, EndIfText, Raw[i].Target));
                 }
             }
-            if (i >= 1 && Front[i] == None && Out.Lines[i - 1].Is(Kind::HitTest) &&
-                L.Text.starts_with("IF CONTENTS")) {
+            if (AfterHitTest && Front[i] == None && L.Text.starts_with("IF CONTENTS")) {
                 L.Text = Out.Keep(ReplaceFolded(L.Text, "CONTENTS", "HITBY"));
                 L.Offset = Raw[i - 1].Offset;
                 Out.Lines[i - 1].What = Form::Empty;
@@ -122,7 +122,7 @@ class Passes {
     // ENDIF line goes before the label line.
     void Pass3() {
         for (std::size_t i = 0; i + 1 < Raw.size(); ++i) {
-            if (!Rewrites(i) || !Out.Lines[i].Is(Kind::Jump) || Front[i + 1] == None)
+            if (!Out.Lines[i].Is(Kind::Jump) || Front[i + 1] == None || !Rewrites(i))
                 continue;
             // The ENDIF line of a block that pass 1 closed there: it carries the
             // target of its conditional.
@@ -207,14 +207,7 @@ class Passes {
     // section H; H.End when there is none. A section whose offsets rise is
     // searched within itself.
     std::size_t FindIn(const Section& H, std::int64_t Offset, std::size_t From) const {
-        if (!H.Rising)
-            return Index.Find(Offset, From, H.End);
-        const auto Begin = Raw.Read().begin();
-        const auto At = std::lower_bound(
-            Begin + static_cast<std::ptrdiff_t>(From), Begin + static_cast<std::ptrdiff_t>(H.End),
-            Offset, [](const RawLine& L, std::int64_t O) { return L.Offset < O; });
-        const auto k = static_cast<std::size_t>(At - Begin);
-        return k < H.End && At->Offset == Offset ? k : H.End;
+        return H.Rising ? FindRising(Raw, Offset, From, H.End) : Index.Find(Offset, From, H.End);
     }
 
     // The raw line at the target of conditional i ahead in its handler.
@@ -423,6 +416,16 @@ std::size_t OffsetIndex::Around(const RawListing& Raw, std::int64_t Offset) cons
             return At->Line;
     }
     return Missing;
+}
+
+std::size_t FindRising(const RawListing& Raw, std::int64_t Offset, std::size_t From,
+                       std::size_t To) {
+    const auto Begin = Raw.Read().begin();
+    const auto At = std::lower_bound(Begin + static_cast<std::ptrdiff_t>(From),
+                                     Begin + static_cast<std::ptrdiff_t>(To), Offset,
+                                     [](const RawLine& L, std::int64_t O) { return L.Offset < O; });
+    const auto k = static_cast<std::size_t>(At - Begin);
+    return k < To && At->Offset == Offset ? k : To;
 }
 
 PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,

@@ -87,6 +87,11 @@ class OffsetIndex {
     std::vector<Entry> Entries;
 };
 
+// The first raw line at Offset among lines From to To (not included), whose
+// offsets rise; To when there is none.
+std::size_t FindRising(const RawListing& Raw, std::int64_t Offset, std::size_t From,
+                       std::size_t To);
+
 // Runs the passes. Lines that Untouched marks (by raw line) belong to
 // handlers that will be written with explicit jumps: the passes leave them
 // as they are, but a jump among them to a place outside its handler names a

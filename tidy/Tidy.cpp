@@ -3,6 +3,7 @@
 #include "tidy/ExplicitJumps.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,8 +31,7 @@ bool OffsetsRise(const RawListing& Raw, const HandlerLines& H) {
 // nest so, and the passes misstate such a handler: it is written with
 // explicit jumps at once. A handler whose offsets do not rise is left to the
 // passes and the check.
-std::optional<FlowParting> CrossingJumps(const RawListing& Raw, const OffsetIndex& Index,
-                                         const HandlerLines& H) {
+std::optional<FlowParting> CrossingJumps(const RawListing& Raw, const HandlerLines& H) {
     if (!OffsetsRise(Raw, H))
         return std::nullopt;
     const auto ItemsBefore = [&](std::size_t Line) {
@@ -47,7 +47,7 @@ std::optional<FlowParting> CrossingJumps(const RawListing& Raw, const OffsetInde
         const RawLine& Line = Raw[i];
         if (Line.What != Kind::Conditional || Line.Target <= Line.Offset)
             continue;
-        const std::size_t To = Index.Find(Line.Target, i, H.End);
+        const std::size_t To = FindRising(Raw, Line.Target, i, H.End);
         if (To == H.End || !IsItem(Raw[To]))
             continue;
         while (!Open.empty() && Open.back().To <= i)
@@ -95,7 +95,7 @@ TidiedListing TidyListing(const RawListing& Raw) {
     std::vector<bool> Explicit(Handlers.size(), false);
     std::vector<bool> Untouched(Raw.size(), false);
     for (std::size_t h = 0; h < Handlers.size(); ++h) {
-        if (std::optional<FlowParting> P = CrossingJumps(Raw, Index, Handlers[h])) {
+        if (std::optional<FlowParting> P = CrossingJumps(Raw, Handlers[h])) {
             P->Handler = h;
             P->Name = Handlers[h].Name;
             Out.Explicit.push_back(std::move(*P));
@@ -143,29 +143,38 @@ Listing LinesOf(const TidiedListing& Tidied) {
 }
 
 void WriteLines(const TidiedListing& Tidied, const std::function<void(std::string_view)>& Write) {
-    // Lines go out a batch at a time, indents written as they come.
+    // Lines go out a batch at a time, copied into one buffer; a line longer
+    // than a batch (a deeply nested one) goes out a batch of its indent at a
+    // time.
     constexpr std::size_t Batch = 64 * 1024;
-    std::string Piece;
-    Piece.reserve(Batch + 256);
+    const std::unique_ptr<char[]> Buffer = std::make_unique_for_overwrite<char[]>(Batch);
+    std::size_t Used = 0;
+    const auto Flush = [&] {
+        if (Used > 0)
+            Write(std::string_view(Buffer.get(), Used));
+        Used = 0;
+    };
     for (const Line& L : Tidied.Lines()) {
-        for (std::uint32_t Left = L.Indent; Left > 0;) {
-            const std::size_t Blanks = std::min<std::size_t>(Left, Batch);
-            Piece.append(Blanks, ' ');
-            Left -= static_cast<std::uint32_t>(Blanks);
-            if (Piece.size() >= Batch) {
-                Write(Piece);
-                Piece.clear();
-            }
+        const std::size_t Size = std::size_t{L.Indent} + L.Text.size() + 1;
+        if (Used + Size > Batch)
+            Flush();
+        if (Size <= Batch) {
+            char* At = Buffer.get() + Used;
+            std::fill_n(At, L.Indent, ' ');
+            std::copy(L.Text.begin(), L.Text.end(), At + L.Indent);
+            At[Size - 1] = '\n';
+            Used += Size;
+            continue;
         }
-        Piece += L.Text;
-        Piece += '\n';
-        if (Piece.size() >= Batch) {
-            Write(Piece);
-            Piece.clear();
+        for (std::size_t Left = L.Indent; Left > 0;) {
+            const std::size_t Blanks = std::min(Left, Batch);
+            std::fill_n(Buffer.get(), Blanks, ' ');
+            Write(std::string_view(Buffer.get(), Blanks));
+            Left -= Blanks;
         }
+        Write(std::string(L.Text) + '\n');
     }
-    if (!Piece.empty())
-        Write(Piece);
+    Flush();
 }
 
 TidyReport TidyListing(Listing& Lines) {
