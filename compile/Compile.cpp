@@ -868,6 +868,12 @@ class Compiler {
         bool operator==(const Onward&) const = default;
     };
 
+    // A CONTENTS test compares the value loaded before it.
+    static bool ReadsLoad(const Item& I) {
+        return I.Kind == ItemKind::Branch &&
+               (I.Key.find("CONTENTS ") == 3 || I.Key.find("NOT CONTENTS ") == 3);
+    }
+
     Onward RunsOnTo(std::size_t Ch, std::size_t At) const {
         const auto NextCode = [](const std::vector<Item>& Items, std::size_t k) {
             while (k < Items.size() && Items[k].Kind == ItemKind::Label)
@@ -879,15 +885,15 @@ class Compiler {
         for (int Step = 0; Step < 64; ++Step) {
             const std::vector<Item>& Items = Characters[Ch].Items;
             At = NextCode(Items, At);
-            // A load the tidied listing leaves out before END or a jump,
-            // which read nothing it loads, is stepped over as the listing
-            // steps over it.
-            if (At < Items.size() && Items[At].Implicit) {
+            // Loads the tidied listing leaves out change nothing that is
+            // read after them but by a CONTENTS test (or an unmatched
+            // byte): elsewhere they are stepped over as the listing steps
+            // over them.
+            while (At < Items.size() && Items[At].Implicit) {
                 const std::size_t After = NextCode(Items, At + 1);
-                if (After < Items.size() &&
-                    ((Items[After].Kind == ItemKind::Code && Items[After].Key == "END") ||
-                     (Items[After].Kind == ItemKind::Jump && Items[After].Form.Bytes[0] == Jmp)))
-                    At = After;
+                if (After == Items.size() || Items[After].Byte || ReadsLoad(Items[After]))
+                    break;
+                At = After;
             }
             if (At == Items.size() || Items[At].Kind != ItemKind::Jump ||
                 Items[At].Form.Bytes[0] != Jmp)

@@ -119,7 +119,7 @@ TEST(CompileRoundTrip, LoadsTheTidiedListingLeavesOutComeBack) {
 // other way round: each jump still goes where the base's goes.
 TEST(CompileRoundTrip, JumpsToAGotoAndToItsTargetGoWhereTheBaseGoes) {
     for (std::uint8_t Variant : {BaseVariant, EVariant}) {
-        // A GOTO to the last END, at 0x0FD and 0x0FF.
+        // A GOTO to an offset of the file.
         const auto Goto = [&](std::uint16_t Offset) {
             const std::uint16_t To = static_cast<std::uint16_t>(LoadBase(Variant) + Offset);
             return std::vector<std::uint8_t>{0x4C, static_cast<std::uint8_t>(To & 0xFF),
@@ -132,14 +132,26 @@ TEST(CompileRoundTrip, JumpsToAGotoAndToItsTargetGoWhereTheBaseGoes) {
         const std::vector<std::uint8_t> GotoEnd = Goto(0x0FD); // 0F9: GOTO 0x0FD
         ToGoto.insert(ToGoto.end(), GotoEnd.begin(), GotoEnd.end());
         ToGoto.insert(ToGoto.end(), {0x60, 0x60}); // 0FC: END, END
-        std::vector<std::uint8_t> ToLoad = {
-            0xA5, 0x64, 0x30, 0x06,  // 0F0: IF UserFlag7 GOTO 0x0FA
-            0xA5, 0x1D,              // 0F4: UNKNOWN COMMAND
-            0xC9, 0x18, 0xD0, 0x03}; // 0F6: IF NOT CONTENTS Character24 GOTO 0x0FD
-        const std::vector<std::uint8_t> GotoLast = Goto(0x0FF); // 0FA: GOTO 0x0FF
-        ToLoad.insert(ToLoad.end(), GotoLast.begin(), GotoLast.end());
-        ToLoad.insert(ToLoad.end(), {0xA5, 0x1D, 0x60}); // 0FD: UNKNOWN COMMAND, END
-        for (const auto& [What, Code] : {std::pair{"to a GOTO", ToGoto}, {"to a load", ToLoad}})
+        // 0F0: IF UserFlag7 GOTO 0x0FA, UNKNOWN COMMAND,
+        // 0F6: IF NOT CONTENTS Character24 GOTO 0x0FD, 0FA: GOTO past the
+        // loads at 0x0FD, then Tail.
+        const auto ToLoads = [&](int Loads, std::vector<std::uint8_t> Tail) {
+            std::vector<std::uint8_t> Code = {0xA5, 0x64, 0x30, 0x06, 0xA5,
+                                              0x1D, 0xC9, 0x18, 0xD0, 0x03};
+            const std::vector<std::uint8_t> Past =
+                Goto(static_cast<std::uint16_t>(0x0FD + 2 * Loads));
+            Code.insert(Code.end(), Past.begin(), Past.end());
+            for (int n = 0; n < Loads; ++n)
+                Code.insert(Code.end(), {0xA5, 0x1D});
+            Code.insert(Code.end(), Tail.begin(), Tail.end());
+            return Code;
+        };
+        const std::vector<std::uint8_t> ToLoad = ToLoads(1, {0x60});
+        // Two loads, then FLASH(RED) and END.
+        const std::vector<std::uint8_t> TwoLoads = ToLoads(2, {0xA9, 0x09, 0x85, 0x69, 0x60});
+        for (const auto& [What, Code] : {std::pair{"to a GOTO", ToGoto},
+                                         {"to a load", ToLoad},
+                                         {"to two loads before a statement", TwoLoads}})
             ExpectRoundTrip(OneCharacter(Variant, Code), Variant, true, true,
                             std::string(What) + ", variant " + std::to_string(Variant));
     }
