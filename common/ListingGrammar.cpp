@@ -53,10 +53,10 @@ void ReadStatement(ListingLine& Read) {
         Read.Kind = LineKind::End;
     } else if (Text == "IF HITBY") {
         Read.Kind = LineKind::HitLoad;
-    } else if (const auto Target = After(Text, "GOTO")) {
+    } else if (const auto Target = First == 'G' ? After(Text, "GOTO") : std::nullopt) {
         Read.Kind = LineKind::Goto;
         Read.Target = *Target;
-    } else if (const auto Condition = After(Text, "IF")) {
+    } else if (const auto Condition = First == 'I' ? After(Text, "IF") : std::nullopt) {
         // The jump is the last thing on the line: conditions hold no GOTO.
         const std::size_t Jump = Condition->rfind(" GOTO ");
         if (Jump != std::string_view::npos) {
