@@ -5,6 +5,7 @@
 // that neither setting inherits the other's heap: a batch of 1,000 files of
 // 4 KiB into a folder, one file at a time and on every core, and single
 // files. vo keeps its setting while it pays.
+#include "ScratchFolder.h"
 #include "cli/VoCli.h"
 #include "cli/WorkingMemory.h"
 #include "tools/DenseObject.h"
@@ -30,35 +31,25 @@ namespace fs = std::filesystem;
 
 // The inputs, written once into a scratch folder.
 struct Inputs {
-    fs::path Folder;
+    vo::bench::ScratchFolder Folder{"vo_heap_bench_"};
     std::vector<std::string> Batch;
     std::string Dense;
     std::string Shared;
 
-    Inputs() : Folder(fs::temp_directory_path() / ("vo_heap_bench_" + std::to_string(::getpid()))) {
-        fs::create_directories(Folder / "batch");
+    Inputs() {
+        fs::create_directories(Folder.Path() / "batch");
         for (int i = 0; i < 1000; ++i) {
             const std::uint8_t Variant = i % 2 == 0 ? vo::BaseVariant : vo::EVariant;
             char Name[32];
             std::snprintf(Name, sizeof Name, "%s.B%04d", i % 2 == 0 ? "O" : "eO", i);
-            Batch.push_back(Write(
+            Batch.push_back(Folder.Write(
                 fs::path("batch") / Name,
                 vo::tools::MakeDenseObject(4096, Variant, static_cast<std::uint32_t>(i + 1))));
         }
-        Dense = Write("O.DENSE40", vo::tools::MakeDenseObject(40 * 1024, vo::BaseVariant, 40));
-        Shared =
-            Write("O.SHARED16", vo::tools::MakeSharedHitsObject(16 * 1024 - 240, vo::BaseVariant));
-    }
-    ~Inputs() {
-        std::error_code Error;
-        fs::remove_all(Folder, Error);
-    }
-
-    std::string Write(const fs::path& Name, const vo::VOByteArray& Bytes) const {
-        std::ofstream(Folder / Name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(Bytes.data()),
-                   static_cast<std::streamsize>(Bytes.size()));
-        return (Folder / Name).string();
+        Dense =
+            Folder.Write("O.DENSE40", vo::tools::MakeDenseObject(40 * 1024, vo::BaseVariant, 40));
+        Shared = Folder.Write("O.SHARED16",
+                              vo::tools::MakeSharedHitsObject(16 * 1024 - 240, vo::BaseVariant));
     }
 };
 
@@ -91,7 +82,7 @@ void Run(benchmark::State& State, const std::vector<std::string>& Args) {
 
 void Batch(benchmark::State& State) {
     const Inputs& In = TheInputs();
-    const std::string Out = (In.Folder / "out").string();
+    const std::string Out = (In.Folder.Path() / "out").string();
     std::vector<std::string> Args{"list", "--out-dir", Out, "-j", std::to_string(State.range(1))};
     Args.insert(Args.end(), In.Batch.begin(), In.Batch.end());
     Run(State, Args);

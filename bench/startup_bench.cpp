@@ -1,7 +1,7 @@
 // vo's start-up and heap settings, each against the same run without it, in
-// one run. Each run is a fresh process (this program started again with
-// --run), as vo is from the shell, so that neither side inherits the
-// other's heap or threads:
+// one run. Each run is a fresh process of startup_child, a static program
+// as vo is, started as vo is from the shell, so that neither side inherits
+// the other's heap or threads:
 //   Interrupts: `vo list` of a dense 10 KiB file to /dev/null, with the
 //     thread that acts on interrupts started at the start of the run, or by
 //     the first file written (vo's way: this run writes none, and starts no
@@ -9,57 +9,32 @@
 //   LargePages: the tidied listing of dense code of 10 and 40 KiB and of
 //     damaged code of 40 KiB, with the heap growing in pages of 2 MiB (vo's
 //     way for a listing of LargeListingFileSize bytes or more) or of 4 KiB.
-// vo keeps each while it pays.
-#include "cli/VoCli.h"
-#include "cli/WorkingMemory.h"
-#include "fileio/Interrupt.h"
-#include "objects/Decompile.h"
+// vo keeps each while it pays. Run with --benchmark_repetitions=8
+// --benchmark_enable_random_interleaving=true for medians of runs that
+// alternate between the sides.
+#include "ScratchFolder.h"
 #include "tools/DamagedObject.h"
 #include "tools/DenseObject.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The inputs, written once into a scratch folder.
 struct Inputs {
-    fs::path Folder;
-    std::string Dense10;
-    std::string Dense40;
-    std::string Damaged40;
-
-    Inputs()
-        : Folder(fs::temp_directory_path() / ("vo_startup_bench_" + std::to_string(::getpid()))) {
-        fs::create_directories(Folder);
-        Dense10 = Write("O.DENSE10", vo::tools::MakeDenseObject(10 * 1024, vo::BaseVariant, 10));
-        Dense40 = Write("O.DENSE40", vo::tools::MakeDenseObject(40 * 1024, vo::BaseVariant, 40));
-        Damaged40 = Write("O.DAMAGED40", vo::tools::MakeDamagedObject(40 * 1024, vo::BaseVariant));
-    }
-    ~Inputs() {
-        std::error_code Error;
-        fs::remove_all(Folder, Error);
-    }
-
-    std::string Write(const std::string& Name, const vo::VOByteArray& Bytes) const {
-        std::ofstream(Folder / Name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(Bytes.data()),
-                   static_cast<std::streamsize>(Bytes.size()));
-        return (Folder / Name).string();
-    }
+    vo::bench::ScratchFolder Folder{"vo_startup_bench_"};
+    std::string Dense10 =
+        Folder.Write("O.DENSE10", vo::tools::MakeDenseObject(10 * 1024, vo::BaseVariant, 10));
+    std::string Dense40 =
+        Folder.Write("O.DENSE40", vo::tools::MakeDenseObject(40 * 1024, vo::BaseVariant, 40));
+    std::string Damaged40 =
+        Folder.Write("O.DAMAGED40", vo::tools::MakeDamagedObject(40 * 1024, vo::BaseVariant));
 };
 
 const Inputs& TheInputs() {
@@ -67,39 +42,14 @@ const Inputs& TheInputs() {
     return Made;
 }
 
-// The child: --run interrupts-at-start|interrupts-at-first-file FILE, or
-// --run large-pages|small-pages FILE.
-int RunChild(const std::string& Way, const std::string& File) {
-    vo::cli::KeepFreedMemory();
-    if (Way.starts_with("interrupts")) {
-        vo::RemoveTemporaryFileOnInterrupt("vo");
-        if (Way == "interrupts-at-start") {
-            // The first scope that holds interrupts back starts the thread.
-            const vo::InterruptsHeld Held;
-        }
-        std::istringstream In;
-        std::ostringstream Out, Err;
-        return vo::cli::RunVo({"list", File, "-o", "/dev/null"}, In, Out, Err);
-    }
-    std::ifstream Stream(File, std::ios::binary);
-    const vo::VOByteArray Data{std::istreambuf_iterator<char>(Stream),
-                               std::istreambuf_iterator<char>()};
-    if (Way == "large-pages")
-        vo::cli::GrowHeapInLargePages();
-    std::string Listing;
-    vo::DecodeObject(Data, vo::Variant::Base, {.Tidy = true},
-                     [&](std::string_view Text) { Listing += Text; });
-    return Listing.empty() ? 1 : 0;
-}
-
-// Runs this program again with --run Way File; the wall time from its
-// start to its end, in seconds.
+// Runs startup_child Way File; the wall time from its start to its end, in
+// seconds.
 double TimeChild(const char* Way, const std::string& File) {
     const auto Start = std::chrono::steady_clock::now();
     const pid_t Child = ::fork();
     if (Child == 0) {
-        const char* Args[] = {"startup_bench", "--run", Way, File.c_str(), nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(Args));
+        const char* Args[] = {VO_STARTUP_CHILD, Way, File.c_str(), nullptr};
+        ::execv(VO_STARTUP_CHILD, const_cast<char* const*>(Args));
         ::_exit(127);
     }
     int Status = 0;
@@ -152,11 +102,4 @@ BENCHMARK(LargePages)
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--run") == 0)
-        return RunChild(argv[2], argv[3]);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -13,6 +13,20 @@
 
 namespace vo::test {
 
+// The build runs under the address sanitizer, whose memory and allocator
+// are its own, not the C library's.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool Sanitized = true;
+#else
+inline constexpr bool Sanitized = false;
+#endif
+#else
+inline constexpr bool Sanitized = false;
+#endif
+
 struct Result {
     int Code;
     std::string Out;

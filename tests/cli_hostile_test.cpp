@@ -604,20 +604,8 @@ std::optional<std::size_t> PeakMemory(const std::vector<std::string>& Args) {
     return static_cast<std::size_t>(Usage.ru_maxrss) * 1024;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
-
 TEST_F(Hostile, ListingATokenFileTakesMemoryOfTheFilesSize) {
-    if (Sanitized)
+    if (test::Sanitized)
         GTEST_SKIP() << "the sanitizers' own memory hides vo's";
     // Each byte of a run of blanks stands for 53 blanks of listing; a line
     // end every 64 bytes, or none at all but the last.
@@ -640,7 +628,7 @@ TEST_F(Hostile, ListingATokenFileTakesMemoryOfTheFilesSize) {
 }
 
 TEST_F(Hostile, CheckingATokenFileTakesMemoryOfTheFilesSize) {
-    if (Sanitized)
+    if (test::Sanitized)
         GTEST_SKIP() << "the sanitizers' own memory hides vo's";
     // Short lines, each with a byte that does not come back: every line is
     // compared byte by byte.
@@ -698,7 +686,7 @@ TEST_F(Hostile, FilesTooLargeToTidyAreListedRaw) {
 // in every handler. Each takes less than a gibibyte; files the kit lays out
 // take a few megabytes.
 TEST_F(Hostile, ListingAnyObjectFileTakesLessThanAGibibyte) {
-    if (Sanitized)
+    if (test::Sanitized)
         GTEST_SKIP() << "the sanitizers' own memory hides vo's";
     // A child started by fork counts this process's memory as its own until
     // it runs vo: the files are written first and their bytes let go, so that

@@ -1,6 +1,8 @@
 // The heap of a run that builds a large listing grows in large pages.
 #include "cli/WorkingMemory.h"
 
+#include "CliRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,23 +37,11 @@ long LargePageKiB() {
     return Total;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool OwnHeap = false; // the sanitizer's allocator has no break
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool OwnHeap = false;
-#else
-constexpr bool OwnHeap = true;
-#endif
-#else
-constexpr bool OwnHeap = true;
-#endif
-
 // In a child process, so that the test's own heap stays as it is: the
 // memory of blocks taken after the call, as a listing takes it, lies in
 // large pages, and the heap past it still works.
 TEST(WorkingMemory, AListingsMemoryComesInLargePages) {
-    if (!OwnHeap || !LargePagesOnRequest())
+    if (test::Sanitized || !LargePagesOnRequest())
         GTEST_SKIP() << "no large pages on request here";
     const pid_t Child = ::fork();
     if (Child == 0) {
