@@ -37,6 +37,7 @@ constexpr std::uint8_t Rts = 0x60;
 constexpr std::size_t ContentsLoadRow = 103; // A5 1D, UNKNOWN COMMAND
 constexpr std::size_t HitLoadRow = 101;      // A5 49, IF HITBY
 constexpr std::string_view UnknownCommand = "UNKNOWN COMMAND";
+constexpr std::string_view GotoWord = " GOTO ";
 
 using LabelId = std::size_t;
 constexpr LabelId NoLabel = static_cast<LabelId>(-1);
@@ -508,7 +509,7 @@ class Compiler {
             // its key; any other spacing is written anew.
             const std::size_t KeyLength = 3 + L.Word.size() + 5;
             const bool AsWritten = L.Word.data() == L.Text.data() + 3 &&
-                                   L.Text.substr(3 + L.Word.size()).starts_with(" GOTO ");
+                                   L.Text.substr(3 + L.Word.size()).starts_with(GotoWord);
             AddTest(AsWritten ? L.Text.substr(0, KeyLength) : Texts.Add({"IF ", L.Word, " GOTO"}),
                     LineNo, NoLabel, L.Target, {});
             return;
