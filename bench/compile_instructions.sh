@@ -5,13 +5,17 @@
 # about 14 and 39 KB, their tidied listings compiled with and without the
 # file as --base. Without it the dense files' listings are refused (their
 # handlers run into one another), after reading them whole. Prints the table
-# in Markdown.
+# in Markdown. Given another vo (the build from before a change), it counts
+# that one's compiles too, in the same run, in two more columns: the pair
+# that shows what a change saves.
 #
-#   bench/compile_instructions.sh [BUILD_DIR]     (default: build-bench, a Release build)
+#   bench/compile_instructions.sh [BUILD_DIR] [OTHER_VO]
+#       (default BUILD_DIR: build-bench, a Release build)
 set -euo pipefail
 
 source "$(dirname "$0")/setup.sh"
 bench_setup "${1:-}" valgrind:valgrind
+OTHER=${2:+$(realpath "$2")}
 "$BUILD/tools/make_bench_inputs" "$WORK" 0
 
 instructions() {
@@ -23,14 +27,25 @@ ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
 }
 
-echo "| File | vo list | vo compile | / list | vo compile --base | / list |"
-echo "|:---|---:|---:|---:|---:|---:|"
+header="| File | vo list | vo compile | / list | vo compile --base | / list |"
+rule="|:---|---:|---:|---:|---:|---:|"
+if [ -n "$OTHER" ]; then
+    header+=" other vo compile | other vo compile --base |"
+    rule+="---:|---:|"
+fi
+echo "$header"
+echo "$rule"
 for name in DENSE10 DENSE40 GAME14 GAME39; do
     file=$WORK/O.$name
     "$VO" list "$file" -o "$WORK/O.$name.txt" 2>/dev/null
     list=$(instructions "$VO" list "$file" -o /dev/null)
     plain=$(instructions "$VO" compile "$WORK/O.$name.txt" -o "$WORK/O.NEW")
     based=$(instructions "$VO" compile "$WORK/O.$name.txt" -o "$WORK/O.NEW" --base "$file")
-    printf '| %s (%s bytes) | %s | %s | %s | %s | %s |\n' "O.$name" "$(stat -c %s "$file")" \
-        "$list" "$plain" "$(ratio "$plain" "$list")" "$based" "$(ratio "$based" "$list")"
+    row=$(printf '| %s (%s bytes) | %s | %s | %s | %s | %s |' "O.$name" "$(stat -c %s "$file")" \
+        "$list" "$plain" "$(ratio "$plain" "$list")" "$based" "$(ratio "$based" "$list")")
+    if [ -n "$OTHER" ]; then
+        row+=" $(instructions "$OTHER" compile "$WORK/O.$name.txt" -o "$WORK/O.NEW") |"
+        row+=" $(instructions "$OTHER" compile "$WORK/O.$name.txt" -o "$WORK/O.NEW" --base "$file") |"
+    fi
+    echo "$row"
 done
