@@ -38,6 +38,23 @@ std::optional<std::uint32_t> OffsetOfDigits(std::string_view Digits) {
     return static_cast<std::uint32_t>(*Value);
 }
 
+// Every word a line of another kind begins with starts with one of these
+// letters: a line that starts otherwise is a statement.
+constexpr bool IsKeywordStart(char C) {
+    switch (C) {
+    case 'A': // Author
+    case 'D': // DEFINE
+    case 'E': // ELSE, END, ENDIF
+    case 'G': // GOTO
+    case 'I': // IF
+    case 'L': // LABEL
+    case 'N': // NAME
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ReadStatement(ListingLine& Read) {
     const std::string_view Text = Read.Text;
     Read.Word = Text;
@@ -104,12 +121,9 @@ ListingLine ReadListingLine(std::string_view Line) {
         Rest = WithoutTrailingBlanks(Rest);
     Read.Text = Rest;
     Read.Word = Rest;
-    // Every word a line of another kind begins with starts with one of these
-    // letters: a line that starts otherwise is a statement.
-    constexpr std::string_view KeywordStarts = "ADEGILN";
     if (Rest.empty()) {
         Read.Kind = LineKind::Empty;
-    } else if (KeywordStarts.find(Rest[0]) == std::string_view::npos) {
+    } else if (!IsKeywordStart(Rest[0])) {
         Read.Kind = LineKind::Statement;
     } else if (Rest[0] == 'A' && Rest.starts_with("Author:") && !Read.Offset) {
         Read.Kind = LineKind::Author;

@@ -58,10 +58,16 @@ struct Item {
     Way WhenNot;
 };
 
+// Whether two texts read alike: a text that views the very characters of
+// the other (a line the passes left as it was) does at once.
+bool SameText(std::string_view A, std::string_view B) {
+    return A.size() == B.size() && (A.data() == B.data() || A == B);
+}
+
 // "CONTENTS CharacterN" for a joined hit test "HITBY CharacterN".
 bool SameCondition(const Item& Raw, const Item& Tidied) {
     if (!Tidied.HitTestCondition)
-        return Raw.Text == Tidied.Text;
+        return SameText(Raw.Text, Tidied.Text);
     constexpr std::string_view Contents = "CONTENTS";
     return Raw.Text.starts_with(Contents) &&
            Raw.Text.substr(Contents.size()) == Tidied.Text.substr(std::string_view("HITBY").size());
@@ -511,7 +517,8 @@ class Comparer {
         for (Number k = 0; k < Common; ++k) {
             const Item A = Code.Take();
             const Item B = Tidy.Take();
-            if (A.IsTest != B.IsTest || (A.IsTest ? !SameCondition(A, B) : A.Text != B.Text))
+            if (A.IsTest != B.IsTest ||
+                (A.IsTest ? !SameCondition(A, B) : !SameText(A.Text, B.Text)))
                 return Part(k, "the tidied listing has \"" + std::string(B.Text) + "\" here");
             if (!A.IsTest && !Same(A.Next, B.Next))
                 return Part(k, "after it the code goes on at " + ShowMine(A.Next) +

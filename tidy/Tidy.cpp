@@ -160,7 +160,8 @@ void WriteLines(const TidiedListing& Tidied, const std::function<void(std::strin
             Flush();
         if (Size <= Batch) {
             char* At = Buffer.get() + Used;
-            std::fill_n(At, L.Indent, ' ');
+            for (std::uint32_t b = 0; b < L.Indent; ++b) // most indents are a few blanks
+                At[b] = ' ';
             std::copy(L.Text.begin(), L.Text.end(), At + L.Indent);
             At[Size - 1] = '\n';
             Used += Size;
