@@ -551,29 +551,11 @@ const std::unordered_map<std::string, std::vector<std::size_t>>& RowsByHead() {
     return Index;
 }
 
-// The rows that begin with each byte, in table order.
-const std::array<std::vector<std::size_t>, 256>& RowsByFirstByte() {
-    static const std::array<std::vector<std::size_t>, 256> Index = [] {
-        std::array<std::vector<std::size_t>, 256> Built;
-        for (std::size_t r = 0; r < Rows().size(); ++r)
-            Built[Rows()[r].Pattern.Value[0]].push_back(r);
-        return Built;
-    }();
-    return Index;
-}
-
 } // namespace
 
 std::optional<std::size_t> FirstRowAt(std::span<const std::uint8_t> Data, std::size_t Start) {
-    if (Start >= Data.size())
-        return std::nullopt;
-    const std::size_t Left = Data.size() - Start;
-    for (const std::size_t r : RowsByFirstByte()[Data[Start]]) {
-        const BytePattern& Pattern = Rows()[r].Pattern;
-        if (Pattern.Length <= Left && Pattern.Matches(Data.data() + Start))
-            return r;
-    }
-    return std::nullopt;
+    const std::size_t Row = FirstMatchingRow(Data, Start);
+    return Row == NoRow ? std::nullopt : std::optional<std::size_t>(Row);
 }
 
 std::size_t RowLength(std::size_t Row) {
