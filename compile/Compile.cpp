@@ -65,7 +65,7 @@ struct Item {
     // it in a finding.
     std::string_view Block;
     std::optional<std::size_t> BaseOffset;   // of the base statement it took its bytes from
-    std::optional<std::uint32_t> Listed;     // the offset its raw listing line gives
+    std::optional<std::uint32_t> Listed;     // the offset its line gives
     std::optional<std::uint64_t> BaseTarget; // where that statement jumps, for a jump
     // The jump the base's jump goes to in place of the one at its label,
     // which goes on to the same place: character and item.
@@ -372,8 +372,8 @@ class Compiler {
             PlaceOffset(*Offset);
         ReadStatementLine(L, LineNo);
         std::vector<Item>& Items = Current()->Items;
-        if (L.Offset && !Items.empty() && Items.back().Kind != ItemKind::Label)
-            Items.back().Listed = *L.Offset;
+        if (Offset && !Items.empty() && Items.back().Kind != ItemKind::Label)
+            Items.back().Listed = *Offset;
     }
 
     void ReadFlag(std::string_view Text, std::size_t LineNo) {

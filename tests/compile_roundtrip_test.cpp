@@ -177,6 +177,19 @@ TEST(CompileRoundTrip, AHitsHandlerAtTheLastByteIsWrittenOnce) {
         for (bool Tidy : {false, true})
             ExpectRoundTrip(File, Variant, Tidy, true, What + (Tidy ? " tidied" : " raw"));
         ExpectRoundTrip(File, Variant, false, false, What + " raw, without base");
+        // The offset column tells too.
+        std::string Text;
+        DecodeObject(File, VariantOfNumber(Variant), {.Tidy = true, .Offsets = true},
+                     [&](std::string_view Piece) { Text += Piece; });
+        Listing Columned;
+        for (std::size_t From = 0, To; (To = Text.find('\n', From)) != std::string::npos;
+             From = To + 1)
+            Columned.push_back(Text.substr(From, To - From));
+        const CompileResult Result = CompileListing(Columned, Variant);
+        ASSERT_TRUE(Result.Ok()) << What << "\n" << Findings(Result);
+        EXPECT_EQ(Result.Bytes, File)
+            << What
+            << " tidied with offsets, without base: " << FirstDifference(Result.Bytes, File);
     }
 }
 
