@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -1529,11 +1530,18 @@ class Compiler {
     std::vector<LabelInfo> LabelsPlaced;
     // Label names match in any letter case.
     struct FoldedHash {
+        // Eight letters at a time, each with its 0x20 bit set: names the
+        // same but for letter case hash alike (other names may too).
         std::size_t operator()(std::string_view Name) const {
-            std::size_t Hash = 14695981039346656037u; // FNV-1a
-            for (const char C : Name)
-                Hash = (Hash ^ static_cast<unsigned char>(LowerAscii(C))) * 1099511628211u;
-            return Hash;
+            constexpr std::uint64_t Blanks = 0x2020202020202020u, Mix = 0x9E3779B97F4A7C15u;
+            std::uint64_t Hash = Name.size();
+            for (std::size_t k = 0; k < Name.size(); k += 8) {
+                std::uint64_t Word = 0;
+                std::memcpy(&Word, Name.data() + k, std::min<std::size_t>(8, Name.size() - k));
+                Hash = (Hash ^ (Word | Blanks)) * Mix;
+                Hash ^= Hash >> 29;
+            }
+            return static_cast<std::size_t>(Hash);
         }
     };
     struct FoldedEqual {

@@ -112,6 +112,11 @@ TEST(CompileEdits, ALabelRenamed) {
             Line.replace(At, 9, "Patrol");
     EXPECT_EQ(CompileOk(Lines, BaseVariant, CompileBase{File, BaseVariant}), File);
     EXPECT_EQ(CompileOk(Lines, BaseVariant, std::nullopt).size(), File.size());
+    // A label is named in any letter case.
+    for (std::string& Line : Lines)
+        if (const std::size_t At = Line.find("GOTO Patrol"); At != std::string::npos)
+            Line.replace(At + 5, 6, "pATROL");
+    EXPECT_EQ(CompileOk(Lines, BaseVariant, CompileBase{File, BaseVariant}), File);
 }
 
 } // namespace
