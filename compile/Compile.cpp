@@ -438,11 +438,10 @@ class Compiler {
         LabelsPlaced[Id].Line = LineNo;
         LabelsPlaced[Id].Character = static_cast<std::size_t>(c);
         LabelsPlaced[Id].Item = Here.Items.size();
-        Item I;
+        Item& I = Here.Items.emplace_back();
         I.Kind = ItemKind::Label;
         I.Line = LineNo;
         I.Label = Id;
-        Here.Items.push_back(std::move(I));
     }
 
     void PlaceOffset(std::uint32_t Offset) {
@@ -528,11 +527,8 @@ class Compiler {
         }
     }
 
-    Item& Push(Item I) {
-        Character& Here = *Current();
-        Here.Items.push_back(std::move(I));
-        return Here.Items.back();
-    }
+    // A new item at the end of the current character's, made in place.
+    Item& Push() { return Current()->Items.emplace_back(); }
 
     const Item* LastCode() {
         const Character& Here = *Current();
@@ -542,7 +538,7 @@ class Compiler {
     }
 
     void AddLoad(std::size_t Row, std::size_t LineNo) {
-        Item I;
+        Item& I = Push();
         I.Line = LineNo;
         I.Implicit = true;
         I.Key = StatementPatterns[Row].Template;
@@ -550,7 +546,6 @@ class Compiler {
         I.Form.Row = Row;
         I.Form.Length = 2;
         compile::PutRowLiterals(Row, I.Form.Bytes);
-        Push(std::move(I));
     }
 
     // The test the other way round: "IF NOT c" for "IF c".
@@ -582,7 +577,7 @@ class Compiler {
             if (!Loaded)
                 AddLoad(ContentsLoadRow, LineNo);
         }
-        Item I;
+        Item& I = Push();
         I.Kind = ItemKind::Branch;
         I.Line = LineNo;
         I.Key = Key;
@@ -590,7 +585,6 @@ class Compiler {
         I.Target = Target;
         I.Unchosen = true;
         I.Block = Block;
-        Push(I);
     }
 
     // The item's own form, where it took none from the base.
@@ -631,7 +625,7 @@ class Compiler {
     }
 
     void AddJump(std::size_t LineNo, LabelId To, std::string_view Target) {
-        Item I;
+        Item& I = Push();
         I.Kind = ItemKind::Jump;
         I.Line = LineNo;
         I.Key = "GOTO";
@@ -641,7 +635,6 @@ class Compiler {
         I.Form.Length = 3;
         I.Form.Bytes[0] = Jmp;
         I.Form.Row = 98;
-        Push(std::move(I));
     }
 
     std::string_view UnrenderedProblem(std::string_view Text) {
@@ -651,7 +644,7 @@ class Compiler {
     }
 
     void AddStatement(std::string_view Text, std::size_t LineNo) {
-        Item I;
+        Item& I = Push();
         I.Line = LineNo;
         I.Key = Text;
         if (IsByteText(Text)) {
@@ -663,7 +656,6 @@ class Compiler {
         } else {
             I.Unchosen = true;
         }
-        Push(std::move(I));
     }
 
     // The form of a statement text, chosen once for each text: listings say
