@@ -12,10 +12,10 @@ namespace {
 constexpr std::string_view EndIfText = "ENDIF";
 constexpr std::string_view ElseText = "ELSE";
 
-// Every occurrence of From in Text, left to right, without overlap and
-// without regard to letter case, replaced by To.
-std::string ReplaceFolded(std::string_view Text, std::string_view From, std::string_view To) {
-    std::string Out;
+// Appends Text to Out with every occurrence of From, left to right, without
+// overlap and without regard to letter case, replaced by To.
+void AppendReplacedFolded(std::string& Out, std::string_view Text, std::string_view From,
+                          std::string_view To) {
     std::size_t Copied = 0; // Text before this is in Out
     const char First = LowerAscii(From[0]);
     for (std::size_t i = 0; i + From.size() <= Text.size();) {
@@ -27,7 +27,7 @@ std::string ReplaceFolded(std::string_view Text, std::string_view From, std::str
             ++i;
         }
     }
-    return Out.append(Text.substr(Copied));
+    Out.append(Text.substr(Copied));
 }
 
 // The passes' working state: one line for each raw line, and the lines put
@@ -85,7 +85,9 @@ class Passes {
                 }
             }
             if (AfterHitTest && Front[i] == None && L.Text.starts_with("IF CONTENTS")) {
-                L.Text = Out.Keep(ReplaceFolded(L.Text, "CONTENTS", "HITBY"));
+                Scratch.clear();
+                AppendReplacedFolded(Scratch, L.Text, "CONTENTS", "HITBY");
+                L.Text = Out.Keep(Scratch);
                 L.Offset = Raw[i - 1].Offset;
                 Out.Lines[i - 1].What = Form::Empty;
             }
