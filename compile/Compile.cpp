@@ -1537,7 +1537,9 @@ class Compiler {
         }
     };
     struct FoldedEqual {
-        bool operator()(std::string_view A, std::string_view B) const { return EqualFolded(A, B); }
+        bool operator()(std::string_view A, std::string_view B) const {
+            return A == B || EqualFolded(A, B); // most names are written alike
+        }
     };
     // The names are views into the lines.
     std::unordered_map<std::string_view, LabelId, FoldedHash, FoldedEqual> Named;
