@@ -1207,20 +1207,22 @@ class Compiler {
         for (std::ptrdiff_t s = From; s < To; ++s)
             if (Statements[static_cast<std::size_t>(s)].Key != UnknownCommand)
                 return;
-        // Among the labels that stand in front of the next item: after those
-        // named for its own place or one before it, before the others.
+        // Among the labels that stand in front of the next item: after the
+        // last one named for its own place or one before it, and after
+        // those the listing has before that one; before the others.
         std::size_t Insert = Out.size();
         while (!AtEnd && Insert > 0 && Out[Insert - 1].Kind == ItemKind::Label)
             --Insert;
         for (std::ptrdiff_t s = From; s < To; ++s) {
             const BaseStatement& Statement = Statements[static_cast<std::size_t>(s)];
-            while (Insert < Out.size()) {
+            std::size_t After = Insert;
+            for (std::size_t k = Insert; k < Out.size() && Out[k].Kind == ItemKind::Label; ++k) {
                 const std::optional<std::uint64_t> NamedFor =
-                    LabelsPlaced[Out[Insert].Label].NamedOffset;
-                if (!NamedFor || *NamedFor > Statement.Offset)
-                    break;
-                ++Insert;
+                    LabelsPlaced[Out[k].Label].NamedOffset;
+                if (NamedFor && *NamedFor <= Statement.Offset)
+                    After = k + 1;
             }
+            Insert = After;
             Item I;
             I.Line = LineNo;
             I.Implicit = true;

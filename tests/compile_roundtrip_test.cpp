@@ -149,9 +149,20 @@ TEST(CompileRoundTrip, JumpsToAGotoAndToItsTargetGoWhereTheBaseGoes) {
         const std::vector<std::uint8_t> ToLoad = ToLoads(1, {0x60});
         // Two loads, then FLASH(RED) and END.
         const std::vector<std::uint8_t> TwoLoads = ToLoads(2, {0xA9, 0x09, 0x85, 0x69, 0x60});
+        // The outer block's ENDIF stands before the label of the load's
+        // place, where the GOTO at 0x0FD goes.
+        std::vector<std::uint8_t> EndBeforeLabel = {
+            0xA5, 0x64, 0x10, 0x09, // 0F0: IF NOT UserFlag7 GOTO 0x0FD
+            0xA9, 0x09, 0x85, 0x69, // 0F4: FLASH(RED)
+            0xA5, 0x64, 0x30, 0x04, // 0F8: IF UserFlag7 GOTO 0x100
+            0x60};                  // 0FC: END
+        const std::vector<std::uint8_t> ToLoadPlace = Goto(0x100);
+        EndBeforeLabel.insert(EndBeforeLabel.end(), ToLoadPlace.begin(), ToLoadPlace.end());
+        EndBeforeLabel.insert(EndBeforeLabel.end(), {0xA5, 0x1D, 0x23, 0x60}); // 100: load, 23, END
         for (const auto& [What, Code] : {std::pair{"to a GOTO", ToGoto},
                                          {"to a load", ToLoad},
-                                         {"to two loads before a statement", TwoLoads}})
+                                         {"to two loads before a statement", TwoLoads},
+                                         {"an ENDIF before a load's label", EndBeforeLabel}})
             ExpectRoundTrip(OneCharacter(Variant, Code), Variant, true, true,
                             std::string(What) + ", variant " + std::to_string(Variant));
     }
