@@ -165,6 +165,7 @@ class RawSide {
     RawSide(const RawListing& Listing, const OffsetIndex& Offsets, const HandlerLines& Where)
         : Raw(Listing), Index(Offsets), Begin(Where.Begin), End(Where.End) {
         Side.Reset(End - Begin);
+        std::size_t Jumps = 0;
         for (std::size_t i = 0; i < End - Begin; ++i) {
             if (Raw[Begin + i].Offset == NoOffset ||
                 (i > 0 && Raw[Begin + i].Offset <= Raw[Begin + i - 1].Offset))
@@ -176,14 +177,30 @@ class RawSide {
                 break;
             case Kind::Jump:
                 Read.What = Role::Jump;
+                ++Jumps;
                 break;
             case Kind::Conditional:
                 Read.What = Role::Test;
                 Side.AddItems(Read, 1);
+                ++Jumps;
                 break;
             default:
                 Side.AddItems(Read, 1);
                 break;
+            }
+        }
+        // A handler whose offsets rise, and whose code the decompiler walked
+        // (its offsets no sparser than a few bytes a line), has the line of
+        // each offset looked up in a table by offset, when it has jumps
+        // enough for the table to pay: one in 16 lines, as in compiled games.
+        if (Rising && End > Begin && 16 * Jumps >= End - Begin) {
+            First = Raw[Begin].Offset;
+            const auto Span = static_cast<std::uint64_t>(Raw[End - 1].Offset - First) + 1;
+            if (Span <= 16 * std::uint64_t{End - Begin}) {
+                LineAt.assign(static_cast<std::size_t>(Span), NoLine);
+                for (std::size_t i = 0; i < End - Begin; ++i)
+                    LineAt[static_cast<std::size_t>(Raw[Begin + i].Offset - First)] =
+                        static_cast<std::uint32_t>(i);
             }
         }
     }
@@ -194,6 +211,12 @@ class RawSide {
     Number LineOf(std::int64_t Offset) const {
         if (Offset == NoOffset)
             return NoNumber;
+        if (!LineAt.empty()) {
+            if (Offset < First || Offset - First >= static_cast<std::int64_t>(LineAt.size()))
+                return NoNumber;
+            const std::uint32_t Line = LineAt[static_cast<std::size_t>(Offset - First)];
+            return Line == NoLine ? NoNumber : Line;
+        }
         const std::size_t Found =
             Rising ? FindRising(Raw, Offset, Begin, End) : Index.Find(Offset, Begin, End);
         return Found == End ? NoNumber : Found - Begin;
@@ -254,6 +277,10 @@ class RawSide {
     std::size_t Begin;
     std::size_t End;
     bool Rising = true; // every line has an offset, each above the one before
+    // By offset from First, the line there, when the table is made.
+    static constexpr std::uint32_t NoLine = ~std::uint32_t{0};
+    std::int64_t First = 0;
+    std::vector<std::uint32_t> LineAt;
     Handler Side;
     Number Next = 0; // the line of the next statement or test to take
 };
