@@ -719,24 +719,22 @@ class Compiler {
         ReadBase(*Base, Read);
         for (std::size_t ch = 0; ch < Characters.size(); ++ch) {
             Character& Here = Characters[ch];
-            const std::size_t Split = Here.HasHits ? Here.HitsFrom : Here.Items.size();
-            std::vector<Item> Merged;
-            Merged.reserve(Here.Items.size());
+            // Each handler's items aligned into the character's anew.
+            std::vector<Item> Listed = std::move(Here.Items);
+            Here.Items.clear();
+            Here.Items.reserve(Listed.size() + Listed.size() / 8);
+            const std::size_t Split = Here.HasHits ? Here.HitsFrom : Listed.size();
             for (std::size_t t = 0; t < 2; ++t) {
                 const std::size_t From = t == 0 ? 0 : Split;
-                const std::size_t To = t == 0 ? Split : Here.Items.size();
+                const std::size_t To = t == 0 ? Split : Listed.size();
                 if (t == 1)
-                    Here.HitsFrom = Merged.size();
-                const bool Present = t == 0 ? Here.HasAction : Here.HasHits;
-                std::vector<Item> Handler(
-                    std::make_move_iterator(Here.Items.begin() + static_cast<std::ptrdiff_t>(From)),
-                    std::make_move_iterator(Here.Items.begin() + static_cast<std::ptrdiff_t>(To)));
-                if (Present)
-                    Align(Handler, Read.Handlers[ch][t]);
-                for (Item& I : Handler)
-                    Merged.push_back(std::move(I));
+                    Here.HitsFrom = Here.Items.size();
+                const std::span<Item> Handler(Listed.data() + From, To - From);
+                if (t == 0 ? Here.HasAction : Here.HasHits)
+                    Align(Handler, Read.Handlers[ch][t], Here.Items);
+                else
+                    Here.Items.insert(Here.Items.end(), Handler.begin(), Handler.end());
             }
-            Here.Items = std::move(Merged);
         }
         for (Character& Here : Characters)
             PlaceLabelsAfterLoads(Here.Items);
@@ -1075,8 +1073,10 @@ class Compiler {
     // longest common run of keys, and gives the matched items the base's
     // bytes. A tidied listing leaves out the base's UNKNOWN COMMAND lines:
     // where the items have nothing between two matched statements, they go
-    // back in.
-    void Align(std::vector<Item>& Items, const std::vector<BaseStatement>& Statements) {
+    // back in. The handler's items go on at the end of Out.
+    void Align(std::span<Item> Items, const std::vector<BaseStatement>& Statements,
+               std::vector<Item>& Out) {
+        const std::size_t Begin = Out.size();
         std::vector<std::size_t> Code; // indexes of the non-label items
         for (std::size_t k = 0; k < Items.size(); ++k)
             if (Items[k].Kind != ItemKind::Label)
@@ -1158,8 +1158,10 @@ class Compiler {
         for (std::size_t k = 0; k < n; ++k)
             if (Match[k] >= 0)
                 TakeFrom(Items[Code[k]], Statements[static_cast<std::size_t>(Match[k])]);
-        if (Raw)
+        if (Raw) {
+            Out.insert(Out.end(), Items.begin(), Items.end());
             return;
+        }
         // What the tidied listing leaves out follows the base: a load put
         // before a test that the base has without one goes, and the base's
         // statements the listing leaves out come back between two matched
@@ -1171,8 +1173,6 @@ class Compiler {
             const std::ptrdiff_t Before = k == 0 ? -1 : Match[k - 1];
             Drop[k] = (k == 0 || Before >= 0) && Match[k + 1] == Before + 1;
         }
-        std::vector<Item> Out;
-        Out.reserve(Items.size());
         std::size_t NextCode = 0;
         std::ptrdiff_t LastMatched = -1;
         bool Unmatched = false;
@@ -1184,7 +1184,7 @@ class Compiler {
                 }
                 const std::ptrdiff_t M = Match[NextCode++];
                 if (M >= 0 && !Unmatched)
-                    PutBack(Out, Statements, LastMatched + 1, M, Items[k].Line);
+                    PutBack(Out, Begin, Statements, LastMatched + 1, M, Items[k].Line);
                 if (M >= 0) {
                     LastMatched = M;
                     Unmatched = false;
@@ -1197,13 +1197,14 @@ class Compiler {
         // The base's statements after the last one matched: the handler's
         // end, after its last labels (which the base's jumps then place).
         if (!Unmatched)
-            PutBack(Out, Statements, LastMatched + 1, static_cast<std::ptrdiff_t>(m),
-                    Out.empty() ? 0 : Out.back().Line, true);
-        Items = std::move(Out);
+            PutBack(Out, Begin, Statements, LastMatched + 1, static_cast<std::ptrdiff_t>(m),
+                    Out.size() == Begin ? 0 : Out.back().Line, true);
     }
 
-    void PutBack(std::vector<Item>& Out, const std::vector<BaseStatement>& Statements,
-                 std::ptrdiff_t From, std::ptrdiff_t To, std::size_t LineNo, bool AtEnd = false) {
+    // Out's items from Begin are the handler's.
+    void PutBack(std::vector<Item>& Out, std::size_t Begin,
+                 const std::vector<BaseStatement>& Statements, std::ptrdiff_t From,
+                 std::ptrdiff_t To, std::size_t LineNo, bool AtEnd = false) {
         for (std::ptrdiff_t s = From; s < To; ++s)
             if (Statements[static_cast<std::size_t>(s)].Key != UnknownCommand)
                 return;
@@ -1211,7 +1212,7 @@ class Compiler {
         // last one named for its own place or one before it, and after
         // those the listing has before that one; before the others.
         std::size_t Insert = Out.size();
-        while (!AtEnd && Insert > 0 && Out[Insert - 1].Kind == ItemKind::Label)
+        while (!AtEnd && Insert > Begin && Out[Insert - 1].Kind == ItemKind::Label)
             --Insert;
         for (std::ptrdiff_t s = From; s < To; ++s) {
             const BaseStatement& Statement = Statements[static_cast<std::size_t>(s)];
