@@ -860,12 +860,6 @@ class Compiler {
         bool operator==(const Onward&) const = default;
     };
 
-    // A CONTENTS test compares the value loaded before it.
-    static bool ReadsLoad(const Item& I) {
-        return I.Kind == ItemKind::Branch &&
-               (I.Key.find("CONTENTS ") == 3 || I.Key.find("NOT CONTENTS ") == 3);
-    }
-
     Onward RunsOnTo(std::size_t Ch, std::size_t At) const {
         const auto NextCode = [](const std::vector<Item>& Items, std::size_t k) {
             while (k < Items.size() && Items[k].Kind == ItemKind::Label)
@@ -877,13 +871,13 @@ class Compiler {
         for (int Step = 0; Step < 64; ++Step) {
             const std::vector<Item>& Items = Characters[Ch].Items;
             At = NextCode(Items, At);
-            // Loads the tidied listing leaves out change nothing that is
-            // read after them but by a CONTENTS test (or an unmatched
-            // byte): elsewhere they are stepped over as the listing steps
-            // over them.
+            // The loads a tidied listing leaves out are stepped over as the
+            // listing steps over them (but before an unmatched byte), the
+            // load of a CONTENTS test too: the listing does not tell a jump
+            // to the test from one to its comparison past the load.
             while (At < Items.size() && Items[At].Implicit) {
                 const std::size_t After = NextCode(Items, At + 1);
-                if (After == Items.size() || Items[After].Byte || ReadsLoad(Items[After]))
+                if (After == Items.size() || Items[After].Byte)
                     break;
                 At = After;
             }
