@@ -159,10 +159,23 @@ TEST(CompileRoundTrip, JumpsToAGotoAndToItsTargetGoWhereTheBaseGoes) {
         const std::vector<std::uint8_t> ToLoadPlace = Goto(0x100);
         EndBeforeLabel.insert(EndBeforeLabel.end(), ToLoadPlace.begin(), ToLoadPlace.end());
         EndBeforeLabel.insert(EndBeforeLabel.end(), {0xA5, 0x1D, 0x23, 0x60}); // 100: load, 23, END
+        // The inner test jumps to the comparison of the CONTENTS test at
+        // 0x100, past its load; the outer one to the load at 0x0F8, which the
+        // GOTO after it steps over to the CONTENTS test's load.
+        std::vector<std::uint8_t> PastLoad = {
+            0xA5, 0x64, 0x10, 0x04, // 0F0: IF NOT UserFlag7 GOTO 0x0F8
+            0xA5, 0x64, 0x30, 0x08, // 0F4: IF UserFlag7 GOTO 0x100
+            0xA5, 0x1D};            // 0F8: UNKNOWN COMMAND
+        const std::vector<std::uint8_t> ToContents = Goto(0x0FE);
+        PastLoad.insert(PastLoad.end(), ToContents.begin(), ToContents.end());
+        PastLoad.insert(PastLoad.end(),
+                        {0x23, 0xA5, 0x1D,                     // 0FD: 23, 0FE: load
+                         0xC9, 0x03, 0xD0, 0x01, 0x60, 0x60}); // 100: test, END, END
         for (const auto& [What, Code] : {std::pair{"to a GOTO", ToGoto},
                                          {"to a load", ToLoad},
                                          {"to two loads before a statement", TwoLoads},
-                                         {"an ENDIF before a load's label", EndBeforeLabel}})
+                                         {"an ENDIF before a load's label", EndBeforeLabel},
+                                         {"past a CONTENTS test's load", PastLoad}})
             ExpectRoundTrip(OneCharacter(Variant, Code), Variant, true, true,
                             std::string(What) + ", variant " + std::to_string(Variant));
     }
