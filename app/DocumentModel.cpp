@@ -99,9 +99,8 @@ QString DocumentModel::ProposedConvertedFileName() const {
         *this, [From](std::string_view Name) { return ProposedConvertedName(Name, From); });
 }
 
-QString DocumentModel::ProposedObjectFileName(std::uint8_t Variant) const {
+QString DocumentModel::ProposedObjectFileName(Variant V) const {
     const bool Listing = LoadedKind == DocumentKind::Listing;
-    const vo::Variant V = Variant == BaseVariant ? vo::Variant::Base : vo::Variant::E;
     return ProposedKitFile(*this, [Listing, V](std::string_view Name) {
         return ProposedObjectName(Listing ? ListingSourceName(Name) : Name, V);
     });

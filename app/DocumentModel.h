@@ -87,8 +87,8 @@ class DocumentModel : public QObject {
     QString ProposedTextFileName() const;
     QString ProposedTokenFileName() const;
     QString ProposedConvertedFileName() const;
-    // The object file the listing compiles into for Variant (0 base, 1 e).
-    QString ProposedObjectFileName(std::uint8_t Variant) const;
+    // The object file the listing compiles into for variant V.
+    QString ProposedObjectFileName(Variant V) const;
     // Where saves are proposed: the text file's folder once the display has
     // one, else the folder of the file loaded.
     QString TextFolder() const;

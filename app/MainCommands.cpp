@@ -229,21 +229,21 @@ void TVOMainForm::SaveObjectClick() {
     // The object file loaded is the base the listing compiles against, in
     // its own variant; any other listing is compiled for the variant asked.
     std::optional<CompileBase> Base;
-    std::uint8_t Variant = BaseVariant;
+    Variant Target = Variant::Base;
     if (const std::optional<std::uint16_t> Loads = LoadBaseShown()) {
-        Variant = VariantNumber(VariantOf(*KitKindOf(Model.Kind())));
-        Base = CompileBase{LoadedData, Variant};
+        Target = VariantOf(*KitKindOf(Model.Kind()));
+        Base = CompileBase{LoadedData, Target};
     } else {
-        const std::optional<std::uint8_t> Asked = Questions->AskVariant(this, Model.CaptionName());
+        const std::optional<Variant> Asked = Questions->AskVariant(this, Model.CaptionName());
         if (!Asked)
             return;
-        Variant = *Asked;
+        Target = *Asked;
     }
     const QString Path =
-        SaveDialog->Run(this, Model.Source().Folder, Model.ProposedObjectFileName(Variant));
+        SaveDialog->Run(this, Model.Source().Folder, Model.ProposedObjectFileName(Target));
     if (Path.isEmpty())
         return;
-    const FileKind Kind = ObjectKindOf(Variant == BaseVariant ? vo::Variant::Base : vo::Variant::E);
+    const FileKind Kind = ObjectKindOf(Target);
     if (const auto Why = WrittenNameMismatch(KindSavedAs(Path), Kind, "the object file")) {
         const QString Reason = FromBytes(*Why);
         if (!Questions->AskWriteAnyway(this, Path, Reason)) {
@@ -251,7 +251,7 @@ void TVOMainForm::SaveObjectClick() {
             return;
         }
     }
-    const CompileResult Compiled = CompileListing(Lines, Variant, Base);
+    const CompileResult Compiled = CompileListing(Lines, Target, Base);
     std::vector<std::size_t> Marked;
     for (const CompileFinding& Finding : Compiled.Findings)
         if (Finding.Line > 0)

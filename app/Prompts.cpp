@@ -125,7 +125,7 @@ QString QtPrompts::AskLabelName(QWidget* Parent, const QString& Old) {
     return Accepted ? Text.trimmed() : QString();
 }
 
-std::optional<std::uint8_t> QtPrompts::AskVariant(QWidget* Parent, const QString& FileName) {
+std::optional<Variant> QtPrompts::AskVariant(QWidget* Parent, const QString& FileName) {
     const QStringList Choices{QStringLiteral("Base variant (O.)"),
                               QStringLiteral("e variant (eO.)")};
     bool Accepted = false;
@@ -135,7 +135,7 @@ std::optional<std::uint8_t> QtPrompts::AskVariant(QWidget* Parent, const QString
         false, &Accepted);
     if (!Accepted)
         return std::nullopt;
-    return static_cast<std::uint8_t>(Choices.indexOf(Picked) == 1 ? EVariant : BaseVariant);
+    return Choices.indexOf(Picked) == 1 ? Variant::E : Variant::Base;
 }
 
 bool QtPrompts::AskRemove(QWidget* Parent, const QString& Path) {

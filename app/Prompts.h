@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Document.h"
+#include "common/VOTypes.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,9 +41,9 @@ class Prompts {
     // The new name for the label Old; empty on cancel.
     virtual QString AskLabelName(QWidget* Parent, const QString& Old) = 0;
 
-    // The machine variant to compile the listing of FileName for: 0 base,
-    // 1 e; nothing on cancel.
-    virtual std::optional<std::uint8_t> AskVariant(QWidget* Parent, const QString& FileName) = 0;
+    // The machine variant to compile the listing of FileName for; nothing
+    // on cancel.
+    virtual std::optional<Variant> AskVariant(QWidget* Parent, const QString& FileName) = 0;
 
     // The file about to be written at Path should not go under that name,
     // for the reason Why: write it there all the same?
@@ -73,7 +74,7 @@ class QtPrompts : public Prompts {
     bool AskDecodeAgain(QWidget* Parent, const QString& FileName, bool Tidy) override;
     QString AskGoTo(QWidget* Parent) override;
     QString AskLabelName(QWidget* Parent, const QString& Old) override;
-    std::optional<std::uint8_t> AskVariant(QWidget* Parent, const QString& FileName) override;
+    std::optional<Variant> AskVariant(QWidget* Parent, const QString& FileName) override;
     bool AskWriteAnyway(QWidget* Parent, const QString& Path, const QString& Why) override;
     bool AskReplace(QWidget* Parent, const QString& Path) override;
     bool AskTokeniseAnyway(QWidget* Parent, const QString& Path,

@@ -686,7 +686,7 @@ std::optional<std::uint16_t> TVOMainForm::LoadBaseShown() const {
     const std::optional<FileKind> Kit = KitKindOf(Model.Kind());
     if (!Kit || !IsObjectFile(*Kit))
         return std::nullopt;
-    return LoadBase(VariantNumber(VariantOf(*Kit)));
+    return LoadBase(VariantOf(*Kit));
 }
 
 int TVOMainForm::CursorLine() const {

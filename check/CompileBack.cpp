@@ -25,11 +25,11 @@ struct Listed {
 };
 
 // The statements of the raw listing, in listing order.
-std::vector<Listed> Statements(const VOByteArray& Data, std::uint8_t Variant) {
+std::vector<Listed> Statements(const VOByteArray& Data, Variant Of) {
     std::vector<Listed> Found;
-    const std::uint16_t Load = LoadBase(Variant);
+    const std::uint16_t Load = LoadBase(Of);
     std::string Line;
-    for (const std::string& Text : Decompile(Data, Variant, false)) {
+    for (const std::string& Text : Decompile(Data, VariantNumber(Of), false)) {
         const ListingLine L = ReadListingLine(Text);
         if (!L.Offset)
             continue;
@@ -85,13 +85,13 @@ std::string WhyUntold(std::size_t Offset, const std::vector<Listed>& Listing, bo
 
 } // namespace
 
-bool KitLaidOut(const VOByteArray& Data, std::uint8_t Variant) {
+bool KitLaidOut(const VOByteArray& Data, Variant Of) {
     // The code must fit below the top of the machine's addresses.
-    if (Data.size() <= ObjectHeaderSize || Data.size() + LoadBase(Variant) > 0x10000 ||
-        ListingWalk(Data, VariantOfNumber(Variant)) != Data.size() - ObjectHeaderSize ||
-        !HandlersOutOfOrder(Data, VariantOfNumber(Variant)).empty())
+    if (Data.size() <= ObjectHeaderSize || Data.size() + LoadBase(Of) > 0x10000 ||
+        ListingWalk(Data, Of) != Data.size() - ObjectHeaderSize ||
+        !HandlersOutOfOrder(Data, Of).empty())
         return false;
-    const std::vector<Listed> Listing = Statements(Data, Variant);
+    const std::vector<Listed> Listing = Statements(Data, Of);
     std::size_t Next = ObjectHeaderSize;
     std::vector<bool> Starts(Data.size() + 1, false);
     for (const Listed& S : Listing) {
@@ -102,7 +102,7 @@ bool KitLaidOut(const VOByteArray& Data, std::uint8_t Variant) {
     }
     if (Next != Data.size())
         return false;
-    const std::uint16_t Load = LoadBase(Variant);
+    const std::uint16_t Load = LoadBase(Of);
     for (int c = 0; c < CharacterCount; ++c)
         for (const HandlerTable Table : {HandlerTable::Action, HandlerTable::Hits}) {
             const std::uint16_t Address = HandlerAddress(Data, Table, c);
@@ -117,11 +117,11 @@ bool KitLaidOut(const VOByteArray& Data, std::uint8_t Variant) {
     return true;
 }
 
-CompileBackVerdict CheckCompileBack(const VOByteArray& Data, std::uint8_t Variant) {
+CompileBackVerdict CheckCompileBack(const VOByteArray& Data, Variant Of) {
     CompileBackVerdict Verdict;
-    Verdict.Tidied = !TidyRefused(Data, VariantOfNumber(Variant)).has_value();
-    const Listing Lines = Decompile(Data, Variant, Verdict.Tidied);
-    const CompileResult Result = CompileListing(Lines, Variant, CompileBase{Data, Variant});
+    Verdict.Tidied = !TidyRefused(Data, Of).has_value();
+    const Listing Lines = Decompile(Data, VariantNumber(Of), Verdict.Tidied);
+    const CompileResult Result = CompileListing(Lines, Of, CompileBase{Data, Of});
     if (!Result.Ok()) {
         for (const CompileFinding& F : Result.Findings) {
             if (Verdict.Findings.size() == MaxUntold)
@@ -134,7 +134,7 @@ CompileBackVerdict CheckCompileBack(const VOByteArray& Data, std::uint8_t Varian
     Verdict.Same = Result.Bytes == Data;
     if (Verdict.Same)
         return Verdict;
-    const std::vector<Listed> Listing = Statements(Data, Variant);
+    const std::vector<Listed> Listing = Statements(Data, Of);
     const std::size_t Common = std::min(Data.size(), Result.Bytes.size());
     for (std::size_t i = 0; i < Common && Verdict.Places.size() < MaxUntold; ++i) {
         if (Data[i] == Result.Bytes[i])

@@ -34,10 +34,10 @@ inline constexpr std::size_t MaxUntold = 3;
 // one after another from offset 240 to the end of the file, in character
 // order, with no gap and no byte listed twice. For such a file, and only
 // for such, its listing compiled against it gives it back byte for byte.
-bool KitLaidOut(const VOByteArray& Data, std::uint8_t Variant);
+bool KitLaidOut(const VOByteArray& Data, Variant Of);
 
 // Compiles the listing vo list writes for the file (tidied, or raw when the
 // tidy step refuses it) against the file itself, and compares.
-CompileBackVerdict CheckCompileBack(const VOByteArray& Data, std::uint8_t Variant);
+CompileBackVerdict CheckCompileBack(const VOByteArray& Data, Variant Of);
 
 } // namespace vo::check

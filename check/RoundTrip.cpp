@@ -318,14 +318,13 @@ Verdict CheckTokenFile(const VOByteArray& Data) {
     return V;
 }
 
-Verdict CheckObjectFile(const VOByteArray& Data, std::uint8_t Variant) {
+Verdict CheckObjectFile(const VOByteArray& Data, Variant Of) {
     Verdict V;
-    const std::uint8_t There = Variant == BaseVariant ? 0 : 1;
-    const std::uint8_t Back = Variant == BaseVariant ? 1 : 0;
+    // A conversion's direction is the variant it converts from.
     VOByteArray Converted;
-    Convert(Converted, Data, There);
+    Convert(Converted, Data, VariantNumber(Of));
     VOByteArray Returned;
-    Convert(Returned, Converted, Back);
+    Convert(Returned, Converted, VariantNumber(OtherVariant(Of)));
     V.RewrittenSize = Returned.size();
     if (Returned == Data)
         return V;

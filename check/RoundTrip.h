@@ -51,7 +51,7 @@ struct Verdict {
 Verdict CheckTokenFile(const VOByteArray& Data);
 
 // Whether converting from Variant to the other variant and back gives Data.
-Verdict CheckObjectFile(const VOByteArray& Data, std::uint8_t Variant);
+Verdict CheckObjectFile(const VOByteArray& Data, Variant Of);
 
 // The cause in plain words, e.g. "keywords stored as plain characters".
 std::string_view Describe(Cause Why);

@@ -74,8 +74,8 @@ bool ReportFlow(const Item& It, FileKind Kind, const VOByteArray& Data, std::ost
 // survives.
 bool ReportRoundTrip(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
     const bool Token = IsTokenFile(Kind);
-    const check::Verdict V = Token ? check::CheckTokenFile(Data)
-                                   : check::CheckObjectFile(Data, VariantNumber(VariantOf(Kind)));
+    const check::Verdict V =
+        Token ? check::CheckTokenFile(Data) : check::CheckObjectFile(Data, VariantOf(Kind));
     const std::string Trip =
         Token ? "written back from its listing"
               : std::string("converted to the ") +
@@ -98,14 +98,14 @@ bool ReportRoundTrip(const Item& It, FileKind Kind, const VOByteArray& Data, std
 bool ReportCompileBack(const Item& It, FileKind Kind, const VOByteArray& Data, std::ostream& Out) {
     if (IsTokenFile(Kind))
         return true;
-    const std::uint8_t Variant = VariantNumber(VariantOf(Kind));
-    if (!check::KitLaidOut(Data, Variant)) {
+    const Variant Of = VariantOf(Kind);
+    if (!check::KitLaidOut(Data, Of)) {
         Out << Escaped(It.Shown)
             << ": is not compiled back: its handlers are not laid out as the kit lays them out "
                "(one after another from offset 240, in character order)\n";
         return true;
     }
-    const check::CompileBackVerdict V = check::CheckCompileBack(Data, Variant);
+    const check::CompileBackVerdict V = check::CheckCompileBack(Data, Of);
     const std::string From = V.Tidied ? "its tidied listing" : "its raw listing";
     if (V.Same) {
         Out << Escaped(It.Shown) << ": compiles back to the same bytes from " << From << "\n";

@@ -118,8 +118,8 @@ VOByteArray CompileNamed(const NamedFile& Listing, Variant V, const std::optiona
         Text.remove_prefix(ByteOrderMark.size());
     std::optional<CompileBase> From;
     if (Base)
-        From = CompileBase{Base->File.Data, VariantNumber(Base->Of)};
-    const CompileResult Result = CompileListingText(Text, VariantNumber(V), From);
+        From = CompileBase{Base->File.Data, Base->Of};
+    const CompileResult Result = CompileListingText(Text, V, From);
     for (const CompileFinding& Finding : Result.Findings)
         Report(Listing.Shown + ":" + std::to_string(Finding.Line), Finding.Text, Err);
     if (!Result.Ok())

@@ -41,9 +41,8 @@ std::optional<FileKind> KindFromHandlers(const Item& It, const VOByteArray& Data
            "its name tells no kind; read as an " + std::string(Describe(Kind)) + ", since " +
                (Handlers == 1 ? std::string("its one handler points")
                               : "all its " + std::to_string(Handlers) + " handlers point") +
-               " into its code only when it is loaded at 0x" +
-               Hex(LoadBase(VariantNumber(Fits)), 4) + " (--as " + std::string(AsNameOf(Kind)) +
-               " says so)",
+               " into its code only when it is loaded at 0x" + Hex(LoadBase(Fits), 4) + " (--as " +
+               std::string(AsNameOf(Kind)) + " says so)",
            Err);
     return Kind;
 }

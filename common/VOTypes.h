@@ -20,8 +20,9 @@ inline constexpr std::size_t AuthorFieldSize = 16;
 // The two machine variants.
 enum class Variant : std::uint8_t { Base = 0, E = 1 };
 
-// The variants as numbers, as the specified decoders (Decompile, Convert)
-// receive them: 0 the base variant, any other number the e variant.
+// The variants as numbers, as Decompile and Convert (and the generators in
+// tools/) take them: 0 the base variant, any other number the e variant.
+// Everything else takes a Variant.
 inline constexpr std::uint8_t BaseVariant = 0;
 inline constexpr std::uint8_t EVariant = 1;
 

@@ -136,8 +136,8 @@ std::string_view KeyOf(std::string_view Text) {
 // writes it.
 void ReadBase(const CompileBase& Base, BaseHandlers& Read) {
     const VOByteArray Data(Base.Data.begin(), Base.Data.end());
-    const std::uint16_t Load = LoadBase(Base.Variant);
-    const std::vector<RawStatement> Statements = RawStatements(Data, VariantOfNumber(Base.Variant));
+    const std::uint16_t Load = LoadBase(Base.Of);
+    const std::vector<RawStatement> Statements = RawStatements(Data, Base.Of);
     // The texts first, all in one string; the views into it once it is whole.
     std::vector<std::size_t> Ends;
     Ends.reserve(Statements.size());
@@ -222,9 +222,9 @@ class TextPool {
 
 class Compiler {
   public:
-    Compiler(std::span<const std::string_view> Shown, std::uint8_t Target,
+    Compiler(std::span<const std::string_view> Shown, Variant Target,
              std::optional<CompileBase> From)
-        : Lines(Shown), Variant(Target), Base(From), Load(LoadBase(Target)) {}
+        : Lines(Shown), TargetVariant(Target), Base(From), Load(LoadBase(Target)) {}
 
     CompileResult Run() {
         ReadLines();
@@ -665,7 +665,7 @@ class Compiler {
         const auto Known = Chosen.find(Text);
         if (Known != Chosen.end())
             return Known->second;
-        return Chosen.emplace(Text, ChooseForm(Text, Variant, Wanted)).first->second;
+        return Chosen.emplace(Text, ChooseForm(Text, TargetVariant, Wanted)).first->second;
     }
 
     // ---- jump targets
@@ -1042,9 +1042,9 @@ class Compiler {
             // variant's form; a base of this variant as they stand, even a
             // call of the other variant's routine, which only such a file
             // holds.
-            if (Base->Variant != Variant && !compile::RowFitsVariant(Row, Variant)) {
+            if (Base->Of != TargetVariant && !compile::RowFitsVariant(Row, TargetVariant)) {
                 Row = compile::CounterpartRow(Row);
-                if (!compile::RowFitsVariant(Row, Variant))
+                if (!compile::RowFitsVariant(Row, TargetVariant))
                     return; // the other variant's routine: the item keeps its own form
                 compile::PutRowLiterals(Row, Form.Bytes);
             }
@@ -1267,7 +1267,7 @@ class Compiler {
                                                  I.Form.Bytes[0] == Rts && I.Form.Length == 1))
                     continue;
                 if (I.Kind == ItemKind::Code && !I.Byte) {
-                    const FormChoice Tail = ChooseForm(I.Key, Variant, Shape::TailCall);
+                    const FormChoice Tail = ChooseForm(I.Key, TargetVariant, Shape::TailCall);
                     if (Tail.Found && compile::RowIsJumpCall(Tail.Form.Row)) {
                         I.Form = Tail.Form;
                         continue;
@@ -1354,10 +1354,11 @@ class Compiler {
             for (const Character& Here : Characters)
                 for (const Item& I : Here.Items)
                     if (I.At + SizeOf(I) > Top) {
-                        Find(I.Line, "the code runs past 0xFFFF, the top of the " +
-                                         std::string(Variant == BaseVariant ? "base" : "e") +
-                                         " variant's addresses, here (" +
-                                         std::to_string(End - Top) + " bytes too many)");
+                        Find(I.Line,
+                             "the code runs past 0xFFFF, the top of the " +
+                                 std::string(TargetVariant == Variant::Base ? "base" : "e") +
+                                 " variant's addresses, here (" + std::to_string(End - Top) +
+                                 " bytes too many)");
                         return;
                     }
         }
@@ -1398,7 +1399,7 @@ class Compiler {
             if (Author.size() < AuthorFieldSize)
                 Out[Author.size()] = 13;
         }
-        const std::uint16_t BaseCode = HaveBase ? CodeStartAddress(Base->Variant) : 0;
+        const std::uint16_t BaseCode = HaveBase ? CodeStartAddress(Base->Of) : 0;
         for (int ch = 0; ch < CharacterCount; ++ch) {
             const Character& Here = Characters[static_cast<std::size_t>(ch)];
             const std::size_t u = static_cast<std::size_t>(ch);
@@ -1506,7 +1507,7 @@ class Compiler {
     enum class PartKind : std::uint8_t { None, Flags, Handler };
 
     std::span<const std::string_view> Lines;
-    std::uint8_t Variant;
+    Variant TargetVariant;
     std::optional<CompileBase> Base;
     std::uint16_t Load;
     bool Raw = false;
@@ -1552,16 +1553,16 @@ class Compiler {
 
 } // namespace
 
-CompileResult CompileListing(const Listing& Lines, std::uint8_t Variant,
+CompileResult CompileListing(const Listing& Lines, Variant Target,
                              std::optional<CompileBase> Base) {
     const std::vector<std::string_view> Views(Lines.begin(), Lines.end());
-    return Compiler(Views, Variant != BaseVariant ? EVariant : BaseVariant, Base).Run();
+    return Compiler(Views, Target, Base).Run();
 }
 
-CompileResult CompileListingText(std::string_view Text, std::uint8_t Variant,
+CompileResult CompileListingText(std::string_view Text, Variant Target,
                                  std::optional<CompileBase> Base) {
     const std::vector<std::string_view> Lines = ListingLineViews(Text);
-    return Compiler(Lines, Variant != BaseVariant ? EVariant : BaseVariant, Base).Run();
+    return Compiler(Lines, Target, Base).Run();
 }
 
 } // namespace vo

@@ -28,7 +28,7 @@ struct CompileFinding {
 // come from it too.
 struct CompileBase {
     std::span<const std::uint8_t> Data;
-    std::uint8_t Variant = BaseVariant;
+    Variant Of = Variant::Base;
 };
 
 struct CompileResult {
@@ -37,14 +37,14 @@ struct CompileResult {
     bool Ok() const { return Findings.empty(); }
 };
 
-// Compiles the lines for Variant (0 base, other e), against Base when given.
-// The handlers are laid out in character order from offset 240.
-CompileResult CompileListing(const Listing& Lines, std::uint8_t Variant,
+// Compiles the lines for Target, against Base when given. The handlers are
+// laid out in character order from offset 240.
+CompileResult CompileListing(const Listing& Lines, Variant Target,
                              std::optional<CompileBase> Base = std::nullopt);
 
 // The same for a listing's text, its lines split as ReadListingText splits
 // them.
-CompileResult CompileListingText(std::string_view Text, std::uint8_t Variant,
+CompileResult CompileListingText(std::string_view Text, Variant Target,
                                  std::optional<CompileBase> Base = std::nullopt);
 
 } // namespace vo

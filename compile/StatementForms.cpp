@@ -511,8 +511,8 @@ std::string Nearest(std::string_view Written, Shape Wanted) {
     return Best;
 }
 
-bool Fits(const RowInfo& Row, std::uint8_t Variant) {
-    return Variant == BaseVariant ? Row.FitsBase : Row.FitsE;
+bool Fits(const RowInfo& Row, Variant V) {
+    return V == Variant::Base ? Row.FitsBase : Row.FitsE;
 }
 
 // The part of a statement text that picks the rows that may write it: an
@@ -562,7 +562,7 @@ std::size_t RowLength(std::size_t Row) {
     return Rows()[Row].Pattern.Length;
 }
 
-FormChoice ChooseForm(std::string_view Text, std::uint8_t Variant, Shape Wanted) {
+FormChoice ChooseForm(std::string_view Text, Variant V, Shape Wanted) {
     const bool Branch = Wanted == Shape::Branch;
     FormChoice Choice;
     std::string OutOfRange;
@@ -576,7 +576,7 @@ FormChoice ChooseForm(std::string_view Text, std::uint8_t Variant, Shape Wanted)
     }
     for (const std::size_t r : Head->second) {
         const RowInfo& Row = All[r];
-        if (Row.Branch != Branch || Row.Address || !Row.Canonical || !Fits(Row, Variant) ||
+        if (Row.Branch != Branch || Row.Address || !Row.Canonical || !Fits(Row, V) ||
             !Text.starts_with(Row.Lead))
             continue;
         Reading Read;
@@ -608,8 +608,8 @@ FormChoice ChooseForm(std::string_view Text, std::uint8_t Variant, Shape Wanted)
     return Choice;
 }
 
-bool RowFitsVariant(std::size_t Row, std::uint8_t Variant) {
-    return Row < Rows().size() && Fits(Rows()[Row], Variant);
+bool RowFitsVariant(std::size_t Row, Variant V) {
+    return Row < Rows().size() && Fits(Rows()[Row], V);
 }
 
 std::size_t CounterpartRow(std::size_t Row) {

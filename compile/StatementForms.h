@@ -3,6 +3,8 @@
 // here for its tests.
 #pragma once
 
+#include "common/VOTypes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,18 +46,18 @@ struct FormChoice {
     std::string Nearest;
 };
 
-// The canonical form of Text for Variant (0 base, other e): the target
-// variant's rows only; a call's JSR form (its JMP form as a TailCall where
-// there is one); then the shortest; then table order, for the e variant the
-// order of the base variant's counterparts. The loads of 0x49 as a constant
-// (LDA #0x49) and of 0x42 into Y alone are never chosen: the kit loads the
-// hit value from 0x49 and writes UNKNOWN COMMAND as the load of the contents
-// (A5 1D). For a Branch, Text is the condition part: "IF NOT KEY".
-FormChoice ChooseForm(std::string_view Text, std::uint8_t Variant, Shape Wanted);
+// The canonical form of Text for variant V: that variant's rows only; a
+// call's JSR form (its JMP form as a TailCall where there is one); then the
+// shortest; then table order, for the e variant the order of the base
+// variant's counterparts. The loads of 0x49 as a constant (LDA #0x49) and of
+// 0x42 into Y alone are never chosen: the kit loads the hit value from 0x49
+// and writes UNKNOWN COMMAND as the load of the contents (A5 1D). For a
+// Branch, Text is the condition part: "IF NOT KEY".
+FormChoice ChooseForm(std::string_view Text, Variant V, Shape Wanted);
 
-// Whether row Row of StatementPatterns may stand in a file of Variant: a row
+// Whether row Row of StatementPatterns may stand in a file of variant V: a row
 // that calls a routine of the other variant may not.
-bool RowFitsVariant(std::size_t Row, std::uint8_t Variant);
+bool RowFitsVariant(std::size_t Row, Variant V);
 
 // The row of the other variant with the same text and bytes but the other
 // variant's routine, or Row itself when the row fits both.

@@ -147,7 +147,7 @@ void ConvertCode(VOByteArray& Output, std::span<const std::uint8_t> Data, bool F
 // no handlers and stay. An entry cut off by a short file reads below the code
 // start, so it stays as copied.
 void ConvertAddressTables(VOByteArray& Output, std::span<const std::uint8_t> Data, bool FromBase) {
-    const std::uint16_t Threshold = CodeStartAddress(FromBase ? BaseVariant : EVariant);
+    const std::uint16_t Threshold = CodeStartAddress(FromBase ? Variant::Base : Variant::E);
     for (const HandlerTable Table : {HandlerTable::Action, HandlerTable::Hits}) {
         for (int c = 0; c < CharacterCount; ++c) {
             const std::uint16_t Address = HandlerAddress(Data, Table, c);

@@ -229,7 +229,7 @@ std::optional<EditResult> CheckName(const DiscName& Name) {
 std::uint32_t KitLoadAddress(FileKind Kind) {
     if (IsTokenFile(Kind))
         return TokenFileLoad;
-    return LoadBase(VariantNumber(VariantOf(Kind)));
+    return LoadBase(VariantOf(Kind));
 }
 
 EditResult PutFile(std::span<const std::uint8_t> Image, ImageLayout Layout, int Side,

@@ -15,21 +15,21 @@
 
 namespace {
 
-void CheckFile(const vo::VOByteArray& File, std::uint8_t Variant) {
-    const bool LaidOut = vo::check::KitLaidOut(File, Variant);
+void CheckFile(const vo::VOByteArray& File, vo::Variant Of) {
+    const std::uint8_t Number = vo::VariantNumber(Of);
+    const bool LaidOut = vo::check::KitLaidOut(File, Of);
     for (const bool Tidy : {false, true}) {
-        if (Tidy && vo::TidyRefused(File, vo::VariantOfNumber(Variant)))
+        if (Tidy && vo::TidyRefused(File, Of))
             continue;
-        const vo::Listing Lines = vo::Decompile(File, Variant, Tidy);
-        const vo::CompileResult Based =
-            vo::CompileListing(Lines, Variant, vo::CompileBase{File, Variant});
+        const vo::Listing Lines = vo::Decompile(File, Number, Tidy);
+        const vo::CompileResult Based = vo::CompileListing(Lines, Of, vo::CompileBase{File, Of});
         if (LaidOut && (!Based.Ok() || Based.Bytes != File))
             __builtin_trap();
-        const vo::CompileResult Own = vo::CompileListing(Lines, Variant);
+        const vo::CompileResult Own = vo::CompileListing(Lines, Of);
         if (!Own.Ok())
             continue;
         const vo::CompileResult Again =
-            vo::CompileListing(vo::Decompile(Own.Bytes, Variant, false), Variant);
+            vo::CompileListing(vo::Decompile(Own.Bytes, Number, false), Of);
         if (!Again.Ok() || Again.Bytes != Own.Bytes)
             __builtin_trap();
     }
@@ -39,15 +39,15 @@ void CheckFile(const vo::VOByteArray& File, std::uint8_t Variant) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     const vo::VOByteArray Bytes(Data, Data + Size);
-    for (const std::uint8_t Variant : {vo::BaseVariant, vo::EVariant}) {
-        CheckFile(Bytes, Variant);
-        if (Size == 0 || Size + vo::ObjectHeaderSize + vo::LoadBase(Variant) > 0x10000)
+    for (const vo::Variant Of : {vo::Variant::Base, vo::Variant::E}) {
+        CheckFile(Bytes, Of);
+        if (Size == 0 || Size + vo::ObjectHeaderSize + vo::LoadBase(Of) > 0x10000)
             continue;
         vo::VOByteArray Handler(vo::ObjectHeaderSize + Size, 0);
         std::copy(Bytes.begin(), Bytes.end(),
                   Handler.begin() + static_cast<std::ptrdiff_t>(vo::ObjectHeaderSize));
-        vo::SetHandlerAddress(Handler, vo::HandlerTable::Action, 0, vo::CodeStartAddress(Variant));
-        CheckFile(Handler, Variant);
+        vo::SetHandlerAddress(Handler, vo::HandlerTable::Action, 0, vo::CodeStartAddress(Of));
+        CheckFile(Handler, Of);
     }
     return 0;
 }

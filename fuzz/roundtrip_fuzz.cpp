@@ -26,7 +26,7 @@ void CheckVerdict(const vo::check::Verdict& V, std::size_t Size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     const vo::VOByteArray Bytes(Data, Data + Size);
     CheckVerdict(vo::check::CheckTokenFile(Bytes), Size);
-    CheckVerdict(vo::check::CheckObjectFile(Bytes, vo::BaseVariant), Size);
-    CheckVerdict(vo::check::CheckObjectFile(Bytes, vo::EVariant), Size);
+    CheckVerdict(vo::check::CheckObjectFile(Bytes, vo::Variant::Base), Size);
+    CheckVerdict(vo::check::CheckObjectFile(Bytes, vo::Variant::E), Size);
     return 0;
 }

@@ -179,8 +179,7 @@ struct Walk {
 Walk WalkOf(const VOByteArray& Data, Variant Of) {
     Walk W;
     for (int c = 0; c < CharacterCount; ++c)
-        if (const std::optional<CodeRange> Range =
-                CodeRangeOf(Data, c, LoadBase(VariantNumber(Of)));
+        if (const std::optional<CodeRange> Range = CodeRangeOf(Data, c, LoadBase(Of));
             Range && Range->End >= Range->Start) {
             const auto Code = static_cast<std::uint64_t>(Range->End - Range->Start + 1);
             W.Total += Code;
@@ -260,7 +259,7 @@ template <class Sink> void ListObject(const VOByteArray& Data, Variant Of, Sink&
     Lines.Header("Author: " + AuthorName(File), Kind::Header);
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Lines, File, c);
-        AppendHandlerCode(Lines, File, c, LoadBase(VariantNumber(Of)));
+        AppendHandlerCode(Lines, File, c, LoadBase(Of));
     }
 }
 
@@ -373,7 +372,7 @@ void WriteRawListing(const VOByteArray& Data, Variant Of, const ListingWriter& W
     Sink.Header("Author: " + AuthorName(File), Kind::Header);
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Sink, File, c);
-        AppendHandlerCode(Sink, File, c, LoadBase(VariantNumber(Of)));
+        AppendHandlerCode(Sink, File, c, LoadBase(Of));
         Write(Sink.Text);
         Sink.Text.clear();
     }
@@ -437,7 +436,7 @@ std::optional<std::string> RawRefused(const VOByteArray& Data, Variant Of) {
 
 std::vector<ListingWarning> HandlersOutOfOrder(const VOByteArray& Data, Variant Of) {
     const Bytes File(Data);
-    const std::uint16_t Base = LoadBase(VariantNumber(Of));
+    const std::uint16_t Base = LoadBase(Of);
     std::vector<std::optional<CodeRange>> Ranges;
     for (int c = 0; c < CharacterCount; ++c)
         Ranges.push_back(CodeRangeOf(File, c, Base));

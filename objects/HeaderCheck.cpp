@@ -49,7 +49,7 @@ std::string Plural(std::size_t Count, std::string_view One, std::string_view Man
 }
 
 std::string ShowEntry(const HandlerEntry& Entry, Variant V) {
-    const std::int64_t Offset = FileOffset(Entry.Address, LoadBase(VariantNumber(V)));
+    const std::int64_t Offset = FileOffset(Entry.Address, LoadBase(V));
     return "character " + std::to_string(Entry.Character) +
            (Entry.Table == HandlerTable::Action ? " ACTION " : " HITS ") + Hex(Entry.Address) +
            " (offset " + Hex(static_cast<unsigned>(Offset)) + ")";
@@ -70,9 +70,8 @@ std::string PastEndSentence(const HeaderFindings& F) {
 } // namespace
 
 bool HandlerFits(std::uint16_t Address, std::size_t Size, Variant V) {
-    const std::uint8_t Number = VariantNumber(V);
-    return Address >= CodeStartAddress(Number) &&
-           FileOffset(Address, LoadBase(Number)) < static_cast<std::int64_t>(Size);
+    return Address >= CodeStartAddress(V) &&
+           FileOffset(Address, LoadBase(V)) < static_cast<std::int64_t>(Size);
 }
 
 std::optional<Variant> VariantFromHandlers(std::span<const std::uint8_t> Data) {
@@ -94,7 +93,7 @@ HeaderFindings CheckHeader(std::span<const std::uint8_t> Data, Variant ReadAs) {
     const std::vector<HandlerEntry> Entries = HandlerEntries(Data);
     F.Handlers = static_cast<int>(Entries.size());
     F.FitsOnly = OnlyFitting(Entries, Data.size());
-    const std::uint16_t CodeStart = CodeStartAddress(VariantNumber(ReadAs));
+    const std::uint16_t CodeStart = CodeStartAddress(ReadAs);
     for (const HandlerEntry& Entry : Entries)
         if (Entry.Address >= CodeStart && !HandlerFits(Entry.Address, Data.size(), ReadAs))
             F.PastEnd.push_back(Entry);
@@ -115,8 +114,7 @@ std::vector<HeaderWarning> DescribeFindings(const HeaderFindings& F) {
                  ", not the " + std::string(VariantName(F.ReadAs)) + " it is read as: " +
                  (F.Handlers == 1 ? std::string("its one handler points")
                                   : "all " + std::to_string(F.Handlers) + " handlers point") +
-                 " into its code only when it is loaded at " +
-                 Hex(LoadBase(VariantNumber(*F.FitsOnly)))});
+                 " into its code only when it is loaded at " + Hex(LoadBase(*F.FitsOnly))});
     else if (!F.PastEnd.empty())
         Sentences.push_back({HeaderFault::PastEnd, PastEndSentence(F)});
     return Sentences;

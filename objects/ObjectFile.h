@@ -30,15 +30,14 @@ inline constexpr std::size_t UserFlagTable = 208;
 inline constexpr std::uint16_t BaseLoadBase = 0x5AC0;
 inline constexpr std::uint16_t ELoadBase = 0x4990;
 
-// The machine address of the file's first byte: 0 is the base variant, any
-// other value the e variant.
-constexpr std::uint16_t LoadBase(std::uint8_t Variant) {
-    return Variant == BaseVariant ? BaseLoadBase : ELoadBase;
+// The machine address of the file's first byte.
+constexpr std::uint16_t LoadBase(Variant V) {
+    return V == Variant::Base ? BaseLoadBase : ELoadBase;
 }
 
 // The address of the first byte of the code area.
-constexpr std::uint16_t CodeStartAddress(std::uint8_t Variant) {
-    return static_cast<std::uint16_t>(LoadBase(Variant) + ObjectHeaderSize);
+constexpr std::uint16_t CodeStartAddress(Variant V) {
+    return static_cast<std::uint16_t>(LoadBase(V) + ObjectHeaderSize);
 }
 
 // The file offset of a machine address; negative below the load base.

@@ -18,42 +18,42 @@ VOByteArray OneHandler(std::initializer_list<std::uint8_t> Code, std::size_t Off
     VOByteArray File(ObjectHeaderSize + Code.size(), 0);
     std::copy(Code.begin(), Code.end(), File.begin() + ObjectHeaderSize);
     SetHandlerAddress(File, HandlerTable::Action, 0,
-                      static_cast<std::uint16_t>(LoadBase(BaseVariant) + Offset));
+                      static_cast<std::uint16_t>(LoadBase(Variant::Base) + Offset));
     return File;
 }
 
 TEST(CompileBack, FilesLaidOutAsTheKitLaysThemOut) {
     for (std::uint32_t Seed = 1; Seed <= 20; ++Seed)
-        for (std::uint8_t Variant : {BaseVariant, EVariant}) {
-            const VOByteArray Game = tools::MakeCompiledGame(Variant, Seed);
-            EXPECT_TRUE(check::KitLaidOut(Game, Variant)) << Seed;
-            const check::CompileBackVerdict V = check::CheckCompileBack(Game, Variant);
+        for (const Variant Of : {Variant::Base, Variant::E}) {
+            const VOByteArray Game = tools::MakeCompiledGame(VariantNumber(Of), Seed);
+            EXPECT_TRUE(check::KitLaidOut(Game, Of)) << Seed;
+            const check::CompileBackVerdict V = check::CheckCompileBack(Game, Of);
             EXPECT_TRUE(V.Same) << Seed;
             EXPECT_TRUE(V.Tidied);
         }
     // Whatever the code, as the one handler from offset 240.
-    EXPECT_TRUE(check::KitLaidOut(OneHandler({0x42, 0x20, 0x43, 0x60}), BaseVariant));
+    EXPECT_TRUE(check::KitLaidOut(OneHandler({0x42, 0x20, 0x43, 0x60}), Variant::Base));
 }
 
 TEST(CompileBack, FilesLaidOutOtherwise) {
     // A gap before the handler, a HITS address inside a statement, a
     // statement running past the end of the file, an address below the code.
-    EXPECT_FALSE(check::KitLaidOut(OneHandler({0xE6, 0x10, 0x60}, 242), BaseVariant));
+    EXPECT_FALSE(check::KitLaidOut(OneHandler({0xE6, 0x10, 0x60}, 242), Variant::Base));
     VOByteArray Inside = OneHandler({0xE6, 0x10, 0x60});
-    SetHandlerAddress(Inside, HandlerTable::Hits, 0, LoadBase(BaseVariant) + 241);
-    EXPECT_FALSE(check::KitLaidOut(Inside, BaseVariant));
+    SetHandlerAddress(Inside, HandlerTable::Hits, 0, LoadBase(Variant::Base) + 241);
+    EXPECT_FALSE(check::KitLaidOut(Inside, Variant::Base));
     VOByteArray Below = OneHandler({0xE6, 0x10, 0x60});
     SetHandlerAddress(Below, HandlerTable::Action, 1, 0x0100);
-    EXPECT_FALSE(check::KitLaidOut(Below, BaseVariant));
+    EXPECT_FALSE(check::KitLaidOut(Below, Variant::Base));
     // Two characters' handlers at one place: the code listed twice.
     VOByteArray Shared = OneHandler({0xE6, 0x10, 0x60});
-    SetHandlerAddress(Shared, HandlerTable::Action, 1, CodeStartAddress(BaseVariant));
-    EXPECT_FALSE(check::KitLaidOut(Shared, BaseVariant));
+    SetHandlerAddress(Shared, HandlerTable::Action, 1, CodeStartAddress(Variant::Base));
+    EXPECT_FALSE(check::KitLaidOut(Shared, Variant::Base));
     // Listed under character 1, and compiled back the same all the same.
-    EXPECT_TRUE(check::CheckCompileBack(Shared, BaseVariant).Same);
+    EXPECT_TRUE(check::CheckCompileBack(Shared, Variant::Base).Same);
     // Two bytes before the handler that no listing shows.
     const check::CompileBackVerdict V =
-        check::CheckCompileBack(OneHandler({0x01, 0x02, 0xE6, 0x10, 0x60}, 242), BaseVariant);
+        check::CheckCompileBack(OneHandler({0x01, 0x02, 0xE6, 0x10, 0x60}, 242), Variant::Base);
     EXPECT_FALSE(V.Same);
     ASSERT_FALSE(V.Places.empty());
     EXPECT_EQ(V.Places[0].Offset, 16u); // character 0's ACTION address
@@ -61,7 +61,7 @@ TEST(CompileBack, FilesLaidOutOtherwise) {
         << V.Places[0].Why;
     EXPECT_EQ(V.CompiledSize, 243u);
     // Too little code for the header: no file of the kit.
-    EXPECT_FALSE(check::KitLaidOut(VOByteArray(240, 0), BaseVariant));
+    EXPECT_FALSE(check::KitLaidOut(VOByteArray(240, 0), Variant::Base));
 }
 
 } // namespace

@@ -707,20 +707,21 @@ TEST_F(Hostile, ListingAnyObjectFileTakesLessThanAGibibyte) {
     Add("O.SHARED", tools::MakeSharedHitsObject((64u << 10) - ObjectHeaderSize, 0), Gibibyte);
     VOByteArray Random = tools::MakeDamagedObject(64u << 10, 0);
     for (int c = 0; c < CharacterCount; ++c)
-        SetHandlerAddress(Random, HandlerTable::Hits, c, CodeStartAddress(0));
+        SetHandlerAddress(Random, HandlerTable::Hits, c, CodeStartAddress(Variant::Base));
     Add("O.RANDOM", std::move(Random), Gibibyte);
     Add("O.DAMAGED", tools::MakeDamagedObject(16u << 20, 0), Gibibyte);
     // IF NOT MOVING GOTO past the jump, GOTO the end: an ELSE in each.
     VOByteArray Nested(ObjectHeaderSize, 0);
     const std::size_t Levels = 6000;
-    const auto End = static_cast<std::uint16_t>(LoadBase(0) + ObjectHeaderSize + 7 * Levels);
+    const auto End =
+        static_cast<std::uint16_t>(LoadBase(Variant::Base) + ObjectHeaderSize + 7 * Levels);
     for (std::size_t k = 0; k < Levels; ++k)
         Nested.insert(Nested.end(),
                       {0xB1, 0x58, 0x10, 0x03, 0x4C, static_cast<std::uint8_t>(End & 0xFF),
                        static_cast<std::uint8_t>(End >> 8)});
     Nested.push_back(0x60);
     for (int c = 0; c < CharacterCount; ++c)
-        SetHandlerAddress(Nested, HandlerTable::Hits, c, CodeStartAddress(0));
+        SetHandlerAddress(Nested, HandlerTable::Hits, c, CodeStartAddress(Variant::Base));
     Add("O.NESTED", std::move(Nested), Gibibyte);
 #if defined(__GLIBC__)
     ::malloc_trim(0);

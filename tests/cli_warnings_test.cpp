@@ -32,7 +32,7 @@ using test::Vo;
 VOByteArray ObjectFile(std::uint8_t Variant, std::size_t Size = 400) {
     VOByteArray Data(std::max<std::size_t>(Size, ObjectHeaderSize), 0xEA);
     std::fill(Data.begin(), Data.begin() + ObjectHeaderSize, 0);
-    const std::uint16_t Base = LoadBase(Variant);
+    const std::uint16_t Base = LoadBase(VariantOfNumber(Variant));
     SetHandlerAddress(Data, HandlerTable::Action, 0, static_cast<std::uint16_t>(Base + 240));
     SetHandlerAddress(Data, HandlerTable::Hits, 3, static_cast<std::uint16_t>(Base + 300));
     Data.resize(Size);

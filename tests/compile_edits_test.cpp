@@ -19,8 +19,8 @@ VOByteArray Sample() {
     return VOByteArray(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
 }
 
-VOByteArray CompileOk(const Listing& Lines, std::uint8_t Variant, std::optional<CompileBase> Base) {
-    const CompileResult Result = CompileListing(Lines, Variant, Base);
+VOByteArray CompileOk(const Listing& Lines, Variant Of, std::optional<CompileBase> Base) {
+    const CompileResult Result = CompileListing(Lines, Of, Base);
     std::string Why;
     for (const CompileFinding& F : Result.Findings)
         Why += std::to_string(F.Line) + ": " + F.Text + "\n";
@@ -40,7 +40,7 @@ TEST(CompileEdits, AChangedValueChangesItsByteAlone) {
     const VOByteArray File = Sample();
     Listing Lines = Decompile(File, BaseVariant, true);
     Lines[LineOf(Lines, "    SCORE(10)")] = "    SCORE(25)";
-    const VOByteArray Out = CompileOk(Lines, BaseVariant, CompileBase{File, BaseVariant});
+    const VOByteArray Out = CompileOk(Lines, Variant::Base, CompileBase{File, Variant::Base});
     ASSERT_EQ(Out.size(), File.size());
     for (std::size_t i = 0; i < File.size(); ++i)
         EXPECT_EQ(Out[i], i == 0x10E ? 25 : File[i]) << "offset " << i;
@@ -54,7 +54,7 @@ TEST(CompileEdits, AStatementAddedToABlockMovesWhatFollows) {
     Listing Lines = Decompile(File, BaseVariant, true);
     const std::size_t At = LineOf(Lines, "    SCORE(10)");
     Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(At) + 1, "    FLIP");
-    const VOByteArray Out = CompileOk(Lines, BaseVariant, CompileBase{File, BaseVariant});
+    const VOByteArray Out = CompileOk(Lines, Variant::Base, CompileBase{File, Variant::Base});
     ASSERT_EQ(Out.size(), File.size() + 6);
     // The code before the block's end is the same, but for its branch over
     // the block, which now reaches 6 bytes further.
@@ -71,7 +71,7 @@ TEST(CompileEdits, AnElsePartRemoved) {
     ASSERT_EQ(Lines[Else + 1], "    LOOK(S)");
     Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(Else),
                 Lines.begin() + static_cast<std::ptrdiff_t>(Else) + 2);
-    const VOByteArray Out = CompileOk(Lines, BaseVariant, CompileBase{File, BaseVariant});
+    const VOByteArray Out = CompileOk(Lines, Variant::Base, CompileBase{File, Variant::Base});
     EXPECT_EQ(Out.size(), File.size() - 6); // the jump over the else-part and LOOK(S)
     EXPECT_EQ(test::WithLabelsNumbered(Decompile(Out, BaseVariant, true)),
               test::WithLabelsNumbered(Lines));
@@ -86,7 +86,8 @@ TEST(CompileEdits, ABlockPastABranchsReachBecomesATestOverAJump) {
         Text += "    FLIP\n";
     Text += "  ENDIF\n  END\n";
     for (std::uint8_t Variant : {BaseVariant, EVariant}) {
-        const VOByteArray Out = CompileOk(ReadListingText(Text), Variant, std::nullopt);
+        const VOByteArray Out =
+            CompileOk(ReadListingText(Text), VariantOfNumber(Variant), std::nullopt);
         const std::uint16_t Load = Variant == BaseVariant ? 0x5AC0 : 0x4990;
         const std::size_t EndAt = 240 + 5 + 3 + 30 * 6; // the END after the block
         const std::uint16_t Address = static_cast<std::uint16_t>(Load + EndAt);
@@ -98,7 +99,8 @@ TEST(CompileEdits, ABlockPastABranchsReachBecomesATestOverAJump) {
         ASSERT_EQ(Out.size(), EndAt + 1);
         EXPECT_EQ(Out[EndAt], 0x60);
         // Its raw listing compiles back to the same bytes.
-        EXPECT_EQ(CompileOk(Decompile(Out, Variant, false), Variant, std::nullopt), Out);
+        EXPECT_EQ(CompileOk(Decompile(Out, Variant, false), VariantOfNumber(Variant), std::nullopt),
+                  Out);
     }
 }
 
@@ -110,13 +112,13 @@ TEST(CompileEdits, ALabelRenamed) {
         for (std::size_t At = Line.find("Label00F0"); At != std::string::npos;
              At = Line.find("Label00F0"))
             Line.replace(At, 9, "Patrol");
-    EXPECT_EQ(CompileOk(Lines, BaseVariant, CompileBase{File, BaseVariant}), File);
-    EXPECT_EQ(CompileOk(Lines, BaseVariant, std::nullopt).size(), File.size());
+    EXPECT_EQ(CompileOk(Lines, Variant::Base, CompileBase{File, Variant::Base}), File);
+    EXPECT_EQ(CompileOk(Lines, Variant::Base, std::nullopt).size(), File.size());
     // A label is named in any letter case.
     for (std::string& Line : Lines)
         if (const std::size_t At = Line.find("GOTO Patrol"); At != std::string::npos)
             Line.replace(At + 5, 6, "pATROL");
-    EXPECT_EQ(CompileOk(Lines, BaseVariant, CompileBase{File, BaseVariant}), File);
+    EXPECT_EQ(CompileOk(Lines, Variant::Base, CompileBase{File, Variant::Base}), File);
 }
 
 } // namespace

@@ -15,8 +15,8 @@ namespace {
 using compile::ChooseForm;
 using compile::Shape;
 
-std::vector<std::uint8_t> FormBytes(std::string_view Text, std::uint8_t Variant, Shape Wanted) {
-    const compile::FormChoice Choice = ChooseForm(Text, Variant, Wanted);
+std::vector<std::uint8_t> FormBytes(std::string_view Text, Variant Of, Shape Wanted) {
+    const compile::FormChoice Choice = ChooseForm(Text, Of, Wanted);
     EXPECT_TRUE(Choice.Found) << Text << ": " << Choice.Problem;
     const std::span<const std::uint8_t> Code = Choice.Form.Code();
     return {Code.begin(), Code.end()};
@@ -122,8 +122,8 @@ TEST(CompileForms, EachTextHasItsStatedCanonicalForm) {
          {0xA9, 0xFF, 0x85, 0x33, 0xA9, 0xFF, 0x85, 0x34, 0x20, 0xE0, 0x1C, 0x90, 0}},
     };
     for (const FormCase& Case : Cases) {
-        EXPECT_EQ(FormBytes(Case.Text, BaseVariant, Case.Wanted), Case.Base) << Case.Text;
-        EXPECT_EQ(FormBytes(Case.Text, EVariant, Case.Wanted), Case.E) << Case.Text;
+        EXPECT_EQ(FormBytes(Case.Text, Variant::Base, Case.Wanted), Case.Base) << Case.Text;
+        EXPECT_EQ(FormBytes(Case.Text, Variant::E, Case.Wanted), Case.E) << Case.Text;
     }
 }
 
@@ -139,16 +139,17 @@ TEST(CompileForms, TextsNoRowWritesSayWhy) {
         {"CREATE(Character5,curr)", "no statement is written so"},
     };
     for (const auto& [Text, Why] : Cases) {
-        const compile::FormChoice Choice = ChooseForm(Text, BaseVariant, Shape::Plain);
+        const compile::FormChoice Choice = ChooseForm(Text, Variant::Base, Shape::Plain);
         EXPECT_FALSE(Choice.Found) << Text;
         EXPECT_NE(Choice.Problem.find(Why), std::string::npos) << Text << ": " << Choice.Problem;
     }
-    const compile::FormChoice Bit = ChooseForm("IF NOT EVENT(8)", BaseVariant, Shape::Branch);
+    const compile::FormChoice Bit = ChooseForm("IF NOT EVENT(8)", Variant::Base, Shape::Branch);
     EXPECT_FALSE(Bit.Found);
     EXPECT_EQ(Bit.Problem, "8 is out of range: a bit is 0 to 7");
-    const compile::FormChoice Chance = ChooseForm("IF CHANCE(250%)", BaseVariant, Shape::Branch);
+    const compile::FormChoice Chance = ChooseForm("IF CHANCE(250%)", Variant::Base, Shape::Branch);
     EXPECT_EQ(Chance.Problem, "a chance is 0% to 200%");
-    const compile::FormChoice Rounded = ChooseForm("IF CHANCE(12.50%)", BaseVariant, Shape::Branch);
+    const compile::FormChoice Rounded =
+        ChooseForm("IF CHANCE(12.50%)", Variant::Base, Shape::Branch);
     EXPECT_FALSE(Rounded.Found);
 }
 
@@ -196,7 +197,7 @@ TEST(CompileFindings, EachNamesItsLineAndReason) {
         {"  IF KEY\n    END\n  ENDIF\n", 9, "a place after the handler's last statement"},
     };
     for (const FindingCase& Case : Cases) {
-        const CompileResult Result = CompileListing(Game(Case.Handler), BaseVariant);
+        const CompileResult Result = CompileListing(Game(Case.Handler), Variant::Base);
         ASSERT_FALSE(Result.Ok()) << Case.Handler;
         EXPECT_TRUE(Result.Bytes.empty());
         EXPECT_EQ(Result.Findings[0].Line, Case.Line) << Case.Handler;
@@ -210,7 +211,7 @@ TEST(CompileFindings, MoreThan32CharactersAreRefused) {
     for (int c = 0; c <= 32; ++c)
         Text += "----------------------------------------\nNAME Character" + std::to_string(c) +
                 "\nDEFINE TYPE\n";
-    const CompileResult Result = CompileListing(ReadListingText(Text), BaseVariant);
+    const CompileResult Result = CompileListing(ReadListingText(Text), Variant::Base);
     ASSERT_EQ(Result.Findings.size(), 1u);
     EXPECT_EQ(Result.Findings[0].Line, 2u + 32 * 3);
     EXPECT_EQ(Result.Findings[0].Text, "more than 32 characters: a game has characters 0 to 31");
@@ -223,13 +224,13 @@ TEST(CompileFindings, CodePastTheTopOfTheAddressesIsRefused) {
     for (int i = 0; i < 7100; ++i)
         Handler += "  FLIP\n";
     Handler += "  END\n";
-    const CompileResult Base = CompileListing(Game(Handler), BaseVariant);
+    const CompileResult Base = CompileListing(Game(Handler), Variant::Base);
     ASSERT_FALSE(Base.Ok());
     EXPECT_EQ(Base.Findings[0].Line, 7u + (0x10000 - 0x5AC0 - 240) / 6);
     EXPECT_NE(Base.Findings[0].Text.find("runs past 0xFFFF, the top of the base variant's"),
               std::string::npos)
         << Base.Findings[0].Text;
-    EXPECT_TRUE(CompileListing(Game(Handler), EVariant).Ok());
+    EXPECT_TRUE(CompileListing(Game(Handler), Variant::E).Ok());
 }
 
 } // namespace

@@ -43,8 +43,8 @@ void ExpectRoundTrip(const VOByteArray& File, std::uint8_t Variant, bool Tidy, b
     const Listing Lines = Decompile(File, Variant, Tidy);
     std::optional<CompileBase> Base;
     if (WithBase)
-        Base = CompileBase{File, Variant};
-    const CompileResult Result = CompileListing(Lines, Variant, Base);
+        Base = CompileBase{File, VariantOfNumber(Variant)};
+    const CompileResult Result = CompileListing(Lines, VariantOfNumber(Variant), Base);
     ASSERT_TRUE(Result.Ok()) << What << "\n" << Findings(Result);
     EXPECT_EQ(Result.Bytes, File) << What << ": " << FirstDifference(Result.Bytes, File);
 }
@@ -75,10 +75,11 @@ VOByteArray OneCharacter(std::uint8_t Variant, const std::vector<std::uint8_t>& 
     std::copy(Hits.begin(), Hits.end(),
               std::copy(Action.begin(), Action.end(),
                         File.begin() + static_cast<std::ptrdiff_t>(ObjectHeaderSize)));
-    SetHandlerAddress(File, HandlerTable::Action, 0, CodeStartAddress(Variant));
+    SetHandlerAddress(File, HandlerTable::Action, 0, CodeStartAddress(VariantOfNumber(Variant)));
     if (!Hits.empty())
-        SetHandlerAddress(File, HandlerTable::Hits, 0,
-                          static_cast<std::uint16_t>(CodeStartAddress(Variant) + Action.size()));
+        SetHandlerAddress(
+            File, HandlerTable::Hits, 0,
+            static_cast<std::uint16_t>(CodeStartAddress(VariantOfNumber(Variant)) + Action.size()));
     return File;
 }
 
@@ -121,7 +122,8 @@ TEST(CompileRoundTrip, JumpsToAGotoAndToItsTargetGoWhereTheBaseGoes) {
     for (std::uint8_t Variant : {BaseVariant, EVariant}) {
         // A GOTO to an offset of the file.
         const auto Goto = [&](std::uint16_t Offset) {
-            const std::uint16_t To = static_cast<std::uint16_t>(LoadBase(Variant) + Offset);
+            const std::uint16_t To =
+                static_cast<std::uint16_t>(LoadBase(VariantOfNumber(Variant)) + Offset);
             return std::vector<std::uint8_t>{0x4C, static_cast<std::uint8_t>(To & 0xFF),
                                              static_cast<std::uint8_t>(To >> 8)};
         };
@@ -192,9 +194,11 @@ TEST(CompileRoundTrip, AHitsHandlerAtTheLastByteIsWrittenOnce) {
         File[ObjectHeaderSize] = 0x23; // a byte no statement begins with
         File[ObjectHeaderSize + 1] = 0x60;
         File[ObjectHeaderSize + 2] = 0x60;
-        SetHandlerAddress(File, HandlerTable::Action, 0, CodeStartAddress(Variant));
-        SetHandlerAddress(File, HandlerTable::Hits, 1,
-                          static_cast<std::uint16_t>(CodeStartAddress(Variant) + 2));
+        SetHandlerAddress(File, HandlerTable::Action, 0,
+                          CodeStartAddress(VariantOfNumber(Variant)));
+        SetHandlerAddress(
+            File, HandlerTable::Hits, 1,
+            static_cast<std::uint16_t>(CodeStartAddress(VariantOfNumber(Variant)) + 2));
         const std::string What = "variant " + std::to_string(Variant);
         const Listing Raw = Decompile(File, Variant, false);
         ASSERT_EQ(std::count(Raw.begin(), Raw.end(), "00F2: END"), 2) << What;
@@ -209,7 +213,7 @@ TEST(CompileRoundTrip, AHitsHandlerAtTheLastByteIsWrittenOnce) {
         for (std::size_t From = 0, To; (To = Text.find('\n', From)) != std::string::npos;
              From = To + 1)
             Columned.push_back(Text.substr(From, To - From));
-        const CompileResult Result = CompileListing(Columned, Variant);
+        const CompileResult Result = CompileListing(Columned, VariantOfNumber(Variant));
         ASSERT_TRUE(Result.Ok()) << What << "\n" << Findings(Result);
         EXPECT_EQ(Result.Bytes, File)
             << What
@@ -226,13 +230,13 @@ TEST(CompileRoundTrip, WithoutBaseTheWrittenFileListsAsTheListingCompiled) {
             const std::string What =
                 "seed " + std::to_string(Seed) + " variant " + std::to_string(Variant);
             const Listing Tidied = Decompile(Game, Variant, true);
-            const CompileResult First = CompileListing(Tidied, Variant);
+            const CompileResult First = CompileListing(Tidied, VariantOfNumber(Variant));
             ASSERT_TRUE(First.Ok()) << What << "\n" << Findings(First);
             EXPECT_EQ(test::WithLabelsNumbered(Decompile(First.Bytes, Variant, true)),
                       test::WithLabelsNumbered(Tidied))
                 << What;
             const Listing Raw = Decompile(First.Bytes, Variant, false);
-            const CompileResult Again = CompileListing(Raw, Variant);
+            const CompileResult Again = CompileListing(Raw, VariantOfNumber(Variant));
             ASSERT_TRUE(Again.Ok()) << What << "\n" << Findings(Again);
             EXPECT_EQ(Again.Bytes, First.Bytes) << What;
         }
@@ -245,7 +249,7 @@ TEST(CompileRoundTrip, SampleWithoutBaseListsAsItsListing) {
     for (const auto& [Name, Variant] : {std::pair{"O.GAME", BaseVariant}, {"eO.GAME", EVariant}})
         for (bool Tidy : {false, true}) {
             const Listing Lines = Decompile(ReadSample(Name), Variant, Tidy);
-            const CompileResult Result = CompileListing(Lines, Variant);
+            const CompileResult Result = CompileListing(Lines, VariantOfNumber(Variant));
             ASSERT_TRUE(Result.Ok()) << Findings(Result);
             EXPECT_EQ(Decompile(Result.Bytes, Variant, Tidy), Lines) << Name;
         }

@@ -26,7 +26,7 @@ const std::string Separator(40, '-');
 class ObjectBuilder {
   public:
     explicit ObjectBuilder(std::uint8_t Variant = BaseVariant)
-        : Base(LoadBase(Variant)), Data(ObjectHeaderSize, 0) {}
+        : Base(LoadBase(VariantOfNumber(Variant))), Data(ObjectHeaderSize, 0) {}
 
     ObjectBuilder& Author(std::string_view Name) {
         for (std::size_t i = 0; i < Name.size(); ++i)
@@ -102,10 +102,10 @@ TEST(ObjectFile, SplitsAddressesAcrossTablesAndReadsZeroPastTheEnd) {
     Data[112 + 31] = 0x12;
     EXPECT_EQ(HandlerAddress(Data, HandlerTable::Action, 3), 0x5BB0);
     EXPECT_EQ(HandlerAddress(Data, HandlerTable::Hits, 31), 0x1234);
-    EXPECT_EQ(FileOffset(0x5BB0, LoadBase(BaseVariant)), 240);
-    EXPECT_EQ(FileOffset(0x5BB0, LoadBase(EVariant)), 240 + 4400);
-    EXPECT_EQ(CodeStartAddress(BaseVariant), 0x5BB0);
-    EXPECT_EQ(CodeStartAddress(EVariant), 0x4A80);
+    EXPECT_EQ(FileOffset(0x5BB0, LoadBase(Variant::Base)), 240);
+    EXPECT_EQ(FileOffset(0x5BB0, LoadBase(Variant::E)), 240 + 4400);
+    EXPECT_EQ(CodeStartAddress(Variant::Base), 0x5BB0);
+    EXPECT_EQ(CodeStartAddress(Variant::E), 0x4A80);
     // Only the low byte exists: the high byte reads as 0.
     const VOByteArray Short(Data.begin(), Data.begin() + 40);
     EXPECT_EQ(HandlerAddress(Short, HandlerTable::Action, 3), 0x00B0);

@@ -72,7 +72,7 @@ TEST(TidyFlow, AJumpToAPlaceNoLineHoldsGetsNoLabelLine) {
     // outside the file.
     VOByteArray Data(ObjectHeaderSize, 0);
     SetHandlerAddress(Data, HandlerTable::Action, 0,
-                      static_cast<std::uint16_t>(LoadBase(BaseVariant) + 240));
+                      static_cast<std::uint16_t>(LoadBase(Variant::Base) + 240));
     // GOTO 0x00F5 (inside the next call), a call into the header, GOTO past
     // the end, END.
     for (const std::uint8_t Byte : {0x4C, 0xB5, 0x5B, 0x20, 0x10, 0x5B, 0x4C, 0x00, 0x70, 0x60})
@@ -122,9 +122,10 @@ VOByteArray RandomObject(gen::Dice& Roll) {
     for (int c = 0; c < CharacterCount; ++c) {
         for (const HandlerTable Table : {HandlerTable::Action, HandlerTable::Hits}) {
             const std::size_t Offset = ObjectHeaderSize + Roll.Below(Size - ObjectHeaderSize);
-            SetHandlerAddress(
-                Data, Table, c,
-                Roll.OneIn(3) ? 0 : static_cast<std::uint16_t>(LoadBase(Variant) + Offset));
+            SetHandlerAddress(Data, Table, c,
+                              Roll.OneIn(3) ? 0
+                                            : static_cast<std::uint16_t>(
+                                                  LoadBase(VariantOfNumber(Variant)) + Offset));
         }
     }
     Data.push_back(Variant); // the variant rides along at the end

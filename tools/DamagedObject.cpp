@@ -15,8 +15,9 @@ VOByteArray MakeDamagedObject(std::size_t Size, std::uint8_t Variant, std::uint3
     for (int c = 0; c < Handlers; ++c) {
         const std::size_t At =
             Code * static_cast<std::size_t>(c) / static_cast<std::size_t>(Handlers);
-        SetHandlerAddress(Data, HandlerTable::Action, c,
-                          static_cast<std::uint16_t>(CodeStartAddress(Variant) + At));
+        SetHandlerAddress(
+            Data, HandlerTable::Action, c,
+            static_cast<std::uint16_t>(CodeStartAddress(VariantOfNumber(Variant)) + At));
     }
     return Data;
 }

@@ -200,7 +200,7 @@ VOByteArray MakeDenseObject(std::size_t Size, std::uint8_t Variant, std::uint32_
     if (Size < HeaderSize)
         Size = HeaderSize;
     VOByteArray Data(Size, 0);
-    const std::uint32_t Load = LoadBase(Variant);
+    const std::uint32_t Load = LoadBase(VariantOfNumber(Variant));
     Random Rng(Seed);
     std::vector<std::size_t> Starts;
     const std::vector<Placed> Layout = LayOut(Size, Rng, Starts);

@@ -84,7 +84,7 @@ class AssemblyError : public std::logic_error {
 class Assembler {
   public:
     explicit Assembler(std::uint8_t Variant)
-        : Variant(Variant), Base(LoadBase(Variant)), Data(ObjectHeaderSize, 0) {}
+        : Variant(Variant), Base(LoadBase(VariantOfNumber(Variant))), Data(ObjectHeaderSize, 0) {}
 
     void Author(std::string_view Name) {
         for (std::size_t i = 0; i < AuthorFieldSize; ++i)

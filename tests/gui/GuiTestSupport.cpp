@@ -70,7 +70,7 @@ class ScriptedPrompts : public Prompts {
         Script->RenameQuestions.append(Old);
         return Script->RenameAnswer;
     }
-    std::optional<std::uint8_t> AskVariant(QWidget*, const QString& FileName) override {
+    std::optional<Variant> AskVariant(QWidget*, const QString& FileName) override {
         Script->VariantQuestions.append(FileName);
         return Script->VariantAnswer;
     }

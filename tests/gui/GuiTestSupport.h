@@ -61,7 +61,7 @@ struct DialogScript {
     QStringList RenameQuestions;
     QString RenameAnswer;
     QStringList VariantQuestions;
-    std::optional<std::uint8_t> VariantAnswer;
+    std::optional<Variant> VariantAnswer;
     QStringList WriteAnywayQuestions;
     bool WriteAnywayAnswer = false;
     QStringList ReplaceQuestions;

@@ -104,7 +104,7 @@ class LabelsTest : public QObject {
         Open(Driven, Image);
         const Listing Before = Form.DisplayLines();
         const CompileResult Expected =
-            CompileListing(Before, EVariant, CompileBase{Game, EVariant});
+            CompileListing(Before, Variant::E, CompileBase{Game, Variant::E});
         QVERIFY(Expected.Ok());
 
         PutCursorOn(Form, LineOf(Form, "LABEL Label00F0"));
@@ -143,7 +143,7 @@ class LabelsTest : public QObject {
         const disk::CatalogueEntry* Entry = disk::FindEntry(Catalogue, "$.eO.GAME");
         QVERIFY(Entry != nullptr);
         const VOByteArray Compiled =
-            CompileListing(Changed, EVariant, CompileBase{Game, EVariant}).Bytes;
+            CompileListing(Changed, Variant::E, CompileBase{Game, Variant::E}).Bytes;
         QVERIFY(!Compiled.empty() && Compiled != Game);
         QVERIFY(disk::ReadEntryData(Written, disk::ImageLayout::SingleSided, *Entry) == Compiled);
     }
@@ -164,12 +164,12 @@ class LabelsTest : public QObject {
         QCOMPARE(Driven.Script->VariantQuestions, QStringList{"O.GAME.txt"});
         QVERIFY(Driven.Script->SaveRequests.empty());
 
-        Driven.Script->VariantAnswer = EVariant;
+        Driven.Script->VariantAnswer = Variant::E;
         const QString Target = Dir.filePath("listing/eO.GAME");
         Driven.Script->SaveAnswer = Target;
         Act(Form, "actSaveObject")->trigger();
         QCOMPARE(Driven.Script->SaveRequests.back().FileName, QStringLiteral("eO.GAME"));
-        QVERIFY(ReadBytes(Target) == CompileListing(Lines, EVariant).Bytes);
+        QVERIFY(ReadBytes(Target) == CompileListing(Lines, Variant::E).Bytes);
 
         // A jump to a label no line places.
         const int Jump = LineOf(Form, "GOTO Label00F0");
