@@ -26,12 +26,15 @@ class CompileCommand : public ScratchFolderTest {
         EXPECT_EQ(Listed.Code, 0) << Listed.Err;
         return Put(Name, Listed.Out);
     }
-    // vo compile --out-dir Out and the operands.
-    static RunResult CompileInto(const std::string& Out, const std::vector<std::string>& Operands) {
+    // vo compile --out-dir and the operands, into the folder Out names:
+    // out0, out1 and so on, one for each run.
+    RunResult CompileIntoNewFolder(const std::vector<std::string>& Operands, std::string& Out) {
+        Out = PathOf("out" + std::to_string(Folders++));
         std::vector<std::string> Args{"compile", "--out-dir", Out};
         Args.insert(Args.end(), Operands.begin(), Operands.end());
         return Run(Args);
     }
+    int Folders = 0;
 };
 
 TEST_F(CompileCommand, EveryFormOfListingCompilesBackToTheSample) {
@@ -155,11 +158,10 @@ TEST_F(CompileCommand, IntoAFolder) {
         {{"--as", "O", "-", "-"}, 2, {}, {"standard input (\"-\") can be read only once"}},
         {{"-"}, 2, {}, {"reading standard input (\"-\") needs --as O or eO"}},
     };
-    int Number = 0;
     for (const Case& C : Cases) {
         SCOPED_TRACE(testing::PrintToString(C.Operands));
-        const std::string Out = PathOf("out" + std::to_string(Number++));
-        const RunResult R = CompileInto(Out, C.Operands);
+        std::string Out;
+        const RunResult R = CompileIntoNewFolder(C.Operands, Out);
         EXPECT_EQ(R.Code, C.Code) << R.Err;
         EXPECT_EQ(FilesBelow(Out), C.Written);
         std::size_t From = 0;
@@ -212,11 +214,10 @@ TEST_F(CompileCommand, IntoAFolderAgainstTheirBases) {
          {{"eO.GAME", E}},
          "/O.GAME.txt: its base, " + PathOf("lists/O.GAME") + ": cannot open"},
     };
-    int Number = 0;
     for (const Case& C : Cases) {
         SCOPED_TRACE(testing::PrintToString(C.Operands));
-        const std::string Out = PathOf("out" + std::to_string(Number++));
-        const RunResult R = CompileInto(Out, C.Operands);
+        std::string Out;
+        const RunResult R = CompileIntoNewFolder(C.Operands, Out);
         EXPECT_EQ(R.Code, C.Code) << R.Err;
         EXPECT_THAT(R.Err, HasSubstr(C.Said));
         std::set<std::string> Names;
