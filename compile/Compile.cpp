@@ -872,12 +872,13 @@ class Compiler {
             const std::vector<Item>& Items = Characters[Ch].Items;
             At = NextCode(Items, At);
             // The loads a tidied listing leaves out are stepped over as the
-            // listing steps over them (but before an unmatched byte), the
+            // listing steps over them, before an unmatched byte and the
             // load of a CONTENTS test too: the listing does not tell a jump
-            // to the test from one to its comparison past the load.
+            // to the load from one to the byte or to the test's comparison
+            // past it.
             while (At < Items.size() && Items[At].Implicit) {
                 const std::size_t After = NextCode(Items, At + 1);
-                if (After == Items.size() || Items[After].Byte)
+                if (After == Items.size())
                     break;
                 At = After;
             }

@@ -173,11 +173,24 @@ TEST(CompileRoundTrip, JumpsToAGotoAndToItsTargetGoWhereTheBaseGoes) {
         PastLoad.insert(PastLoad.end(),
                         {0x23, 0xA5, 0x1D,                     // 0FD: 23, 0FE: load
                          0xC9, 0x03, 0xD0, 0x01, 0x60, 0x60}); // 100: test, END, END
+        // The outer test jumps to the load at 0x0FC before an unmatched
+        // byte, the inner one to the GOTO at 0x100 to that byte: the tidied
+        // listing ends the inner block before the byte's label, the outer
+        // one at the GOTO.
+        std::vector<std::uint8_t> LoadBeforeByte = {
+            0xA5, 0x64, 0x30, 0x08,  // 0F0: IF UserFlag7 GOTO 0x0FC
+            0xA5, 0x64, 0x10, 0x08,  // 0F4: IF NOT UserFlag7 GOTO 0x100
+            0xA9, 0x09, 0x85, 0x69,  // 0F8: FLASH(RED)
+            0xA5, 0x1D, 0x23, 0x60}; // 0FC: load, 0FE: 23, 0FF: END
+        const std::vector<std::uint8_t> ToByte = Goto(0x0FE);
+        LoadBeforeByte.insert(LoadBeforeByte.end(), ToByte.begin(), ToByte.end());
+        LoadBeforeByte.push_back(0x60); // 103: END
         for (const auto& [What, Code] : {std::pair{"to a GOTO", ToGoto},
                                          {"to a load", ToLoad},
                                          {"to two loads before a statement", TwoLoads},
                                          {"an ENDIF before a load's label", EndBeforeLabel},
-                                         {"past a CONTENTS test's load", PastLoad}})
+                                         {"past a CONTENTS test's load", PastLoad},
+                                         {"to a load before a byte", LoadBeforeByte}})
             ExpectRoundTrip(OneCharacter(Variant, Code), Variant, true, true,
                             std::string(What) + ", variant " + std::to_string(Variant));
     }
