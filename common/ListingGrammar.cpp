@@ -172,4 +172,14 @@ bool IsJoinedHitTest(std::string_view Condition) {
     return Condition.starts_with("HITBY Character");
 }
 
+TestCondition ReadCondition(std::string_view Condition) {
+    if (Condition.starts_with("NOT "))
+        return {Condition.substr(4), true};
+    return {Condition, false};
+}
+
+void AppendOppositeTest(std::string& Out, std::string_view Condition, bool Negated) {
+    Out.append(Negated ? "IF " : "IF NOT ").append(Condition);
+}
+
 } // namespace vo

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vo {
@@ -78,5 +79,17 @@ std::optional<std::uint32_t> RawStatementOffset(std::string_view Line);
 // Whether a condition (the word of an IF line) is the hit test joined from
 // IF HITBY and its comparison: "HITBY CharacterN", with or without NOT.
 bool IsJoinedHitTest(std::string_view Condition);
+
+// A condition apart from its NOT: "NOT KEY" is KEY, negated.
+struct TestCondition {
+    std::string_view Word;
+    bool Negated = false;
+};
+TestCondition ReadCondition(std::string_view Condition);
+
+// Appends the test the other way round, as its line begins: "IF NOT KEY"
+// for KEY, "IF KEY" for KEY negated. The raw listing's test that jumps past
+// a block and the tidied block's IF line are each other's opposites.
+void AppendOppositeTest(std::string& Out, std::string_view Condition, bool Negated);
 
 } // namespace vo

@@ -479,11 +479,10 @@ class Compiler {
             Open.ElsePart = NewLabel();
             Open.End = NewLabel();
             // The code jumps over the block when the condition fails.
-            const std::string_view Condition = L.Word;
-            const std::string_view Jump = Condition.starts_with("NOT ")
-                                              ? Texts.Add({"IF ", Condition.substr(4), " GOTO"})
-                                              : Texts.Add({"IF NOT ", Condition, " GOTO"});
-            AddTest(Jump, LineNo, Open.ElsePart, {}, L.Text);
+            const TestCondition Condition = ReadCondition(L.Word);
+            Scratch.clear();
+            AppendOppositeTest(Scratch, Condition.Word, Condition.Negated);
+            AddTest(Texts.Add({Scratch, " GOTO"}), LineNo, Open.ElsePart, {}, L.Text);
             Blocks.push_back(Open);
             return;
         }
@@ -550,8 +549,10 @@ class Compiler {
 
     // The test the other way round: "IF NOT c" for "IF c".
     static std::string Inverted(std::string_view Test) {
-        return Test.starts_with("IF NOT ") ? "IF " + std::string(Test.substr(7))
-                                           : "IF NOT " + std::string(Test.substr(3));
+        const TestCondition Condition = ReadCondition(Test.substr(3));
+        std::string Opposite;
+        AppendOppositeTest(Opposite, Condition.Word, Condition.Negated);
+        return Opposite;
     }
 
     // A conditional jump, as the raw listing writes it without its target
@@ -560,10 +561,7 @@ class Compiler {
     void AddTest(std::string_view Key, std::size_t LineNo, LabelId To, std::string_view Target,
                  std::string_view Block) {
         std::string_view Test = Key.substr(0, Key.size() - 5); // without " GOTO"
-        std::string_view Condition = Test.substr(3);
-        const bool Not = Condition.starts_with("NOT ");
-        if (Not)
-            Condition.remove_prefix(4);
+        const auto [Condition, Not] = ReadCondition(Test.substr(3));
         if (IsJoinedHitTest(Condition)) {
             // IF HITBY CharacterN: the hit value's load, then its comparison.
             AddLoad(HitLoadRow, LineNo);
@@ -1548,6 +1546,7 @@ class Compiler {
     // PlaceLabelsAfterLoads' table, kept empty between characters.
     std::vector<std::optional<std::uint64_t>> WantedByLabel;
     TextPool Texts;
+    std::string Scratch; // a text being made, before Texts keeps it
     // The keys are views into the lines and Texts.
     std::array<std::unordered_map<std::string_view, FormChoice>, 3> Forms;
 };

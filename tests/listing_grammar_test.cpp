@@ -88,5 +88,29 @@ TEST(ListingGrammar, TheJoinedHitTest) {
     EXPECT_FALSE(IsJoinedHitTest("CONTENTS Character5"));
 }
 
+// A block's IF line and the raw test that jumps past the block: each is
+// the other's opposite.
+TEST(ListingGrammar, TheOppositeOfATest) {
+    struct Case {
+        std::string_view Condition, Word;
+        bool Negated;
+        std::string_view Opposite;
+    };
+    for (const Case& C : {
+             Case{"KEY", "KEY", false, "IF NOT KEY"},
+             Case{"NOT KEY", "KEY", true, "IF KEY"},
+             Case{"NOT HITBY Character5", "HITBY Character5", true, "IF HITBY Character5"},
+             Case{"NOTHING", "NOTHING", false, "IF NOT NOTHING"},
+             Case{"NOT NOT KEY", "NOT KEY", true, "IF NOT KEY"},
+         }) {
+        const TestCondition Read = ReadCondition(C.Condition);
+        EXPECT_EQ(Read.Word, C.Word) << C.Condition;
+        EXPECT_EQ(Read.Negated, C.Negated) << C.Condition;
+        std::string Opposite = "IF ";
+        AppendOppositeTest(Opposite, Read.Word, Read.Negated);
+        EXPECT_EQ(Opposite, "IF " + std::string(C.Opposite)) << C.Condition;
+    }
+}
+
 } // namespace
 } // namespace vo

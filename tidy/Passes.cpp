@@ -1,5 +1,6 @@
 #include "tidy/Passes.h"
 
+#include "common/ListingGrammar.h"
 #include "common/Text.h"
 
 #include <algorithm>
@@ -260,7 +261,8 @@ class Passes {
 
     // "IF NOT c GOTO 0xXXXX" becomes "IF c", "IF c GOTO 0xXXXX" "IF NOT c".
     std::string_view InvertedHead(const RawLine& Line) {
-        Scratch.assign(Line.JumpWhenHolds ? "IF NOT " : "IF ").append(Line.Condition());
+        Scratch.clear();
+        AppendOppositeTest(Scratch, Line.Condition(), !Line.JumpWhenHolds);
         return Scratch;
     }
 
