@@ -8,6 +8,7 @@
 #include "compile/Compile.h"
 
 #include "common/AuthorField.h"
+#include "common/BytePattern.h"
 #include "common/ListingGrammar.h"
 #include "common/ListingText.h"
 #include "common/Text.h"
@@ -116,9 +117,9 @@ struct BaseStatement {
 };
 
 struct BaseHandlers {
-    std::string Text; // the raw listing, which the keys point into
+    std::vector<BaseStatement> All; // in the raw listing's order
     // For each character: its ACTION statements, then its HITS ones.
-    std::array<std::array<std::vector<BaseStatement>, 2>, CharacterCount> Handlers;
+    std::array<std::array<std::span<const BaseStatement>, 2>, CharacterCount> Handlers;
 };
 
 // A statement's text without its jump target: "IF NOT KEY GOTO", "GOTO".
@@ -131,59 +132,83 @@ std::string_view KeyOf(std::string_view Text) {
     return Text;
 }
 
-// Fills Read (in place: its statements' keys point into its text): the
-// statements of the base's raw listing, each with its text as that listing
-// writes it.
-void ReadBase(const CompileBase& Base, BaseHandlers& Read) {
-    const VOByteArray Data(Base.Data.begin(), Base.Data.end());
-    const std::uint16_t Load = LoadBase(Base.Of);
-    const std::vector<RawStatement> Statements = RawStatements(Data, Base.Of);
-    // The texts first, all in one string; the views into it once it is whole.
-    std::vector<std::size_t> Ends;
-    Ends.reserve(Statements.size());
-    Read.Text.reserve(Statements.size() * 16);
-    for (const RawStatement& R : Statements) {
-        if (R.Row == NoRow) {
-            Read.Text += HexDigits[Data[R.Offset] >> 4];
-            Read.Text += HexDigits[Data[R.Offset] & 0xF];
-        } else {
-            AppendStatementText(Data, Load, R.Offset, R.Row, Read.Text);
+// The operand bytes of each row that its text shows: all but a jump's
+// target, which its key leaves out. Two statements of one row with the
+// same such bytes have the same key.
+struct ShownOperands {
+    std::array<std::uint8_t, 3> At{};
+    std::size_t Count = 0;
+    bool Jumps = false; // the text ends in a target
+};
+
+constexpr std::array<ShownOperands, StatementPatterns.size()> ShownOperandsOfRows = [] {
+    std::array<ShownOperands, StatementPatterns.size()> Rows{};
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        const std::string_view Pattern = StatementPatterns[r].Pattern;
+        const std::string_view Template = StatementPatterns[r].Template;
+        for (std::size_t k = 0; 2 * k + 1 < Pattern.size(); ++k) {
+            if (IsFixedItem(Pattern[2 * k], Pattern[2 * k + 1]))
+                continue;
+            const std::string_view Name = Pattern.substr(2 * k, 2);
+            bool Shown = false;
+            for (std::size_t At = Template.find(Name); At != std::string_view::npos;
+                 At = Template.find(Name, At + 1)) {
+                const bool Target = At > 0 && (Template[At - 1] == '%' || Template[At - 1] == '$');
+                Rows[r].Jumps = Rows[r].Jumps || Target;
+                Shown = Shown || !Target;
+            }
+            if (!Shown)
+                continue;
+            if (Rows[r].Count == Rows[r].At.size())
+                throw "a statement shows at most three operand bytes";
+            Rows[r].At[Rows[r].Count++] = static_cast<std::uint8_t>(k);
         }
-        Ends.push_back(Read.Text.size());
     }
-    // Room for each handler's statements at once.
-    std::array<std::array<std::size_t, 2>, CharacterCount> Counts{};
-    for (const RawStatement& R : Statements)
-        if (R.Character < CharacterCount)
-            ++Counts[R.Character][R.Hits ? 1 : 0];
-    for (std::size_t c = 0; c < CharacterCount; ++c)
-        for (std::size_t t = 0; t < 2; ++t)
-            Read.Handlers[c][t].reserve(Counts[c][t]);
-    const std::string_view All = Read.Text;
-    std::size_t From = 0;
-    for (std::size_t k = 0; k < Statements.size(); ++k) {
-        const RawStatement& R = Statements[k];
-        const std::string_view Text = All.substr(From, Ends[k] - From);
-        From = Ends[k];
-        if (R.Character >= CharacterCount)
-            continue;
-        BaseStatement S;
-        S.Offset = R.Offset;
-        S.Length = R.Length;
-        if (R.Row != NoRow) {
-            S.Row = R.Row;
-            // A jump's target as its line writes it: below 0 in the eight
-            // digits of its 32-bit two's complement.
-            if (const std::optional<std::int64_t> Target =
-                    StatementTarget(Data, Load, R.Offset, R.Row))
-                S.Target = *Target < 0 ? static_cast<std::uint32_t>(*Target)
-                                       : static_cast<std::uint64_t>(*Target);
-        }
-        // Only a jump's text holds a target, at its end: "IF KEY GOTO 0x0120".
-        S.Key = S.Target ? Text.substr(0, Text.rfind(' ')) : Text;
-        Read.Handlers[R.Character][R.Hits ? 1 : 0].push_back(S);
-    }
+    return Rows;
+}();
+
+// A statement's key as a number: its row (NoRow for an unmatched byte) and
+// the operand bytes its text shows.
+std::uint32_t KeyCode(std::span<const std::uint8_t> Data, std::size_t Offset, std::size_t Row) {
+    static_assert(NoRow < 0x80);
+    std::uint32_t Code = static_cast<std::uint32_t>(Row) << 24;
+    if (Row == NoRow)
+        return Code | Data[Offset];
+    const ShownOperands& Shown = ShownOperandsOfRows[Row];
+    for (std::size_t k = 0; k < Shown.Count; ++k)
+        Code |= static_cast<std::uint32_t>(Data[Offset + Shown.At[k]]) << (16 - 8 * k);
+    return Code;
 }
+
+// The keys made so far, by their numbers: most statements of a file say
+// what others say, and each key is written once.
+class KeyTable {
+  public:
+    explicit KeyTable(std::size_t Statements) {
+        while ((std::size_t{1} << Shift) < 2 * Statements)
+            ++Shift;
+        Slots.resize(std::size_t{1} << Shift);
+    }
+    // The key of Code, or an empty view, which the caller then fills.
+    std::string_view& Find(std::uint32_t Code) {
+        // The high bits of the product: every bit of the code counts there.
+        std::size_t At = static_cast<std::size_t>((Code * 0x9E3779B97F4A7C15u) >> (64 - Shift));
+        while (Slots[At].Used && Slots[At].Code != Code)
+            At = (At + 1) & (Slots.size() - 1);
+        Slots[At].Used = true;
+        Slots[At].Code = Code;
+        return Slots[At].Key;
+    }
+
+  private:
+    struct Slot {
+        bool Used = false;
+        std::uint32_t Code = 0;
+        std::string_view Key;
+    };
+    std::size_t Shift = 6;
+    std::vector<Slot> Slots;
+};
 
 bool IsByteText(std::string_view Text) {
     return Text.size() == 2 && HexDigitValue(Text[0]) >= 0 && HexDigitValue(Text[1]) >= 0;
@@ -218,6 +243,59 @@ class TextPool {
     static constexpr std::size_t BlockSize = 16 * 1024;
     std::vector<std::unique_ptr<char[]>> Blocks;
     std::size_t Room = 0, Used = 0; // of the last block
+};
+
+// Labels by name or by offset, in one array: a listing names thousands of
+// labels, and none of them needs a node of its own.
+template <class Key, class Hash, class Equal> class LabelTable {
+  public:
+    // The label of K, NoLabel until the caller sets it.
+    LabelId& operator[](const Key& K) {
+        if (2 * (Count + 1) > Slots.size())
+            Grow();
+        Slot& S = Slots[SlotOf(K)];
+        if (!S.Used) {
+            S.Used = true;
+            S.K = K;
+            ++Count;
+        }
+        return S.Id;
+    }
+
+    const LabelId* Find(const Key& K) const {
+        if (Slots.empty())
+            return nullptr;
+        const Slot& S = Slots[SlotOf(K)];
+        return S.Used ? &S.Id : nullptr;
+    }
+
+  private:
+    struct Slot {
+        bool Used = false;
+        Key K{};
+        LabelId Id = NoLabel;
+    };
+
+    // K's slot, or the empty one where it would go.
+    std::size_t SlotOf(const Key& K) const {
+        const std::uint64_t Mixed = static_cast<std::uint64_t>(Hash{}(K)) * 0x9E3779B97F4A7C15u;
+        std::size_t At = static_cast<std::size_t>(Mixed >> (64 - Shift));
+        while (Slots[At].Used && !Equal{}(Slots[At].K, K))
+            At = (At + 1) & (Slots.size() - 1);
+        return At;
+    }
+
+    void Grow() {
+        std::vector<Slot> Old = std::move(Slots);
+        Shift = Old.empty() ? 8 : Shift + 1;
+        Slots.assign(std::size_t{1} << Shift, Slot{});
+        for (const Slot& S : Old)
+            if (S.Used)
+                Slots[SlotOf(S.K)] = S;
+    }
+
+    std::vector<Slot> Slots;
+    std::size_t Shift = 0, Count = 0;
 };
 
 class Compiler {
@@ -445,11 +523,11 @@ class Compiler {
     }
 
     void PlaceOffset(std::uint32_t Offset) {
-        if (ByOffset.contains(Offset))
+        LabelId& AtOffset = ByOffset[Offset];
+        if (AtOffset != NoLabel)
             return;
-        const LabelId Id = NewLabel();
-        ByOffset.emplace(Offset, Id);
-        Place(Id, 0);
+        AtOffset = NewLabel();
+        Place(AtOffset, 0);
     }
 
     void ReadStatementLine(const ListingLine& L, std::size_t LineNo) {
@@ -460,17 +538,18 @@ class Compiler {
                 Find(LineNo, "a label name holds no blank: " + std::string(Name));
                 return;
             }
-            auto [It, New] = Named.try_emplace(Name, NoLabel);
-            if (It->second == NoLabel)
-                It->second = NewLabel();
-            if (LabelsPlaced[It->second].Placed) {
+            LabelId& Named = LabelsNamed[Name];
+            if (Named == NoLabel)
+                Named = NewLabel();
+            const LabelId Id = Named;
+            if (LabelsPlaced[Id].Placed) {
                 Find(LineNo, "label " + std::string(Name) + " is defined twice (first on line " +
-                                 std::to_string(LabelsPlaced[It->second].Line) + ")");
+                                 std::to_string(LabelsPlaced[Id].Line) + ")");
                 return;
             }
-            Place(It->second, LineNo);
+            Place(Id, LineNo);
             if (EqualFolded(Name.substr(0, 5), "Label"))
-                LabelsPlaced[It->second].NamedOffset = ParseHex(Name.substr(5), 8);
+                LabelsPlaced[Id].NamedOffset = ParseHex(Name.substr(5), 8);
             return;
         }
         case LineKind::If: {
@@ -688,9 +767,9 @@ class Compiler {
         if (Target.starts_with("0x"))
             Offset = ParseHex(Target.substr(2), 8);
         if (!Offset) {
-            const auto It = Named.find(Target);
-            if (It != Named.end() && LabelsPlaced[It->second].Placed) {
-                I.Label = It->second;
+            const LabelId* Named = LabelsNamed.Find(Target);
+            if (Named != nullptr && LabelsPlaced[*Named].Placed) {
+                I.Label = *Named;
                 return;
             }
             // A jump that the tidied listing names by the offset of a place
@@ -702,9 +781,8 @@ class Compiler {
                 return;
             }
         }
-        const auto At = ByOffset.find(static_cast<std::uint32_t>(*Offset));
-        if (At != ByOffset.end()) {
-            I.Label = At->second;
+        if (const LabelId* At = ByOffset.Find(static_cast<std::uint32_t>(*Offset))) {
+            I.Label = *At;
             return;
         }
         I.Absolute = static_cast<std::int64_t>(static_cast<std::int32_t>(*Offset));
@@ -712,9 +790,71 @@ class Compiler {
 
     // ---- the base's bytes
 
+    // The statements of the base's raw listing, each with its key as that
+    // listing writes it.
+    void ReadBase(BaseHandlers& Read) {
+        const VOByteArray Data(Base->Data.begin(), Base->Data.end());
+        const std::uint16_t From = LoadBase(Base->Of);
+        const std::vector<RawStatement> Statements = RawStatements(Data, Base->Of);
+        KeyTable Keys(Statements.size());
+        std::string Text;
+        Read.All.reserve(Statements.size());
+        for (const RawStatement& R : Statements) {
+            if (R.Character >= CharacterCount)
+                continue;
+            BaseStatement& S = Read.All.emplace_back();
+            S.Offset = R.Offset;
+            S.Length = R.Length;
+            std::string_view& Key = Keys.Find(KeyCode(Data, R.Offset, R.Row));
+            if (Key.data() == nullptr) {
+                Text.clear();
+                if (R.Row == NoRow) {
+                    Text += HexDigits[Data[R.Offset] >> 4];
+                    Text += HexDigits[Data[R.Offset] & 0xF];
+                } else {
+                    AppendStatementText(Data, From, R.Offset, R.Row, Text);
+                }
+                // Only a jump's text holds a target, at its end: "IF KEY GOTO 0x0120".
+                const std::string_view Whole = Text;
+                Key = Texts.Add({R.Row != NoRow && ShownOperandsOfRows[R.Row].Jumps
+                                     ? Whole.substr(0, Whole.rfind(' '))
+                                     : Whole});
+            }
+            S.Key = Key;
+            if (R.Row == NoRow)
+                continue;
+            S.Row = R.Row;
+            // A jump's target as its line writes it: below 0 in the eight
+            // digits of its 32-bit two's complement.
+            if (!ShownOperandsOfRows[R.Row].Jumps)
+                continue;
+            if (const std::optional<std::int64_t> Target =
+                    StatementTarget(Data, From, R.Offset, R.Row))
+                S.Target = *Target < 0 ? static_cast<std::uint32_t>(*Target)
+                                       : static_cast<std::uint64_t>(*Target);
+        }
+        // The raw listing gives each handler's statements together, in
+        // character order, ACTION before HITS.
+        std::size_t Begin = 0, At = 0;
+        for (std::size_t k = 0; k < Statements.size(); ++k) {
+            const RawStatement& R = Statements[k];
+            if (R.Character >= CharacterCount)
+                continue;
+            ++At;
+            const bool Last = k + 1 == Statements.size() ||
+                              Statements[k + 1].Character != R.Character ||
+                              Statements[k + 1].Hits != R.Hits;
+            if (!Last)
+                continue;
+            Read.Handlers[R.Character][R.Hits ? 1 : 0] =
+                std::span<const BaseStatement>(Read.All.data() + Begin, At - Begin);
+            Begin = At;
+        }
+    }
+
     void TakeBaseBytes() {
         BaseHandlers Read;
-        ReadBase(*Base, Read);
+        ReadBase(Read);
         for (std::size_t ch = 0; ch < Characters.size(); ++ch) {
             Character& Here = Characters[ch];
             // Each handler's items aligned into the character's anew.
@@ -1067,7 +1207,7 @@ class Compiler {
     // bytes. A tidied listing leaves out the base's UNKNOWN COMMAND lines:
     // where the items have nothing between two matched statements, they go
     // back in. The handler's items go on at the end of Out.
-    void Align(std::span<Item> Items, const std::vector<BaseStatement>& Statements,
+    void Align(std::span<Item> Items, std::span<const BaseStatement> Statements,
                std::vector<Item>& Out) {
         const std::size_t Begin = Out.size();
         std::vector<std::size_t> Code; // indexes of the non-label items
@@ -1196,8 +1336,8 @@ class Compiler {
 
     // Out's items from Begin are the handler's.
     void PutBack(std::vector<Item>& Out, std::size_t Begin,
-                 const std::vector<BaseStatement>& Statements, std::ptrdiff_t From,
-                 std::ptrdiff_t To, std::size_t LineNo, bool AtEnd = false) {
+                 std::span<const BaseStatement> Statements, std::ptrdiff_t From, std::ptrdiff_t To,
+                 std::size_t LineNo, bool AtEnd = false) {
         for (std::ptrdiff_t s = From; s < To; ++s)
             if (Statements[static_cast<std::size_t>(s)].Key != UnknownCommand)
                 return;
@@ -1539,8 +1679,8 @@ class Compiler {
         }
     };
     // The names are views into the lines.
-    std::unordered_map<std::string_view, LabelId, FoldedHash, FoldedEqual> Named;
-    std::unordered_map<std::uint32_t, LabelId> ByOffset;
+    LabelTable<std::string_view, FoldedHash, FoldedEqual> LabelsNamed;
+    LabelTable<std::uint32_t, std::hash<std::uint32_t>, std::equal_to<>> ByOffset;
     std::vector<CompileFinding> Findings;
     std::size_t End = ObjectHeaderSize;
     // PlaceLabelsAfterLoads' table, kept empty between characters.
