@@ -148,6 +148,34 @@ ListingLine ReadListingLine(std::string_view Line) {
     return Read;
 }
 
+bool IsPlainStatement(std::string_view Line) {
+    if (Line.empty() || Line[0] == ' ' || Line[0] == '-' || Line.back() == ' ')
+        return false;
+    // Four hex digits may begin an offset prefix.
+    if (Line.size() >= OffsetDigitsAtLeast + 2 && HexDigitValue(Line[0]) >= 0 &&
+        HexDigitValue(Line[1]) >= 0 && HexDigitValue(Line[2]) >= 0 && HexDigitValue(Line[3]) >= 0)
+        return false;
+    // A line of another kind begins with its keyword.
+    switch (Line[0]) {
+    case 'A':
+        return !Line.starts_with("Author:");
+    case 'D':
+        return !Line.starts_with("DEFINE ");
+    case 'E':
+        return Line != "ELSE" && Line != "ENDIF" && Line != "END";
+    case 'G':
+        return !Line.starts_with("GOTO ");
+    case 'I':
+        return !Line.starts_with("IF ");
+    case 'L':
+        return !Line.starts_with("LABEL ");
+    case 'N':
+        return !Line.starts_with("NAME ");
+    default:
+        return true;
+    }
+}
+
 bool HasOffsetColumn(std::string_view FirstLine) {
     const OffsetColumn Split = SplitOffsetColumn(FirstLine);
     return Split.Rest.size() < FirstLine.size() && Split.Rest.starts_with("Author");

@@ -56,6 +56,12 @@ inline constexpr std::size_t SeparatorLineLength = 40;
 // Reads one line of a listing written without an offset column.
 ListingLine ReadListingLine(std::string_view Line);
 
+// Whether ReadListingLine reads Line as a Statement whose text is the whole
+// line, told from its first characters: no indent, offset, trailing blank or
+// keyword. False says only that the full read is needed. Most lines of
+// damaged code ("D5") and most statements ("FLIP") are told so.
+bool IsPlainStatement(std::string_view Line);
+
 // The offset column that `vo list --offsets` puts before each line: at
 // least four hex digits and a blank, or five blanks where the line came from
 // no statement.

@@ -81,6 +81,71 @@ TEST(ListingGrammar, TheOffsetColumn) {
     EXPECT_EQ(SplitOffsetColumn("0100: FLIP").Rest, "0100: FLIP");
 }
 
+// A line told a plain statement by its first characters reads so in full:
+// a Statement whose text is the whole line.
+TEST(ListingGrammar, APlainStatementIsToldByItsFirstCharacters) {
+    const std::vector<std::pair<std::string, bool>> Cases = {
+        {"D5", true},
+        {"E0", true},
+        {"FLIP", true},
+        {"LOOK(F)", true},
+        {"KILLVARDEK", true},
+        {"CREATE(Character3)", true},
+        {"ENDING", true},
+        {"IFKEY", true},
+        {"GOTOX", true},
+        {"NAMES", true},
+        {"DEFINES", true},
+        {"LABELS", true},
+        {"Authority", true},
+        {"F0: END", true},
+        {"00f0: END", true},
+        {"ABC: X", true},
+        {"", false},
+        {" D5", false},
+        {"D5 ", false},
+        {"END", false},
+        {"ENDIF", false},
+        {"ELSE", false},
+        {"IF KEY", false},
+        {"IF HITBY", false},
+        {"GOTO Label0100", false},
+        {"LABEL Label0100", false},
+        {"NAME Character0", false},
+        {"DEFINE HITS", false},
+        {"Author: X", false},
+        {"0100: FLIP", false},
+        {"ABCD: FLIP", false},
+        {std::string(40, '-'), false},
+    };
+    for (const auto& [Line, Plain] : Cases) {
+        EXPECT_EQ(IsPlainStatement(Line), Plain) << Line;
+        const ListingLine Read = ReadListingLine(Line);
+        if (Plain) {
+            EXPECT_EQ(Read.Kind, LineKind::Statement) << Line;
+            EXPECT_EQ(Read.Text, Line);
+        }
+    }
+    // Every short line of the characters that matter.
+    const std::string Alphabet = " -0AEIGDLN:FSOT";
+    std::vector<std::string> Lines{""};
+    for (std::size_t Length = 1; Length <= 5; ++Length) {
+        const std::size_t Shorter = Lines.size();
+        for (std::size_t k = 0; k < Shorter; ++k)
+            if (Lines[k].size() == Length - 1)
+                for (const char C : Alphabet)
+                    Lines.push_back(Lines[k] + C);
+    }
+    for (const std::string& Line : Lines) {
+        if (!IsPlainStatement(Line))
+            continue;
+        const ListingLine Read = ReadListingLine(Line);
+        ASSERT_EQ(Read.Kind, LineKind::Statement) << Line;
+        ASSERT_EQ(Read.Text, Line);
+        ASSERT_EQ(Read.Indent, 0u);
+    }
+}
+
 TEST(ListingGrammar, TheJoinedHitTest) {
     EXPECT_TRUE(IsJoinedHitTest("HITBY Character5"));
     EXPECT_TRUE(IsJoinedHitTest("NOT HITBY Character5"));

@@ -44,8 +44,13 @@ struct Way {
     enum class To : std::uint8_t { Statement, Exit, Off, Spin, Nowhere } Kind = To::Nowhere;
     // The statement, for To::Statement; for To::Exit, the line of the
     // handler whose jump leaves it, which names the offset.
-    Number Index = 0;
+    std::uint32_t Index = 0;
 };
+
+// The way out of the handler by the jump on line Line.
+Way ExitBy(std::size_t Line) {
+    return {Way::To::Exit, static_cast<std::uint32_t>(Line)};
+}
 
 // A statement or test of a handler, with its ways on, as the comparison
 // takes them one after the other.
@@ -92,14 +97,18 @@ struct ReadLine {
 // side's own reader as the comparison asks for them.
 struct Handler {
     std::vector<ReadLine> Lines;
-    Number Items = 0;
+    std::uint32_t Items = 0;
 
-    void Reset(std::size_t Count) {
-        Lines.assign(Count, ReadLine{});
+    void Start(std::size_t Count) {
+        Lines.clear();
+        Lines.reserve(Count);
         Items = 0;
     }
-    void AddItems(ReadLine& Read, std::uint8_t Count) {
-        Read.First = static_cast<std::uint32_t>(Items);
+    // Adds the next line, which stands for Count statements or tests.
+    void Add(Role What, std::uint8_t Count) {
+        ReadLine& Read = Lines.emplace_back();
+        Read.What = What;
+        Read.First = Items;
         Read.Items = Count;
         Items += Count;
     }
@@ -118,6 +127,14 @@ struct Handler {
     // line to look at, or nothing with the way in Found. A loop of such lines
     // is a loop of jumps with no statement in it.
     template <class Step> Way Follow(std::size_t Line, Step&& Onward) {
+        // Most lines are statements, reached at once.
+        if (Line < Lines.size() && HasItems(Lines[Line].What))
+            return {Way::To::Statement, Lines[Line].First};
+        return FollowLines(Line, Onward);
+    }
+
+  private:
+    template <class Step> Way FollowLines(std::size_t Line, Step& Onward) {
         Path.clear();
         Way Found;
         for (;;) {
@@ -148,12 +165,11 @@ struct Handler {
         for (const Number On : Path) {
             Lines[On].Known = true;
             Lines[On].FoundKind = Found.Kind;
-            Lines[On].FoundIndex = static_cast<std::uint32_t>(Found.Index);
+            Lines[On].FoundIndex = Found.Index;
         }
         return Found;
     }
 
-  private:
     std::vector<Number> Path;
 };
 
@@ -164,28 +180,28 @@ class RawSide {
   public:
     RawSide(const RawListing& Listing, const OffsetIndex& Offsets, const HandlerLines& Where)
         : Raw(Listing), Index(Offsets), Begin(Where.Begin), End(Where.End) {
-        Side.Reset(End - Begin);
+        Side.Start(End - Begin);
         std::size_t Jumps = 0;
-        for (std::size_t i = 0; i < End - Begin; ++i) {
-            if (Raw[Begin + i].Offset == NoOffset ||
-                (i > 0 && Raw[Begin + i].Offset <= Raw[Begin + i - 1].Offset))
+        std::int64_t Before = NoOffset;
+        for (std::size_t i = Begin; i < End; ++i) {
+            const RawLine& Line = Raw[i];
+            if (Line.Offset <= Before) // NoOffset is below every offset
                 Rising = false;
-            ReadLine& Read = Side.Lines[i];
-            switch (Raw[Begin + i].What) {
+            Before = Line.Offset;
+            switch (Line.What) {
             case Kind::Skipped:
-                Read.What = Role::Pass;
+                Side.Add(Role::Pass, 0);
                 break;
             case Kind::Jump:
-                Read.What = Role::Jump;
+                Side.Add(Role::Jump, 0);
                 ++Jumps;
                 break;
             case Kind::Conditional:
-                Read.What = Role::Test;
-                Side.AddItems(Read, 1);
+                Side.Add(Role::Test, 1);
                 ++Jumps;
                 break;
             default:
-                Side.AddItems(Read, 1);
+                Side.Add(Role::Statement, 1);
                 break;
             }
         }
@@ -251,7 +267,7 @@ class RawSide {
     Way JumpTo(Number From) {
         const Number Line = LineOf(Raw[Begin + From].Target);
         if (Line == NoNumber)
-            return {Way::To::Exit, From};
+            return ExitBy(From);
         return Resolve(Line);
     }
 
@@ -265,7 +281,7 @@ class RawSide {
                     return At + 1;
                 const Number To = LineOf(Raw[Begin + At].Target);
                 if (To == NoNumber) {
-                    Found = {Way::To::Exit, At};
+                    Found = ExitBy(At);
                     return std::nullopt;
                 }
                 return To;
@@ -352,23 +368,28 @@ class TidiedSide {
 
     // False, with the reason, when the blocks do not nest.
     bool Read(std::string& Why, std::size_t& BadLine) {
-        Side.Reset(Lines.size());
+        Side.Start(Lines.size());
         Reads.clear();
-        Reads.reserve(Lines.size());
-        for (const ShownLine& Line : Lines)
-            Reads.push_back(ReadTidiedLine(Line.Text));
+        Reads.resize(Lines.size());
+        Partner.assign(Lines.size(), NoLine);
         std::vector<Number> Open; // the openers, then their ELSE lines, of open blocks
         std::vector<bool> HasElse;
-        Partner.assign(Lines.size(), NoNumber);
         for (std::size_t i = 0; i < Lines.size(); ++i) {
-            const TidiedLine& Tidied = Reads[i];
-            ReadLine& Read = Side.Lines[i];
-            Read.What = Tidied.What;
-            if (Tidied.What == Role::Label)
+            TidiedLine& Tidied = Reads[i];
+            // A plain statement is its whole text; only other lines need the
+            // full read.
+            if (const std::string_view Text = Lines[i].Text; IsPlainStatement(Text)) {
+                Tidied.Text = Text;
+                Side.Add(Role::Statement, 1);
+                continue;
+            }
+            Tidied = ReadTidiedLine(Lines[i].Text);
+            // IF HITBY CharacterN stands for IF HITBY and the comparison.
+            Side.Add(Tidied.What, HasItems(Tidied.What) ? (Tidied.HitTest ? 2 : 1) : 0);
+            if (Tidied.What == Role::Label) {
                 FirstLabel.emplace(Tidied.Target, i);
-            if (HasItems(Tidied.What))
-                Side.AddItems(Read, Tidied.HitTest ? 2 : 1); // IF HITBY, then the comparison
-            if (Tidied.What == Role::Opener) {
+                LabelLines.push_back(i);
+            } else if (Tidied.What == Role::Opener) {
                 Open.push_back(i);
                 HasElse.push_back(false);
             } else if (Tidied.What == Role::Else) {
@@ -377,7 +398,7 @@ class TidiedSide {
                     BadLine = i;
                     return false;
                 }
-                Partner[Open.back()] = i;
+                Partner[Open.back()] = static_cast<std::uint32_t>(i);
                 Open.back() = i;
                 HasElse.back() = true;
             } else if (Tidied.What == Role::EndIf) {
@@ -386,7 +407,7 @@ class TidiedSide {
                     BadLine = i;
                     return false;
                 }
-                Partner[Open.back()] = i;
+                Partner[Open.back()] = static_cast<std::uint32_t>(i);
                 Open.pop_back();
                 HasElse.pop_back();
             }
@@ -410,9 +431,8 @@ class TidiedSide {
 
     // Calls Visit(Line, Name) for each label line, in order.
     template <class Visitor> void ForEachLabel(Visitor&& Visit) const {
-        for (std::size_t i = 0; i < Side.Lines.size(); ++i)
-            if (Side.Lines[i].What == Role::Label)
-                Visit(i, WithoutLeadingBlanks(Lines[i].Text).substr(6));
+        for (const Number i : LabelLines)
+            Visit(i, WithoutLeadingBlanks(Lines[i].Text).substr(6));
     }
 
     // The next statement or test, in order, with its ways on.
@@ -448,7 +468,7 @@ class TidiedSide {
             return It;
         }
         const Way Block = Resolve(i + 1);
-        const Way Past = Resolve(Partner[i] + 1);
+        const Way Past = Resolve(std::size_t{Partner[i]} + 1);
         // "IF c" runs its block when c holds; "IF NOT c" when it does not.
         It.WhenHolds = Read.JumpWhenHolds ? Block : Past;
         It.WhenNot = Read.JumpWhenHolds ? Past : Block;
@@ -477,7 +497,7 @@ class TidiedSide {
     Way JumpTo(std::string_view Target, Number From) {
         const Number Label = LabelFor(Target);
         if (Label == NoNumber)
-            return {Way::To::Exit, From};
+            return ExitBy(From);
         return Resolve(Label + 1);
     }
 
@@ -491,7 +511,7 @@ class TidiedSide {
                     return At + 1;
                 const Number Label = LabelFor(Reads[At].Target);
                 if (Label == NoNumber) {
-                    Found = {Way::To::Exit, At};
+                    Found = ExitBy(At);
                     return std::nullopt;
                 }
                 return Label + std::size_t{1};
@@ -502,9 +522,11 @@ class TidiedSide {
     const RawSide& Code;
     Handler Side;
     // An opener's ELSE, or its ENDIF when it has no ELSE; an ELSE's ENDIF.
-    std::vector<Number> Partner;
+    static constexpr std::uint32_t NoLine = ~std::uint32_t{0};
+    std::vector<std::uint32_t> Partner;
     std::vector<TidiedLine> Reads;                           // each line, read once
     std::unordered_map<std::string_view, Number> FirstLabel; // by target, the first
+    std::vector<Number> LabelLines;                          // in order
     Number Next = 0; // the line of the next statement or test to take
     Number Part = 0; // of a hit test's line: 1 once its IF HITBY is taken
 };
@@ -649,6 +671,9 @@ std::vector<TidiedHandler> FindTidiedHandlers(std::span<const ShownLine> Lines) 
     bool Open = false;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         const std::string_view Line = Lines[i].Text;
+        // Only a DEFINE, NAME or separator line begins or ends a handler.
+        if (Line.empty() || (Line[0] != 'D' && Line[0] != 'N' && Line[0] != '-'))
+            continue;
         if (Open && (Line.starts_with("DEFINE") || Line.starts_with("-"))) {
             Found.back().End = i;
             Open = false;
