@@ -314,10 +314,10 @@ struct TidiedLine {
     bool OneLine = false;       // IF c GOTO LabelXXXX
 };
 
-void ReadCondition(TidiedLine& Read, std::string_view Condition) {
-    const bool Not = Condition.starts_with("NOT ");
-    Read.Text = Not ? Condition.substr(4) : Condition;
-    Read.JumpWhenHolds = !Not; // for one-line IFs; an opener runs its block instead
+void ReadTest(TidiedLine& Read, std::string_view Condition) {
+    const TestCondition Test = ReadCondition(Condition);
+    Read.Text = Test.Word;
+    Read.JumpWhenHolds = !Test.Negated; // for one-line IFs; an opener runs its block instead
     Read.HitTest = Read.Text.starts_with("HITBY ");
 }
 
@@ -348,11 +348,11 @@ TidiedLine ReadTidiedLine(std::string_view Line) {
         Read.What = Role::Test;
         Read.OneLine = true;
         Read.Target = TargetOfName(Listed.Target);
-        ReadCondition(Read, Listed.Word);
+        ReadTest(Read, Listed.Word);
         break;
     case LineKind::If:
         Read.What = Role::Opener;
-        ReadCondition(Read, Listed.Word);
+        ReadTest(Read, Listed.Word);
         break;
     default: // a statement, END, a bare IF HITBY, any other line
         break;
