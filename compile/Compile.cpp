@@ -1058,6 +1058,7 @@ class Compiler {
                 [](const Taken& A, std::uint64_t Wanted) { return A.Offset < Wanted; });
             return It != ByBase.end() && It->Offset == Offset ? &*It : nullptr;
         };
+        std::vector<LeftJump> Left;
         const auto SameGoto = [](const Item& A, const Item& B) {
             return A.Kind == ItemKind::Jump && B.Kind == ItemKind::Jump &&
                    A.Form.Bytes[0] == B.Form.Bytes[0] &&
@@ -1084,8 +1085,232 @@ class Compiler {
                 if ((SameGoto(There[At], Other) && Other.FromBase && There[At].FromBase) ||
                     RunsOnTo(L.Character, At) == RunsOnTo(Wanted->Character, Wanted->Item))
                     I.Via = std::make_pair(Wanted->Character, Wanted->Item);
+                else
+                    Left.push_back({&I, {Wanted->Character, Wanted->Item}});
             }
+        if (!Left.empty())
+            FollowBaseJumpsTogether(Left);
     }
+
+    // A jump the rule above leaves where the listing has it, and the place
+    // the base's jump goes.
+    struct LeftJump {
+        Item* Jump;
+        std::pair<std::size_t, std::size_t> Wanted;
+    };
+
+    // Jumps that go where the base's go only together: the tidy step can
+    // show a GOTO as the ELSE of a block whose ENDIF is not where the GOTO
+    // goes, and a test that goes to the GOTO as going where the GOTO goes.
+    // Each such jump takes the base's target where the whole code then runs
+    // exactly as the listing's does: all of them at once when that holds,
+    // else one by one for as long as one more does.
+    void FollowBaseJumpsTogether(std::vector<LeftJump>& Left) {
+        FlowGraph Flow(*this);
+        const FlowGraph::Paths& Listed = Flow.Walk(false);
+        for (LeftJump& J : Left)
+            J.Jump->Via = J.Wanted;
+        std::size_t Checks = 1;
+        if (Flow.Agrees(Listed))
+            return;
+        for (LeftJump& J : Left)
+            J.Jump->Via.reset();
+        for (bool More = true; More && Checks < MostFlowChecks;) {
+            More = false;
+            for (LeftJump& J : Left) {
+                if (J.Jump->Via || Checks == MostFlowChecks)
+                    continue;
+                J.Jump->Via = J.Wanted;
+                ++Checks;
+                if (Flow.Agrees(Listed))
+                    More = true;
+                else
+                    J.Jump->Via.reset();
+            }
+        }
+    }
+
+    // Enough tries for the few jumps a listing leaves so; past them a jump
+    // keeps the listing's target, which is never wrong.
+    static constexpr std::size_t MostFlowChecks = 64;
+
+    // Where the code goes from each item, as the listing has its jumps or
+    // with the base's targets taken (Via): every item in layout order under
+    // one index. Labels, GOTOs and the loads a tidied listing leaves out are
+    // passed through (a jump to such a load goes where a jump past it goes,
+    // as RunsOnTo has it); the other items are the places the code can be,
+    // and two codes run alike when they enter at the same places and each
+    // place goes on to the same places in both.
+    class FlowGraph {
+      public:
+        enum class Kind : std::uint8_t { At, Absolute, Spin, Off };
+        struct Place {
+            Kind What = Kind::Off;
+            std::int64_t Value = 0; // the item, or the offset outside the listing
+            bool operator==(const Place&) const = default;
+        };
+        struct Paths {
+            std::vector<Place> Next, Jump; // by item: where its code falls, jumps
+        };
+
+        explicit FlowGraph(const Compiler& Of) : C(Of) {
+            std::size_t Total = 0;
+            for (std::size_t ch = 0; ch < C.Characters.size(); ++ch) {
+                Start[ch] = Total;
+                Total += C.Characters[ch].Items.size();
+            }
+            All.reserve(Total);
+            Owner.reserve(Total);
+            for (std::size_t ch = 0; ch < C.Characters.size(); ++ch)
+                for (const Item& I : C.Characters[ch].Items) {
+                    All.push_back(&I);
+                    Owner.push_back(static_cast<std::uint8_t>(ch));
+                }
+            // Where the code enters: each handler's first item, and the
+            // items at the base's handler addresses (an empty handler takes
+            // its address from the base).
+            for (std::size_t ch = 0; ch < C.Characters.size(); ++ch) {
+                const Character& Here = C.Characters[ch];
+                if (Here.HasAction)
+                    Entries.push_back(Start[ch]);
+                if (Here.HasHits)
+                    Entries.push_back(Start[ch] + Here.HitsFrom);
+            }
+            if (C.Base && C.Base->Data.size() >= ObjectHeaderSize) {
+                const std::uint16_t BaseLoad = LoadBase(C.Base->Of);
+                std::vector<std::size_t> Addresses;
+                for (int ch = 0; ch < CharacterCount; ++ch)
+                    for (const HandlerTable T : {HandlerTable::Action, HandlerTable::Hits})
+                        Addresses.push_back(static_cast<std::uint16_t>(
+                            HandlerAddress(C.Base->Data, T, ch) - BaseLoad));
+                for (std::size_t g = 0; g < All.size(); ++g)
+                    if (All[g]->BaseOffset && std::find(Addresses.begin(), Addresses.end(),
+                                                        *All[g]->BaseOffset) != Addresses.end())
+                        Entries.push_back(g);
+            }
+        }
+
+        // Both ways of each item, with or without the base's targets.
+        const Paths& Walk(bool WithVia) {
+            Paths& P = WithVia ? Based : Listed;
+            WithBase = WithVia;
+            Memo.assign(All.size(), {});
+            State.assign(All.size(), 0);
+            P.Next.assign(All.size(), {});
+            P.Jump.assign(All.size(), {});
+            for (std::size_t g = 0; g < All.size(); ++g) {
+                if (Passed(g))
+                    continue;
+                const Item& I = *All[g];
+                if (!(I.Kind == ItemKind::Code && !I.Implicit && I.Key == "END"))
+                    P.Next[g] = From(g + 1);
+                if (I.Kind == ItemKind::Branch || I.Kind == ItemKind::Jump)
+                    P.Jump[g] = JumpOf(g);
+            }
+            for (const std::size_t e : Entries)
+                P.Next.push_back(From(e));
+            return P;
+        }
+
+        // Whether the code with the base's targets runs as Listing does.
+        bool Agrees(const Paths& Listing) {
+            const Paths& Taken = Walk(true);
+            return Taken.Next == Listing.Next && Taken.Jump == Listing.Jump;
+        }
+
+      private:
+        // Whether the code at item g goes on elsewhere at once.
+        bool Passed(std::size_t g) const { return Onward(g).has_value() || IsGoto(g); }
+
+        bool IsGoto(std::size_t g) const {
+            return All[g]->Kind == ItemKind::Jump && All[g]->Form.Bytes[0] == Jmp;
+        }
+
+        // The item a label or a load left out passes the code on to.
+        std::optional<std::size_t> Onward(std::size_t g) const {
+            const Item& I = *All[g];
+            if (I.Kind == ItemKind::Label)
+                return g + 1;
+            if (!I.Implicit)
+                return std::nullopt;
+            std::size_t n = g + 1;
+            while (n < All.size() && Owner[n] == Owner[g] && All[n]->Kind == ItemKind::Label)
+                ++n;
+            if (n == All.size() || Owner[n] != Owner[g])
+                return std::nullopt;
+            return n;
+        }
+
+        Place JumpOf(std::size_t g) const {
+            const Item& I = *All[g];
+            if (WithBase && I.Via)
+                return From(Start[I.Via->first] + I.Via->second);
+            if (I.Label != NoLabel) {
+                const LabelInfo& L = C.LabelsPlaced[I.Label];
+                return From(Start[L.Character] + L.Item);
+            }
+            return {Kind::Absolute, I.Absolute.value_or(0)};
+        }
+
+        // The first place the code reached at item g can be.
+        Place From(std::size_t g) const {
+            std::vector<std::size_t>& Path = Walked;
+            Path.clear();
+            Place Found;
+            for (;;) {
+                if (g >= All.size()) {
+                    Found = {Kind::Off, 0};
+                    break;
+                }
+                if (State[g] == 2) {
+                    Found = Memo[g];
+                    break;
+                }
+                if (State[g] == 1) { // a loop of jumps
+                    Found = {Kind::Spin, 0};
+                    break;
+                }
+                std::optional<std::size_t> Then = Onward(g);
+                if (!Then && IsGoto(g)) {
+                    const Item& I = *All[g];
+                    if (WithBase && I.Via) {
+                        Then = Start[I.Via->first] + I.Via->second;
+                    } else if (I.Label != NoLabel) {
+                        const LabelInfo& L = C.LabelsPlaced[I.Label];
+                        Then = Start[L.Character] + L.Item;
+                    } else {
+                        State[g] = 1;
+                        Path.push_back(g);
+                        Found = {Kind::Absolute, I.Absolute.value_or(0)};
+                        break;
+                    }
+                }
+                if (!Then) {
+                    Found = {Kind::At, static_cast<std::int64_t>(g)};
+                    break;
+                }
+                State[g] = 1;
+                Path.push_back(g);
+                g = *Then;
+            }
+            for (const std::size_t p : Path) {
+                State[p] = 2;
+                Memo[p] = Found;
+            }
+            return Found;
+        }
+
+        const Compiler& C;
+        std::array<std::size_t, CharacterCount> Start{};
+        std::vector<const Item*> All;
+        std::vector<std::uint8_t> Owner; // character, by item
+        std::vector<std::size_t> Entries;
+        bool WithBase = false;
+        Paths Listed, Based;
+        mutable std::vector<Place> Memo;
+        mutable std::vector<std::uint8_t> State; // 0 not yet, 1 on the path walked, 2 known
+        mutable std::vector<std::size_t> Walked;
+    };
 
     // The labels among the loads the tidied listing does not show stand
     // where the base's jumps to them go: before a load or after it. Without

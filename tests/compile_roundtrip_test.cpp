@@ -115,6 +115,29 @@ TEST(CompileRoundTrip, LoadsTheTidiedListingLeavesOutComeBack) {
         }
 }
 
+// A GOTO to an offset of the file.
+std::vector<std::uint8_t> GotoCode(std::uint8_t Variant, std::uint16_t Offset) {
+    const std::uint16_t To =
+        static_cast<std::uint16_t>(LoadBase(VariantOfNumber(Variant)) + Offset);
+    return {0x4C, static_cast<std::uint8_t>(To & 0xFF), static_cast<std::uint8_t>(To >> 8)};
+}
+
+// Three nested tests; the tidied listing shows the GOTO at 0x0FF (to the
+// END) as the ELSE of the middle block, whose ENDIF stands at the GOTO at
+// 0x102, and the outer test, which jumps to the GOTO at 0x0FF, as going to
+// the END. Every way through still ends where the code's does.
+VOByteArray CrossingElse(std::uint8_t Variant) {
+    std::vector<std::uint8_t> Code = {0xA5, 0x64, 0x10, 0x0B,  // 0F0: IF NOT UserFlag7 GOTO 0x0FF
+                                      0xA5, 0x64, 0x30, 0x0A,  // 0F4: IF UserFlag7 GOTO 0x102
+                                      0xA5, 0x64, 0x10, 0x06}; // 0F8: IF NOT UserFlag7 GOTO 0x102
+    for (const std::uint16_t To : {0x1000, 0x0105, 0x1100}) {  // 0FC, 0FF, 102
+        const std::vector<std::uint8_t> Jump = GotoCode(Variant, To);
+        Code.insert(Code.end(), Jump.begin(), Jump.end());
+    }
+    Code.push_back(0x60); // 105: END
+    return OneCharacter(Variant, Code);
+}
+
 // The tidied listing ends a block at a GOTO where the base's test jumps to
 // the GOTO's target, or to a load it leaves out before that target, and the
 // other way round: each jump still goes where the base's goes.
@@ -185,6 +208,8 @@ TEST(CompileRoundTrip, JumpsToAGotoAndToItsTargetGoWhereTheBaseGoes) {
         const std::vector<std::uint8_t> ToByte = Goto(0x0FE);
         LoadBeforeByte.insert(LoadBeforeByte.end(), ToByte.begin(), ToByte.end());
         LoadBeforeByte.push_back(0x60); // 103: END
+        ExpectRoundTrip(CrossingElse(Variant), Variant, true, true,
+                        "an ELSE whose GOTO goes elsewhere, variant " + std::to_string(Variant));
         for (const auto& [What, Code] : {std::pair{"to a GOTO", ToGoto},
                                          {"to a load", ToLoad},
                                          {"to two loads before a statement", TwoLoads},
@@ -194,6 +219,27 @@ TEST(CompileRoundTrip, JumpsToAGotoAndToItsTargetGoWhereTheBaseGoes) {
             ExpectRoundTrip(OneCharacter(Variant, Code), Variant, true, true,
                             std::string(What) + ", variant " + std::to_string(Variant));
     }
+}
+
+// The same listing with a statement put before the ELSE: the code now
+// falls into the GOTO there, so neither it nor the outer test may take the
+// base's target, and each jump goes where the listing has it.
+TEST(CompileRoundTrip, AJumpKeepsTheListingsTargetWhereTheBasesRunsOtherwise) {
+    const VOByteArray File = CrossingElse(BaseVariant);
+    Listing Lines = Decompile(File, BaseVariant, true);
+    const auto Inner = std::find(Lines.begin(), Lines.end(), "      ENDIF");
+    ASSERT_NE(Inner, Lines.end());
+    Lines.insert(Inner + 1, "      FLIP");
+    const CompileResult Result =
+        CompileListing(Lines, Variant::Base, CompileBase{File, Variant::Base});
+    ASSERT_TRUE(Result.Ok()) << Findings(Result);
+    const Listing Raw = Decompile(Result.Bytes, BaseVariant, false);
+    const auto Action = std::find(Raw.begin(), Raw.end(), "DEFINE ACTION");
+    ASSERT_NE(Action, Raw.end());
+    EXPECT_EQ(Listing(Action + 1, Action + 9),
+              (Listing{"00F0: IF NOT UserFlag7 GOTO 0x010B", "00F4: IF UserFlag7 GOTO 0x0108",
+                       "00F8: IF NOT UserFlag7 GOTO 0x00FF", "00FC: GOTO 0x1000", "00FF: FLIP",
+                       "0105: GOTO 0x0108", "0108: GOTO 0x1100", "010B: END"}));
 }
 
 // A character's HITS handler of one byte at the end of the file is listed
