@@ -3,6 +3,7 @@
 // catalogues are 8-bit text; nothing here follows the user's locale.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,22 @@
 namespace vo {
 
 inline constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+// Every byte as two upper-case hexadecimal digits, byte b at 2b.
+inline constexpr std::array<char, 512> HexPairs = [] {
+    std::array<char, 512> Pairs{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        Pairs[2 * b] = HexDigits[b >> 4];
+        Pairs[2 * b + 1] = HexDigits[b & 0xF];
+    }
+    return Pairs;
+}();
+
+// A byte as two upper-case hexadecimal digits, in a text that stays for the
+// whole run.
+constexpr std::string_view HexPair(std::uint8_t Byte) {
+    return {HexPairs.data() + 2 * std::size_t{Byte}, 2};
+}
 
 // The value of an upper-case hexadecimal digit, or with AnyCase of a
 // lower-case one too; -1 for any other character.

@@ -71,19 +71,13 @@ std::int64_t CutAtOtherHits(Bytes Data, int c, std::uint16_t Base, std::int64_t 
     return End;
 }
 
-// A byte that no statement pattern matches, written as two hex digits.
-void AppendByteText(std::string& Line, std::uint8_t Byte) {
-    Line += HexDigits[Byte >> 4];
-    Line += HexDigits[Byte & 0xF];
-}
-
 // A statement line: the offset prefix and the statement's text.
 void SetStatementLine(std::string& Line, Bytes Data, std::uint16_t Base, std::size_t Offset,
                       std::size_t Row) {
     Line.clear();
     AppendOffsetPrefix(Line, Offset);
-    if (Row == NoRow)
-        AppendByteText(Line, Data[Offset]);
+    if (Row == NoRow) // a byte that no statement pattern matches, as two hex digits
+        Line.append(HexPair(Data[Offset]));
     else
         AppendStatementText(Data, Base, Offset, Row, Line);
 }
@@ -199,7 +193,7 @@ template <class Sink> void AppendHandlerCode(Sink& Lines, Bytes Data, int c, std
         if (FromAction && Offset == HitsStart)
             Lines.Header("DEFINE HITS", Kind::Heading);
         const auto At = static_cast<std::size_t>(Offset);
-        const std::size_t Row = FirstMatchingRow(Data, At);
+        const std::size_t Row = RowsBeginWith[Data[At]] ? FirstMatchingRow(Data, At) : NoRow;
         const std::size_t Length = Row == NoRow ? 1 : StatementLength(Row);
         Lines.Statement(Data, Base, At, Row, Length);
         Offset += static_cast<std::int64_t>(Length);
@@ -234,23 +228,23 @@ struct ListingSink {
 };
 
 // Lines kept as the records the tidy step reads, their text without the
-// offset prefix.
+// offset prefix: a statement's written straight into the listing's text, an
+// unmatched byte's two digits viewed where they stand for the whole run.
 struct RawSink {
     tidy::RawListing& Raw;
-    std::string Line;
-    void Header(std::string_view Line_, Kind What) {
+    void Header(std::string_view Line, Kind What) {
         tidy::RawLine Read;
         Read.What = What;
-        Raw.AddRead(Read, Line_);
+        Raw.AddRead(Read, Line);
     }
     void Statement(Bytes Data, std::uint16_t Base, std::size_t Offset, std::size_t Row,
                    std::size_t Length) {
-        Line.clear();
+        const tidy::RawLine Read = StatementRecord(Data, Base, Offset, Row, Length);
         if (Row == NoRow)
-            AppendByteText(Line, Data[Offset]);
-        else
-            AppendStatementText(Data, Base, Offset, Row, Line);
-        Raw.AddRead(StatementRecord(Data, Base, Offset, Row, Length), Line);
+            return Raw.AddLasting(Read, HexPair(Data[Offset]));
+        char* Text = Raw.TextRoom(StatementTextRoom);
+        Raw.AddWritten(Read, static_cast<std::size_t>(
+                                 WriteStatementText(Data, Base, Offset, Row, Text) - Text));
     }
 };
 
@@ -295,7 +289,7 @@ void ReadObject(const VOByteArray& Data, Variant Of, tidy::RawListing& Raw) {
     constexpr std::size_t HeaderLines = 1 + CharacterCount * 29;
     const std::size_t Walk = ListingWalk(Data, Of);
     Raw.Reserve(HeaderLines + Walk);
-    RawSink Sink{Raw, {}};
+    RawSink Sink{Raw};
     ListObject(Data, Of, Sink);
     Raw.ReadAll();
 }

@@ -546,15 +546,6 @@ bool RowMatches(std::size_t r, const std::uint8_t* At, std::size_t Left) {
 
 // Writers into a line buffer; each returns the end of what it wrote.
 
-constexpr std::array<char, 512> HexPairs = [] {
-    std::array<char, 512> Pairs{};
-    for (std::size_t b = 0; b < 256; ++b) {
-        Pairs[2 * b] = HexDigits[b >> 4];
-        Pairs[2 * b + 1] = HexDigits[b & 0xF];
-    }
-    return Pairs;
-}();
-
 // Each byte in decimal: up to three digits, then the digit count.
 constexpr std::array<std::array<char, 4>, 256> DecimalBytes = [] {
     std::array<std::array<char, 4>, 256> Texts{};
@@ -802,6 +793,12 @@ void AppendStatementText(std::span<const std::uint8_t> Data, std::uint16_t LoadB
                          std::size_t Start, std::size_t Row, std::string& Text) {
     char Buffer[LongestLine()];
     Text.append(Buffer, RenderRow(Rows[Row], Data, LoadBase, Start, false, Buffer));
+}
+
+static_assert(LongestLine() <= StatementTextRoom);
+char* WriteStatementText(std::span<const std::uint8_t> Data, std::uint16_t LoadBase,
+                         std::size_t Start, std::size_t Row, char* Out) {
+    return RenderRow(Rows[Row], Data, LoadBase, Start, false, Out);
 }
 
 std::optional<std::int64_t> StatementTarget(std::span<const std::uint8_t> Data,

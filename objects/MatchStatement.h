@@ -3,6 +3,8 @@
 // tests can reach the tables and the matcher.
 #pragma once
 
+#include "common/Text.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -188,12 +190,33 @@ std::size_t MatchFirstStatement(std::span<const std::uint8_t> Data, std::uint16_
 // takes at Start, or NoRow.
 inline constexpr std::size_t NoRow = StatementPatterns.size();
 std::size_t FirstMatchingRow(std::span<const std::uint8_t> Data, std::size_t Start);
+// Whether some row of StatementPatterns begins with Byte. At a byte that no
+// row begins with, FirstMatchingRow gives NoRow: the quick test before it.
+inline constexpr std::array<bool, 256> RowsBeginWith = [] {
+    std::array<bool, 256> Begins{};
+    for (const StatementPattern& Row : StatementPatterns) {
+        const int High = HexDigitValue(Row.Pattern[0]);
+        const int Low = HexDigitValue(Row.Pattern[1]);
+        if (High < 0 || Low < 0) // a row that begins with an operand begins with any byte
+            Begins.fill(true);
+        else
+            Begins[static_cast<std::size_t>(High * 16 + Low)] = true;
+    }
+    return Begins;
+}();
 // The length in bytes of row Row's pattern.
 std::size_t StatementLength(std::size_t Row);
 // Appends the statement's text, the rendered template of row Row, which
 // matches at Start, without the offset prefix.
 void AppendStatementText(std::span<const std::uint8_t> Data, std::uint16_t LoadBase,
                          std::size_t Start, std::size_t Row, std::string& Text);
+// The room that WriteStatementText needs at Out: more than the longest text
+// a row makes, as it writes some pieces a few characters past their end.
+inline constexpr std::size_t StatementTextRoom = 128;
+// Writes the statement's text, as AppendStatementText appends it, at Out;
+// returns the end of the text.
+char* WriteStatementText(std::span<const std::uint8_t> Data, std::uint16_t LoadBase,
+                         std::size_t Start, std::size_t Row, char* Out);
 // Where the statement of row Row at Start jumps or branches to, as a file
 // offset (below 0 for an address below the load base); nothing for a row
 // without a jump.

@@ -151,12 +151,22 @@ void RawListing::Reserve(std::size_t LineCount) {
 
 void RawListing::Add(std::string_view Line, std::uint32_t Length) {
     Lines.push_back(ReadRawLine(Text.Keep(Line), Length));
+    Unsized |= Length == 0 && Lines.back().Offset != NoOffset;
 }
 
 void RawListing::AddRead(const RawLine& Record, std::string_view LineText) {
-    Lines.push_back(Record);
-    Lines.back().Text = Text.Keep(LineText);
-    Lines.back().PrefixSize = 0;
+    AddLasting(Record, Text.Keep(LineText));
+}
+
+void RawListing::AddLasting(const RawLine& Record, std::string_view LineText) {
+    RawLine& Line = Lines.emplace_back(Record);
+    Line.Text = LineText;
+    Line.PrefixSize = 0;
+    Unsized |= Line.Length == 0 && Line.Offset != NoOffset;
+}
+
+void RawListing::AddWritten(const RawLine& Record, std::size_t Size) {
+    AddLasting(Record, Text.KeepWritten(Size));
 }
 
 std::string RawListing::Whole(std::size_t k) const {
@@ -169,6 +179,8 @@ std::string RawListing::Whole(std::size_t k) const {
 }
 
 void RawListing::ReadAll() {
+    if (!Unsized)
+        return;
     // A statement of a listing read from text runs up to the next statement
     // of its handler, when that one lies further on.
     for (std::size_t k = 0; k + 1 < Lines.size(); ++k) {
@@ -181,15 +193,23 @@ void RawListing::ReadAll() {
 }
 
 std::string_view MadeTexts::Keep(std::string_view Text) {
-    if (Text.size() > Capacity - Used) {
-        Capacity = std::max(BlockSize, Text.size());
+    std::copy(Text.begin(), Text.end(), Room(Text.size()));
+    return KeepWritten(Text.size());
+}
+
+char* MadeTexts::Room(std::size_t Most) {
+    if (Blocks.empty() || Most > Capacity - Used) {
+        Capacity = std::max(BlockSize, Most);
         Blocks.push_back(std::make_unique_for_overwrite<char[]>(Capacity));
         Used = 0;
     }
-    char* At = Blocks.back().get() + Used;
-    std::copy(Text.begin(), Text.end(), At);
-    Used += Text.size();
-    return {At, Text.size()};
+    return Blocks.back().get() + Used;
+}
+
+std::string_view MadeTexts::KeepWritten(std::size_t Size) {
+    const char* At = Blocks.back().get() + Used;
+    Used += Size;
+    return {At, Size};
 }
 
 } // namespace vo::tidy

@@ -68,6 +68,11 @@ class MadeTexts {
   public:
     // Keeps a copy of Text and returns it where it stays.
     std::string_view Keep(std::string_view Text);
+    // Room for a text of at most Most characters, to be written in place and
+    // then kept by KeepWritten.
+    char* Room(std::size_t Most);
+    // Keeps the Size characters written at the last Room and returns them.
+    std::string_view KeepWritten(std::size_t Size);
 
   private:
     static constexpr std::size_t BlockSize = 16 * 1024;
@@ -98,6 +103,13 @@ class RawListing {
     // text, without the offset prefix, in LineText (Record.Text and
     // Record.PrefixSize are not used).
     void AddRead(const RawLine& Record, std::string_view LineText);
+    // The same for a text that stays where it is for the whole run (a
+    // constant): the line views it in place.
+    void AddLasting(const RawLine& Record, std::string_view LineText);
+    // The same for a text written in place: at most Most characters at
+    // TextRoom(Most), then AddWritten with how many were written.
+    char* TextRoom(std::size_t Most) { return Text.Room(Most); }
+    void AddWritten(const RawLine& Record, std::size_t Size);
     // Finishes the lines added: a statement whose length is not known is
     // taken to run up to the next line's offset in its handler.
     void ReadAll();
@@ -113,6 +125,7 @@ class RawListing {
   private:
     MadeTexts Text;
     std::vector<RawLine> Lines;
+    bool Unsized = false; // some statement's length is not known
 };
 
 // The lines of one handler: the lines after its DEFINE ACTION or DEFINE HITS
