@@ -15,10 +15,12 @@ std::string_view WithoutTrailingBlanks(std::string_view Text) {
 }
 
 // What follows Lead and its blank, or nothing when Text does not begin so.
-std::optional<std::string_view> After(std::string_view Text, std::string_view Lead) {
-    if (!Text.starts_with(Lead) || Text.size() <= Lead.size() || Text[Lead.size()] != ' ')
+template <std::size_t N>
+std::optional<std::string_view> After(std::string_view Text, const char (&Lead)[N]) {
+    constexpr std::size_t Size = N - 1;
+    if (Text.size() <= Size || Text[Size] != ' ' || !BeginsWith(Text, Lead))
         return std::nullopt;
-    return WithoutLeadingBlanks(Text.substr(Lead.size() + 1));
+    return WithoutLeadingBlanks(Text.substr(Size + 1));
 }
 
 // How many upper-case hex digits Text begins with.
@@ -125,7 +127,7 @@ ListingLine ReadListingLine(std::string_view Line) {
         Read.Kind = LineKind::Empty;
     } else if (!IsKeywordStart(Rest[0])) {
         Read.Kind = LineKind::Statement;
-    } else if (Rest[0] == 'A' && Rest.starts_with("Author:") && !Read.Offset) {
+    } else if (Rest[0] == 'A' && BeginsWith(Rest, "Author:") && !Read.Offset) {
         Read.Kind = LineKind::Author;
         Read.Word = Rest.substr(Rest.size() > 7 && Rest[7] == ' ' ? 8 : 7);
     } else if (const auto Name = Rest[0] == 'N' ? After(Rest, "NAME") : std::nullopt;
@@ -146,34 +148,6 @@ ListingLine ReadListingLine(std::string_view Line) {
         ReadStatement(Read);
     }
     return Read;
-}
-
-bool IsPlainStatement(std::string_view Line) {
-    if (Line.empty() || Line[0] == ' ' || Line[0] == '-' || Line.back() == ' ')
-        return false;
-    // Four hex digits may begin an offset prefix.
-    if (Line.size() >= OffsetDigitsAtLeast + 2 && HexDigitValue(Line[0]) >= 0 &&
-        HexDigitValue(Line[1]) >= 0 && HexDigitValue(Line[2]) >= 0 && HexDigitValue(Line[3]) >= 0)
-        return false;
-    // A line of another kind begins with its keyword.
-    switch (Line[0]) {
-    case 'A':
-        return !Line.starts_with("Author:");
-    case 'D':
-        return !Line.starts_with("DEFINE ");
-    case 'E':
-        return Line != "ELSE" && Line != "ENDIF" && Line != "END";
-    case 'G':
-        return !Line.starts_with("GOTO ");
-    case 'I':
-        return !Line.starts_with("IF ");
-    case 'L':
-        return !Line.starts_with("LABEL ");
-    case 'N':
-        return !Line.starts_with("NAME ");
-    default:
-        return true;
-    }
 }
 
 bool HasOffsetColumn(std::string_view FirstLine) {

@@ -5,6 +5,8 @@
 // line here and works on the record.
 #pragma once
 
+#include "common/Text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,8 +61,35 @@ ListingLine ReadListingLine(std::string_view Line);
 // Whether ReadListingLine reads Line as a Statement whose text is the whole
 // line, told from its first characters: no indent, offset, trailing blank or
 // keyword. False says only that the full read is needed. Most lines of
-// damaged code ("D5") and most statements ("FLIP") are told so.
-bool IsPlainStatement(std::string_view Line);
+// damaged code ("D5") and most statements ("FLIP") are told so. Inline, as
+// the control-flow check asks it of every line of a tidied listing.
+inline bool IsPlainStatement(std::string_view Line) {
+    if (Line.empty() || Line[0] == ' ' || Line[0] == '-' || Line.back() == ' ')
+        return false;
+    // Four hex digits and ": " may begin an offset prefix.
+    if (Line.size() >= 6 && HexDigitValue(Line[0]) >= 0 && HexDigitValue(Line[1]) >= 0 &&
+        HexDigitValue(Line[2]) >= 0 && HexDigitValue(Line[3]) >= 0)
+        return false;
+    // A line of another kind begins with its keyword.
+    switch (Line[0]) {
+    case 'A':
+        return !BeginsWith(Line, "Author:");
+    case 'D':
+        return !BeginsWith(Line, "DEFINE ");
+    case 'E':
+        return Line != "ELSE" && Line != "ENDIF" && Line != "END";
+    case 'G':
+        return !BeginsWith(Line, "GOTO ");
+    case 'I':
+        return !BeginsWith(Line, "IF ");
+    case 'L':
+        return !BeginsWith(Line, "LABEL ");
+    case 'N':
+        return !BeginsWith(Line, "NAME ");
+    default:
+        return true;
+    }
+}
 
 // The offset column that `vo list --offsets` puts before each line: at
 // least four hex digits and a blank, or five blanks where the line came from

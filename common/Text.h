@@ -56,6 +56,12 @@ constexpr std::string_view WithoutLeadingBlanks(std::string_view Line) {
     return First == std::string_view::npos ? std::string_view() : Line.substr(First);
 }
 
+// Whether Text begins with Word, a literal: compared in one piece of the
+// word's known length, which the compiler does without a call.
+template <std::size_t N> constexpr bool BeginsWith(std::string_view Text, const char (&Word)[N]) {
+    return Text.size() >= N - 1 && std::char_traits<char>::compare(Text.data(), Word, N - 1) == 0;
+}
+
 // An ASCII letter in lower case; any other byte as it is.
 constexpr char LowerAscii(char C) {
     return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;

@@ -24,19 +24,21 @@ std::string_view TargetOfName(std::string_view Name) {
 
 // What a line of either listing does.
 enum class Role : std::uint8_t {
+    // Lines that stand for statements or tests of their handler.
     Statement, // runs on to the next line; END ends the handler
     Test,      // a condition with two ways on
-    Jump,      // GOTO: on at its target
-    Pass,      // a line that is no statement: UNKNOWN COMMAND, a label, ENDIF, an empty line
-    Else,      // tidied: the end of an IF block's first part
-    EndIf,     // tidied: the end of an IF block
     Opener,    // tidied: IF c, the head of a block
-    Label,     // tidied: LABEL LabelXXXX
+    // Lines that stand for none.
+    Jump,  // GOTO: on at its target
+    Pass,  // a line that is no statement: UNKNOWN COMMAND, a label, ENDIF, an empty line
+    Else,  // tidied: the end of an IF block's first part
+    EndIf, // tidied: the end of an IF block
+    Label, // tidied: LABEL LabelXXXX
 };
 
 // Whether a line stands for statements or tests of its handler.
 constexpr bool HasItems(Role What) {
-    return What == Role::Statement || What == Role::Test || What == Role::Opener;
+    return What <= Role::Opener;
 }
 
 // Where a statement leads on to.
@@ -126,15 +128,15 @@ struct Handler {
     // are followed, each by Onward(Read, Line, Found), which gives the next
     // line to look at, or nothing with the way in Found. A loop of such lines
     // is a loop of jumps with no statement in it.
-    template <class Step> Way Follow(std::size_t Line, Step&& Onward) {
-        // Most lines are statements, reached at once.
+    // The way to line Line when it stands for a statement, as most lines do;
+    // nothing for a line that Follow must follow on.
+    std::optional<Way> Reached(std::size_t Line) const {
         if (Line < Lines.size() && HasItems(Lines[Line].What))
-            return {Way::To::Statement, Lines[Line].First};
-        return FollowLines(Line, Onward);
+            return Way{Way::To::Statement, Lines[Line].First};
+        return std::nullopt;
     }
 
-  private:
-    template <class Step> Way FollowLines(std::size_t Line, Step& Onward) {
+    template <class Step> Way Follow(std::size_t Line, Step&& Onward) {
         Path.clear();
         Way Found;
         for (;;) {
@@ -170,6 +172,7 @@ struct Handler {
         return Found;
     }
 
+  private:
     std::vector<Number> Path;
 };
 
@@ -242,25 +245,24 @@ class RawSide {
     std::string_view ExitTarget(const Way& W) const { return Raw[Begin + W.Index].TargetText(); }
 
     // The next statement or test, in order, with its ways on.
-    Item Take() {
+    void Take(Item& It) {
         while (!HasItems(Side.Lines[Next].What))
             ++Next;
         const Number Line = Next++;
         const RawLine& Read = Raw[Begin + Line];
-        Item It;
         if (Side.Lines[Line].What == Role::Statement) {
+            It.IsTest = false;
             It.Text = Read.Text;
-            if (It.Text != "END")
-                It.Next = Resolve(Line + 1);
-            return It;
+            It.Next = It.Text != "END" ? Resolve(Line + 1) : Way{};
+            return;
         }
         It.IsTest = true;
+        It.HitTestCondition = false;
         It.Text = Read.Condition();
         const Way Jumped = JumpTo(Line);
         const Way OnWards = Resolve(Line + 1);
         It.WhenHolds = Read.JumpWhenHolds ? Jumped : OnWards;
         It.WhenNot = Read.JumpWhenHolds ? OnWards : Jumped;
-        return It;
     }
 
   private:
@@ -274,6 +276,8 @@ class RawSide {
     // Follows lines that are no statements and jumps until a statement, the
     // end of the handler, a jump out of it, or a loop of jumps.
     Way Resolve(std::size_t Line) {
+        if (const std::optional<Way> Found = Side.Reached(Line))
+            return *Found;
         return Side.Follow(
             Line,
             [this](const ReadLine& Read, std::size_t At, Way& Found) -> std::optional<std::size_t> {
@@ -436,24 +440,24 @@ class TidiedSide {
     }
 
     // The next statement or test, in order, with its ways on.
-    Item Take() {
+    void Take(Item& It) {
         while (!HasItems(Side.Lines[Next].What))
             ++Next;
         const ReadLine& Line = Side.Lines[Next];
-        Item It;
         const TidiedLine& Read = Reads[Next];
         if (Line.What == Role::Statement) {
             const Number i = Next++;
+            It.IsTest = false;
             It.Text = Read.Text;
-            if (It.Text != "END")
-                It.Next = Resolve(i + 1);
-            return It;
+            It.Next = It.Text != "END" ? Resolve(i + 1) : Way{};
+            return;
         }
         if (Read.HitTest && Part == 0) { // IF HITBY runs on to its comparison
             ++Part;
+            It.IsTest = false;
             It.Text = "IF HITBY";
             It.Next = {Way::To::Statement, Line.First + 1};
-            return It;
+            return;
         }
         const Number i = Next++;
         Part = 0;
@@ -465,14 +469,13 @@ class TidiedSide {
             const Way OnWards = Resolve(i + 1);
             It.WhenHolds = Read.JumpWhenHolds ? Jumped : OnWards;
             It.WhenNot = Read.JumpWhenHolds ? OnWards : Jumped;
-            return It;
+            return;
         }
         const Way Block = Resolve(i + 1);
         const Way Past = Resolve(std::size_t{Partner[i]} + 1);
         // "IF c" runs its block when c holds; "IF NOT c" when it does not.
         It.WhenHolds = Read.JumpWhenHolds ? Block : Past;
         It.WhenNot = Read.JumpWhenHolds ? Past : Block;
-        return It;
     }
 
   private:
@@ -502,6 +505,8 @@ class TidiedSide {
     }
 
     Way Resolve(std::size_t Line) {
+        if (const std::optional<Way> Found = Side.Reached(Line))
+            return *Found;
         return Side.Follow(
             Line,
             [this](const ReadLine& Read, std::size_t At, Way& Found) -> std::optional<std::size_t> {
@@ -563,9 +568,11 @@ class Comparer {
             return Part(0, "the code starts at " + ShowMine(A) + ", the tidied listing at " +
                                ShowTheirs(B));
         const Number Common = std::min(Mine, Theirs);
+        Item A;
+        Item B;
         for (Number k = 0; k < Common; ++k) {
-            const Item A = Code.Take();
-            const Item B = Tidy.Take();
+            Code.Take(A);
+            Tidy.Take(B);
             if (A.IsTest != B.IsTest ||
                 (A.IsTest ? !SameCondition(A, B) : !SameText(A.Text, B.Text)))
                 return Part(k, "the tidied listing has \"" + std::string(B.Text) + "\" here");
