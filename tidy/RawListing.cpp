@@ -3,6 +3,10 @@
 #include "common/Text.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 namespace vo::tidy {
 
@@ -145,12 +149,38 @@ RawListing::RawListing(const Listing& Listed) {
     ReadAll();
 }
 
+// The records are copied as bytes when their block grows or shrinks.
+static_assert(std::is_trivially_copyable_v<RawLine>);
+
+void RawLines::Free::operator()(RawLine* Lines) const {
+    std::free(Lines);
+}
+
+void RawLines::Resize(std::size_t NewRoom) {
+    void* const Moved = std::realloc(Block.get(), NewRoom * sizeof(RawLine));
+    if (!Moved)
+        throw std::bad_alloc();
+    static_cast<void>(Block.release());
+    Block.reset(static_cast<RawLine*>(Moved));
+    Room = NewRoom;
+}
+
+void RawLines::Reserve(std::size_t Lines) {
+    if (Lines > Room)
+        Resize(Lines);
+}
+
+void RawLines::Fit() {
+    if (Count < Room && Count > 0)
+        Resize(Count);
+}
+
 void RawListing::Reserve(std::size_t LineCount) {
-    Lines.reserve(LineCount);
+    Lines.Reserve(LineCount);
 }
 
 void RawListing::Add(std::string_view Line, std::uint32_t Length) {
-    Lines.push_back(ReadRawLine(Text.Keep(Line), Length));
+    Lines.Add(ReadRawLine(Text.Keep(Line), Length));
     Unsized |= Length == 0 && Lines.back().Offset != NoOffset;
 }
 
@@ -159,7 +189,8 @@ void RawListing::AddRead(const RawLine& Record, std::string_view LineText) {
 }
 
 void RawListing::AddLasting(const RawLine& Record, std::string_view LineText) {
-    RawLine& Line = Lines.emplace_back(Record);
+    Lines.Add(Record);
+    RawLine& Line = Lines.back();
     Line.Text = LineText;
     Line.PrefixSize = 0;
     Unsized |= Line.Length == 0 && Line.Offset != NoOffset;
@@ -179,6 +210,7 @@ std::string RawListing::Whole(std::size_t k) const {
 }
 
 void RawListing::ReadAll() {
+    Lines.Fit();
     if (!Unsized)
         return;
     // A statement of a listing read from text runs up to the next statement

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,6 +82,43 @@ class MadeTexts {
     std::size_t Used = 0;     // of the last block
 };
 
+// The raw listing's line records, in one block of memory. Room for as many
+// lines as there may be (one for each byte of code walked) is given at once,
+// and the room the lines do not take is handed back once they are all there:
+// the C library shrinks the block where it stands, and the memory taken next
+// goes into what it gave back instead of after an untouched reserve.
+class RawLines {
+  public:
+    RawLines() = default;
+    RawLines(const RawLines&) = delete;
+    RawLines& operator=(const RawLines&) = delete;
+
+    void Reserve(std::size_t Count);
+    void Add(const RawLine& Line) {
+        if (Count == Room)
+            Resize(Room < 32 ? 64 : 2 * Room);
+        std::construct_at(Block.get() + Count, Line);
+        ++Count;
+    }
+    // Hands back the room no line takes.
+    void Fit();
+
+    std::size_t size() const { return Count; }
+    RawLine& operator[](std::size_t k) { return Block.get()[k]; }
+    const RawLine& operator[](std::size_t k) const { return Block.get()[k]; }
+    RawLine& back() { return Block.get()[Count - 1]; }
+    std::span<const RawLine> All() const { return {Block.get(), Count}; }
+
+  private:
+    void Resize(std::size_t NewRoom);
+    struct Free {
+        void operator()(RawLine* Lines) const;
+    };
+    std::unique_ptr<RawLine, Free> Block;
+    std::size_t Count = 0;
+    std::size_t Room = 0;
+};
+
 // Reads one line of a raw listing; Length is the statement's length in bytes
 // when known.
 RawLine ReadRawLine(std::string_view Line, std::uint32_t Length = 0);
@@ -116,7 +154,7 @@ class RawListing {
 
     std::size_t size() const { return Lines.size(); }
     const RawLine& operator[](std::size_t k) const { return Lines[k]; }
-    const std::vector<RawLine>& Read() const { return Lines; }
+    std::span<const RawLine> Read() const { return Lines.All(); }
     // Line k as it reads in the raw listing: with its offset prefix.
     std::string Whole(std::size_t k) const;
     // Room for the lines to come, for a caller that knows about how many.
@@ -124,7 +162,7 @@ class RawListing {
 
   private:
     MadeTexts Text;
-    std::vector<RawLine> Lines;
+    RawLines Lines;
     bool Unsized = false; // some statement's length is not known
 };
 
