@@ -1,6 +1,7 @@
 #include "tidy/ExplicitJumps.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace vo::tidy {
@@ -85,8 +86,36 @@ void WriteExplicitHandlers(const RawListing& Raw, const std::vector<HandlerLines
     const std::vector<std::int64_t> Named =
         NamedTargets(Raw, Handlers, Laid, Explicit, Listing.Lines);
     const std::vector<Line>& Lines = Listing.Lines;
+    // The empty lines before the next heading stay as the layout put them.
+    const auto BodyEnd = [&](std::size_t h) {
+        std::size_t End = Laid[h].End;
+        while (End > Laid[h].Begin && Lines[End - 1].What == Form::Empty)
+            --End;
+        return End;
+    };
+    // Room for the lines at once: the laid-out lines that stay, and for each
+    // handler written anew one line for each raw line, and an empty line and
+    // a label line for each named offset among its offsets.
+    std::size_t Room = Lines.size();
+    for (std::size_t h = 0; h < Laid.size() && h < Handlers.size(); ++h) {
+        if (!Explicit[h])
+            continue;
+        std::int64_t Lowest = INT64_MAX;
+        std::int64_t Highest = NoOffset;
+        for (std::size_t i = Handlers[h].Begin; i < Handlers[h].End; ++i) {
+            Lowest = Raw[i].Offset == NoOffset ? Lowest : std::min(Lowest, Raw[i].Offset);
+            Highest = std::max(Highest, Raw[i].Offset);
+        }
+        const auto Labels =
+            Highest < Lowest
+                ? std::size_t{0}
+                : static_cast<std::size_t>(std::upper_bound(Named.begin(), Named.end(), Highest) -
+                                           std::lower_bound(Named.begin(), Named.end(), Lowest));
+        Room += Handlers[h].End - Handlers[h].Begin + 2 * Labels;
+        Room -= BodyEnd(h) - Laid[h].Begin;
+    }
     std::vector<Line> Out;
-    Out.reserve(Lines.size());
+    Out.reserve(Room);
     std::size_t From = 0;
     for (std::size_t h = 0; h < Laid.size() && h < Handlers.size(); ++h) {
         if (!Explicit[h])
@@ -94,11 +123,7 @@ void WriteExplicitHandlers(const RawListing& Raw, const std::vector<HandlerLines
         Out.insert(Out.end(), Lines.begin() + static_cast<std::ptrdiff_t>(From),
                    Lines.begin() + static_cast<std::ptrdiff_t>(Laid[h].Begin));
         WriteHandler(Raw, Handlers[h], Named, Listing, Out);
-        // The empty lines before the next heading stay as the layout put them.
-        std::size_t BodyEnd = Laid[h].End;
-        while (BodyEnd > Laid[h].Begin && Lines[BodyEnd - 1].What == Form::Empty)
-            --BodyEnd;
-        From = BodyEnd;
+        From = BodyEnd(h);
     }
     Out.insert(Out.end(), Lines.begin() + static_cast<std::ptrdiff_t>(From), Lines.end());
     Listing.Lines = std::move(Out);
