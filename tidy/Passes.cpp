@@ -31,6 +31,13 @@ void AppendReplacedFolded(std::string& Out, std::string_view Text, std::string_v
     Out.append(Text.substr(Copied));
 }
 
+// A line that closes every block open before it: a DEFINE line or a
+// separator.
+inline bool EndsSection(const Line& L) {
+    return L.What == Form::Raw && (L.From == Kind::Separator || L.From == Kind::DefineType ||
+                                   L.From == Kind::Heading || L.Text.starts_with("DEFINE"));
+}
+
 // The passes' working state: one line for each raw line, and the lines put
 // before raw lines, in one pool. A pass always puts a line directly before
 // the first of the lines already there, or directly before a label line at
@@ -145,28 +152,60 @@ class Passes {
     // Passes 4 to 6, prefixes, unused labels and empty lines: the lines,
     // laid out in one list (their offset prefixes were never part of their
     // text). A label line that no jump names goes, and so do UNKNOWN COMMAND
-    // lines and every empty line.
-    PassedListing Lay() && {
+    // lines and every empty line: each line that goes is marked empty.
+    // Returns how many lines stay, and the room they take after passes 7
+    // and 8: pass 7 adds at most an ENDIF line for each line that opens a
+    // block, pass 8 an empty line before each DEFINE and label line.
+    struct Laying {
+        std::size_t Lines = 0;
+        std::size_t Room = 0;
+    };
+    Laying DropUnused() {
         std::vector<std::int64_t> Named;
         for (const Line& L : Out.Lines)
             if (L.NamesLabel())
                 Named.push_back(L.Target);
         std::sort(Named.begin(), Named.end());
-        const auto Stays = [&Named](const Line& L) {
-            if (L.What == Form::Empty || L.Is(Kind::Skipped))
-                return false;
-            return L.What != Form::Label ||
-                   std::binary_search(Named.begin(), Named.end(), L.Target);
+        Laying Count;
+        const auto Drop = [&Named, &Count](Line& L) {
+            if (L.Is(Kind::Skipped) || (L.What == Form::Label &&
+                                        !std::binary_search(Named.begin(), Named.end(), L.Target)))
+                L.What = Form::Empty;
+            if (L.What == Form::Empty)
+                return;
+            ++Count.Lines;
+            Count.Room += L.What == Form::Opener || L.What == Form::Label || EndsSection(L)
+                              ? std::size_t{2}
+                              : std::size_t{1};
         };
-        std::vector<Line> Laid;
-        Laid.reserve(Out.Lines.size() + Pool.size());
+        for (Put_& P : Pool)
+            Drop(P.L);
+        for (std::size_t k = 0; k < Raw.size(); ++k) {
+            // The statements of a handler that is written with explicit
+            // jumps are written anew from the raw listing: the layout keeps
+            // only the lines that tell where handlers begin and end.
+            Line& L = Out.Lines[k];
+            if (Untouched[k] && !L.Text.starts_with("DEFINE") && !L.Text.starts_with("-") &&
+                !L.Text.starts_with("NAME "))
+                L.What = Form::Empty;
+            Drop(L);
+        }
+        return Count;
+    }
+
+    // Hands each line that stays to Use, in the order of the listing.
+    template <class Take> void ForEachLaid(Take&& Use) const {
         for (std::size_t k = 0; k < Raw.size(); ++k) {
             for (std::uint32_t p = Front[k]; p != None; p = Pool[p].Next)
-                if (Stays(Pool[p].L))
-                    Laid.push_back(Pool[p].L);
-            if (Stays(Out.Lines[k]))
-                Laid.push_back(Out.Lines[k]);
+                if (Pool[p].L.What != Form::Empty)
+                    Use(Pool[p].L);
+            if (Out.Lines[k].What != Form::Empty)
+                Use(Out.Lines[k]);
         }
+    }
+
+    // The listing with the lines laid out, and the texts the passes made.
+    PassedListing Finish(std::vector<Line>&& Laid) && {
         Pool = {};
         Front = {};
         Out.Lines = std::move(Laid);
@@ -310,13 +349,6 @@ bool IsMargin(const Line& L) {
            L.Text.starts_with("DEFINE");
 }
 
-// A line that closes every block open before it: a DEFINE line or a
-// separator.
-bool EndsSection(const Line& L) {
-    return L.What == Form::Raw && (L.From == Kind::Separator || L.From == Kind::DefineType ||
-                                   L.From == Kind::Heading || L.Text.starts_with("DEFINE"));
-}
-
 // Pass 8, indentation and spacing. Statements stand two blanks in, two more
 // for each block open around them; ELSE and ENDIF lines stand with the line
 // that opened their block; header, DEFINE and label lines at the margin, and
@@ -353,38 +385,54 @@ class Pass8 {
 // block adds one to the depth, an ENDIF line takes one away or goes when no
 // block is open, and the blocks still open are closed before each DEFINE
 // line, separator and the last line. A label line closes no block: ENDIF
-// lines directly after a run of label lines move before the run.
-void Pass7(std::vector<Line>& Lines, Pass8& Next) {
-    std::size_t Depth = 0;
-    for (std::size_t i = 0; i < Lines.size(); ++i) {
-        if (Lines[i].What == Form::Label) {
-            std::size_t Run = i;
-            while (Run < Lines.size() && Lines[Run].What == Form::Label)
-                ++Run;
-            std::size_t EndIfs = Run;
-            while (EndIfs < Lines.size() && Lines[EndIfs].What == Form::EndIf)
-                ++EndIfs;
-            std::rotate(Lines.begin() + static_cast<std::ptrdiff_t>(i),
-                        Lines.begin() + static_cast<std::ptrdiff_t>(Run),
-                        Lines.begin() + static_cast<std::ptrdiff_t>(EndIfs));
+// lines directly after a run of label lines move before the run. Takes the
+// laid-out lines one by one; Finish after the last.
+class Pass7 {
+  public:
+    Pass7(Pass8& Into, std::size_t LineCount) : Next(Into), Lines(LineCount) {}
+    void Take(const Line& L) {
+        const bool Last = ++Taken == Lines;
+        if (L.What == Form::Label) {
+            Labels.push_back(L);
+        } else if (L.What == Form::EndIf && !Labels.empty()) {
+            Balance(L, false);
+        } else {
+            ReleaseLabels(false);
+            Balance(L, Last);
         }
-        const Line& L = Lines[i];
+        if (Last)
+            ReleaseLabels(true);
+    }
+
+  private:
+    void ReleaseLabels(bool EndsListing) {
+        for (std::size_t k = 0; k < Labels.size(); ++k)
+            Balance(Labels[k], EndsListing && k + 1 == Labels.size());
+        Labels.clear();
+    }
+    void Balance(const Line& L, bool Last) {
         if (L.Is(Kind::DefineType))
             Depth = 0;
         if (L.What == Form::Opener)
             ++Depth;
         if (L.What == Form::EndIf) {
             if (Depth == 0)
-                continue;
+                return;
             --Depth;
         }
-        if (EndsSection(L) || i + 1 == Lines.size()) {
+        if (EndsSection(L) || Last) {
             for (; Depth > 0; --Depth)
                 Next.Take(Line::Added(Form::EndIf, EndIfText));
         }
         Next.Take(L);
     }
-}
+
+    Pass8& Next;
+    std::size_t Lines;     // that the layout hands on
+    std::size_t Taken = 0; // so far
+    std::size_t Depth = 0;
+    std::vector<Line> Labels; // a run of label lines, held back past the ENDIF lines after it
+};
 
 } // namespace
 
@@ -438,18 +486,15 @@ PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,
     P.Pass1();
     P.Pass2();
     P.Pass3();
-    PassedListing Out = std::move(P).Lay();
-    // Pass 7 adds at most an ENDIF line for each line that opens a block,
-    // pass 8 an empty line before each DEFINE and label line.
-    std::size_t Added = 0;
-    for (const Line& L : Out.Lines)
-        Added += L.What == Form::Opener || L.What == Form::Label || EndsSection(L);
+    // The laid-out lines go through passes 7 and 8 straight into the
+    // listing, which gets its room at once.
+    const auto Count = P.DropUnused();
     std::vector<Line> Laid;
-    Laid.reserve(Out.Lines.size() + Added);
+    Laid.reserve(Count.Room);
     Pass8 Spacing(Laid);
-    Pass7(Out.Lines, Spacing);
-    Out.Lines = std::move(Laid);
-    return Out;
+    Pass7 Balancing(Spacing, Count.Lines);
+    P.ForEachLaid([&Balancing](const Line& L) { Balancing.Take(L); });
+    return std::move(P).Finish(std::move(Laid));
 }
 
 Listing RebuildBlocksText(const Listing& RawLines) {
