@@ -43,6 +43,7 @@ constexpr std::string_view GotoWord = " GOTO ";
 
 using LabelId = std::size_t;
 constexpr LabelId NoLabel = static_cast<LabelId>(-1);
+static_assert(NoLabel == static_cast<std::size_t>(-1));
 
 enum class ItemKind : std::uint8_t { Code, Branch, Jump, Label };
 
@@ -245,12 +246,14 @@ class TextPool {
     std::size_t Room = 0, Used = 0; // of the last block
 };
 
-// Labels by name or by offset, in one array: a listing names thousands of
-// labels, and none of them needs a node of its own.
-template <class Key, class Hash, class Equal> class LabelTable {
+// Numbers (labels, forms) by name or by offset, in one array: a listing
+// names thousands of labels and statements, and none of them needs a node of
+// its own.
+constexpr std::size_t NoIndex = static_cast<std::size_t>(-1);
+template <class Key, class Hash, class Equal> class IndexTable {
   public:
-    // The label of K, NoLabel until the caller sets it.
-    LabelId& operator[](const Key& K) {
+    // The number of K, NoIndex until the caller sets it.
+    std::size_t& operator[](const Key& K) {
         if (2 * (Count + 1) > Slots.size())
             Grow();
         Slot& S = Slots[SlotOf(K)];
@@ -262,7 +265,7 @@ template <class Key, class Hash, class Equal> class LabelTable {
         return S.Id;
     }
 
-    const LabelId* Find(const Key& K) const {
+    const std::size_t* Find(const Key& K) const {
         if (Slots.empty())
             return nullptr;
         const Slot& S = Slots[SlotOf(K)];
@@ -273,7 +276,7 @@ template <class Key, class Hash, class Equal> class LabelTable {
     struct Slot {
         bool Used = false;
         Key K{};
-        LabelId Id = NoLabel;
+        std::size_t Id = NoIndex;
     };
 
     // K's slot, or the empty one where it would go.
@@ -736,13 +739,14 @@ class Compiler {
     }
 
     // The form of a statement text, chosen once for each text: listings say
-    // the same statements many times.
+    // the same statements many times. Good until the next call.
     const FormChoice& FormOf(std::string_view Text, Shape Wanted) {
-        auto& Chosen = Forms[static_cast<std::size_t>(Wanted)];
-        const auto Known = Chosen.find(Text);
-        if (Known != Chosen.end())
-            return Known->second;
-        return Chosen.emplace(Text, ChooseForm(Text, TargetVariant, Wanted)).first->second;
+        std::size_t& Known = FormsByText[static_cast<std::size_t>(Wanted)][Text];
+        if (Known == NoIndex) {
+            Known = Forms.size();
+            Forms.push_back(ChooseForm(Text, TargetVariant, Wanted));
+        }
+        return Forms[Known];
     }
 
     // ---- jump targets
@@ -1885,16 +1889,30 @@ class Compiler {
     // Label names match in any letter case.
     struct FoldedHash {
         // Eight letters at a time, each with its 0x20 bit set: names the
-        // same but for letter case hash alike (other names may too).
+        // same but for letter case hash alike (other names may too). The
+        // last eight end the name, overlapping the eight before them.
         std::size_t operator()(std::string_view Name) const {
             constexpr std::uint64_t Blanks = 0x2020202020202020u, Mix = 0x9E3779B97F4A7C15u;
             std::uint64_t Hash = Name.size();
-            for (std::size_t k = 0; k < Name.size(); k += 8) {
-                std::uint64_t Word = 0;
-                std::memcpy(&Word, Name.data() + k, std::min<std::size_t>(8, Name.size() - k));
+            const auto Add = [&](std::uint64_t Word) {
                 Hash = (Hash ^ (Word | Blanks)) * Mix;
                 Hash ^= Hash >> 29;
+            };
+            const auto WordAt = [&](std::size_t k) {
+                std::uint64_t Word = 0;
+                std::memcpy(&Word, Name.data() + k, 8);
+                return Word;
+            };
+            if (Name.size() < 8) {
+                std::uint64_t Word = 0;
+                for (const char C : Name)
+                    Word = (Word << 8) | static_cast<std::uint8_t>(C);
+                Add(Word);
+                return static_cast<std::size_t>(Hash);
             }
+            for (std::size_t k = 0; k + 8 < Name.size(); k += 8)
+                Add(WordAt(k));
+            Add(WordAt(Name.size() - 8));
             return static_cast<std::size_t>(Hash);
         }
     };
@@ -1904,16 +1922,18 @@ class Compiler {
         }
     };
     // The names are views into the lines.
-    LabelTable<std::string_view, FoldedHash, FoldedEqual> LabelsNamed;
-    LabelTable<std::uint32_t, std::hash<std::uint32_t>, std::equal_to<>> ByOffset;
+    IndexTable<std::string_view, FoldedHash, FoldedEqual> LabelsNamed;
+    IndexTable<std::uint32_t, std::hash<std::uint32_t>, std::equal_to<>> ByOffset;
     std::vector<CompileFinding> Findings;
     std::size_t End = ObjectHeaderSize;
     // PlaceLabelsAfterLoads' table, kept empty between characters.
     std::vector<std::optional<std::uint64_t>> WantedByLabel;
     TextPool Texts;
     std::string Scratch; // a text being made, before Texts keeps it
-    // The keys are views into the lines and Texts.
-    std::array<std::unordered_map<std::string_view, FormChoice>, 3> Forms;
+    // The forms chosen, by text for each shape; the texts are views into the
+    // lines and Texts.
+    std::array<IndexTable<std::string_view, FoldedHash, std::equal_to<>>, 3> FormsByText;
+    std::vector<FormChoice> Forms;
 };
 
 } // namespace

@@ -136,18 +136,6 @@ std::vector<Piece> CutTemplate(std::string_view Template, std::string_view Patte
     return Pieces;
 }
 
-bool SameForm(std::string_view Pattern, std::string_view Form) {
-    if (Pattern.size() != Form.size())
-        return false;
-    for (std::size_t k = 0; k + 1 < Pattern.size(); k += 2) {
-        const bool A = IsFixedItem(Pattern[k], Pattern[k + 1]);
-        const bool B = IsFixedItem(Form[k], Form[k + 1]);
-        if (A != B || (A && Pattern.substr(k, 2) != Form.substr(k, 2)))
-            return false;
-    }
-    return true;
-}
-
 std::string ShapeOf(const std::vector<Piece>& Pieces) {
     std::string Shape;
     for (const Piece& P : Pieces) {
@@ -174,6 +162,48 @@ std::string ShapeOf(const std::vector<Piece>& Pieces) {
     }
     return Shape;
 }
+
+// Which variants each row fits, and its counterpart, found when the program
+// is built: a row that matches one form of a variant pair whose two forms
+// differ fits that variant only; its counterpart is the row of the other
+// form.
+struct RowVariant {
+    bool FitsBase = true, FitsE = true;
+    std::size_t Counterpart = 0;
+};
+
+// Two patterns have the same form when their compiled patterns are equal:
+// the same length, the same fixed bytes, any byte at the same places.
+constexpr bool SamePattern(const BytePattern& A, const BytePattern& B) {
+    return A.Length == B.Length && A.Fixed == B.Fixed && A.Value == B.Value;
+}
+
+constexpr std::array<RowVariant, StatementPatterns.size()> RowVariants = [] {
+    std::array<BytePattern, StatementPatterns.size()> Patterns{};
+    for (std::size_t r = 0; r < Patterns.size(); ++r)
+        Patterns[r] = CompileBytePattern(StatementPatterns[r].Pattern);
+    std::array<RowVariant, StatementPatterns.size()> Rows{};
+    for (std::size_t r = 0; r < Rows.size(); ++r)
+        Rows[r].Counterpart = r;
+    for (const convert::VariantPatternPair& Pair : convert::VariantPatternPairs) {
+        const BytePattern Base = CompileBytePattern(Pair.Base), E = CompileBytePattern(Pair.E);
+        if (SamePattern(Base, E))
+            continue;
+        for (std::size_t r = 0; r < Rows.size(); ++r) {
+            const bool IsBase = SamePattern(Patterns[r], Base);
+            const bool IsE = SamePattern(Patterns[r], E);
+            if (!IsBase && !IsE)
+                continue;
+            Rows[r].FitsBase = IsBase;
+            Rows[r].FitsE = IsE;
+            for (std::size_t o = 0; o < Rows.size(); ++o)
+                if (SamePattern(Patterns[o], IsBase ? E : Base) &&
+                    StatementPatterns[o].Template == StatementPatterns[r].Template)
+                    Rows[r].Counterpart = o;
+        }
+    }
+    return Rows;
+}();
 
 std::vector<RowInfo> AnalyseRows() {
     std::vector<RowInfo> Rows(StatementPatterns.size());
@@ -202,30 +232,13 @@ std::vector<RowInfo> AnalyseRows() {
                 Row.CallForm = Call::Jmp;
         }
         Row.Canonical = std::ranges::find(NotCanonical, r) == NotCanonical.end();
-        Row.Counterpart = r;
     }
-    // A row that matches one form of a variant pair whose two forms differ
-    // fits that variant only; its counterpart is the row of the other form.
     for (std::size_t r = 0; r < Rows.size(); ++r) {
-        const std::string_view Pattern = StatementPatterns[r].Pattern;
-        for (const convert::VariantPatternPair& Pair : convert::VariantPatternPairs) {
-            if (Pair.Base == Pair.E)
-                continue;
-            const bool IsBase = SameForm(Pattern, Pair.Base);
-            const bool IsE = SameForm(Pattern, Pair.E);
-            if (!IsBase && !IsE)
-                continue;
-            Rows[r].FitsBase = IsBase;
-            Rows[r].FitsE = IsE;
-            const std::string_view Other = IsBase ? Pair.E : Pair.Base;
-            for (std::size_t o = 0; o < Rows.size(); ++o)
-                if (StatementPatterns[o].Template == StatementPatterns[r].Template &&
-                    SameForm(StatementPatterns[o].Pattern, Other))
-                    Rows[r].Counterpart = o;
-        }
-    }
-    for (std::size_t r = 0; r < Rows.size(); ++r)
+        Rows[r].FitsBase = RowVariants[r].FitsBase;
+        Rows[r].FitsE = RowVariants[r].FitsE;
+        Rows[r].Counterpart = RowVariants[r].Counterpart;
         Rows[r].Rank = Rows[r].FitsBase ? r : Rows[r].Counterpart;
+    }
     return Rows;
 }
 
