@@ -255,7 +255,7 @@ template <class Key, class Hash, class Equal> class IndexTable {
     // The number of K, NoIndex until the caller sets it.
     std::size_t& operator[](const Key& K) {
         if (2 * (Count + 1) > Slots.size())
-            Grow();
+            Grow(Shift == 0 ? 8 : Shift + 1);
         Slot& S = Slots[SlotOf(K)];
         if (!S.Used) {
             S.Used = true;
@@ -263,6 +263,15 @@ template <class Key, class Hash, class Equal> class IndexTable {
             ++Count;
         }
         return S.Id;
+    }
+
+    // Room for Keys at once.
+    void Reserve(std::size_t Keys) {
+        std::size_t To = std::max<std::size_t>(Shift, 8);
+        while ((std::size_t{1} << To) < 2 * Keys)
+            ++To;
+        if (To > Shift)
+            Grow(To);
     }
 
     const std::size_t* Find(const Key& K) const {
@@ -288,9 +297,9 @@ template <class Key, class Hash, class Equal> class IndexTable {
         return At;
     }
 
-    void Grow() {
+    void Grow(std::size_t To) {
         std::vector<Slot> Old = std::move(Slots);
-        Shift = Old.empty() ? 8 : Shift + 1;
+        Shift = To;
         Slots.assign(std::size_t{1} << Shift, Slot{});
         for (const Slot& S : Old)
             if (S.Used)
@@ -350,8 +359,6 @@ class Compiler {
         std::size_t Block = 0, InBlock = 0;
         for (const std::string_view Line : Lines) {
             const std::string_view Rest = Columned ? SplitOffsetColumn(Line).Rest : Line;
-            if (!Raw && RawStatementOffset(WithoutLeadingBlanks(Rest)))
-                Raw = true;
             ++InBlock;
             if (Rest.size() == SeparatorLineLength && Rest.front() == '-') {
                 if (Block > 0 && Block <= Characters.size())
@@ -362,6 +369,10 @@ class Compiler {
         }
         if (Block > 0 && Block <= Characters.size())
             Characters[Block - 1].Items.reserve(InBlock + InBlock / 4);
+        // A tidied listing of dense code names a label in about one line of
+        // five.
+        LabelsNamed.Reserve(Lines.size() / 4);
+        LabelsPlaced.reserve(Lines.size() / 4);
         bool SeenAuthor = false;
         for (std::size_t i = 0; i < Lines.size(); ++i) {
             const std::size_t LineNo = i + 1;
@@ -374,6 +385,8 @@ class Compiler {
             }
             const ListingLine L = ReadListingLine(Text);
             const std::optional<std::uint32_t> Offset = L.Offset ? L.Offset : ColumnOffset;
+            // Any line with a statement offset makes the listing raw.
+            Raw = Raw || L.Offset;
             if (L.Kind == LineKind::Empty)
                 continue;
             if (!SeenAuthor) {
@@ -388,9 +401,33 @@ class Compiler {
             ReadLine(L, Offset, LineNo);
         }
         CloseHandler(Lines.size());
+        if (Raw && LoadedBeforeRaw)
+            DropContentsLoads();
         if (AuthorLine != 0 && Author.size() > AuthorFieldSize)
             Find(AuthorLine, "the author's name is " + std::to_string(Author.size()) +
                                  " characters long; the author field holds 16");
+    }
+
+    // A raw listing shows every load: the loads put before CONTENTS tests
+    // read before its first raw line go again.
+    void DropContentsLoads() {
+        for (Character& Here : Characters) {
+            std::size_t Kept = 0;
+            const std::size_t HitsFrom = Here.HitsFrom;
+            for (std::size_t k = 0; k < Here.Items.size(); ++k) {
+                const Item& I = Here.Items[k];
+                if (I.Implicit && I.Form.Row == ContentsLoadRow) {
+                    if (k < HitsFrom)
+                        --Here.HitsFrom;
+                    continue;
+                }
+                if (Kept != k)
+                    Here.Items[Kept] = std::move(Here.Items[k]);
+                ++Kept;
+            }
+            Here.Items.resize(Kept);
+        }
+        FindLabelsAgain();
     }
 
     Character* Current() {
@@ -654,8 +691,10 @@ class Compiler {
             const Item* Before = LastCode();
             const bool Loaded =
                 Before != nullptr && (Before->Key == "IF HITBY" || Before->Key == UnknownCommand);
-            if (!Loaded)
+            if (!Loaded) {
                 AddLoad(ContentsLoadRow, LineNo);
+                LoadedBeforeRaw = true;
+            }
         }
         Item& I = Push();
         I.Kind = ItemKind::Branch;
@@ -1879,6 +1918,8 @@ class Compiler {
     std::optional<CompileBase> Base;
     std::uint16_t Load;
     bool Raw = false;
+    // A CONTENTS test was given its load before the listing was known raw.
+    bool LoadedBeforeRaw = false;
     std::string Author;
     std::size_t AuthorLine = 0;
     int c = -1;

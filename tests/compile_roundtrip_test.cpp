@@ -282,6 +282,30 @@ TEST(CompileRoundTrip, AHitsHandlerAtTheLastByteIsWrittenOnce) {
 
 // Without a base every statement takes its canonical form; the file written
 // lists as the listing compiled, and compiles again to itself.
+// A raw listing shows the load of a CONTENTS test, a tidied one leaves it
+// out; one raw line anywhere makes the listing raw, so that a test read
+// before that line takes no load of its own either.
+TEST(CompileRoundTrip, ACONTENTSTestTakesItsLoadOnlyInATidiedListing) {
+    const std::string Head = "Author: A\n----------------------------------------\n"
+                             "NAME Character0\n\nDEFINE ACTION\n"
+                             "  IF CONTENTS Character3\n    END\n  ENDIF\n";
+    struct Case {
+        const char* Last;
+        std::vector<std::uint8_t> Code;
+    };
+    const std::vector<Case> Cases = {
+        {"  END\n", {0xA5, 0x1D, 0xC9, 0x03, 0xD0, 0x01, 0x60, 0x60}},
+        {"  00F5: END\n", {0xC9, 0x03, 0xD0, 0x01, 0x60, 0x60}},
+    };
+    for (const Case& C : Cases) {
+        const CompileResult Result = CompileListingText(Head + C.Last, Variant::Base);
+        ASSERT_TRUE(Result.Ok()) << C.Last << Findings(Result);
+        const std::vector<std::uint8_t> Code(Result.Bytes.begin() + ObjectHeaderSize,
+                                             Result.Bytes.end());
+        EXPECT_EQ(Code, C.Code) << C.Last;
+    }
+}
+
 TEST(CompileRoundTrip, WithoutBaseTheWrittenFileListsAsTheListingCompiled) {
     for (std::uint8_t Variant : {BaseVariant, EVariant})
         for (std::uint32_t Seed = 1; Seed <= 200; ++Seed) {
