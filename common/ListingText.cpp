@@ -12,14 +12,22 @@ template <class Use> void SplitLines(std::string_view Text, Use&& Line) {
     // Most listings end their lines with line feeds alone: then each line
     // ends at the next line feed, which a search finds at once.
     const bool Returns = Text.find('\r') != std::string_view::npos;
+    if (!Returns) {
+        const char* At = Text.data();
+        const char* const End = At + Text.size();
+        while (At != End) {
+            const auto* Feed =
+                static_cast<const char*>(std::memchr(At, '\n', static_cast<std::size_t>(End - At)));
+            const char* const LineEnd = Feed == nullptr ? End : Feed;
+            Line(std::string_view(At, static_cast<std::size_t>(LineEnd - At)));
+            At = Feed == nullptr ? End : Feed + 1;
+        }
+        return;
+    }
     while (!Text.empty()) {
         std::size_t End = 0;
-        if (!Returns) {
-            End = std::min(Text.find('\n'), Text.size());
-        } else {
-            while (End < Text.size() && Text[End] != '\n' && Text[End] != '\r')
-                ++End;
-        }
+        while (End < Text.size() && Text[End] != '\n' && Text[End] != '\r')
+            ++End;
         Line(Text.substr(0, End));
         if (End == Text.size())
             break;
@@ -83,25 +91,31 @@ int ContinuationsAfter(std::uint8_t Lead) {
 } // namespace
 
 bool LooksLikeText(std::span<const std::uint8_t> Bytes) {
-    // Eight bytes at a time while all are printable ASCII or line feeds,
+    // Many bytes at a time while all are printable ASCII or line feeds,
     // most of any listing. Each byte is tested on its own: with its top bit
     // set first, taking 32 from it borrows from no other byte.
     constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
-    const auto Plain = [&](std::uint64_t Word) {
+    // The top bit of each byte of the eight at At that is not printable
+    // ASCII or a line feed.
+    const auto Unplain = [&](std::size_t At) {
+        std::uint64_t Word = 0;
+        std::memcpy(&Word, Bytes.data() + At, 8);
         const std::uint64_t Control = ~((Word | Highs) - Ones * 32) & Highs; // low 7 bits < 32
         const std::uint64_t Feeds = Word ^ (Ones * '\n');                    // 0 at a line feed
         const std::uint64_t NotFeed = (((Feeds & ~Highs) + ~Highs) | Feeds) & Highs;
         const std::uint64_t High = ((Word + Ones) | Word) & Highs; // 127 and up
-        return ((Control & NotFeed) | High) == 0;
+        return (Control & NotFeed) | High;
     };
     for (std::size_t i = 0; i < Bytes.size();) {
-        if (Bytes.size() - i >= 8) {
-            std::uint64_t Word = 0;
-            std::memcpy(&Word, Bytes.data() + i, 8);
-            if (Plain(Word)) {
-                i += 8;
-                continue;
-            }
+        // Thirty-two bytes at a time while all are plain, then eight.
+        if (Bytes.size() - i >= 32 &&
+            (Unplain(i) | Unplain(i + 8) | Unplain(i + 16) | Unplain(i + 24)) == 0) {
+            i += 32;
+            continue;
+        }
+        if (Bytes.size() - i >= 8 && Unplain(i) == 0) {
+            i += 8;
+            continue;
         }
         if (Bytes[i] >= 32 && Bytes[i] < 127) {
             ++i;
