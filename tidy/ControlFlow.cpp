@@ -108,10 +108,7 @@ struct Handler {
     }
     // Adds the next line, which stands for Count statements or tests.
     void Add(Role What, std::uint8_t Count) {
-        ReadLine& Read = Lines.emplace_back();
-        Read.What = What;
-        Read.First = Items;
-        Read.Items = Count;
+        Lines.push_back({What, Count, false, false, Way::To::Nowhere, Items, 0});
         Items += Count;
     }
     // The line that the statement or test Item stands on.
@@ -124,18 +121,28 @@ struct Handler {
         return NoNumber;
     }
 
+    // Whether line Line stands for a statement or test, as most lines do.
+    bool HasItemsAt(std::size_t Line) const {
+        return Line < Lines.size() && HasItems(Lines[Line].What);
+    }
+    // The way to line Line when it stands for a statement; nothing for a
+    // line that Follow must follow on.
+    std::optional<Way> Reached(std::size_t Line) const {
+        if (HasItemsAt(Line))
+            return Way{Way::To::Statement, Lines[Line].First};
+        return std::nullopt;
+    }
+    // The line of the next statement or test from line Line on.
+    std::size_t NextWithItems(std::size_t Line) const {
+        while (!HasItems(Lines[Line].What))
+            ++Line;
+        return Line;
+    }
+
     // Where the way goes on from line Line: lines that are no statements
     // are followed, each by Onward(Read, Line, Found), which gives the next
     // line to look at, or nothing with the way in Found. A loop of such lines
     // is a loop of jumps with no statement in it.
-    // The way to line Line when it stands for a statement, as most lines do;
-    // nothing for a line that Follow must follow on.
-    std::optional<Way> Reached(std::size_t Line) const {
-        if (Line < Lines.size() && HasItems(Lines[Line].What))
-            return Way{Way::To::Statement, Lines[Line].First};
-        return std::nullopt;
-    }
-
     template <class Step> Way Follow(std::size_t Line, Step&& Onward) {
         Path.clear();
         Way Found;
@@ -245,9 +252,20 @@ class RawSide {
     std::string_view ExitTarget(const Way& W) const { return Raw[Begin + W.Index].TargetText(); }
 
     // The next statement or test, in order, with its ways on.
+    // The text of the next statement, when it is a plain one: no test, and
+    // END or running on to a statement or test on the next line. Nothing is
+    // taken.
+    bool PeekPlain(std::string_view& Text) {
+        Next = Side.NextWithItems(Next);
+        if (Side.Lines[Next].What != Role::Statement)
+            return false;
+        Text = Raw[Begin + Next].Text;
+        return Side.HasItemsAt(Next + 1) || Text == "END";
+    }
+    void Skip() { ++Next; }
+
     void Take(Item& It) {
-        while (!HasItems(Side.Lines[Next].What))
-            ++Next;
+        Next = Side.NextWithItems(Next);
         const Number Line = Next++;
         const RawLine& Read = Raw[Begin + Line];
         if (Side.Lines[Line].What == Role::Statement) {
@@ -440,9 +458,18 @@ class TidiedSide {
     }
 
     // The next statement or test, in order, with its ways on.
+    // As RawSide::PeekPlain.
+    bool PeekPlain(std::string_view& Text) {
+        Next = Side.NextWithItems(Next);
+        if (Side.Lines[Next].What != Role::Statement)
+            return false;
+        Text = Reads[Next].Text;
+        return Side.HasItemsAt(Next + 1) || Text == "END";
+    }
+    void Skip() { ++Next; }
+
     void Take(Item& It) {
-        while (!HasItems(Side.Lines[Next].What))
-            ++Next;
+        Next = Side.NextWithItems(Next);
         const ReadLine& Line = Side.Lines[Next];
         const TidiedLine& Read = Reads[Next];
         if (Line.What == Role::Statement) {
@@ -571,6 +598,16 @@ class Comparer {
         Item A;
         Item B;
         for (Number k = 0; k < Common; ++k) {
+            // Two plain statements whose texts are the same lead alike: on to
+            // statement k + 1 on both sides, or both END.
+            std::string_view CodeText;
+            std::string_view TidiedText;
+            if (Code.PeekPlain(CodeText) && Tidy.PeekPlain(TidiedText) &&
+                SameText(CodeText, TidiedText)) {
+                Code.Skip();
+                Tidy.Skip();
+                continue;
+            }
             Code.Take(A);
             Tidy.Take(B);
             if (A.IsTest != B.IsTest ||
