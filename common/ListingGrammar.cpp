@@ -64,13 +64,13 @@ void ReadStatement(ListingLine& Read) {
     const char First = Text[0];
     if (First != 'E' && First != 'G' && First != 'I') {
         Read.Kind = LineKind::Statement;
-    } else if (Text == "ELSE") {
+    } else if (IsText(Text, "ELSE")) {
         Read.Kind = LineKind::Else;
-    } else if (Text == "ENDIF") {
+    } else if (IsText(Text, "ENDIF")) {
         Read.Kind = LineKind::EndIf;
-    } else if (Text == "END") {
+    } else if (IsText(Text, "END")) {
         Read.Kind = LineKind::End;
-    } else if (Text == "IF HITBY") {
+    } else if (IsText(Text, "IF HITBY")) {
         Read.Kind = LineKind::HitLoad;
     } else if (const auto Target = First == 'G' ? After(Text, "GOTO") : std::nullopt) {
         Read.Kind = LineKind::Goto;
@@ -137,10 +137,10 @@ ListingLine ReadListingLine(std::string_view Line) {
     } else if (const auto Part = Rest[0] == 'D' ? After(Rest, "DEFINE") : std::nullopt;
                Part && !Read.Offset) {
         Read.Word = *Part;
-        Read.Kind = *Part == "TYPE"     ? LineKind::DefineType
-                    : *Part == "ACTION" ? LineKind::DefineAction
-                    : *Part == "HITS"   ? LineKind::DefineHits
-                                        : LineKind::Define;
+        Read.Kind = IsText(*Part, "TYPE")     ? LineKind::DefineType
+                    : IsText(*Part, "ACTION") ? LineKind::DefineAction
+                    : IsText(*Part, "HITS")   ? LineKind::DefineHits
+                                              : LineKind::Define;
     } else if (const auto Label = Rest[0] == 'L' ? After(Rest, "LABEL") : std::nullopt) {
         Read.Kind = LineKind::Label;
         Read.Word = *Label;

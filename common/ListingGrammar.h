@@ -77,7 +77,7 @@ inline bool IsPlainStatement(std::string_view Line) {
     case 'D':
         return !BeginsWith(Line, "DEFINE ");
     case 'E':
-        return Line != "ELSE" && Line != "ENDIF" && Line != "END";
+        return !IsText(Line, "ELSE") && !IsText(Line, "ENDIF") && !IsText(Line, "END");
     case 'G':
         return !BeginsWith(Line, "GOTO ");
     case 'I':

@@ -62,6 +62,11 @@ template <std::size_t N> constexpr bool BeginsWith(std::string_view Text, const 
     return Text.size() >= N - 1 && std::char_traits<char>::compare(Text.data(), Word, N - 1) == 0;
 }
 
+// Whether Text is Word, a literal, compared in the same way.
+template <std::size_t N> constexpr bool IsText(std::string_view Text, const char (&Word)[N]) {
+    return Text.size() == N - 1 && BeginsWith(Text, Word);
+}
+
 // An ASCII letter in lower case; any other byte as it is.
 constexpr char LowerAscii(char C) {
     return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;

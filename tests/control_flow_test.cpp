@@ -137,6 +137,26 @@ TEST(ControlFlow, KeepsOrPartsWhereExpected) {
     }
 }
 
+// A handler's lines run from its DEFINE line to the next DEFINE line or line
+// that begins with a hyphen, however short; lines of code that begin with
+// the same letters end nothing.
+TEST(ControlFlow, TheTidiedHandlersEndAtTheNextDefineOrHyphen) {
+    const std::vector<std::string> Texts{
+        "NAME Character0", "DEFINE ACTION", "D5", "N",       "NAMES", "-", "D6",
+        "NAME Sprite",     "DEFINE HITS",   "DE", "DEFINES", "FLIP"};
+    std::vector<ShownLine> Lines(Texts.size());
+    for (std::size_t k = 0; k < Texts.size(); ++k)
+        Lines[k].Text = Texts[k];
+    const std::vector<TidiedHandler> Found = FindTidiedHandlers(Lines);
+    ASSERT_EQ(Found.size(), 2u);
+    EXPECT_EQ(Found[0].Name, "Character0 ACTION");
+    EXPECT_EQ(Found[0].Begin, 2u);
+    EXPECT_EQ(Found[0].End, 5u);
+    EXPECT_EQ(Found[1].Name, "Sprite HITS");
+    EXPECT_EQ(Found[1].Begin, 9u);
+    EXPECT_EQ(Found[1].End, 10u); // DEFINES begins with DEFINE
+}
+
 // Each handler is checked on its own and reported by name; a handler count
 // that differs parts at the first handler without a counterpart.
 TEST(ControlFlow, ReportsEachHandlerThatParts) {

@@ -260,7 +260,7 @@ class RawSide {
         if (Side.Lines[Next].What != Role::Statement)
             return false;
         Text = Raw[Begin + Next].Text;
-        return Side.HasItemsAt(Next + 1) || Text == "END";
+        return Side.HasItemsAt(Next + 1) || IsText(Text, "END");
     }
     void Skip() { ++Next; }
 
@@ -271,7 +271,7 @@ class RawSide {
         if (Side.Lines[Line].What == Role::Statement) {
             It.IsTest = false;
             It.Text = Read.Text;
-            It.Next = It.Text != "END" ? Resolve(Line + 1) : Way{};
+            It.Next = !IsText(It.Text, "END") ? Resolve(Line + 1) : Way{};
             return;
         }
         It.IsTest = true;
@@ -464,7 +464,7 @@ class TidiedSide {
         if (Side.Lines[Next].What != Role::Statement)
             return false;
         Text = Reads[Next].Text;
-        return Side.HasItemsAt(Next + 1) || Text == "END";
+        return Side.HasItemsAt(Next + 1) || IsText(Text, "END");
     }
     void Skip() { ++Next; }
 
@@ -476,7 +476,7 @@ class TidiedSide {
             const Number i = Next++;
             It.IsTest = false;
             It.Text = Read.Text;
-            It.Next = It.Text != "END" ? Resolve(i + 1) : Way{};
+            It.Next = !IsText(It.Text, "END") ? Resolve(i + 1) : Way{};
             return;
         }
         if (Read.HitTest && Part == 0) { // IF HITBY runs on to its comparison
@@ -715,16 +715,19 @@ std::vector<TidiedHandler> FindTidiedHandlers(std::span<const ShownLine> Lines) 
     bool Open = false;
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         const std::string_view Line = Lines[i].Text;
-        // Only a DEFINE, NAME or separator line begins or ends a handler.
-        if (Line.empty() || (Line[0] != 'D' && Line[0] != 'N' && Line[0] != '-'))
+        // Only a DEFINE, NAME or separator line begins or ends a handler: most
+        // lines are told by their length.
+        const bool Short = Line.size() < 5;
+        if (Short ? Line.empty() || Line[0] != '-'
+                  : Line[0] != 'D' && Line[0] != 'N' && Line[0] != '-')
             continue;
-        if (Open && (Line.starts_with("DEFINE") || Line.starts_with("-"))) {
+        if (Open && (BeginsWith(Line, "DEFINE") || Line[0] == '-')) {
             Found.back().End = i;
             Open = false;
         }
-        if (Line.starts_with("NAME "))
+        if (BeginsWith(Line, "NAME "))
             Character = Line.substr(5);
-        if (Line == "DEFINE ACTION" || Line == "DEFINE HITS") {
+        if (IsText(Line, "DEFINE ACTION") || IsText(Line, "DEFINE HITS")) {
             Found.push_back(
                 {i + 1, Lines.size(), std::string(Character) + " " + std::string(Line.substr(7))});
             Open = true;
