@@ -900,19 +900,31 @@ class Compiler {
         ReadBase(Read);
         for (std::size_t ch = 0; ch < Characters.size(); ++ch) {
             Character& Here = Characters[ch];
-            // Each handler's items aligned into the character's anew.
+            const std::size_t Split = Here.HasHits ? Here.HitsFrom : Here.Items.size();
+            const auto HandlerOf = [&](std::vector<Item>& Items, std::size_t t) {
+                const std::size_t From = t == 0 ? 0 : Split;
+                const std::size_t To = t == 0 ? Split : Items.size();
+                return std::span<Item>(Items.data() + From, To - From);
+            };
+            std::array<Alignment, 2> Aligned;
+            bool Changes = false;
+            for (std::size_t t = 0; t < 2; ++t)
+                if (t == 0 ? Here.HasAction : Here.HasHits) {
+                    Aligned[t] = Align(HandlerOf(Here.Items, t), Read.Handlers[ch][t]);
+                    Changes = Changes || Aligned[t].Changes;
+                }
+            if (!Changes)
+                continue;
+            // Each handler's items put into the character's anew.
             std::vector<Item> Listed = std::move(Here.Items);
             Here.Items.clear();
             Here.Items.reserve(Listed.size() + Listed.size() / 8);
-            const std::size_t Split = Here.HasHits ? Here.HitsFrom : Listed.size();
             for (std::size_t t = 0; t < 2; ++t) {
-                const std::size_t From = t == 0 ? 0 : Split;
-                const std::size_t To = t == 0 ? Split : Listed.size();
                 if (t == 1)
                     Here.HitsFrom = Here.Items.size();
-                const std::span<Item> Handler(Listed.data() + From, To - From);
+                const std::span<Item> Handler = HandlerOf(Listed, t);
                 if (t == 0 ? Here.HasAction : Here.HasHits)
-                    Align(Handler, Read.Handlers[ch][t], Here.Items);
+                    Rebuild(Handler, Read.Handlers[ch][t], Aligned[t], Here.Items);
                 else
                     Here.Items.insert(Here.Items.end(), Handler.begin(), Handler.end());
             }
@@ -1470,20 +1482,40 @@ class Compiler {
         I.Problem = {};
     }
 
+    // A handler's items lined up with its statements in the base.
+    struct Alignment {
+        std::vector<std::size_t> Code;     // indexes of the non-label items
+        std::vector<std::ptrdiff_t> Match; // base statement of each code item
+        std::vector<bool> Drop;            // a load put before a test the base has without
+        bool Changes = false;              // loads go, or the base's statements come back
+    };
+
+    // Whether the base's statements From to To are what a tidied listing
+    // leaves out, and come back: UNKNOWN COMMAND lines, at least one.
+    static bool LeftOut(std::span<const BaseStatement> Statements, std::ptrdiff_t From,
+                        std::ptrdiff_t To) {
+        if (From >= To)
+            return false;
+        for (std::ptrdiff_t s = From; s < To; ++s)
+            if (Statements[static_cast<std::size_t>(s)].Key != UnknownCommand)
+                return false;
+        return true;
+    }
+
     // Lines up the items with the base's statements of the same handler, the
     // longest common run of keys, and gives the matched items the base's
     // bytes. A tidied listing leaves out the base's UNKNOWN COMMAND lines:
     // where the items have nothing between two matched statements, they go
-    // back in. The handler's items go on at the end of Out.
-    void Align(std::span<Item> Items, std::span<const BaseStatement> Statements,
-               std::vector<Item>& Out) {
-        const std::size_t Begin = Out.size();
-        std::vector<std::size_t> Code; // indexes of the non-label items
+    // back in (Rebuild puts them there).
+    Alignment Align(std::span<Item> Items, std::span<const BaseStatement> Statements) {
+        Alignment Result;
+        std::vector<std::size_t>& Code = Result.Code;
         for (std::size_t k = 0; k < Items.size(); ++k)
             if (Items[k].Kind != ItemKind::Label)
                 Code.push_back(k);
         const std::size_t n = Code.size(), m = Statements.size();
-        std::vector<std::ptrdiff_t> Match(n, -1); // base statement of each code item
+        std::vector<std::ptrdiff_t>& Match = Result.Match;
+        Match.assign(n, -1);
         // The runs that agree at the start and at the end, stepping over
         // the loads put before tests and the base's UNKNOWN COMMAND lines
         // that a tidied listing leaves out; the longest common run of keys
@@ -1559,21 +1591,50 @@ class Compiler {
         for (std::size_t k = 0; k < n; ++k)
             if (Match[k] >= 0)
                 TakeFrom(Items[Code[k]], Statements[static_cast<std::size_t>(Match[k])]);
-        if (Raw) {
-            Out.insert(Out.end(), Items.begin(), Items.end());
-            return;
-        }
+        if (Raw)
+            return Result;
         // What the tidied listing leaves out follows the base: a load put
         // before a test that the base has without one goes, and the base's
         // statements the listing leaves out come back between two matched
         // neighbours with nothing else between them.
-        std::vector<bool> Drop(n, false);
+        std::vector<bool>& Drop = Result.Drop;
+        Drop.assign(n, false);
         for (std::size_t k = 0; k + 1 < n; ++k) {
             if (!Items[Code[k]].Implicit || Match[k] >= 0 || Match[k + 1] < 0)
                 continue;
             const std::ptrdiff_t Before = k == 0 ? -1 : Match[k - 1];
             Drop[k] = (k == 0 || Before >= 0) && Match[k + 1] == Before + 1;
+            Result.Changes = Result.Changes || Drop[k];
         }
+        // The same walk as Rebuild's, to tell whether it has anything to do.
+        std::ptrdiff_t LastMatched = -1;
+        bool Unmatched = false;
+        for (std::size_t k = 0; k < n && !Result.Changes; ++k) {
+            if (Match[k] < 0) {
+                Unmatched = true;
+                continue;
+            }
+            Result.Changes = !Unmatched && LeftOut(Statements, LastMatched + 1, Match[k]);
+            LastMatched = Match[k];
+            Unmatched = false;
+        }
+        Result.Changes = Result.Changes || (!Unmatched && LeftOut(Statements, LastMatched + 1,
+                                                                  static_cast<std::ptrdiff_t>(m)));
+        return Result;
+    }
+
+    // The handler's items at the end of Out as Align found them: the loads it
+    // drops gone, the base's statements that come back put back.
+    void Rebuild(std::span<Item> Items, std::span<const BaseStatement> Statements,
+                 const Alignment& Aligned, std::vector<Item>& Out) {
+        if (Raw) {
+            Out.insert(Out.end(), Items.begin(), Items.end());
+            return;
+        }
+        const std::size_t Begin = Out.size();
+        const std::size_t m = Statements.size();
+        const std::vector<std::ptrdiff_t>& Match = Aligned.Match;
+        const std::vector<bool>& Drop = Aligned.Drop;
         std::size_t NextCode = 0;
         std::ptrdiff_t LastMatched = -1;
         bool Unmatched = false;
@@ -1606,9 +1667,8 @@ class Compiler {
     void PutBack(std::vector<Item>& Out, std::size_t Begin,
                  std::span<const BaseStatement> Statements, std::ptrdiff_t From, std::ptrdiff_t To,
                  std::size_t LineNo, bool AtEnd = false) {
-        for (std::ptrdiff_t s = From; s < To; ++s)
-            if (Statements[static_cast<std::size_t>(s)].Key != UnknownCommand)
-                return;
+        if (!LeftOut(Statements, From, To))
+            return;
         // Among the labels that stand in front of the next item: after the
         // last one named for its own place or one before it, and after
         // those the listing has before that one; before the others.
