@@ -3,6 +3,7 @@
 // same tidied listing, the same handlers written with explicit jumps (their
 // reasons quote raw lines) and the same jumps to places no line holds.
 #include "objects/Decompile.h"
+#include "tidy/Passes.h"
 #include "tidy/Tidy.h"
 #include "tools/CompiledGame.h"
 #include "tools/DamagedObject.h"
@@ -62,6 +63,31 @@ TEST(TidyRecords, RecordsFromTheBytesTidyAsTheRawListingsText) {
             if (W.What == ListingWarning::Kind::JumpOutside)
                 Warned.push_back(W.Offset);
         EXPECT_EQ(Warned, Outside);
+    }
+}
+
+// The index of offsets holds every offset of eight digits, the highest
+// too, and nothing past them: a target of nine digits is no place of the
+// listing, whatever its low digits.
+TEST(TidyRecords, TheOffsetIndexHoldsEveryOffsetOfEightDigitsAndNoneBeyond) {
+    const tidy::RawListing Raw(
+        Listing{"DEFINE ACTION", "FFFFFFF0: GOTO 0xFFFFFFF4", "FFFFFFF4: END"});
+    const tidy::OffsetIndex Index(Raw);
+    constexpr std::size_t None = tidy::OffsetIndex::Missing;
+    struct Case {
+        std::int64_t Offset;
+        std::size_t Line;   // the line at it, or None
+        std::size_t Around; // the line whose statement holds it, or None
+    };
+    const Case Cases[] = {
+        {0xFFFFFFF0, 1, 1},        {0xFFFFFFF2, None, 1},     {0xFFFFFFF4, 2, None},
+        {0x1FFFFFFF0, None, None}, {0x1FFFFFFF4, None, None}, {tidy::NoOffset, None, None},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Offset);
+        EXPECT_EQ(Index.Holds(C.Offset), C.Line != None);
+        EXPECT_EQ(Index.Find(C.Offset, 0, Raw.size()), C.Line == None ? Raw.size() : C.Line);
+        EXPECT_EQ(Index.Around(Raw, C.Offset), C.Around);
     }
 }
 

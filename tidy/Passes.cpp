@@ -38,6 +38,12 @@ inline bool EndsSection(const Line& L) {
                                    L.From == Kind::Heading || L.Text.starts_with("DEFINE"));
 }
 
+// A line that pass 8 puts an empty line before: a DEFINE line or a label
+// line.
+inline bool SpacedBefore(const Line& L) {
+    return (EndsSection(L) && !L.Is(Kind::Separator)) || L.What == Form::Label;
+}
+
 // The passes' working state: one line for each raw line, and the lines put
 // before raw lines, in one pool. A pass always puts a line directly before
 // the first of the lines already there, or directly before a label line at
@@ -153,9 +159,11 @@ class Passes {
     // laid out in one list (their offset prefixes were never part of their
     // text). A label line that no jump names goes, and so do UNKNOWN COMMAND
     // lines and every empty line: each line that goes is marked empty.
-    // Returns how many lines stay, and the room they take after passes 7
-    // and 8: pass 7 adds at most an ENDIF line for each line that opens a
-    // block, pass 8 an empty line before each DEFINE and label line.
+    // Returns how many lines stay, and the room they take after pass 8,
+    // which puts an empty line before each DEFINE and label line. Pass 7
+    // adds an ENDIF line only for a block left open at the end of its
+    // section, which the passes leave in no listing the decompiler makes:
+    // where it does, the listing grows.
     struct Laying {
         std::size_t Lines = 0;
         std::size_t Room = 0;
@@ -174,9 +182,7 @@ class Passes {
             if (L.What == Form::Empty)
                 return;
             ++Count.Lines;
-            Count.Room += L.What == Form::Opener || L.What == Form::Label || EndsSection(L)
-                              ? std::size_t{2}
-                              : std::size_t{1};
+            Count.Room += SpacedBefore(L) ? std::size_t{2} : std::size_t{1};
         };
         for (Put_& P : Pool)
             Drop(P.L);
@@ -359,7 +365,7 @@ class Pass8 {
   public:
     explicit Pass8(std::vector<Line>& Into) : Out(Into) {}
     void Take(Line L) {
-        const bool Spaced = (EndsSection(L) && !L.Is(Kind::Separator)) || L.What == Form::Label;
+        const bool Spaced = SpacedBefore(L);
         if (IsMargin(L)) {
             Width = 2;
         } else if (L.What != Form::Label) {
@@ -436,11 +442,18 @@ class Pass7 {
 
 } // namespace
 
+namespace {
+
+constexpr std::int64_t MostOffset = UINT32_MAX;
+
+} // namespace
+
 OffsetIndex::OffsetIndex(const RawListing& Raw) {
     Entries.reserve(Raw.size());
     for (std::size_t i = 0; i < Raw.size(); ++i)
-        if (Raw[i].Offset != NoOffset)
-            Entries.push_back({Raw[i].Offset, i});
+        if (Raw[i].Offset >= 0 && Raw[i].Offset <= MostOffset)
+            Entries.push_back(
+                {static_cast<std::uint32_t>(Raw[i].Offset), static_cast<std::uint32_t>(i)});
     // The decompiler lists the offsets of each handler rising, so most of
     // the entries are in order already.
     if (!std::is_sorted(Entries.begin(), Entries.end()))
@@ -448,17 +461,27 @@ OffsetIndex::OffsetIndex(const RawListing& Raw) {
 }
 
 std::size_t OffsetIndex::Find(std::int64_t Offset, std::size_t From, std::size_t To) const {
-    const auto At = std::lower_bound(Entries.begin(), Entries.end(), Entry{Offset, From});
+    if (Offset < 0 || Offset > MostOffset)
+        return To;
+    const auto At = std::lower_bound(
+        Entries.begin(), Entries.end(),
+        Entry{static_cast<std::uint32_t>(Offset), static_cast<std::uint32_t>(From)});
     return At != Entries.end() && At->Offset == Offset && At->Line < To ? At->Line : To;
 }
 
 bool OffsetIndex::Holds(std::int64_t Offset) const {
-    const auto At = std::lower_bound(Entries.begin(), Entries.end(), Entry{Offset, 0});
+    if (Offset < 0 || Offset > MostOffset)
+        return false;
+    const auto At = std::lower_bound(Entries.begin(), Entries.end(),
+                                     Entry{static_cast<std::uint32_t>(Offset), 0});
     return At != Entries.end() && At->Offset == Offset;
 }
 
 std::size_t OffsetIndex::Around(const RawListing& Raw, std::int64_t Offset) const {
-    auto At = std::upper_bound(Entries.begin(), Entries.end(), Entry{Offset, Missing});
+    if (Offset < 0)
+        return Missing;
+    const auto Key = static_cast<std::uint32_t>(std::min(Offset, MostOffset));
+    auto At = std::upper_bound(Entries.begin(), Entries.end(), Entry{Key, UINT32_MAX});
     // The statements that begin at or before Offset, nearest first: a few
     // are enough, since statements are a few bytes long.
     for (int Tries = 0; At != Entries.begin() && Tries < 64; ++Tries) {

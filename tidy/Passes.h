@@ -77,9 +77,11 @@ class OffsetIndex {
     static constexpr std::size_t Missing = ~std::size_t{0};
 
   private:
+    // An offset has at most eight hexadecimal digits, and a listing has
+    // fewer than 2^32 lines.
     struct Entry {
-        std::int64_t Offset;
-        std::size_t Line;
+        std::uint32_t Offset;
+        std::uint32_t Line;
         bool operator<(const Entry& Other) const {
             return Offset != Other.Offset ? Offset < Other.Offset : Line < Other.Line;
         }
