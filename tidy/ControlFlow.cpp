@@ -343,10 +343,10 @@ void ReadTest(TidiedLine& Read, std::string_view Condition) {
     Read.HitTest = Read.Text.starts_with("HITBY ");
 }
 
-// Reads a shown line by the one grammar of listing lines.
-TidiedLine ReadTidiedLine(std::string_view Line) {
+// Reads a shown line by the one grammar of listing lines into Read, a record
+// as it is made.
+void ReadTidiedLine(std::string_view Line, TidiedLine& Read) {
     const ListingLine Listed = ReadListingLine(Line);
-    TidiedLine Read;
     Read.Text = Listed.Text;
     switch (Listed.Kind) {
     case LineKind::Empty:
@@ -379,7 +379,6 @@ TidiedLine ReadTidiedLine(std::string_view Line) {
     default: // a statement, END, a bare IF HITBY, any other line
         break;
     }
-    return Read;
 }
 
 // What the tidied handler says, or where its blocks do not nest.
@@ -405,7 +404,7 @@ class TidiedSide {
                 Side.Add(Role::Statement, 1);
                 continue;
             }
-            Tidied = ReadTidiedLine(Lines[i].Text);
+            ReadTidiedLine(Lines[i].Text, Tidied);
             // IF HITBY CharacterN stands for IF HITBY and the comparison.
             Side.Add(Tidied.What, HasItems(Tidied.What) ? (Tidied.HitTest ? 2 : 1) : 0);
             if (Tidied.What == Role::Label) {
@@ -774,7 +773,8 @@ std::optional<FlowParting> JumpToNoLabel(std::span<const ShownLine> Tidied,
                                          const RawListing& Raw, const OffsetIndex& Index,
                                          const std::vector<HandlerLines>& RawHandlers) {
     for (std::size_t i = Handler.Begin; i < Handler.End; ++i) {
-        const TidiedLine Read = ReadTidiedLine(Tidied[i].Text);
+        TidiedLine Read;
+        ReadTidiedLine(Tidied[i].Text, Read);
         if (Read.What != Role::Jump && !(Read.What == Role::Test && Read.OneLine))
             continue;
         const std::int64_t Target = LabelTarget(Read.Target);
