@@ -23,18 +23,8 @@ instructions() {
         sed -n 's/.*refs: *//p' | tr -d ,
 }
 
-ratio() {
-    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
-}
-
-header="| File | vo list | vo compile | / list | vo compile --base | / list |"
-rule="|:---|---:|---:|---:|---:|---:|"
-if [ -n "$OTHER" ]; then
-    header+=" other vo compile | other vo compile --base |"
-    rule+="---:|---:|"
-fi
-echo "$header"
-echo "$rule"
+table_head File "vo list" "vo compile" "/ list" "vo compile --base" "/ list" -- \
+    "other vo compile" "other vo compile --base"
 for name in DENSE10 DENSE40 GAME14 GAME39; do
     file=$WORK/O.$name
     "$VO" list "$file" -o "$WORK/O.$name.txt" 2>/dev/null

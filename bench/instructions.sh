@@ -24,16 +24,7 @@ instructions() {
         sed -n 's/.*refs: *//p' | tr -d ,
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-header="| File | vo list | da65 | vo / da65 |"
-rule="|:---|---:|---:|---:|"
-if [ -n "$OTHER" ]; then
-    header+=" other vo list | vo / other vo |"
-    rule+="---:|---:|"
-fi
-echo "$header"
-echo "$rule"
+table_head File "vo list" da65 "vo / da65" -- "other vo list" "vo / other vo"
 for name in DENSE10 DENSE40 GAME14 GAME39 DAMAGED10 DAMAGED40 DAMAGED40H32; do
     file=$WORK/O.$name
     vo=$(instructions "$VO" list "$file")

@@ -43,3 +43,23 @@ GLOBAL { STARTADDR $4990; CPU "6502"; };
 RANGE { START $4990; END $4A7F; TYPE ByteTable; };
 INFO
 }
+
+# a / b with two decimals.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# Prints the head of a Markdown table: a column for each title, the first
+# left-aligned and the others right-aligned; the titles after "--" only when
+# OTHER names another vo to count beside this one.
+table_head() {
+    local header="|" rule="|" title
+    for title in "$@"; do
+        if [ "$title" = -- ]; then
+            [ -n "${OTHER:-}" ] || break
+            continue
+        fi
+        header+=" $title |"
+        if [ "$rule" = "|" ]; then rule+=":---|"; else rule+="---:|"; fi
+    done
+    echo "$header"
+    echo "$rule"
+}

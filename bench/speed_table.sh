@@ -39,7 +39,6 @@ label() {
         DAMAGED40) echo "damaged code, 40 KiB, one handler" ;;
     esac
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
