@@ -103,9 +103,16 @@ struct Block {
 struct LabelInfo {
     std::size_t Line = 0; // where it is placed; 0 while only named
     bool Placed = false;
-    // The offset the tidy step named it for ("Label03A4"), if its name says.
-    std::optional<std::uint64_t> NamedOffset;
+    // Its name, where a LABEL line places it.
+    std::string_view Name;
     std::size_t Character = 0, Item = 0;
+
+    // The offset the tidy step named it for ("Label03A4"), if its name says.
+    std::optional<std::uint64_t> NamedOffset() const {
+        if (!EqualFolded(Name.substr(0, 5), "Label"))
+            return std::nullopt;
+        return ParseHex(Name.substr(5), 8);
+    }
 };
 
 // A base statement: where it stands and what its raw line says.
@@ -588,8 +595,7 @@ class Compiler {
                 return;
             }
             Place(Id, LineNo);
-            if (EqualFolded(Name.substr(0, 5), "Label"))
-                LabelsPlaced[Id].NamedOffset = ParseHex(Name.substr(5), 8);
+            LabelsPlaced[Id].Name = Name;
             return;
         }
         case LineKind::If: {
@@ -1423,7 +1429,7 @@ class Compiler {
                 std::size_t Slot = Code.size();
                 const std::optional<std::uint64_t> Place =
                     Wanted[Items[k].Label] ? Wanted[Items[k].Label]
-                                           : LabelsPlaced[Items[k].Label].NamedOffset;
+                                           : LabelsPlaced[Items[k].Label].NamedOffset();
                 if (Place) {
                     const auto At = std::find(PlaceOf.begin(), PlaceOf.end(), Place);
                     if (At != PlaceOf.end())
@@ -1680,7 +1686,7 @@ class Compiler {
             std::size_t After = Insert;
             for (std::size_t k = Insert; k < Out.size() && Out[k].Kind == ItemKind::Label; ++k) {
                 const std::optional<std::uint64_t> NamedFor =
-                    LabelsPlaced[Out[k].Label].NamedOffset;
+                    LabelsPlaced[Out[k].Label].NamedOffset();
                 if (NamedFor && *NamedFor <= Statement.Offset)
                     After = k + 1;
             }
