@@ -314,20 +314,33 @@ template <typename Names> int ReadName(std::string_view& Text, const Names& List
 // whole binary fractions of 32768 (12.5% is 0x1000, 3.12% is 0x0400 for
 // 3.125%), so the most trailing zero bits first, then the nearest to the
 // exact value. The matcher then says which write the text.
-std::vector<std::uint16_t> PercentageValues(unsigned Hundredths) {
+struct PercentageCandidates {
+    std::array<std::uint16_t, 7> Values{};
+    std::size_t Count = 0;
+    const std::uint16_t* begin() const { return Values.data(); }
+    const std::uint16_t* end() const { return Values.data() + Count; }
+};
+
+PercentageCandidates PercentageValues(unsigned Hundredths) {
     const double Exact = Hundredths * 32768.0 / 10000.0;
     const auto Near = static_cast<long>(Exact + 0.5);
-    std::vector<std::uint16_t> Values;
-    for (long v = Near - 3; v <= Near + 3; ++v)
-        if (v >= 0 && v <= 0xFFFF)
-            Values.push_back(static_cast<std::uint16_t>(v));
     auto Zeros = [](std::uint16_t v) { return v == 0 ? 16 : std::countr_zero(v); };
-    std::ranges::stable_sort(Values, [&](std::uint16_t A, std::uint16_t B) {
+    const auto Better = [&](std::uint16_t A, std::uint16_t B) {
         if (Zeros(A) != Zeros(B))
             return Zeros(A) > Zeros(B);
         return std::abs(A - Exact) < std::abs(B - Exact);
-    });
-    return Values;
+    };
+    // Each value in its place among the ones before it, after those as good.
+    PercentageCandidates Found;
+    for (long v = Near - 3; v <= Near + 3; ++v) {
+        if (v < 0 || v > 0xFFFF)
+            continue;
+        std::size_t At = Found.Count++;
+        for (; At > 0 && Better(static_cast<std::uint16_t>(v), Found.Values[At - 1]); --At)
+            Found.Values[At] = Found.Values[At - 1];
+        Found.Values[At] = static_cast<std::uint16_t>(v);
+    }
+    return Found;
 }
 
 // Reads Text with the row's pieces; false when it does not read so.
@@ -426,19 +439,17 @@ bool ReadRow(const RowInfo& Row, std::string_view Text, Reading& Read,
     return Text.empty();
 }
 
-// The text the matcher writes for the form, without its jump; empty when
-// the row does not match its own bytes (it always does).
-std::string Rendered(const StatementForm& Form, bool Branch) {
-    std::string Line;
-    std::array<std::uint8_t, MostStatementBytes> Bytes = Form.Bytes;
-    if (MatchStatement(std::span<const std::uint8_t>(Bytes.data(), Form.Length), 0, 0, Form.Row,
-                       Line) == 0)
+// The text the matcher writes for the form, without its jump, written into
+// Line; empty when the row does not match its own bytes (it always does).
+std::string_view Rendered(const StatementForm& Form, bool Branch, std::string& Line) {
+    Line.clear();
+    if (MatchStatement(Form.Code(), 0, 0, Form.Row, Line) == 0)
         return {};
     std::string_view Text(Line);
     Text.remove_prefix(Text.find(": ") + 2);
     if (Branch)
         Text = Text.substr(0, Text.rfind(" GOTO "));
-    return std::string(Text);
+    return Text;
 }
 
 std::optional<StatementForm> FormOf(std::size_t r, const RowInfo& Row, std::string_view Text,
@@ -463,10 +474,11 @@ std::optional<StatementForm> FormOf(std::size_t r, const RowInfo& Row, std::stri
     for (const Piece& P : Row.Pieces)
         if (P.Kind == Ref::Percentage)
             Pair = &P;
+    std::string Line;
     for (const std::uint16_t Value : PercentageValues(*Percentage)) {
         Form.Bytes[Pair->At] = static_cast<std::uint8_t>(Value >> 8);
         Form.Bytes[Pair->Low] = static_cast<std::uint8_t>(Value & 0xFF);
-        if (Rendered(Form, Row.Branch) == Text)
+        if (Rendered(Form, Row.Branch, Line) == Text)
             return Form;
     }
     return std::nullopt;
@@ -533,19 +545,29 @@ bool Fits(const RowInfo& Row, Variant V) {
 // digit or operand marker ("IF NOT |EVENT", "|SCORE", "IF |UserFlag").
 // A template's text gives its rows' key by the same rule.
 std::string HeadKey(std::string_view Text) {
-    std::string Key;
-    for (const std::string_view Lead : {"IF NOT ", "IF "})
-        if (Text.starts_with(Lead)) {
-            Key = Lead;
-            Text.remove_prefix(Lead.size());
+    // The letters that end the word: a parenthesis, blank, digit or marker.
+    static constexpr std::array<bool, 256> Stops = [] {
+        std::array<bool, 256> Stop{};
+        for (const char C : std::string_view("( #$&*^%!@\xC2"))
+            Stop[static_cast<std::uint8_t>(C)] = true;
+        for (char C = '0'; C <= '9'; ++C)
+            Stop[static_cast<std::uint8_t>(C)] = true;
+        return Stop;
+    }();
+    std::string_view Lead;
+    for (const std::string_view Candidate : {"IF NOT ", "IF "})
+        if (Text.starts_with(Candidate)) {
+            Lead = Candidate;
             break;
         }
-    Key += '|';
-    constexpr std::string_view Stops = "( #$&*^%!@\xC2";
+    Text.remove_prefix(Lead.size());
     std::size_t n = 0;
-    while (n < Text.size() && Stops.find(Text[n]) == std::string_view::npos &&
-           (Text[n] < '0' || Text[n] > '9'))
+    while (n < Text.size() && !Stops[static_cast<std::uint8_t>(Text[n])])
         ++n;
+    std::string Key;
+    Key.reserve(Lead.size() + 1 + n);
+    Key += Lead;
+    Key += '|';
     Key += Text.substr(0, n);
     return Key;
 }
