@@ -101,14 +101,20 @@ struct Handler {
     std::vector<ReadLine> Lines;
     std::uint32_t Items = 0;
 
-    void Start(std::size_t Count) {
+    // Room for Count lines, each read by Read(Line, What, Count, Items),
+    // where Items counts the statements and tests before it. The lines are
+    // read in local variables: stores into the lines could otherwise be
+    // stores into this handler.
+    ReadLine* Start(std::size_t Count) {
         Lines.clear();
-        Lines.reserve(Count);
+        Lines.resize(Count);
         Items = 0;
+        return Lines.data();
     }
-    // Adds the next line, which stands for Count statements or tests.
-    void Add(Role What, std::uint8_t Count) {
-        Lines.push_back({What, Count, false, false, Way::To::Nowhere, Items, 0});
+    static void Read(ReadLine& Line, Role What, std::uint8_t Count, std::uint32_t& Items) {
+        Line.What = What;
+        Line.Items = Count;
+        Line.First = Items;
         Items += Count;
     }
     // The line that the statement or test Item stands on.
@@ -190,31 +196,36 @@ class RawSide {
   public:
     RawSide(const RawListing& Listing, const OffsetIndex& Offsets, const HandlerLines& Where)
         : Raw(Listing), Index(Offsets), Begin(Where.Begin), End(Where.End) {
-        Side.Start(End - Begin);
+        ReadLine* Out = Side.Start(End - Begin);
+        const RawLine* In = Raw.Read().data() + Begin;
+        std::uint32_t Items = 0;
         std::size_t Jumps = 0;
+        bool Rises = true;
         std::int64_t Before = NoOffset;
-        for (std::size_t i = Begin; i < End; ++i) {
-            const RawLine& Line = Raw[i];
+        for (std::size_t i = 0; i < End - Begin; ++i) {
+            const RawLine& Line = In[i];
             if (Line.Offset <= Before) // NoOffset is below every offset
-                Rising = false;
+                Rises = false;
             Before = Line.Offset;
             switch (Line.What) {
             case Kind::Skipped:
-                Side.Add(Role::Pass, 0);
+                Handler::Read(Out[i], Role::Pass, 0, Items);
                 break;
             case Kind::Jump:
-                Side.Add(Role::Jump, 0);
+                Handler::Read(Out[i], Role::Jump, 0, Items);
                 ++Jumps;
                 break;
             case Kind::Conditional:
-                Side.Add(Role::Test, 1);
+                Handler::Read(Out[i], Role::Test, 1, Items);
                 ++Jumps;
                 break;
             default:
-                Side.Add(Role::Statement, 1);
+                Handler::Read(Out[i], Role::Statement, 1, Items);
                 break;
             }
         }
+        Side.Items = Items;
+        Rising = Rises;
         // A handler whose offsets rise, and whose code the decompiler walked
         // (its offsets no sparser than a few bytes a line), has the line of
         // each offset looked up in a table by offset, when it has jumps
@@ -252,17 +263,11 @@ class RawSide {
     std::string_view ExitTarget(const Way& W) const { return Raw[Begin + W.Index].TargetText(); }
 
     // The next statement or test, in order, with its ways on.
-    // The text of the next statement, when it is a plain one: no test, and
-    // END or running on to a statement or test on the next line. Nothing is
-    // taken.
-    bool PeekPlain(std::string_view& Text) {
-        Next = Side.NextWithItems(Next);
-        if (Side.Lines[Next].What != Role::Statement)
-            return false;
-        Text = Raw[Begin + Next].Text;
-        return Side.HasItemsAt(Next + 1) || IsText(Text, "END");
-    }
-    void Skip() { ++Next; }
+    // For pairing statements a run at a time: the lines read, a statement
+    // line's text, and the line of the next statement or test to take.
+    const std::vector<ReadLine>& LinesRead() const { return Side.Lines; }
+    std::string_view StatementText(std::size_t Line) const { return Raw[Begin + Line].Text; }
+    Number& NextLine() { return Next; }
 
     void Take(Item& It) {
         Next = Side.NextWithItems(Next);
@@ -389,24 +394,28 @@ class TidiedSide {
 
     // False, with the reason, when the blocks do not nest.
     bool Read(std::string& Why, std::size_t& BadLine) {
-        Side.Start(Lines.size());
+        const std::size_t Count = Lines.size();
+        ReadLine* Out = Side.Start(Count);
         Reads.clear();
-        Reads.resize(Lines.size());
-        Partner.assign(Lines.size(), NoLine);
+        Reads.resize(Count);
+        TidiedLine* Reading = Reads.data();
+        Partner.assign(Count, NoLine);
+        std::uint32_t Items = 0;
         std::vector<Number> Open; // the openers, then their ELSE lines, of open blocks
         std::vector<bool> HasElse;
-        for (std::size_t i = 0; i < Lines.size(); ++i) {
-            TidiedLine& Tidied = Reads[i];
+        for (std::size_t i = 0; i < Count; ++i) {
+            TidiedLine& Tidied = Reading[i];
             // A plain statement is its whole text; only other lines need the
             // full read.
             if (const std::string_view Text = Lines[i].Text; IsPlainStatement(Text)) {
                 Tidied.Text = Text;
-                Side.Add(Role::Statement, 1);
+                Handler::Read(Out[i], Role::Statement, 1, Items);
                 continue;
             }
             ReadTidiedLine(Lines[i].Text, Tidied);
             // IF HITBY CharacterN stands for IF HITBY and the comparison.
-            Side.Add(Tidied.What, HasItems(Tidied.What) ? (Tidied.HitTest ? 2 : 1) : 0);
+            Handler::Read(Out[i], Tidied.What, HasItems(Tidied.What) ? (Tidied.HitTest ? 2 : 1) : 0,
+                          Items);
             if (Tidied.What == Role::Label) {
                 FirstLabel.emplace(Tidied.Target, i);
                 LabelLines.push_back(i);
@@ -433,6 +442,7 @@ class TidiedSide {
                 HasElse.pop_back();
             }
         }
+        Side.Items = Items;
         if (!Open.empty()) {
             Why = "IF with no ENDIF in its handler";
             // The opener of the innermost block left open.
@@ -457,15 +467,10 @@ class TidiedSide {
     }
 
     // The next statement or test, in order, with its ways on.
-    // As RawSide::PeekPlain.
-    bool PeekPlain(std::string_view& Text) {
-        Next = Side.NextWithItems(Next);
-        if (Side.Lines[Next].What != Role::Statement)
-            return false;
-        Text = Reads[Next].Text;
-        return Side.HasItemsAt(Next + 1) || IsText(Text, "END");
-    }
-    void Skip() { ++Next; }
+    // As RawSide's.
+    const std::vector<ReadLine>& LinesRead() const { return Side.Lines; }
+    std::string_view StatementText(std::size_t Line) const { return Reads[Line].Text; }
+    Number& NextLine() { return Next; }
 
     void Take(Item& It) {
         Next = Side.NextWithItems(Next);
@@ -597,16 +602,9 @@ class Comparer {
         Item A;
         Item B;
         for (Number k = 0; k < Common; ++k) {
-            // Two plain statements whose texts are the same lead alike: on to
-            // statement k + 1 on both sides, or both END.
-            std::string_view CodeText;
-            std::string_view TidiedText;
-            if (Code.PeekPlain(CodeText) && Tidy.PeekPlain(TidiedText) &&
-                SameText(CodeText, TidiedText)) {
-                Code.Skip();
-                Tidy.Skip();
-                continue;
-            }
+            k = PairPlainStatements(k, Common);
+            if (k == Common)
+                break;
             Code.Take(A);
             Tidy.Take(B);
             if (A.IsTest != B.IsTest ||
@@ -652,6 +650,37 @@ class Comparer {
 
   private:
     std::string RawWhole(std::size_t Line) const { return Raw.Whole(Line); }
+
+    // Pairs the plain statements that both sides show alike, from statement
+    // k on: two statements with the same text, each followed on its side by
+    // a statement or test, lead alike, on to statement k + 1; so do two END
+    // lines. Returns the first statement not so paired. Most statements of
+    // damaged code are paired here, in local variables.
+    Number PairPlainStatements(Number k, Number Common) {
+        const std::vector<ReadLine>& CodeLines = Code.LinesRead();
+        const std::vector<ReadLine>& TidiedLines = Tidy.LinesRead();
+        std::size_t a = Code.NextLine();
+        std::size_t b = Tidy.NextLine();
+        for (; k < Common; ++k, ++a, ++b) {
+            // Statements remain on both sides: a line of one lies ahead.
+            while (!HasItems(CodeLines[a].What))
+                ++a;
+            while (!HasItems(TidiedLines[b].What))
+                ++b;
+            if (CodeLines[a].What != Role::Statement || TidiedLines[b].What != Role::Statement)
+                break;
+            const std::string_view Text = Code.StatementText(a);
+            if (!SameText(Text, Tidy.StatementText(b)))
+                break;
+            const bool RunOn = a + 1 < CodeLines.size() && HasItems(CodeLines[a + 1].What) &&
+                               b + 1 < TidiedLines.size() && HasItems(TidiedLines[b + 1].What);
+            if (!RunOn && !IsText(Text, "END"))
+                break;
+        }
+        Code.NextLine() = a;
+        Tidy.NextLine() = b;
+        return k;
+    }
 
     // Whether a way of the code and one of the tidied listing lead alike.
     bool Same(const Way& A, const Way& B) const {
