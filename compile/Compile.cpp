@@ -986,11 +986,10 @@ class Compiler {
                 continue;
             std::vector<Item>& Earlier = Characters[P.Ch].Items;
             std::vector<Item>& Later = Characters[N.Ch].Items;
-            std::vector<std::size_t> Heads; // the later handler's code items
-            for (std::size_t k = N.From; k < N.To; ++k)
-                if (Later[k].Kind != ItemKind::Label)
-                    Heads.push_back(k);
-            const std::optional<std::size_t> First = PlaceOfItem(Later[Heads.front()]);
+            std::size_t FirstHead = N.From; // the later handler's first code item
+            while (Later[FirstHead].Kind == ItemKind::Label)
+                ++FirstHead;
+            const std::optional<std::size_t> First = PlaceOfItem(Later[FirstHead]);
             std::size_t Shared = P.To; // the first shared code item of the earlier handler
             for (std::size_t k = P.From; k < P.To && First; ++k)
                 if (Earlier[k].Kind != ItemKind::Label && PlaceOfItem(Earlier[k]) == First) {
@@ -999,6 +998,10 @@ class Compiler {
                 }
             if (Shared == P.To)
                 continue;
+            std::vector<std::size_t> Heads; // the later handler's code items
+            for (std::size_t k = FirstHead; k < N.To; ++k)
+                if (Later[k].Kind != ItemKind::Label)
+                    Heads.push_back(k);
             // The same statements at the same places, to the earlier one's end.
             std::size_t j = 0;
             bool Same = true;
