@@ -31,11 +31,16 @@ void AppendReplacedFolded(std::string& Out, std::string_view Text, std::string_v
     Out.append(Text.substr(Copied));
 }
 
+// Whether Text begins with Word. Most lines begin with another letter, and
+// their first letter tells.
+constexpr bool Begins(std::string_view Text, std::string_view Word) {
+    return !Text.empty() && Text[0] == Word[0] && Text.starts_with(Word);
+}
+
 // A line that closes every block open before it: a DEFINE line or a
 // separator.
 inline bool EndsSection(const Line& L) {
-    return L.What == Form::Raw && (L.From == Kind::Separator || L.From == Kind::DefineType ||
-                                   L.From == Kind::Heading || L.Text.starts_with("DEFINE"));
+    return L.What == Form::Raw && (EndsHandler(L.From) || Begins(L.Text, "DEFINE"));
 }
 
 // A line that pass 8 puts an empty line before: a DEFINE line or a label
@@ -44,38 +49,31 @@ inline bool SpacedBefore(const Line& L) {
     return (EndsSection(L) && !L.Is(Kind::Separator)) || L.What == Form::Label;
 }
 
-// The passes' working state: one line for each raw line, and the lines put
-// before raw lines, in one pool. A pass always puts a line directly before
-// the first of the lines already there, or directly before a label line at
-// their front, so the lines before a raw line are chained first to last
-// from the one put last.
+// A raw line as the passes begin with it.
+Line Unchanged(const RawLine& Raw) {
+    Line L;
+    L.Text = Raw.Text;
+    L.Offset = Raw.Offset;
+    L.Target = Raw.Target;
+    L.From = Raw.What;
+    return L;
+}
+
+// The passes' working state. Passes 1 to 3 rewrite only the lines that jump
+// or take part in a hit test (the raw listing's flow lines): each has a
+// line of its own here, and every other raw line stays as it was read. The
+// lines the passes put before raw lines go into one pool. A pass always puts
+// a line directly before the first of the lines already there, or directly
+// before a label line at their front, so the lines before a raw line are
+// chained first to last from the one put last.
 class Passes {
   public:
     Passes(const RawListing& Listing, const OffsetIndex& Offsets, const std::vector<bool>& Explicit)
-        : Raw(Listing), Index(Offsets), Untouched(Explicit), Front(Listing.size(), None),
-          SectionOf(Listing.size()) {
-        // A handler's lines run up to the next DEFINE line or separator.
-        Sections.push_back({0, 0, true});
-        for (std::size_t i = 0; i < Raw.size(); ++i) {
-            if (EndsHandler(Raw[i].What))
-                Sections.push_back({i + 1, i + 1, true});
-            SectionOf[i] = static_cast<std::uint32_t>(Sections.size() - 1);
-            Section& S = Sections.back();
-            // The DEFINE line or separator that begins a section is not one of its lines.
-            if (i >= S.Begin &&
-                (Raw[i].Offset == NoOffset || (i > S.Begin && Raw[i].Offset <= Raw[i - 1].Offset)))
-                S.Rising = false;
-            S.End = i + 1;
-        }
-        Out.Lines.reserve(Raw.size());
-        for (std::size_t i = 0; i < Raw.size(); ++i) {
-            Line L;
-            L.Text = Raw[i].Text;
-            L.Offset = Raw[i].Offset;
-            L.Target = Raw[i].Target;
-            L.From = Raw[i].What;
-            Out.Lines.push_back(L);
-        }
+        : Raw(Listing), Index(Offsets), Untouched(Explicit), At(Listing.FlowLines()),
+          Front(Listing.size(), None) {
+        Flow.reserve(At.size());
+        for (const RawListing::FlowLine F : At)
+            Flow.push_back(Unchanged(Raw[F.Line]));
     }
 
     // Pass 1, conditional jumps. A conditional jump to a statement ahead in
@@ -85,13 +83,16 @@ class Passes {
     // condition; the IF HITBY line is emptied but keeps its offset, so that a
     // jump to the hit test lands before the joined condition.
     void Pass1() {
-        for (std::size_t i = 0; i < Raw.size(); ++i) {
-            Line& L = Out.Lines[i];
-            const bool AfterHitTest = i >= 1 && Out.Lines[i - 1].Is(Kind::HitTest);
+        for (std::size_t f = 0; f < At.size(); ++f) {
+            const std::size_t i = At[f].Line;
+            Line& L = Flow[f];
+            // The line before, when it is an IF HITBY line: a flow line too.
+            const bool AfterHitTest =
+                f >= 1 && At[f - 1].Line + 1 == i && Flow[f - 1].Is(Kind::HitTest);
             if ((!L.Is(Kind::Conditional) && !AfterHitTest) || !Rewrites(i))
                 continue;
             if (L.Is(Kind::Conditional)) {
-                const std::size_t j = TargetAhead(i);
+                const std::size_t j = TargetAhead(f);
                 if (j != NotFound) {
                     L.Text = Out.Keep(InvertedHead(Raw[i]));
                     L.What = Form::Opener;
@@ -103,7 +104,7 @@ class Passes {
                 AppendReplacedFolded(Scratch, L.Text, "CONTENTS", "HITBY");
                 L.Text = Out.Keep(Scratch);
                 L.Offset = Raw[i - 1].Offset;
-                Out.Lines[i - 1].What = Form::Empty;
+                Flow[f - 1].What = Form::Empty;
             }
         }
     }
@@ -112,12 +113,13 @@ class Passes {
     // label, and the label line goes before the first line of the listing at
     // the target, once. A target that no line holds gets no label line.
     void Pass2() {
-        for (std::size_t i = 0; i < Raw.size(); ++i) {
-            Line& L = Out.Lines[i];
+        for (std::size_t f = 0; f < At.size(); ++f) {
+            const std::size_t i = At[f].Line;
+            Line& L = Flow[f];
             if (!L.NamesLabel())
                 continue;
             if (Untouched[i]) {
-                if (!LeavesHandler(i))
+                if (!LeavesHandler(f))
                     continue;
             } else {
                 Scratch.clear();
@@ -137,76 +139,87 @@ class Passes {
     // over an else-part: the ENDIF line becomes ELSE, the jump goes, and an
     // ENDIF line goes before the label line.
     void Pass3() {
-        for (std::size_t i = 0; i + 1 < Raw.size(); ++i) {
-            if (!Out.Lines[i].Is(Kind::Jump) || Front[i + 1] == None || !Rewrites(i))
+        for (std::size_t f = 0; f < At.size(); ++f) {
+            const std::size_t i = At[f].Line;
+            if (i + 1 >= Raw.size() || !Flow[f].Is(Kind::Jump) || Front[i + 1] == None ||
+                !Rewrites(i))
                 continue;
             // The ENDIF line of a block that pass 1 closed there: it carries the
             // target of its conditional.
             Line& Next = Pool[Front[i + 1]].L;
             if (Next.What != Form::EndIf || Next.Target == NoOffset)
                 continue;
-            const std::size_t k = LabelAhead(i, Out.Lines[i].Target);
+            const std::size_t k = LabelAhead(f, Flow[f].Target);
             if (k == NotFound)
                 continue;
-            Out.Lines[i].What = Form::Empty;
+            Flow[f].What = Form::Empty;
             Next.What = Form::Else;
             Next.Text = ElseText;
             Put(k, Line::Added(Form::EndIf, EndIfText));
         }
     }
 
-    // Passes 4 to 6, prefixes, unused labels and empty lines: the lines,
-    // laid out in one list (their offset prefixes were never part of their
-    // text). A label line that no jump names goes, and so do UNKNOWN COMMAND
-    // lines and every empty line: each line that goes is marked empty.
-    // Returns how many lines stay, and the room they take after pass 8,
-    // which puts an empty line before each DEFINE and label line. Pass 7
-    // adds an ENDIF line only for a block left open at the end of its
-    // section, which the passes leave in no listing the decompiler makes:
-    // where it does, the listing grows.
+    // Passes 4 to 6, prefixes, unused labels and empty lines: the lines in
+    // order (their offset prefixes were never part of their text), without
+    // the label lines that no jump names, the UNKNOWN COMMAND lines and the
+    // empty lines. A line the passes rewrote or put in that goes is marked
+    // empty; a raw line that goes is told by Stays. Returns how many lines
+    // stay, and the room they take after pass 8, which puts an empty line
+    // before each DEFINE and label line. Pass 7 adds an ENDIF line only for
+    // a block left open at the end of its section, which the passes leave in
+    // no listing the decompiler makes: where it does, the listing grows.
     struct Laying {
         std::size_t Lines = 0;
         std::size_t Room = 0;
     };
     Laying DropUnused() {
         std::vector<std::int64_t> Named;
-        for (const Line& L : Out.Lines)
+        for (const Line& L : Flow)
             if (L.NamesLabel())
                 Named.push_back(L.Target);
         std::sort(Named.begin(), Named.end());
         Laying Count;
-        const auto Drop = [&Named, &Count](Line& L) {
-            if (L.Is(Kind::Skipped) || (L.What == Form::Label &&
-                                        !std::binary_search(Named.begin(), Named.end(), L.Target)))
-                L.What = Form::Empty;
-            if (L.What == Form::Empty)
-                return;
+        const auto Counted = [&Count](const Line& L) {
             ++Count.Lines;
             Count.Room += SpacedBefore(L) ? std::size_t{2} : std::size_t{1};
         };
+        const auto Drop = [&Named, &Counted](Line& L) {
+            if (L.Is(Kind::Skipped) || (L.What == Form::Label &&
+                                        !std::binary_search(Named.begin(), Named.end(), L.Target)))
+                L.What = Form::Empty;
+            if (L.What != Form::Empty)
+                Counted(L);
+        };
         for (Put_& P : Pool)
             Drop(P.L);
+        std::size_t f = 0;
         for (std::size_t k = 0; k < Raw.size(); ++k) {
-            // The statements of a handler that is written with explicit
-            // jumps are written anew from the raw listing: the layout keeps
-            // only the lines that tell where handlers begin and end.
-            Line& L = Out.Lines[k];
-            if (Untouched[k] && !L.Text.starts_with("DEFINE") && !L.Text.starts_with("-") &&
-                !L.Text.starts_with("NAME "))
-                L.What = Form::Empty;
-            Drop(L);
+            if (f < At.size() && At[f].Line == k) {
+                Line& L = Flow[f++];
+                if (!KeptExplicit(k, L.Text))
+                    L.What = Form::Empty;
+                Drop(L);
+            } else if (Stays(k)) {
+                Counted(Unchanged(Raw[k]));
+            }
         }
         return Count;
     }
 
     // Hands each line that stays to Use, in the order of the listing.
     template <class Take> void ForEachLaid(Take&& Use) const {
+        std::size_t f = 0;
         for (std::size_t k = 0; k < Raw.size(); ++k) {
             for (std::uint32_t p = Front[k]; p != None; p = Pool[p].Next)
                 if (Pool[p].L.What != Form::Empty)
                     Use(Pool[p].L);
-            if (Out.Lines[k].What != Form::Empty)
-                Use(Out.Lines[k]);
+            if (f < At.size() && At[f].Line == k) {
+                if (Flow[f].What != Form::Empty)
+                    Use(Flow[f]);
+                ++f;
+            } else if (Stays(k)) {
+                Use(Unchanged(Raw[k]));
+            }
         }
     }
 
@@ -214,6 +227,7 @@ class Passes {
     PassedListing Finish(std::vector<Line>&& Laid) && {
         Pool = {};
         Front = {};
+        Flow = {};
         Out.Lines = std::move(Laid);
         return std::move(Out);
     }
@@ -221,10 +235,11 @@ class Passes {
     // The lines of passes 1 to 3 with their prefixes, for tests.
     Listing Text() const {
         Listing Lines;
+        std::size_t f = 0;
         for (std::size_t k = 0; k < Raw.size(); ++k) {
             for (std::uint32_t p = Front[k]; p != None; p = Pool[p].Next)
                 Lines.push_back(Shown(Pool[p].L));
-            const Line& L = Out.Lines[k];
+            const Line L = f < At.size() && At[f].Line == k ? Flow[f++] : Unchanged(Raw[k]);
             if (L.What == Form::Empty && Raw[k].What == Kind::HitTest)
                 Lines.push_back(OffsetText(Raw[k].Offset) + ":"); // a joined hit test's first half
             else if ((L.What == Form::Raw || L.What == Form::Opener) && Raw[k].Offset != NoOffset)
@@ -242,14 +257,23 @@ class Passes {
     // written with explicit jumps.
     bool Rewrites(std::size_t i) const { return !Untouched[i]; }
 
-    // The lines of i's handler: from the line after the DEFINE line or
-    // separator before it up to the next one.
-    struct Section {
-        std::size_t Begin;
-        std::size_t End;
-        bool Rising; // every line has an offset, each above the one before
-    };
-    const Section& HandlerAt(std::size_t i) const { return Sections[SectionOf[i]]; }
+    // Whether raw line k, one the passes left as it was, stays in the
+    // layout: any but an UNKNOWN COMMAND line and a line that KeptExplicit
+    // leaves out.
+    bool Stays(std::size_t k) const {
+        return Raw[k].What != Kind::Skipped && KeptExplicit(k, Raw[k].Text);
+    }
+    // The statements of a handler that is written with explicit jumps are
+    // written anew from the raw listing: the layout keeps only its lines
+    // that tell where handlers begin and end.
+    bool KeptExplicit(std::size_t k, std::string_view Text) const {
+        return !Untouched[k] || Begins(Text, "DEFINE") || Begins(Text, "-") ||
+               Begins(Text, "NAME ");
+    }
+
+    // The lines of the handler of flow line f: from the line after the
+    // DEFINE line or separator before it up to the next one.
+    const Section& HandlerAt(std::size_t f) const { return Raw.Sections()[At[f].Section]; }
 
     // The first raw line at Offset from line From on, before the end of
     // section H; H.End when there is none. A section whose offsets rise is
@@ -258,29 +282,30 @@ class Passes {
         return H.Rising ? FindRising(Raw, Offset, From, H.End) : Index.Find(Offset, From, H.End);
     }
 
-    // The raw line at the target of conditional i ahead in its handler.
-    std::size_t TargetAhead(std::size_t i) const {
-        const std::int64_t Target = Raw[i].Target;
+    // The raw line at the target of conditional f ahead in its handler.
+    std::size_t TargetAhead(std::size_t f) const {
+        const std::int64_t Target = Raw[At[f].Line].Target;
         if (Target < 0)
             return NotFound;
-        const Section& H = HandlerAt(i);
-        const std::size_t j = FindIn(H, Target, i + 1);
+        const Section& H = HandlerAt(f);
+        const std::size_t j = FindIn(H, Target, At[f].Line + 1);
         return j == H.End ? NotFound : j;
     }
 
-    // Whether jump i goes to a place its own handler does not list.
-    bool LeavesHandler(std::size_t i) const {
-        const Section& H = HandlerAt(i);
-        return Raw[i].Target < 0 || FindIn(H, Raw[i].Target, H.Begin) == H.End;
+    // Whether jump f goes to a place its own handler does not list.
+    bool LeavesHandler(std::size_t f) const {
+        const Section& H = HandlerAt(f);
+        const std::int64_t Target = Raw[At[f].Line].Target;
+        return Target < 0 || FindIn(H, Target, H.Begin) == H.End;
     }
 
-    // The raw line after jump i in its handler whose lines begin with the
+    // The raw line after jump f in its handler whose lines begin with the
     // label line of Target.
-    std::size_t LabelAhead(std::size_t i, std::int64_t Target) const {
+    std::size_t LabelAhead(std::size_t f, std::int64_t Target) const {
         if (Target < 0)
             return NotFound;
-        const Section& H = HandlerAt(i);
-        const std::size_t k = FindIn(H, Target, i + 1);
+        const Section& H = HandlerAt(f);
+        const std::size_t k = FindIn(H, Target, At[f].Line + 1);
         if (k == H.End)
             return NotFound;
         for (std::uint32_t p = Front[k]; p != None; p = Pool[p].Next)
@@ -332,6 +357,8 @@ class Passes {
     const RawListing& Raw;
     const OffsetIndex& Index;
     const std::vector<bool>& Untouched;
+    const std::vector<RawListing::FlowLine>& At; // the raw line of each flow line
+    std::vector<Line> Flow;                      // the flow lines as the passes leave them
     // The lines put before raw lines, each chained to the next one before
     // the same raw line; Front holds, by raw line, the first of its chain.
     struct Put_ {
@@ -342,17 +369,14 @@ class Passes {
     std::vector<Put_> Pool;
     std::vector<std::uint32_t> Front;
     std::string Scratch; // a made text, before it is kept
-    std::vector<Section> Sections;
-    std::vector<std::uint32_t> SectionOf; // by raw line
     PassedListing Out;
 };
 
 bool IsMargin(const Line& L) {
     if (L.What != Form::Raw)
         return false;
-    return L.From == Kind::Separator || L.From == Kind::DefineType || L.From == Kind::Heading ||
-           L.Text.starts_with("NAME") || L.Text.starts_with("Author") ||
-           L.Text.starts_with("DEFINE");
+    return EndsHandler(L.From) || Begins(L.Text, "NAME") || Begins(L.Text, "Author") ||
+           Begins(L.Text, "DEFINE");
 }
 
 // Pass 8, indentation and spacing. Statements stand two blanks in, two more

@@ -6,9 +6,10 @@
 //
 // Each pass reads as its plain twin in tests/TidyOracle.h, which rewrites a
 // list of strings in place. Here the raw lines stay where they are, one
-// record each, and the lines a pass adds go into one pool, each chained to
-// the raw line it was put before; the lines are laid out in one list for
-// passes 4 to 6, and passes 7 and 8 write the finished list from it.
+// record each: passes 1 to 3 rewrite copies of the few that jump or take
+// part in a hit test, and the lines a pass adds go into one pool, each
+// chained to the raw line it was put before. Passes 4 to 8 then take the
+// lines in order, one at a time, and write the finished list.
 #pragma once
 
 #include "tidy/RawListing.h"

@@ -123,22 +123,16 @@ RawLine ReadRawLine(std::string_view Line, std::uint32_t Length) {
 
 std::vector<HandlerLines> FindHandlers(const RawListing& Raw) {
     std::vector<HandlerLines> Found;
-    std::string_view Character;
-    for (std::size_t i = 0; i < Raw.size(); ++i) {
-        const RawLine& Line = Raw[i];
-        if (!Found.empty() && Found.back().End == 0 && EndsHandler(Line.What))
-            Found.back().End = i;
-        if (Line.What == Kind::Header && Line.Text.starts_with("NAME "))
-            Character = Line.Text.substr(5);
-        if (Line.What == Kind::Heading) {
-            HandlerLines H;
-            H.Begin = i + 1;
-            H.Name = std::string(Character) + " " + std::string(Line.Text.substr(7));
-            Found.push_back(std::move(H));
-        }
+    for (const Section& S : Raw.Sections()) {
+        const RawLine* Heading = S.Begin > 0 ? &Raw[S.Begin - 1] : nullptr;
+        if (Heading == nullptr || Heading->What != Kind::Heading)
+            continue;
+        HandlerLines H;
+        H.Begin = S.Begin;
+        H.End = S.End;
+        H.Name = std::string(S.Character) + " " + std::string(Heading->Text.substr(7));
+        Found.push_back(std::move(H));
     }
-    if (!Found.empty() && Found.back().End == 0)
-        Found.back().End = Raw.size();
     return Found;
 }
 
@@ -181,19 +175,40 @@ void RawListing::Reserve(std::size_t LineCount) {
 
 void RawListing::Add(std::string_view Line, std::uint32_t Length) {
     Lines.Add(ReadRawLine(Text.Keep(Line), Length));
-    Unsized |= Length == 0 && Lines.back().Offset != NoOffset;
+    Added();
 }
 
 void RawListing::AddRead(const RawLine& Record, std::string_view LineText) {
     AddLasting(Record, Text.Keep(LineText));
 }
 
-void RawListing::AddLasting(const RawLine& Record, std::string_view LineText) {
-    Lines.Add(Record);
-    RawLine& Line = Lines.back();
-    Line.Text = LineText;
-    Line.PrefixSize = 0;
+void RawListing::NoteLine() {
+    const RawLine& Line = Lines.back();
+    const std::size_t k = Lines.size() - 1;
     Unsized |= Line.Length == 0 && Line.Offset != NoOffset;
+    const bool AfterHitTest = HitTestBefore;
+    HitTestBefore = Line.What == Kind::HitTest;
+    if (EndsHandler(Line.What)) {
+        Parts.back().End = k;
+        Parts.push_back({k + 1, k + 1, true, Character});
+        Previous = NoOffset;
+        return;
+    }
+    if (Line.Offset == NoOffset || Line.Offset <= Previous)
+        Parts.back().Rising = false;
+    Previous = Line.Offset;
+    if (Line.What == Kind::Header && Line.Text.starts_with("NAME "))
+        Character = Line.Text.substr(5);
+    if (Line.IsJump() || Line.What == Kind::HitTest || AfterHitTest)
+        Flow.push_back(
+            {static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(Parts.size() - 1)});
+}
+
+std::size_t RawListing::SectionOf(std::size_t k) const {
+    const auto After =
+        std::upper_bound(Parts.begin(), Parts.end(), k,
+                         [](std::size_t Line, const Section& S) { return Line < S.Begin; });
+    return static_cast<std::size_t>(After - Parts.begin()) - 1;
 }
 
 void RawListing::AddWritten(const RawLine& Record, std::size_t Size) {
@@ -211,6 +226,7 @@ std::string RawListing::Whole(std::size_t k) const {
 
 void RawListing::ReadAll() {
     Lines.Fit();
+    Parts.back().End = Lines.size();
     if (!Unsized)
         return;
     // A statement of a listing read from text runs up to the next statement

@@ -123,6 +123,16 @@ class RawLines {
 // when known.
 RawLine ReadRawLine(std::string_view Line, std::uint32_t Length = 0);
 
+// A section of the raw listing: the lines after a DEFINE line or separator,
+// or from the first line, up to the next one. A handler's lines are the
+// section after its DEFINE ACTION or DEFINE HITS line.
+struct Section {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+    bool Rising = true;         // every line has an offset, each above the one before
+    std::string_view Character; // "Character3", from the last NAME line before it
+};
+
 // The raw listing: its text, and every line read. Lines are added one by
 // one, then finished once they are all there.
 class RawListing {
@@ -143,7 +153,13 @@ class RawListing {
     void AddRead(const RawLine& Record, std::string_view LineText);
     // The same for a text that stays where it is for the whole run (a
     // constant): the line views it in place.
-    void AddLasting(const RawLine& Record, std::string_view LineText);
+    void AddLasting(const RawLine& Record, std::string_view LineText) {
+        Lines.Add(Record);
+        RawLine& Line = Lines.back();
+        Line.Text = LineText;
+        Line.PrefixSize = 0;
+        Added();
+    }
     // The same for a text written in place: at most Most characters at
     // TextRoom(Most), then AddWritten with how many were written.
     char* TextRoom(std::size_t Most) { return Text.Room(Most); }
@@ -151,6 +167,21 @@ class RawListing {
     // Finishes the lines added: a statement whose length is not known is
     // taken to run up to the next line's offset in its handler.
     void ReadAll();
+
+    // The sections, in order; every line but a DEFINE line or separator is
+    // in one.
+    const std::vector<Section>& Sections() const { return Parts; }
+    // The section that holds line k; for a DEFINE line or separator, the one
+    // before it.
+    std::size_t SectionOf(std::size_t k) const;
+    // The lines whose records the tidy passes may rewrite, in order: every
+    // jump and conditional, each IF HITBY line and the line after it; each
+    // with its section.
+    struct FlowLine {
+        std::uint32_t Line;
+        std::uint32_t Section;
+    };
+    const std::vector<FlowLine>& FlowLines() const { return Flow; }
 
     std::size_t size() const { return Lines.size(); }
     const RawLine& operator[](std::size_t k) const { return Lines[k]; }
@@ -161,9 +192,27 @@ class RawListing {
     void Reserve(std::size_t LineCount);
 
   private:
+    // Takes note of the line just added: most are statements that run on,
+    // in a section whose offsets rise, and need nothing more.
+    void Added() {
+        const RawLine& Line = Lines.back();
+        if ((Line.What == Kind::Statement || Line.What == Kind::Byte) && Line.Offset > Previous &&
+            Line.Length != 0 && !HitTestBefore) {
+            Previous = Line.Offset;
+            return;
+        }
+        NoteLine();
+    }
+    void NoteLine();
+
     MadeTexts Text;
     RawLines Lines;
     bool Unsized = false; // some statement's length is not known
+    std::vector<Section> Parts{1};
+    std::vector<FlowLine> Flow;
+    std::int64_t Previous = NoOffset; // the offset of the section's line before
+    bool HitTestBefore = false;       // the line before is IF HITBY
+    std::string_view Character;
 };
 
 // The lines of one handler: the lines after its DEFINE ACTION or DEFINE HITS

@@ -17,22 +17,14 @@ bool IsItem(const RawLine& Line) {
     return Line.What != Kind::Jump && Line.What != Kind::Skipped;
 }
 
-// Whether a handler's offsets rise line by line, as in every listing the
-// decompiler makes.
-bool OffsetsRise(const RawListing& Raw, const HandlerLines& H) {
-    for (std::size_t i = H.Begin; i < H.End; ++i)
-        if (Raw[i].Offset == NoOffset || (i > H.Begin && Raw[i].Offset <= Raw[i - 1].Offset))
-            return false;
-    return H.End > H.Begin;
-}
-
 // Whether a handler's conditional jumps forward cross: one jumps from inside
 // the block of another to past its end, both to statements. IF blocks cannot
 // nest so, and the passes misstate such a handler: it is written with
-// explicit jumps at once. A handler whose offsets do not rise is left to the
-// passes and the check.
+// explicit jumps at once. A handler whose offsets do not rise, line by line
+// as in every listing the decompiler makes, is left to the passes and the
+// check.
 std::optional<FlowParting> CrossingJumps(const RawListing& Raw, const HandlerLines& H) {
-    if (!OffsetsRise(Raw, H))
+    if (H.End == H.Begin || !Raw.Sections()[Raw.SectionOf(H.Begin)].Rising)
         return std::nullopt;
     const auto ItemsBefore = [&](std::size_t Line) {
         return static_cast<std::size_t>(
@@ -43,7 +35,12 @@ std::optional<FlowParting> CrossingJumps(const RawListing& Raw, const HandlerLin
         std::size_t From, To; // the conditional's line, its target's line
     };
     std::vector<Block> Open;
-    for (std::size_t i = H.Begin; i < H.End; ++i) {
+    const std::vector<RawListing::FlowLine>& Flow = Raw.FlowLines();
+    for (auto f = std::lower_bound(
+             Flow.begin(), Flow.end(), H.Begin,
+             [](const RawListing::FlowLine&F, std::size_t Line) { return F.Line < Line; });
+         f != Flow.end() && f->Line < H.End; ++f) {
+        const std::size_t i = f->Line;
         const RawLine& Line = Raw[i];
         if (Line.What != Kind::Conditional || Line.Target <= Line.Offset)
             continue;
