@@ -614,6 +614,15 @@ FormChoice ChooseForm(std::string_view Text, Variant V, Shape Wanted) {
         if (Row.Branch != Branch || Row.Address || !Row.Canonical || !Fits(Row, V) ||
             !Text.starts_with(Row.Lead))
             continue;
+        const bool WantJump = Wanted == Shape::TailCall;
+        const int Call = Row.CallForm == Call::None                ? 0
+                         : (Row.CallForm == Call::Jmp) == WantJump ? 0
+                                                                   : 1;
+        const auto Key = std::make_tuple(Call, Row.Pattern.Length, Row.Rank);
+        // A row that cannot come before the best so far is not read: once a
+        // form is found, no value out of range is told either.
+        if (BestKey && !(Key < *BestKey))
+            continue;
         Reading Read;
         const std::optional<StatementForm> Form = FormOf(r, Row, Text, Read);
         if (!Form) {
@@ -621,16 +630,9 @@ FormChoice ChooseForm(std::string_view Text, Variant V, Shape Wanted) {
                 OutOfRange = Read.OutOfRange;
             continue;
         }
-        const bool WantJump = Wanted == Shape::TailCall;
-        const int Call = Row.CallForm == Call::None                ? 0
-                         : (Row.CallForm == Call::Jmp) == WantJump ? 0
-                                                                   : 1;
-        const auto Key = std::make_tuple(Call, Row.Pattern.Length, Row.Rank);
-        if (!BestKey || Key < *BestKey) {
-            BestKey = Key;
-            Choice.Form = *Form;
-            Choice.Found = true;
-        }
+        BestKey = Key;
+        Choice.Form = *Form;
+        Choice.Found = true;
     }
     if (Choice.Found)
         return Choice;
