@@ -64,7 +64,10 @@ ListingLine ReadListingLine(std::string_view Line);
 // damaged code ("D5") and most statements ("FLIP") are told so. Inline, as
 // the control-flow check asks it of every line of a tidied listing.
 inline bool IsPlainStatement(std::string_view Line) {
-    if (Line.empty() || Line[0] == ' ' || Line[0] == '-' || Line.back() == ' ')
+    // Every line of another kind is longer: "END" is the shortest.
+    if (Line.size() <= 2)
+        return !Line.empty() && Line[0] != ' ' && Line.back() != ' ';
+    if (Line[0] == ' ' || Line[0] == '-' || Line.back() == ' ')
         return false;
     // Four hex digits and ": " may begin an offset prefix.
     if (Line.size() >= 6 && HexDigitValue(Line[0]) >= 0 && HexDigitValue(Line[1]) >= 0 &&

@@ -86,6 +86,9 @@ TEST(ListingGrammar, TheOffsetColumn) {
 TEST(ListingGrammar, APlainStatementIsToldByItsFirstCharacters) {
     const std::vector<std::pair<std::string, bool>> Cases = {
         {"D5", true},
+        {"-", true},
+        {"X", true},
+        {" ", false},
         {"E0", true},
         {"FLIP", true},
         {"LOOK(F)", true},

@@ -8,6 +8,7 @@
 #include "tidy/Passes.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -84,13 +85,13 @@ bool SameCondition(const Item& Raw, const Item& Tidied) {
 // and for a line that stands for no statement the way on from it once
 // worked out.
 struct ReadLine {
-    Role What = Role::Statement;
-    std::uint8_t Items = 0; // how many: 2 for a joined hit test
-    bool OnPath = false;    // its way on is being worked out
-    bool Known = false;     // its way on is worked out: FoundKind, FoundIndex
-    Way::To FoundKind = Way::To::Nowhere;
-    std::uint32_t First = 0; // the first statement or test the line stands for
-    std::uint32_t FoundIndex = 0;
+    Role What;
+    std::uint8_t Items; // how many: 2 for a joined hit test
+    bool OnPath;        // its way on is being worked out
+    bool Known;         // its way on is worked out: FoundKind, FoundIndex
+    Way::To FoundKind;
+    std::uint32_t First; // the first statement or test the line stands for
+    std::uint32_t FoundIndex;
 
     Way Found() const { return {FoundKind, FoundIndex}; }
 };
@@ -98,23 +99,22 @@ struct ReadLine {
 // The lines of one side's handler, read; the ways on are worked out by the
 // side's own reader as the comparison asks for them.
 struct Handler {
-    std::vector<ReadLine> Lines;
+    std::span<ReadLine> Lines;
     std::uint32_t Items = 0;
 
     // Room for Count lines, each read by Read(Line, What, Count, Items),
-    // where Items counts the statements and tests before it. The lines are
-    // read in local variables: stores into the lines could otherwise be
-    // stores into this handler.
+    // where Items counts the statements and tests before it. The room is not
+    // filled first: each line is written whole once. The lines are read in
+    // local variables: stores into the lines could otherwise be stores into
+    // this handler.
     ReadLine* Start(std::size_t Count) {
-        Lines.clear();
-        Lines.resize(Count);
+        Room = std::make_unique_for_overwrite<ReadLine[]>(Count);
+        Lines = {Room.get(), Count};
         Items = 0;
-        return Lines.data();
+        return Room.get();
     }
     static void Read(ReadLine& Line, Role What, std::uint8_t Count, std::uint32_t& Items) {
-        Line.What = What;
-        Line.Items = Count;
-        Line.First = Items;
+        Line = {What, Count, false, false, Way::To::Nowhere, Items, 0};
         Items += Count;
     }
     // The line that the statement or test Item stands on.
@@ -186,6 +186,7 @@ struct Handler {
     }
 
   private:
+    std::unique_ptr<ReadLine[]> Room;
     std::vector<Number> Path;
 };
 
@@ -265,7 +266,7 @@ class RawSide {
     // The next statement or test, in order, with its ways on.
     // For pairing statements a run at a time: the lines read, a statement
     // line's text, and the line of the next statement or test to take.
-    const std::vector<ReadLine>& LinesRead() const { return Side.Lines; }
+    std::span<const ReadLine> LinesRead() const { return Side.Lines; }
     std::string_view StatementText(std::size_t Line) const { return Raw[Begin + Line].Text; }
     Number& NextLine() { return Next; }
 
@@ -339,6 +340,10 @@ struct TidiedLine {
     bool JumpWhenHolds = false; // a one-line IF: jumps when the condition holds
     bool HitTest = false;       // the condition is "HITBY CharacterN", a joined hit test
     bool OneLine = false;       // IF c GOTO LabelXXXX
+    // In its handler, an opener's ELSE line, or its ENDIF when it has no
+    // ELSE; an ELSE's ENDIF.
+    std::uint32_t Partner = NoPartner;
+    static constexpr std::uint32_t NoPartner = ~std::uint32_t{0};
 };
 
 void ReadTest(TidiedLine& Read, std::string_view Condition) {
@@ -392,14 +397,14 @@ class TidiedSide {
     TidiedSide(std::span<const ShownLine> Handler, const RawSide& Raw)
         : Lines(Handler), Code(Raw) {}
 
-    // False, with the reason, when the blocks do not nest.
+    // False, with the reason, when the blocks do not nest; the lines after
+    // the one that says so are then left unread, and nothing reads them.
     bool Read(std::string& Why, std::size_t& BadLine) {
         const std::size_t Count = Lines.size();
         ReadLine* Out = Side.Start(Count);
         Reads.clear();
         Reads.resize(Count);
         TidiedLine* Reading = Reads.data();
-        Partner.assign(Count, NoLine);
         std::uint32_t Items = 0;
         std::vector<Number> Open; // the openers, then their ELSE lines, of open blocks
         std::vector<bool> HasElse;
@@ -428,7 +433,7 @@ class TidiedSide {
                     BadLine = i;
                     return false;
                 }
-                Partner[Open.back()] = static_cast<std::uint32_t>(i);
+                Reading[Open.back()].Partner = static_cast<std::uint32_t>(i);
                 Open.back() = i;
                 HasElse.back() = true;
             } else if (Tidied.What == Role::EndIf) {
@@ -437,7 +442,7 @@ class TidiedSide {
                     BadLine = i;
                     return false;
                 }
-                Partner[Open.back()] = static_cast<std::uint32_t>(i);
+                Reading[Open.back()].Partner = static_cast<std::uint32_t>(i);
                 Open.pop_back();
                 HasElse.pop_back();
             }
@@ -468,7 +473,7 @@ class TidiedSide {
 
     // The next statement or test, in order, with its ways on.
     // As RawSide's.
-    const std::vector<ReadLine>& LinesRead() const { return Side.Lines; }
+    std::span<const ReadLine> LinesRead() const { return Side.Lines; }
     std::string_view StatementText(std::size_t Line) const { return Reads[Line].Text; }
     Number& NextLine() { return Next; }
 
@@ -503,7 +508,7 @@ class TidiedSide {
             return;
         }
         const Way Block = Resolve(i + 1);
-        const Way Past = Resolve(std::size_t{Partner[i]} + 1);
+        const Way Past = Resolve(std::size_t{Read.Partner} + 1);
         // "IF c" runs its block when c holds; "IF NOT c" when it does not.
         It.WhenHolds = Read.JumpWhenHolds ? Block : Past;
         It.WhenNot = Read.JumpWhenHolds ? Past : Block;
@@ -512,8 +517,8 @@ class TidiedSide {
   private:
     // The opener whose ELSE line is Else.
     Number OpenerOf(Number Else) const {
-        for (Number i = 0; i < Partner.size(); ++i)
-            if (Partner[i] == Else)
+        for (Number i = 0; i < Reads.size(); ++i)
+            if (Reads[i].Partner == Else)
                 return i;
         return Else;
     }
@@ -542,7 +547,7 @@ class TidiedSide {
             Line,
             [this](const ReadLine& Read, std::size_t At, Way& Found) -> std::optional<std::size_t> {
                 if (Read.What == Role::Else)
-                    return Partner[At] + std::size_t{1}; // past the ENDIF
+                    return Reads[At].Partner + std::size_t{1}; // past the ENDIF
                 if (Read.What != Role::Jump)
                     return At + 1;
                 const Number Label = LabelFor(Reads[At].Target);
@@ -557,9 +562,6 @@ class TidiedSide {
     std::span<const ShownLine> Lines;
     const RawSide& Code;
     Handler Side;
-    // An opener's ELSE, or its ENDIF when it has no ELSE; an ELSE's ENDIF.
-    static constexpr std::uint32_t NoLine = ~std::uint32_t{0};
-    std::vector<std::uint32_t> Partner;
     std::vector<TidiedLine> Reads;                           // each line, read once
     std::unordered_map<std::string_view, Number> FirstLabel; // by target, the first
     std::vector<Number> LabelLines;                          // in order
@@ -657,8 +659,8 @@ class Comparer {
     // lines. Returns the first statement not so paired. Most statements of
     // damaged code are paired here, in local variables.
     Number PairPlainStatements(Number k, Number Common) {
-        const std::vector<ReadLine>& CodeLines = Code.LinesRead();
-        const std::vector<ReadLine>& TidiedLines = Tidy.LinesRead();
+        const std::span<const ReadLine> CodeLines = Code.LinesRead();
+        const std::span<const ReadLine> TidiedLines = Tidy.LinesRead();
         std::size_t a = Code.NextLine();
         std::size_t b = Tidy.NextLine();
         for (; k < Common; ++k, ++a, ++b) {
