@@ -66,6 +66,32 @@ TEST(TidyRecords, RecordsFromTheBytesTidyAsTheRawListingsText) {
     }
 }
 
+// Lines added one by one, with no room given for them beforehand, are all
+// kept and read: offsets, targets and lengths up to the next statement.
+TEST(TidyRecords, LinesAddedOneByOneAreAllKept) {
+    constexpr int Jumps = 1000;
+    const auto OffsetOf = [](int k) { return std::int64_t{0x0100 + 3 * k}; };
+    Listing Lines{"DEFINE ACTION"};
+    for (int k = 0; k < Jumps; ++k)
+        Lines.push_back(tidy::OffsetText(OffsetOf(k)) + ": GOTO 0x" +
+                        tidy::OffsetText(OffsetOf((k + 7) % Jumps)));
+    Lines.push_back(tidy::OffsetText(OffsetOf(Jumps)) + ": END");
+    tidy::RawListing Raw;
+    for (const std::string& Line : Lines)
+        Raw.Add(Line);
+    Raw.ReadAll();
+    ASSERT_EQ(Raw.size(), Lines.size());
+    for (int k = 0; k < Jumps; ++k) {
+        const tidy::RawLine& Line = Raw[static_cast<std::size_t>(k) + 1];
+        EXPECT_EQ(Raw.Whole(static_cast<std::size_t>(k) + 1),
+                  Lines[static_cast<std::size_t>(k) + 1]);
+        EXPECT_EQ(Line.Offset, OffsetOf(k));
+        EXPECT_EQ(Line.Target, OffsetOf((k + 7) % Jumps));
+        EXPECT_EQ(Line.Length, 3u);
+    }
+    EXPECT_EQ(Raw[Lines.size() - 1].Length, 0u); // END, the last: no statement after it
+}
+
 // The index of offsets holds every offset of eight digits, the highest
 // too, and nothing past them: a target of nine digits is no place of the
 // listing, whatever its low digits.
