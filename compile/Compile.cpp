@@ -1395,6 +1395,11 @@ class Compiler {
         std::vector<Item> Code, Placed;
         std::vector<std::pair<std::size_t, Item>> Standing; // slot, label
         for (std::size_t From = 0; From < Items.size();) {
+            // Past the items that are neither labels nor loads.
+            if (Items[From].Kind != ItemKind::Label && !Items[From].Implicit) {
+                ++From;
+                continue;
+            }
             // A run of labels and loads, and the item after it.
             std::size_t To = From;
             bool Loads = false, Labels = false;
