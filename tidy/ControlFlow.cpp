@@ -117,6 +117,16 @@ struct Handler {
         Line = {What, Count, false, false, Way::To::Nowhere, Items, 0};
         Items += Count;
     }
+    // Notes line Line, read, as one that is no statement: a test, a jump, a
+    // line passed over.
+    void NoteOther(std::size_t Line) { Others.push_back(static_cast<std::uint32_t>(Line)); }
+    // How many statement lines follow one another from line Line, one of
+    // them, on; asked of lines further and further on.
+    std::size_t StatementsFrom(std::size_t Line) {
+        while (OthersAt < Others.size() && Others[OthersAt] < Line)
+            ++OthersAt;
+        return (OthersAt < Others.size() ? Others[OthersAt] : Lines.size()) - Line;
+    }
     // The line that the statement or test Item stands on.
     Number LineOfItem(Number Item) const {
         for (Number Line = 0; Line < Lines.size(); ++Line) {
@@ -187,6 +197,8 @@ struct Handler {
 
   private:
     std::unique_ptr<ReadLine[]> Room;
+    std::vector<std::uint32_t> Others; // the lines that are no statements, in order
+    std::size_t OthersAt = 0;
     std::vector<Number> Path;
 };
 
@@ -211,13 +223,16 @@ class RawSide {
             switch (Line.What) {
             case Kind::Skipped:
                 Handler::Read(Out[i], Role::Pass, 0, Items);
+                Side.NoteOther(i);
                 break;
             case Kind::Jump:
                 Handler::Read(Out[i], Role::Jump, 0, Items);
+                Side.NoteOther(i);
                 ++Jumps;
                 break;
             case Kind::Conditional:
                 Handler::Read(Out[i], Role::Test, 1, Items);
+                Side.NoteOther(i);
                 ++Jumps;
                 break;
             default:
@@ -269,6 +284,7 @@ class RawSide {
     std::span<const ReadLine> LinesRead() const { return Side.Lines; }
     std::string_view StatementText(std::size_t Line) const { return Raw[Begin + Line].Text; }
     Number& NextLine() { return Next; }
+    std::size_t StatementsFrom(std::size_t Line) { return Side.StatementsFrom(Line); }
 
     void Take(Item& It) {
         Next = Side.NextWithItems(Next);
@@ -671,6 +687,17 @@ class Comparer {
                 ++b;
             if (CodeLines[a].What != Role::Statement || TidiedLines[b].What != Role::Statement)
                 break;
+            // Within runs of statement lines on both sides each statement
+            // leads on to the next: only the texts are compared, up to the
+            // last pair of the shorter run. The code's runs are known; the
+            // tidied side's lines are looked at one by one.
+            const std::size_t Run =
+                std::min({Code.StatementsFrom(a), Common - k, TidiedLines.size() - b});
+            for (std::size_t Last = a + Run - 1;
+                 a < Last && TidiedLines[b + 1].What == Role::Statement &&
+                 SameText(Code.StatementText(a), Tidy.StatementText(b));
+                 ++a, ++b)
+                ++k;
             const std::string_view Text = Code.StatementText(a);
             if (!SameText(Text, Tidy.StatementText(b)))
                 break;
