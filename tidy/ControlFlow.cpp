@@ -83,17 +83,19 @@ bool SameCondition(const Item& Raw, const Item& Tidied) {
 
 // One line of a handler, read: what it does, its first statement or test,
 // and for a line that stands for no statement the way on from it once
-// worked out.
+// worked out. Eight bytes, written at once.
 struct ReadLine {
+    // Of a line that stands for statements or tests, the first of them; of
+    // any other, once its way on is worked out, the way's index.
+    std::uint32_t First;
     Role What;
     std::uint8_t Items; // how many: 2 for a joined hit test
-    bool OnPath;        // its way on is being worked out
-    bool Known;         // its way on is worked out: FoundKind, FoundIndex
+    // Of a line that stands for none: whether its way on is being worked
+    // out, or is worked out (FoundKind and First).
+    enum class Progress : std::uint8_t { Open, OnPath, Known } State;
     Way::To FoundKind;
-    std::uint32_t First; // the first statement or test the line stands for
-    std::uint32_t FoundIndex;
 
-    Way Found() const { return {FoundKind, FoundIndex}; }
+    Way Found() const { return {FoundKind, First}; }
 };
 
 // The lines of one side's handler, read; the ways on are worked out by the
@@ -114,7 +116,7 @@ struct Handler {
         return Room.get();
     }
     static void Read(ReadLine& Line, Role What, std::uint8_t Count, std::uint32_t& Items) {
-        Line = {What, Count, false, false, Way::To::Nowhere, Items, 0};
+        Line = {Items, What, Count, ReadLine::Progress::Open, Way::To::Nowhere};
         Items += Count;
     }
     // Notes line Line, read, as one that is no statement: a test, a jump, a
@@ -172,15 +174,15 @@ struct Handler {
                 Found = {Way::To::Statement, Read.First};
                 break;
             }
-            if (Read.Known) {
+            if (Read.State == ReadLine::Progress::Known) {
                 Found = Read.Found();
                 break;
             }
-            if (Read.OnPath) {
+            if (Read.State == ReadLine::Progress::OnPath) {
                 Found = {Way::To::Spin, 0};
                 break;
             }
-            Read.OnPath = true;
+            Read.State = ReadLine::Progress::OnPath;
             Path.push_back(Line);
             const std::optional<std::size_t> Next = Onward(Read, Line, Found);
             if (!Next)
@@ -188,9 +190,9 @@ struct Handler {
             Line = *Next;
         }
         for (const Number On : Path) {
-            Lines[On].Known = true;
+            Lines[On].State = ReadLine::Progress::Known;
             Lines[On].FoundKind = Found.Kind;
-            Lines[On].FoundIndex = Found.Index;
+            Lines[On].First = Found.Index;
         }
         return Found;
     }
