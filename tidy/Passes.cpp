@@ -49,6 +49,108 @@ inline bool SpacedBefore(const Line& L) {
     return (EndsSection(L) && !L.Is(Kind::Separator)) || L.What == Form::Label;
 }
 
+bool IsMargin(const Line& L) {
+    if (L.What != Form::Raw)
+        return false;
+    return EndsHandler(L.From) || Begins(L.Text, "NAME") || Begins(L.Text, "Author") ||
+           Begins(L.Text, "DEFINE");
+}
+
+// Passes 7 and 8, balancing and indentation, over the lines as they come.
+//
+// Pass 7: a line that opens a block adds one to the depth, an ENDIF line
+// takes one away or goes when no block is open, and the blocks still open
+// are closed before each DEFINE line, separator and the last line. A label
+// line closes no block: ENDIF lines directly after a run of label lines
+// move before the run.
+//
+// Pass 8: statements stand two blanks in, two more for each block open
+// around them; ELSE and ENDIF lines stand with the line that opened their
+// block; header, DEFINE and label lines at the margin, and an empty line
+// before each DEFINE and label line. A label line leaves the indent of the
+// lines after it alone.
+class Layout {
+  public:
+    explicit Layout(std::vector<Line>& Into) : Out(Into) {}
+    void Take(const Line& L) {
+        if (L.What == Form::Label) {
+            Labels.push_back(L);
+            return;
+        }
+        if (L.What != Form::EndIf && !Labels.empty())
+            PlaceLabels();
+        Balance(L);
+    }
+    // After the last line: the blocks still open close before it.
+    void Finish() {
+        PlaceLabels();
+        if (Depth == 0)
+            return;
+        const Line Last = Out.back();
+        Out.resize(Out.size() - (LastSpaced ? 2 : 1));
+        Width = WidthBefore;
+        for (; Depth > 0; --Depth)
+            Indent(Line::Added(Form::EndIf, EndIfText));
+        Line Again = Last;
+        Again.Indent = 0;
+        Indent(Again);
+    }
+
+  private:
+    void PlaceLabels() {
+        for (const Line& L : Labels)
+            Balance(L);
+        Labels.clear();
+    }
+
+    // Pass 7.
+    void Balance(const Line& L) {
+        if (L.Is(Kind::DefineType))
+            Depth = 0;
+        if (L.What == Form::Opener)
+            ++Depth;
+        if (L.What == Form::EndIf) {
+            if (Depth == 0)
+                return;
+            --Depth;
+        }
+        if (EndsSection(L)) {
+            for (; Depth > 0; --Depth)
+                Indent(Line::Added(Form::EndIf, EndIfText));
+        }
+        Indent(L);
+    }
+
+    // Pass 8.
+    void Indent(Line L) {
+        WidthBefore = Width;
+        LastSpaced = SpacedBefore(L);
+        if (IsMargin(L)) {
+            Width = 2;
+        } else if (L.What != Form::Label) {
+            if (L.What == Form::EndIf)
+                Width -= 2;
+            const std::int64_t Blanks = L.What == Form::Else ? Width - 2 : Width;
+            if (Width > 0 && Blanks > 0)
+                L.Indent = static_cast<std::uint32_t>(Blanks);
+            if (L.What == Form::Opener)
+                Width += 2;
+        }
+        if (LastSpaced)
+            Out.push_back(Line::Added(Form::Empty));
+        Out.push_back(L);
+    }
+
+    std::vector<Line>& Out;
+    std::size_t Depth = 0;    // of pass 7
+    std::int64_t Width = 2;   // of pass 8
+    std::vector<Line> Labels; // a run of label lines, held back past the ENDIF lines after it
+    // Of the line written last: the width before it, and whether an empty
+    // line stands before it.
+    std::int64_t WidthBefore = 2;
+    bool LastSpaced = false;
+};
+
 // A raw line as the passes begin with it.
 Line Unchanged(const RawLine& Raw) {
     Line L;
@@ -68,8 +170,9 @@ Line Unchanged(const RawLine& Raw) {
 // chained first to last from the one put last.
 class Passes {
   public:
-    Passes(const RawListing& Listing, const OffsetIndex& Offsets, const std::vector<bool>& Explicit)
-        : Raw(Listing), Index(Offsets), Untouched(Explicit), At(Listing.FlowLines()),
+    Passes(const RawListing& Listing, const OffsetIndex& Offsets,
+           const std::vector<bool>& ExplicitSections)
+        : Raw(Listing), Index(Offsets), Explicit(ExplicitSections), At(Listing.FlowLines()),
           Front(Listing.size(), None) {
         Flow.reserve(At.size());
         for (const RawListing::FlowLine F : At)
@@ -89,7 +192,7 @@ class Passes {
             // The line before, when it is an IF HITBY line: a flow line too.
             const bool AfterHitTest =
                 f >= 1 && At[f - 1].Line + 1 == i && Flow[f - 1].Is(Kind::HitTest);
-            if ((!L.Is(Kind::Conditional) && !AfterHitTest) || !Rewrites(i))
+            if ((!L.Is(Kind::Conditional) && !AfterHitTest) || !Rewrites(f))
                 continue;
             if (L.Is(Kind::Conditional)) {
                 const std::size_t j = TargetAhead(f);
@@ -118,7 +221,7 @@ class Passes {
             Line& L = Flow[f];
             if (!L.NamesLabel())
                 continue;
-            if (Untouched[i]) {
+            if (!Rewrites(f)) {
                 if (!LeavesHandler(f))
                     continue;
             } else {
@@ -142,7 +245,7 @@ class Passes {
         for (std::size_t f = 0; f < At.size(); ++f) {
             const std::size_t i = At[f].Line;
             if (i + 1 >= Raw.size() || !Flow[f].Is(Kind::Jump) || Front[i + 1] == None ||
-                !Rewrites(i))
+                !Rewrites(f))
                 continue;
             // The ENDIF line of a block that pass 1 closed there: it carries the
             // target of its conditional.
@@ -159,76 +262,31 @@ class Passes {
         }
     }
 
-    // Passes 4 to 6, prefixes, unused labels and empty lines: the lines in
-    // order (their offset prefixes were never part of their text), without
-    // the label lines that no jump names, the UNKNOWN COMMAND lines and the
-    // empty lines. A line the passes rewrote or put in that goes is marked
-    // empty; a raw line that goes is told by Stays. Returns how many lines
-    // stay, and the room they take after pass 8, which puts an empty line
-    // before each DEFINE and label line. Pass 7 adds an ENDIF line only for
-    // a block left open at the end of its section, which the passes leave in
-    // no listing the decompiler makes: where it does, the listing grows.
-    struct Laying {
-        std::size_t Lines = 0;
-        std::size_t Room = 0;
-    };
-    Laying DropUnused() {
-        std::vector<std::int64_t> Named;
-        for (const Line& L : Flow)
-            if (L.NamesLabel())
-                Named.push_back(L.Target);
-        std::sort(Named.begin(), Named.end());
-        Laying Count;
-        const auto Counted = [&Count](const Line& L) {
-            ++Count.Lines;
-            Count.Room += SpacedBefore(L) ? std::size_t{2} : std::size_t{1};
-        };
-        const auto Drop = [&Named, &Counted](Line& L) {
-            if (L.Is(Kind::Skipped) || (L.What == Form::Label &&
-                                        !std::binary_search(Named.begin(), Named.end(), L.Target)))
-                L.What = Form::Empty;
-            if (L.What != Form::Empty)
-                Counted(L);
-        };
-        for (Put_& P : Pool)
-            Drop(P.L);
+    // Passes 4 to 8. Passes 4 to 6, prefixes, unused labels and empty
+    // lines: the lines in order (their offset prefixes were never part of
+    // their text), without the label lines that no jump names, the UNKNOWN
+    // COMMAND lines and the empty lines; passes 7 and 8 write the finished
+    // list from them, a line at a time.
+    PassedListing Lay() && {
+        DropUnused();
+        Out.Lines.reserve(Room());
+        Layout Laid(Out.Lines);
         std::size_t f = 0;
-        for (std::size_t k = 0; k < Raw.size(); ++k) {
-            if (f < At.size() && At[f].Line == k) {
-                Line& L = Flow[f++];
-                if (!KeptExplicit(k, L.Text))
-                    L.What = Form::Empty;
-                Drop(L);
-            } else if (Stays(k)) {
-                Counted(Unchanged(Raw[k]));
+        const std::vector<Section>& Parts = Raw.Sections();
+        for (std::size_t s = 0; s < Parts.size(); ++s) {
+            if (s > 0) // the DEFINE line or separator that begins the section
+                Take(Parts[s].Begin - 1, f, Laid);
+            if (Explicit[s]) {
+                TakeExplicit(Parts[s], f, Laid);
+                continue;
             }
+            for (std::size_t k = Parts[s].Begin; k < Parts[s].End; ++k)
+                Take(k, f, Laid);
         }
-        return Count;
-    }
-
-    // Hands each line that stays to Use, in the order of the listing.
-    template <class Take> void ForEachLaid(Take&& Use) const {
-        std::size_t f = 0;
-        for (std::size_t k = 0; k < Raw.size(); ++k) {
-            for (std::uint32_t p = Front[k]; p != None; p = Pool[p].Next)
-                if (Pool[p].L.What != Form::Empty)
-                    Use(Pool[p].L);
-            if (f < At.size() && At[f].Line == k) {
-                if (Flow[f].What != Form::Empty)
-                    Use(Flow[f]);
-                ++f;
-            } else if (Stays(k)) {
-                Use(Unchanged(Raw[k]));
-            }
-        }
-    }
-
-    // The listing with the lines laid out, and the texts the passes made.
-    PassedListing Finish(std::vector<Line>&& Laid) && {
+        Laid.Finish();
         Pool = {};
         Front = {};
         Flow = {};
-        Out.Lines = std::move(Laid);
         return std::move(Out);
     }
 
@@ -253,22 +311,104 @@ class Passes {
   private:
     static constexpr std::size_t NotFound = ~std::size_t{0};
 
-    // Whether the passes rewrite raw line i: any but a line of a handler
+    // Whether the passes rewrite flow line f: any but a line of a handler
     // written with explicit jumps.
-    bool Rewrites(std::size_t i) const { return !Untouched[i]; }
+    bool Rewrites(std::size_t f) const { return !Explicit[At[f].Section]; }
 
-    // Whether raw line k, one the passes left as it was, stays in the
-    // layout: any but an UNKNOWN COMMAND line and a line that KeptExplicit
-    // leaves out.
-    bool Stays(std::size_t k) const {
-        return Raw[k].What != Kind::Skipped && KeptExplicit(k, Raw[k].Text);
+    // Marks the lines the passes rewrote or put in that go as empty: the
+    // label lines that no jump names and the UNKNOWN COMMAND lines, and in
+    // a handler written with explicit jumps all but what KeptExplicit keeps.
+    void DropUnused() {
+        std::vector<std::int64_t> Named;
+        for (const Line& L : Flow)
+            if (L.NamesLabel())
+                Named.push_back(L.Target);
+        std::sort(Named.begin(), Named.end());
+        for (Put_& P : Pool)
+            if (P.L.What == Form::Label &&
+                !std::binary_search(Named.begin(), Named.end(), P.L.Target))
+                P.L.What = Form::Empty;
+        for (std::size_t f = 0; f < At.size(); ++f)
+            if (Flow[f].Is(Kind::Skipped) || (!Rewrites(f) && !KeptExplicit(Flow[f].Text)))
+                Flow[f].What = Form::Empty;
     }
-    // The statements of a handler that is written with explicit jumps are
-    // written anew from the raw listing: the layout keeps only its lines
-    // that tell where handlers begin and end.
-    bool KeptExplicit(std::size_t k, std::string_view Text) const {
-        return !Untouched[k] || Begins(Text, "DEFINE") || Begins(Text, "-") ||
-               Begins(Text, "NAME ");
+
+    // The room the finished lines take: every line that stays, and an empty
+    // line before each DEFINE and label line. Pass 7 adds an ENDIF line only
+    // for a block left open at the end of its section, which the passes
+    // leave in no listing the decompiler makes, and pass 8 an empty line
+    // before a statement whose text begins with DEFINE, which the decompiler
+    // writes none of: where they do, the listing grows.
+    std::size_t Room() const {
+        const auto Room = [](const Line& L) -> std::size_t {
+            return L.What == Form::Empty ? 0 : SpacedBefore(L) ? 2 : 1;
+        };
+        std::size_t Lines = 0;
+        for (const Put_& P : Pool)
+            Lines += Room(P.L);
+        for (const Line& L : Flow)
+            Lines += Room(L);
+        // The raw lines that stay as they were read: of a section, all but
+        // its flow lines and UNKNOWN COMMAND lines, or those KeptExplicit
+        // keeps.
+        const std::vector<Section>& Parts = Raw.Sections();
+        std::size_t f = 0;
+        for (std::size_t s = 0; s < Parts.size(); ++s) {
+            const Section& S = Parts[s];
+            if (s > 0)
+                Lines += Room(Unchanged(Raw[S.Begin - 1]));
+            if (!Explicit[s]) {
+                std::size_t FlowLines = 0;
+                for (; f < At.size() && At[f].Line < S.End; ++f)
+                    ++FlowLines;
+                Lines += S.End - S.Begin - FlowLines - S.Skipped;
+                continue;
+            }
+            for (std::size_t k = S.Begin; k < S.End; ++k) {
+                if (f < At.size() && At[f].Line == k)
+                    ++f;
+                else
+                    Lines += Raw[k].What != Kind::Skipped && KeptExplicit(Raw[k].Text);
+            }
+        }
+        return Lines;
+    }
+
+    // Hands line k to the layout, after the lines put before it: the line
+    // as the passes left it, or the raw line. Flow line f is the next one.
+    void Take(std::size_t k, std::size_t& f, Layout& Laid) const {
+        for (std::uint32_t p = Front[k]; p != None; p = Pool[p].Next)
+            if (Pool[p].L.What != Form::Empty)
+                Laid.Take(Pool[p].L);
+        if (f < At.size() && At[f].Line == k) {
+            if (Flow[f].What != Form::Empty)
+                Laid.Take(Flow[f]);
+            ++f;
+        } else if (Raw[k].What != Kind::Skipped) {
+            Laid.Take(Unchanged(Raw[k]));
+        }
+    }
+
+    // The same for the lines of a handler written with explicit jumps: its
+    // statements are written anew from the raw listing, and the layout keeps
+    // only its lines that tell where handlers begin and end.
+    void TakeExplicit(const Section& S, std::size_t& f, Layout& Laid) const {
+        for (std::size_t k = S.Begin; k < S.End; ++k) {
+            for (std::uint32_t p = Front[k]; p != None; p = Pool[p].Next)
+                if (Pool[p].L.What != Form::Empty)
+                    Laid.Take(Pool[p].L);
+            if (f < At.size() && At[f].Line == k) {
+                if (Flow[f].What != Form::Empty)
+                    Laid.Take(Flow[f]);
+                ++f;
+            } else if (Raw[k].What != Kind::Skipped && KeptExplicit(Raw[k].Text)) {
+                Laid.Take(Unchanged(Raw[k]));
+            }
+        }
+    }
+
+    static bool KeptExplicit(std::string_view Text) {
+        return Begins(Text, "DEFINE") || Begins(Text, "-") || Begins(Text, "NAME ");
     }
 
     // The lines of the handler of flow line f: from the line after the
@@ -356,7 +496,7 @@ class Passes {
 
     const RawListing& Raw;
     const OffsetIndex& Index;
-    const std::vector<bool>& Untouched;
+    const std::vector<bool>& Explicit;           // by section
     const std::vector<RawListing::FlowLine>& At; // the raw line of each flow line
     std::vector<Line> Flow;                      // the flow lines as the passes leave them
     // The lines put before raw lines, each chained to the next one before
@@ -370,98 +510,6 @@ class Passes {
     std::vector<std::uint32_t> Front;
     std::string Scratch; // a made text, before it is kept
     PassedListing Out;
-};
-
-bool IsMargin(const Line& L) {
-    if (L.What != Form::Raw)
-        return false;
-    return EndsHandler(L.From) || Begins(L.Text, "NAME") || Begins(L.Text, "Author") ||
-           Begins(L.Text, "DEFINE");
-}
-
-// Pass 8, indentation and spacing. Statements stand two blanks in, two more
-// for each block open around them; ELSE and ENDIF lines stand with the line
-// that opened their block; header, DEFINE and label lines at the margin, and
-// an empty line before each DEFINE and label line. A label line leaves the
-// indent of the lines after it alone. Takes the lines pass 7 gives, one by
-// one.
-class Pass8 {
-  public:
-    explicit Pass8(std::vector<Line>& Into) : Out(Into) {}
-    void Take(Line L) {
-        const bool Spaced = SpacedBefore(L);
-        if (IsMargin(L)) {
-            Width = 2;
-        } else if (L.What != Form::Label) {
-            if (L.What == Form::EndIf)
-                Width -= 2;
-            const std::int64_t Blanks = L.What == Form::Else ? Width - 2 : Width;
-            if (Width > 0 && Blanks > 0)
-                L.Indent = static_cast<std::uint32_t>(Blanks);
-            if (L.What == Form::Opener)
-                Width += 2;
-        }
-        if (Spaced)
-            Out.push_back(Line::Added(Form::Empty));
-        Out.push_back(L);
-    }
-
-  private:
-    std::vector<Line>& Out;
-    std::int64_t Width = 2;
-};
-
-// Pass 7, balancing, handing each line on to pass 8. A line that opens a
-// block adds one to the depth, an ENDIF line takes one away or goes when no
-// block is open, and the blocks still open are closed before each DEFINE
-// line, separator and the last line. A label line closes no block: ENDIF
-// lines directly after a run of label lines move before the run. Takes the
-// laid-out lines one by one; Finish after the last.
-class Pass7 {
-  public:
-    Pass7(Pass8& Into, std::size_t LineCount) : Next(Into), Lines(LineCount) {}
-    void Take(const Line& L) {
-        const bool Last = ++Taken == Lines;
-        if (L.What == Form::Label) {
-            Labels.push_back(L);
-        } else if (L.What == Form::EndIf && !Labels.empty()) {
-            Balance(L, false);
-        } else {
-            ReleaseLabels(false);
-            Balance(L, Last);
-        }
-        if (Last)
-            ReleaseLabels(true);
-    }
-
-  private:
-    void ReleaseLabels(bool EndsListing) {
-        for (std::size_t k = 0; k < Labels.size(); ++k)
-            Balance(Labels[k], EndsListing && k + 1 == Labels.size());
-        Labels.clear();
-    }
-    void Balance(const Line& L, bool Last) {
-        if (L.Is(Kind::DefineType))
-            Depth = 0;
-        if (L.What == Form::Opener)
-            ++Depth;
-        if (L.What == Form::EndIf) {
-            if (Depth == 0)
-                return;
-            --Depth;
-        }
-        if (EndsSection(L) || Last) {
-            for (; Depth > 0; --Depth)
-                Next.Take(Line::Added(Form::EndIf, EndIfText));
-        }
-        Next.Take(L);
-    }
-
-    Pass8& Next;
-    std::size_t Lines;     // that the layout hands on
-    std::size_t Taken = 0; // so far
-    std::size_t Depth = 0;
-    std::vector<Line> Labels; // a run of label lines, held back past the ENDIF lines after it
 };
 
 } // namespace
@@ -528,27 +576,19 @@ std::size_t FindRising(const RawListing& Raw, std::int64_t Offset, std::size_t F
 }
 
 PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,
-                        const std::vector<bool>& Untouched) {
-    Passes P(Raw, Index, Untouched);
+                        const std::vector<bool>& ExplicitSections) {
+    Passes P(Raw, Index, ExplicitSections);
     P.Pass1();
     P.Pass2();
     P.Pass3();
-    // The laid-out lines go through passes 7 and 8 straight into the
-    // listing, which gets its room at once.
-    const auto Count = P.DropUnused();
-    std::vector<Line> Laid;
-    Laid.reserve(Count.Room);
-    Pass8 Spacing(Laid);
-    Pass7 Balancing(Spacing, Count.Lines);
-    P.ForEachLaid([&Balancing](const Line& L) { Balancing.Take(L); });
-    return std::move(P).Finish(std::move(Laid));
+    return std::move(P).Lay();
 }
 
 Listing RebuildBlocksText(const Listing& RawLines) {
     const RawListing Raw(RawLines);
     const OffsetIndex Index(Raw);
-    const std::vector<bool> Untouched(Raw.size(), false);
-    Passes P(Raw, Index, Untouched);
+    const std::vector<bool> Explicit(Raw.Sections().size(), false);
+    Passes P(Raw, Index, Explicit);
     P.Pass1();
     P.Pass2();
     P.Pass3();

@@ -95,12 +95,13 @@ class OffsetIndex {
 std::size_t FindRising(const RawListing& Raw, std::int64_t Offset, std::size_t From,
                        std::size_t To);
 
-// Runs the passes. Lines that Untouched marks (by raw line) belong to
-// handlers that will be written with explicit jumps: the passes leave them
-// as they are, but a jump among them to a place outside its handler names a
-// label as any jump does.
+// Runs the passes. The sections of Raw that ExplicitSections marks (by
+// section) are handlers that will be written with explicit jumps: the
+// passes leave their lines as they are, and the layout keeps only those
+// that tell where handlers begin and end, but a jump among them to a place
+// outside its handler names a label as any jump does.
 PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,
-                        const std::vector<bool>& Untouched);
+                        const std::vector<bool>& ExplicitSections);
 
 // The lines of passes 1 to 3 as text, with the offset prefixes still on, for
 // tests: "0100: IF KEY", "010B: ENDIF", "LABEL Label0111".

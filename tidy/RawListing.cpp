@@ -190,7 +190,7 @@ void RawListing::NoteLine() {
     HitTestBefore = Line.What == Kind::HitTest;
     if (EndsHandler(Line.What)) {
         Parts.back().End = k;
-        Parts.push_back({k + 1, k + 1, true, Character});
+        Parts.push_back({k + 1, k + 1, true, 0, Character});
         Previous = NoOffset;
         return;
     }
@@ -199,6 +199,8 @@ void RawListing::NoteLine() {
     Previous = Line.Offset;
     if (Line.What == Kind::Header && Line.Text.starts_with("NAME "))
         Character = Line.Text.substr(5);
+    if (Line.What == Kind::Skipped && !AfterHitTest)
+        ++Parts.back().Skipped;
     if (Line.IsJump() || Line.What == Kind::HitTest || AfterHitTest)
         Flow.push_back(
             {static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(Parts.size() - 1)});

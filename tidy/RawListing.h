@@ -130,6 +130,7 @@ struct Section {
     std::size_t Begin = 0;
     std::size_t End = 0;
     bool Rising = true;         // every line has an offset, each above the one before
+    std::uint32_t Skipped = 0;  // UNKNOWN COMMAND lines, but one after IF HITBY
     std::string_view Character; // "Character3", from the last NAME line before it
 };
 

@@ -90,15 +90,14 @@ TidiedListing TidyListing(const RawListing& Raw) {
     // without the passes.
     TidiedListing Out;
     std::vector<bool> Explicit(Handlers.size(), false);
-    std::vector<bool> Untouched(Raw.size(), false);
+    std::vector<bool> Untouched(Raw.Sections().size(), false);
     for (std::size_t h = 0; h < Handlers.size(); ++h) {
         if (std::optional<FlowParting> P = CrossingJumps(Raw, Handlers[h])) {
             P->Handler = h;
             P->Name = Handlers[h].Name;
             Out.Explicit.push_back(std::move(*P));
             Explicit[h] = true;
-            std::fill(Untouched.begin() + static_cast<std::ptrdiff_t>(Handlers[h].Begin),
-                      Untouched.begin() + static_cast<std::ptrdiff_t>(Handlers[h].End), true);
+            Untouched[Raw.SectionOf(Handlers[h].Begin)] = true;
         }
     }
     Out.Passed = RunPasses(Raw, Index, Untouched);
@@ -186,7 +185,7 @@ void RunPasses(Listing& Lines) {
     const RawListing Raw(Lines);
     const OffsetIndex Index(Raw);
     TidiedListing Tidied;
-    Tidied.Passed = RunPasses(Raw, Index, std::vector<bool>(Raw.size(), false));
+    Tidied.Passed = RunPasses(Raw, Index, std::vector<bool>(Raw.Sections().size(), false));
     Lines = LinesOf(Tidied);
 }
 
