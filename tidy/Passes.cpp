@@ -49,11 +49,10 @@ inline bool SpacedBefore(const Line& L) {
     return (EndsSection(L) && !L.Is(Kind::Separator)) || L.What == Form::Label;
 }
 
-bool IsMargin(const Line& L) {
-    if (L.What != Form::Raw)
-        return false;
-    return EndsHandler(L.From) || Begins(L.Text, "NAME") || Begins(L.Text, "Author") ||
-           Begins(L.Text, "DEFINE");
+// A line that stands at the margin: a header, DEFINE or separator line.
+// Ends tells whether it is a DEFINE line or separator (EndsSection).
+bool IsMargin(const Line& L, bool Ends) {
+    return Ends || (L.What == Form::Raw && (Begins(L.Text, "NAME") || Begins(L.Text, "Author")));
 }
 
 // Passes 7 and 8, balancing and indentation, over the lines as they come.
@@ -86,14 +85,12 @@ class Layout {
         PlaceLabels();
         if (Depth == 0)
             return;
-        const Line Last = Out.back();
+        Line Last = Out.back();
+        Last.Indent = 0;
         Out.resize(Out.size() - (LastSpaced ? 2 : 1));
         Width = WidthBefore;
-        for (; Depth > 0; --Depth)
-            Indent(Line::Added(Form::EndIf, EndIfText));
-        Line Again = Last;
-        Again.Indent = 0;
-        Indent(Again);
+        CloseBlocks();
+        Indent(Last, EndsSection(Last));
     }
 
   private:
@@ -114,31 +111,34 @@ class Layout {
                 return;
             --Depth;
         }
-        if (EndsSection(L)) {
-            for (; Depth > 0; --Depth)
-                Indent(Line::Added(Form::EndIf, EndIfText));
-        }
-        Indent(L);
+        const bool Ends = EndsSection(L);
+        if (Ends)
+            CloseBlocks();
+        Indent(L, Ends);
+    }
+    void CloseBlocks() {
+        for (; Depth > 0; --Depth)
+            Indent(Line::Added(Form::EndIf, EndIfText), false);
     }
 
-    // Pass 8.
-    void Indent(Line L) {
+    // Pass 8. Ends tells whether L is a DEFINE line or separator.
+    void Indent(const Line& L, bool Ends) {
         WidthBefore = Width;
-        LastSpaced = SpacedBefore(L);
-        if (IsMargin(L)) {
+        LastSpaced = (Ends && !L.Is(Kind::Separator)) || L.What == Form::Label;
+        if (LastSpaced)
+            Out.push_back(Line::Added(Form::Empty));
+        Out.push_back(L);
+        if (IsMargin(L, Ends)) {
             Width = 2;
         } else if (L.What != Form::Label) {
             if (L.What == Form::EndIf)
                 Width -= 2;
             const std::int64_t Blanks = L.What == Form::Else ? Width - 2 : Width;
             if (Width > 0 && Blanks > 0)
-                L.Indent = static_cast<std::uint32_t>(Blanks);
+                Out.back().Indent = static_cast<std::uint32_t>(Blanks);
             if (L.What == Form::Opener)
                 Width += 2;
         }
-        if (LastSpaced)
-            Out.push_back(Line::Added(Form::Empty));
-        Out.push_back(L);
     }
 
     std::vector<Line>& Out;

@@ -3,6 +3,7 @@
 #include "tidy/ExplicitJumps.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,27 @@ std::vector<OutsideJump> JumpsOutside(const RawListing& Raw, const OffsetIndex& 
     return Out;
 }
 
+// Copies Text to Out. Most lines are short, and a short text is copied in
+// two moves of a fixed size that overlap, where a call of memcpy costs more.
+void CopyShort(char* Out, std::string_view Text) {
+    const char* From = Text.data();
+    const std::size_t Size = Text.size();
+    if (Size >= 16) {
+        std::memcpy(Out, From, Size);
+    } else if (Size >= 8) {
+        std::memcpy(Out, From, 8);
+        std::memcpy(Out + Size - 8, From + Size - 8, 8);
+    } else if (Size >= 4) {
+        std::memcpy(Out, From, 4);
+        std::memcpy(Out + Size - 4, From + Size - 4, 4);
+    } else if (Size >= 2) {
+        std::memcpy(Out, From, 2);
+        std::memcpy(Out + Size - 2, From + Size - 2, 2);
+    } else if (Size == 1) {
+        *Out = *From;
+    }
+}
+
 } // namespace
 
 TidiedListing TidyListing(const RawListing& Raw) {
@@ -143,7 +165,11 @@ void WriteLines(const TidiedListing& Tidied, const std::function<void(std::strin
     // than a batch (a deeply nested one) goes out a batch of its indent at a
     // time.
     constexpr std::size_t Batch = 64 * 1024;
-    const std::unique_ptr<char[]> Buffer = std::make_unique_for_overwrite<char[]>(Batch);
+    // An indent of up to 16 blanks is written as 16, the line after it
+    // over the rest: the buffer has room for them past the batch.
+    constexpr std::string_view Blanks = "                ";
+    const std::unique_ptr<char[]> Buffer =
+        std::make_unique_for_overwrite<char[]>(Batch + Blanks.size());
     std::size_t Used = 0;
     const auto Flush = [&] {
         if (Used > 0)
@@ -156,18 +182,20 @@ void WriteLines(const TidiedListing& Tidied, const std::function<void(std::strin
             Flush();
         if (Size <= Batch) {
             char* At = Buffer.get() + Used;
-            for (std::uint32_t b = 0; b < L.Indent; ++b) // most indents are a few blanks
-                At[b] = ' ';
-            std::copy(L.Text.begin(), L.Text.end(), At + L.Indent);
+            if (L.Indent <= Blanks.size()) // most indents are a few blanks
+                std::memcpy(At, Blanks.data(), Blanks.size());
+            else
+                std::fill_n(At, L.Indent, ' ');
+            CopyShort(At + L.Indent, L.Text);
             At[Size - 1] = '\n';
             Used += Size;
             continue;
         }
         for (std::size_t Left = L.Indent; Left > 0;) {
-            const std::size_t Blanks = std::min(Left, Batch);
-            std::fill_n(Buffer.get(), Blanks, ' ');
-            Write(std::string_view(Buffer.get(), Blanks));
-            Left -= Blanks;
+            const std::size_t Part = std::min(Left, Batch);
+            std::fill_n(Buffer.get(), Part, ' ');
+            Write(std::string_view(Buffer.get(), Part));
+            Left -= Part;
         }
         Write(std::string(L.Text) + '\n');
     }
