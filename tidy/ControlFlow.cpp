@@ -215,13 +215,8 @@ class RawSide {
         const RawLine* In = Raw.Read().data() + Begin;
         std::uint32_t Items = 0;
         std::size_t Jumps = 0;
-        bool Rises = true;
-        std::int64_t Before = NoOffset;
         for (std::size_t i = 0; i < End - Begin; ++i) {
             const RawLine& Line = In[i];
-            if (Line.Offset <= Before) // NoOffset is below every offset
-                Rises = false;
-            Before = Line.Offset;
             switch (Line.What) {
             case Kind::Skipped:
                 Handler::Read(Out[i], Role::Pass, 0, Items);
@@ -243,7 +238,9 @@ class RawSide {
             }
         }
         Side.Items = Items;
-        Rising = Rises;
+        // Whether the offsets rise, the raw listing noted for the handler's
+        // section as its lines came.
+        Rising = Raw.Sections()[Raw.SectionOf(Begin)].Rising;
         // A handler whose offsets rise, and whose code the decompiler walked
         // (its offsets no sparser than a few bytes a line), has the line of
         // each offset looked up in a table by offset, when it has jumps
