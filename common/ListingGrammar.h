@@ -58,40 +58,61 @@ inline constexpr std::size_t SeparatorLineLength = 40;
 // Reads one line of a listing written without an offset column.
 ListingLine ReadListingLine(std::string_view Line);
 
-// Whether ReadListingLine reads Line as a Statement whose text is the whole
-// line, told from its first characters: no indent, offset, trailing blank or
-// keyword. False says only that the full read is needed. Most lines of
-// damaged code ("D5") and most statements ("FLIP") are told so. Inline, as
-// the control-flow check asks it of every line of a tidied listing.
-inline bool IsPlainStatement(std::string_view Line) {
+// The kind that ReadListingLine reads Line as, when its text is the whole
+// line and its first characters tell the kind: no indent, offset, trailing
+// blank or keyword but a whole END, ENDIF or ELSE. A Statement, End, EndIf
+// or Else; nothing says only that the full read is needed. Most lines of
+// damaged code ("D5"), most statements ("FLIP") and a block's ends are told
+// so. Inline, as the control-flow check asks it of every line of a tidied
+// listing.
+inline std::optional<LineKind> BareLineKind(std::string_view Line) {
     // Every line of another kind is longer: "END" is the shortest.
-    if (Line.size() <= 2)
-        return !Line.empty() && Line[0] != ' ' && Line.back() != ' ';
+    if (Line.size() <= 2) {
+        if (!Line.empty() && Line[0] != ' ' && Line.back() != ' ')
+            return LineKind::Statement;
+        return std::nullopt;
+    }
     if (Line[0] == ' ' || Line[0] == '-' || Line.back() == ' ')
-        return false;
+        return std::nullopt;
     // Four hex digits and ": " may begin an offset prefix.
     if (Line.size() >= 6 && HexDigitValue(Line[0]) >= 0 && HexDigitValue(Line[1]) >= 0 &&
         HexDigitValue(Line[2]) >= 0 && HexDigitValue(Line[3]) >= 0)
-        return false;
+        return std::nullopt;
     // A line of another kind begins with its keyword.
+    bool Keyword = false;
     switch (Line[0]) {
     case 'A':
-        return !BeginsWith(Line, "Author:");
+        Keyword = BeginsWith(Line, "Author:");
+        break;
     case 'D':
-        return !BeginsWith(Line, "DEFINE ");
+        Keyword = BeginsWith(Line, "DEFINE ");
+        break;
     case 'E':
-        return !IsText(Line, "ELSE") && !IsText(Line, "ENDIF") && !IsText(Line, "END");
+        if (IsText(Line, "END"))
+            return LineKind::End;
+        if (IsText(Line, "ENDIF"))
+            return LineKind::EndIf;
+        if (IsText(Line, "ELSE"))
+            return LineKind::Else;
+        break;
     case 'G':
-        return !BeginsWith(Line, "GOTO ");
+        Keyword = BeginsWith(Line, "GOTO ");
+        break;
     case 'I':
-        return !BeginsWith(Line, "IF ");
+        Keyword = BeginsWith(Line, "IF ");
+        break;
     case 'L':
-        return !BeginsWith(Line, "LABEL ");
+        Keyword = BeginsWith(Line, "LABEL ");
+        break;
     case 'N':
-        return !BeginsWith(Line, "NAME ");
+        Keyword = BeginsWith(Line, "NAME ");
+        break;
     default:
-        return true;
+        break;
     }
+    if (Keyword)
+        return std::nullopt;
+    return LineKind::Statement;
 }
 
 // The offset column that `vo list --offsets` puts before each line: at

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,51 +82,53 @@ TEST(ListingGrammar, TheOffsetColumn) {
     EXPECT_EQ(SplitOffsetColumn("0100: FLIP").Rest, "0100: FLIP");
 }
 
-// A line told a plain statement by its first characters reads so in full:
-// a Statement whose text is the whole line.
-TEST(ListingGrammar, APlainStatementIsToldByItsFirstCharacters) {
-    const std::vector<std::pair<std::string, bool>> Cases = {
-        {"D5", true},
-        {"-", true},
-        {"X", true},
-        {" ", false},
-        {"E0", true},
-        {"FLIP", true},
-        {"LOOK(F)", true},
-        {"KILLVARDEK", true},
-        {"CREATE(Character3)", true},
-        {"ENDING", true},
-        {"IFKEY", true},
-        {"GOTOX", true},
-        {"NAMES", true},
-        {"DEFINES", true},
-        {"LABELS", true},
-        {"Authority", true},
-        {"F0: END", true},
-        {"00f0: END", true},
-        {"ABC: X", true},
-        {"", false},
-        {" D5", false},
-        {"D5 ", false},
-        {"END", false},
-        {"ENDIF", false},
-        {"ELSE", false},
-        {"IF KEY", false},
-        {"IF HITBY", false},
-        {"GOTO Label0100", false},
-        {"LABEL Label0100", false},
-        {"NAME Character0", false},
-        {"DEFINE HITS", false},
-        {"Author: X", false},
-        {"0100: FLIP", false},
-        {"ABCD: FLIP", false},
-        {std::string(40, '-'), false},
+// A line whose kind its first characters tell reads so in full, with the
+// whole line as its text.
+TEST(ListingGrammar, ABareLineIsToldByItsFirstCharacters) {
+    using K = LineKind;
+    const std::vector<std::pair<std::string, std::optional<LineKind>>> Cases = {
+        {"D5", K::Statement},
+        {"-", K::Statement},
+        {"X", K::Statement},
+        {"E0", K::Statement},
+        {"FLIP", K::Statement},
+        {"LOOK(F)", K::Statement},
+        {"KILLVARDEK", K::Statement},
+        {"CREATE(Character3)", K::Statement},
+        {"ENDING", K::Statement},
+        {"IFKEY", K::Statement},
+        {"GOTOX", K::Statement},
+        {"NAMES", K::Statement},
+        {"DEFINES", K::Statement},
+        {"LABELS", K::Statement},
+        {"Authority", K::Statement},
+        {"F0: END", K::Statement},
+        {"00f0: END", K::Statement},
+        {"ABC: X", K::Statement},
+        {"END", K::End},
+        {"ENDIF", K::EndIf},
+        {"ELSE", K::Else},
+        {"", {}},
+        {" ", {}},
+        {" D5", {}},
+        {"D5 ", {}},
+        {"END ", {}},
+        {"IF KEY", {}},
+        {"IF HITBY", {}},
+        {"GOTO Label0100", {}},
+        {"LABEL Label0100", {}},
+        {"NAME Character0", {}},
+        {"DEFINE HITS", {}},
+        {"Author: X", {}},
+        {"0100: FLIP", {}},
+        {"ABCD: FLIP", {}},
+        {std::string(40, '-'), {}},
     };
-    for (const auto& [Line, Plain] : Cases) {
-        EXPECT_EQ(IsPlainStatement(Line), Plain) << Line;
+    for (const auto& [Line, Kind] : Cases) {
+        EXPECT_EQ(BareLineKind(Line), Kind) << Line;
         const ListingLine Read = ReadListingLine(Line);
-        if (Plain) {
-            EXPECT_EQ(Read.Kind, LineKind::Statement) << Line;
+        if (Kind) {
+            EXPECT_EQ(Read.Kind, *Kind) << Line;
             EXPECT_EQ(Read.Text, Line);
         }
     }
@@ -140,12 +143,14 @@ TEST(ListingGrammar, APlainStatementIsToldByItsFirstCharacters) {
                     Lines.push_back(Lines[k] + C);
     }
     for (const std::string& Line : Lines) {
-        if (!IsPlainStatement(Line))
+        const std::optional<LineKind> Kind = BareLineKind(Line);
+        if (!Kind)
             continue;
         const ListingLine Read = ReadListingLine(Line);
-        ASSERT_EQ(Read.Kind, LineKind::Statement) << Line;
+        ASSERT_EQ(Read.Kind, *Kind) << Line;
         ASSERT_EQ(Read.Text, Line);
         ASSERT_EQ(Read.Indent, 0u);
+        ASSERT_FALSE(Read.Offset);
     }
 }
 

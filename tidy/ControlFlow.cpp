@@ -425,14 +425,21 @@ class TidiedSide {
         std::vector<bool> HasElse;
         for (std::size_t i = 0; i < Count; ++i) {
             TidiedLine& Tidied = Reading[i];
-            // A plain statement is its whole text; only other lines need the
-            // full read.
-            if (const std::string_view Text = Lines[i].Text; IsPlainStatement(Text)) {
+            // A bare statement, END, ENDIF or ELSE is its whole text; only
+            // other lines need the full read.
+            const std::string_view Text = Lines[i].Text;
+            const std::optional<LineKind> Bare = BareLineKind(Text);
+            if (Bare == LineKind::Statement || Bare == LineKind::End) {
                 Tidied.Text = Text;
                 Handler::Read(Out[i], Role::Statement, 1, Items);
                 continue;
             }
-            ReadTidiedLine(Lines[i].Text, Tidied);
+            if (Bare) {
+                Tidied.Text = Text;
+                Tidied.What = *Bare == LineKind::EndIf ? Role::EndIf : Role::Else;
+            } else {
+                ReadTidiedLine(Text, Tidied);
+            }
             // IF HITBY CharacterN stands for IF HITBY and the comparison.
             Handler::Read(Out[i], Tidied.What, HasItems(Tidied.What) ? (Tidied.HitTest ? 2 : 1) : 0,
                           Items);
