@@ -1305,14 +1305,21 @@ class Compiler {
             return n;
         }
 
-        Place JumpOf(std::size_t g) const {
-            const Item& I = *All[g];
+        // The item a jump goes to; nothing for an offset outside the listing.
+        std::optional<std::size_t> TargetItem(const Item& I) const {
             if (WithBase && I.Via)
-                return From(Start[I.Via->first] + I.Via->second);
+                return Start[I.Via->first] + I.Via->second;
             if (I.Label != NoLabel) {
                 const LabelInfo& L = C.LabelsPlaced[I.Label];
-                return From(Start[L.Character] + L.Item);
+                return Start[L.Character] + L.Item;
             }
+            return std::nullopt;
+        }
+
+        Place JumpOf(std::size_t g) const {
+            const Item& I = *All[g];
+            if (const std::optional<std::size_t> To = TargetItem(I))
+                return From(*To);
             return {Kind::Absolute, I.Absolute.value_or(0)};
         }
 
@@ -1336,16 +1343,11 @@ class Compiler {
                 }
                 std::optional<std::size_t> Then = Onward(g);
                 if (!Then && IsGoto(g)) {
-                    const Item& I = *All[g];
-                    if (WithBase && I.Via) {
-                        Then = Start[I.Via->first] + I.Via->second;
-                    } else if (I.Label != NoLabel) {
-                        const LabelInfo& L = C.LabelsPlaced[I.Label];
-                        Then = Start[L.Character] + L.Item;
-                    } else {
+                    Then = TargetItem(*All[g]);
+                    if (!Then) {
                         State[g] = 1;
                         Path.push_back(g);
-                        Found = {Kind::Absolute, I.Absolute.value_or(0)};
+                        Found = {Kind::Absolute, All[g]->Absolute.value_or(0)};
                         break;
                     }
                 }
