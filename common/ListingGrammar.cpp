@@ -57,6 +57,16 @@ constexpr bool IsKeywordStart(char C) {
     }
 }
 
+// Where the last " GOTO " stands in Text; npos when it stands nowhere. Each
+// place is looked at by its G first.
+std::size_t FindLastJump(std::string_view Text) {
+    constexpr std::size_t Size = 6; // " GOTO "
+    for (std::size_t End = Text.size(); End >= Size; --End)
+        if (Text[End - Size + 1] == 'G' && BeginsWith(Text.substr(End - Size), " GOTO "))
+            return End - Size;
+    return std::string_view::npos;
+}
+
 void ReadStatement(ListingLine& Read) {
     const std::string_view Text = Read.Text;
     Read.Word = Text;
@@ -77,7 +87,7 @@ void ReadStatement(ListingLine& Read) {
         Read.Target = *Target;
     } else if (const auto Condition = First == 'I' ? After(Text, "IF") : std::nullopt) {
         // The jump is the last thing on the line: conditions hold no GOTO.
-        const std::size_t Jump = Condition->rfind(" GOTO ");
+        const std::size_t Jump = FindLastJump(*Condition);
         if (Jump != std::string_view::npos) {
             Read.Kind = LineKind::IfGoto;
             Read.Word = WithoutTrailingBlanks(Condition->substr(0, Jump));
@@ -113,7 +123,9 @@ ListingLine ReadListingLine(std::string_view Line) {
     }
     std::string_view Rest = Line.starts_with(' ') ? WithoutLeadingBlanks(Line) : Line;
     Read.Indent = Line.size() - Rest.size();
-    if (const std::optional<std::uint32_t> Offset = RawStatementOffset(Rest)) {
+    if (const std::optional<std::uint32_t> Offset = !Rest.empty() && HexDigitValue(Rest[0]) >= 0
+                                                        ? RawStatementOffset(Rest)
+                                                        : std::nullopt) {
         Read.Offset = Offset;
         Rest = Rest.substr(Rest.find(": ") + 2);
         Read.Indent = Rest.size() - WithoutLeadingBlanks(Rest).size();

@@ -37,6 +37,7 @@ TEST(ListingGrammar, EachKindOfLine) {
         {"  IF HITBY Character5", LineKind::If, "HITBY Character5", "", {}},
         {"  IF CHANCE(12.5%) GOTO Label00F0", LineKind::IfGoto, "CHANCE(12.5%)", "Label00F0", {}},
         {"00F0: IF NOT EASTOF GOTO 0x00FA", LineKind::IfGoto, "NOT EASTOF", "0x00FA", 0xF0},
+        {"IF KEY GOTO X GOTO 0x0100", LineKind::IfGoto, "KEY GOTO X", "0x0100", {}},
         {"  ELSE", LineKind::Else, "ELSE", "", {}},
         {"  ENDIF", LineKind::EndIf, "ENDIF", "", {}},
         {"  GOTO Patrol", LineKind::Goto, "GOTO Patrol", "Patrol", {}},
