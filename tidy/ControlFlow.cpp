@@ -277,14 +277,15 @@ class RawSide {
     std::size_t ListingLine(Number Item) const { return Begin + Side.LineOfItem(Item); }
     std::string_view ExitTarget(const Way& W) const { return Raw[Begin + W.Index].TargetText(); }
 
-    // The next statement or test, in order, with its ways on.
     // For pairing statements a run at a time: the lines read, a statement
-    // line's text, and the line of the next statement or test to take.
+    // line's text, the line of the next statement or test to take, and how
+    // many statement lines follow one another from a line on.
     std::span<const ReadLine> LinesRead() const { return Side.Lines; }
     std::string_view StatementText(std::size_t Line) const { return Raw[Begin + Line].Text; }
     Number& NextLine() { return Next; }
     std::size_t StatementsFrom(std::size_t Line) { return Side.StatementsFrom(Line); }
 
+    // The next statement or test, in order, with its ways on.
     void Take(Item& It) {
         Next = Side.NextWithItems(Next);
         const Number Line = Next++;
@@ -493,12 +494,12 @@ class TidiedSide {
             Visit(i, WithoutLeadingBlanks(Lines[i].Text).substr(6));
     }
 
-    // The next statement or test, in order, with its ways on.
     // As RawSide's.
     std::span<const ReadLine> LinesRead() const { return Side.Lines; }
     std::string_view StatementText(std::size_t Line) const { return Reads[Line].Text; }
     Number& NextLine() { return Next; }
 
+    // The next statement or test, in order, with its ways on.
     void Take(Item& It) {
         Next = Side.NextWithItems(Next);
         const ReadLine& Line = Side.Lines[Next];
