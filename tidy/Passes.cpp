@@ -520,7 +520,14 @@ constexpr std::int64_t MostOffset = UINT32_MAX;
 
 } // namespace
 
-OffsetIndex::OffsetIndex(const RawListing& Raw) {
+OffsetIndex::OffsetIndex(const RawListing& Raw) : Listing(Raw), Rises(Raw.OffsetsRise()) {
+    if (Rises) {
+        const std::vector<Section>& Parts = Raw.Sections();
+        for (std::size_t s = 0; s < Parts.size(); ++s)
+            if (Parts[s].Rising && Parts[s].End > Parts[s].Begin)
+                Rising.push_back(static_cast<std::uint32_t>(s));
+        return;
+    }
     Entries.reserve(Raw.size());
     for (std::size_t i = 0; i < Raw.size(); ++i)
         if (Raw[i].Offset >= 0 && Raw[i].Offset <= MostOffset)
@@ -532,9 +539,34 @@ OffsetIndex::OffsetIndex(const RawListing& Raw) {
         std::sort(Entries.begin(), Entries.end());
 }
 
+std::size_t OffsetIndex::AtOrBelow(std::int64_t Offset) const {
+    const std::vector<Section>& Parts = Listing.Sections();
+    // The last section whose first offset is at or below Offset.
+    const auto After = std::upper_bound(
+        Rising.begin(), Rising.end(), Offset,
+        [&](std::int64_t O, std::uint32_t s) { return O < Listing[Parts[s].Begin].Offset; });
+    if (After == Rising.begin())
+        return Missing;
+    const Section& S = Parts[*(After - 1)];
+    const auto Begin = Listing.Read().begin();
+    const auto Past = std::upper_bound(
+        Begin + static_cast<std::ptrdiff_t>(S.Begin), Begin + static_cast<std::ptrdiff_t>(S.End),
+        Offset, [](std::int64_t O, const RawLine& L) { return O < L.Offset; });
+    return static_cast<std::size_t>(Past - Begin) - 1;
+}
+
+std::size_t OffsetIndex::LineAt(std::int64_t Offset) const {
+    const std::size_t k = AtOrBelow(Offset);
+    return k != Missing && Listing[k].Offset == Offset ? k : Missing;
+}
+
 std::size_t OffsetIndex::Find(std::int64_t Offset, std::size_t From, std::size_t To) const {
     if (Offset < 0 || Offset > MostOffset)
         return To;
+    if (Rises) {
+        const std::size_t k = LineAt(Offset);
+        return k != Missing && k >= From && k < To ? k : To;
+    }
     const auto At = std::lower_bound(
         Entries.begin(), Entries.end(),
         Entry{static_cast<std::uint32_t>(Offset), static_cast<std::uint32_t>(From)});
@@ -544,6 +576,8 @@ std::size_t OffsetIndex::Find(std::int64_t Offset, std::size_t From, std::size_t
 bool OffsetIndex::Holds(std::int64_t Offset) const {
     if (Offset < 0 || Offset > MostOffset)
         return false;
+    if (Rises)
+        return LineAt(Offset) != Missing;
     const auto At = std::lower_bound(Entries.begin(), Entries.end(),
                                      Entry{static_cast<std::uint32_t>(Offset), 0});
     return At != Entries.end() && At->Offset == Offset;
@@ -552,11 +586,23 @@ bool OffsetIndex::Holds(std::int64_t Offset) const {
 std::size_t OffsetIndex::Around(const RawListing& Raw, std::int64_t Offset) const {
     if (Offset < 0)
         return Missing;
-    const auto Key = static_cast<std::uint32_t>(std::min(Offset, MostOffset));
-    auto At = std::upper_bound(Entries.begin(), Entries.end(), Entry{Key, UINT32_MAX});
     // The statements that begin at or before Offset, nearest first: a few
     // are enough, since statements are a few bytes long.
-    for (int Tries = 0; At != Entries.begin() && Tries < 64; ++Tries) {
+    constexpr int MostTries = 64;
+    if (Rises) {
+        std::size_t k = AtOrBelow(Offset);
+        for (int Tries = 0; k != Missing && Tries < MostTries; ++Tries) {
+            if (Offset < Raw[k].Offset + static_cast<std::int64_t>(Raw[k].Length))
+                return k;
+            do // the line with an offset before it
+                k = k == 0 ? Missing : k - 1;
+            while (k != Missing && Raw[k].Offset == NoOffset);
+        }
+        return Missing;
+    }
+    const auto Key = static_cast<std::uint32_t>(std::min(Offset, MostOffset));
+    auto At = std::upper_bound(Entries.begin(), Entries.end(), Entry{Key, UINT32_MAX});
+    for (int Tries = 0; At != Entries.begin() && Tries < MostTries; ++Tries) {
         --At;
         const RawLine& Line = Raw[At->Line];
         if (Offset < At->Offset + static_cast<std::int64_t>(Line.Length))

@@ -78,8 +78,22 @@ class OffsetIndex {
     static constexpr std::size_t Missing = ~std::size_t{0};
 
   private:
-    // An offset has at most eight hexadecimal digits, and a listing has
-    // fewer than 2^32 lines.
+    // In a listing whose offsets rise from line to line, as the decompiler
+    // lists a file whose handlers stand in order, the line of an offset is
+    // sought in the section that holds it: Rising lists the sections with
+    // offsets, and there are no entries.
+    const RawListing& Listing;
+    bool Rises = false;
+    std::vector<std::uint32_t> Rising;
+    // The line with the greatest offset at or below Offset, when offsets
+    // rise; Missing when there is none.
+    std::size_t AtOrBelow(std::int64_t Offset) const;
+    // The line at Offset, when offsets rise; Missing when there is none.
+    std::size_t LineAt(std::int64_t Offset) const;
+
+    // Otherwise every line with an offset has an entry, sorted. An offset
+    // has at most eight hexadecimal digits, and a listing has fewer than
+    // 2^32 lines.
     struct Entry {
         std::uint32_t Offset;
         std::uint32_t Line;

@@ -229,6 +229,17 @@ std::string RawListing::Whole(std::size_t k) const {
 void RawListing::ReadAll() {
     Lines.Fit();
     Parts.back().End = Lines.size();
+    Rises = true;
+    std::int64_t Last = NoOffset;
+    for (const Section& S : Parts) {
+        if (!S.Rising) { // a section of lines without offsets, or it rises not
+            for (std::size_t k = S.Begin; k < S.End && Rises; ++k)
+                Rises = Lines[k].Offset == NoOffset;
+        } else if (S.End > S.Begin) {
+            Rises = Rises && Lines[S.Begin].Offset > Last;
+            Last = Lines[S.End - 1].Offset;
+        }
+    }
     if (!Unsized)
         return;
     // A statement of a listing read from text runs up to the next statement

@@ -183,6 +183,10 @@ class RawListing {
         std::uint32_t Section;
     };
     const std::vector<FlowLine>& FlowLines() const { return Flow; }
+    // Whether the offsets rise from line to line over the whole listing:
+    // every line with an offset stands in a section whose offsets rise,
+    // each above those of the sections before it.
+    bool OffsetsRise() const { return Rises; }
 
     std::size_t size() const { return Lines.size(); }
     const RawLine& operator[](std::size_t k) const { return Lines[k]; }
@@ -213,6 +217,7 @@ class RawListing {
     std::vector<FlowLine> Flow;
     std::int64_t Previous = NoOffset; // the offset of the section's line before
     bool HitTestBefore = false;       // the line before is IF HITBY
+    bool Rises = false;
     std::string_view Character;
 };
 
