@@ -51,15 +51,13 @@ void WriteHandler(const RawListing& Raw, const HandlerLines& H,
         Labelled.insert(At, Offset);
         return true;
     };
-    std::string Made; // a label's text, before it is kept
     for (std::size_t i = H.Begin; i < H.End; ++i) {
         const RawLine& Read = Raw[i];
         if (Read.Offset != NoOffset &&
             std::binary_search(Named.begin(), Named.end(), Read.Offset) && FirstTime(Read.Offset)) {
             Out.push_back(Line::Added(Form::Empty));
-            Made.assign("LABEL Label");
-            AppendOffsetText(Made, Read.Offset);
-            Out.push_back(Line::Added(Form::Label, Listing.Keep(Made), Read.Offset));
+            Out.push_back(
+                Line::Added(Form::Label, KeepLabelLine(Listing.Made, Read.Offset), Read.Offset));
         }
         if (Read.What == Kind::Skipped)
             continue;
@@ -70,9 +68,7 @@ void WriteHandler(const RawListing& Raw, const HandlerLines& H,
         L.Indent = 2;
         L.From = Read.What;
         if (Read.IsJump()) { // the jump keeps its place in the line; its target becomes a name
-            Made.clear();
-            AppendWithLabelName(Made, Read.Text, Read.TargetDigits);
-            L.Text = Listing.Keep(Made);
+            L.Text = KeepWithLabelName(Listing.Made, Read.Text, Read.TargetDigits);
         }
         Out.push_back(L);
     }

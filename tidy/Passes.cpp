@@ -225,9 +225,7 @@ class Passes {
                 if (!LeavesHandler(f))
                     continue;
             } else {
-                Scratch.clear();
-                AppendWithLabelName(Scratch, L.Text, Raw[i].TargetDigits);
-                L.Text = Out.Keep(Scratch);
+                L.Text = KeepWithLabelName(Out.Made, L.Text, Raw[i].TargetDigits);
             }
             const std::size_t k = Index.Find(L.Target, 0, Raw.size());
             if (k == Raw.size())
@@ -459,9 +457,7 @@ class Passes {
     }
 
     Line LabelLine(std::int64_t Target) {
-        Scratch.assign("LABEL Label");
-        AppendOffsetText(Scratch, Target);
-        return Line::Added(Form::Label, Out.Keep(Scratch), Target);
+        return Line::Added(Form::Label, KeepLabelLine(Out.Made, Target), Target);
     }
 
     void Put(std::size_t k, Line L) {

@@ -58,13 +58,49 @@ std::string OffsetText(std::int64_t Offset) {
     return Text;
 }
 
-void AppendOffsetText(std::string& Out, std::int64_t Offset) {
+namespace {
+
+// The most characters OffsetText gives.
+constexpr std::size_t MostOffsetText = 16;
+
+// Writes OffsetText(Offset) at Out; returns the end of what it wrote.
+char* PutOffsetText(char* Out, std::int64_t Offset) {
     const auto Value = static_cast<std::uint64_t>(Offset);
     std::size_t Digits = 4;
-    while (Digits < 16 && (Value >> (4 * Digits)) != 0)
+    while (Digits < MostOffsetText && (Value >> (4 * Digits)) != 0)
         ++Digits;
     for (std::size_t d = Digits; d > 0; --d)
-        Out.push_back(HexDigits[(Value >> (4 * (d - 1))) & 0xF]);
+        *Out++ = HexDigits[(Value >> (4 * (d - 1))) & 0xF];
+    return Out;
+}
+
+char* PutText(char* Out, std::string_view Text) {
+    std::copy(Text.begin(), Text.end(), Out);
+    return Out + Text.size();
+}
+
+} // namespace
+
+void AppendOffsetText(std::string& Out, std::int64_t Offset) {
+    char Digits[MostOffsetText];
+    Out.append(Digits, PutOffsetText(Digits, Offset));
+}
+
+std::string_view KeepLabelLine(MadeTexts& Made, std::int64_t Offset) {
+    constexpr std::string_view Head = "LABEL Label";
+    char* const At = Made.Room(Head.size() + MostOffsetText);
+    return Made.KeepWritten(
+        static_cast<std::size_t>(PutOffsetText(PutText(At, Head), Offset) - At));
+}
+
+std::string_view KeepWithLabelName(MadeTexts& Made, std::string_view Text,
+                                   std::size_t TargetDigits) {
+    const std::size_t Before = Text.size() - TargetDigits - 2; // up to the "0x"
+    char* const At = Made.Room(Text.size() + 3);
+    char* End = PutText(At, Text.substr(0, Before));
+    End = PutText(End, "Label");
+    End = PutText(End, Text.substr(Before + 2));
+    return Made.KeepWritten(static_cast<std::size_t>(End - At));
 }
 
 std::string WithLabelName(std::string_view Text, std::size_t TargetDigits) {

@@ -62,6 +62,14 @@ std::string WithLabelName(std::string_view Text, std::size_t TargetDigits);
 // Appends that text to Out.
 void AppendWithLabelName(std::string& Out, std::string_view Text, std::size_t TargetDigits);
 
+class MadeTexts;
+// Keeps that text in Made and returns it where it stays.
+std::string_view KeepWithLabelName(MadeTexts& Made, std::string_view Text,
+                                   std::size_t TargetDigits);
+// Keeps the label line of Offset in Made, "LABEL Label0110", and returns it
+// where it stays.
+std::string_view KeepLabelLine(MadeTexts& Made, std::int64_t Offset);
+
 // Texts kept one after another in blocks that never move, so that lines can
 // view them as soon as they are kept: the raw listing's lines, the texts the
 // passes make (an inverted condition, a label name).
