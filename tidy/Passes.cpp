@@ -55,6 +55,16 @@ bool IsMargin(const Line& L, bool Ends) {
     return Ends || (L.What == Form::Raw && (Begins(L.Text, "NAME") || Begins(L.Text, "Author")));
 }
 
+// A raw line as the passes begin with it.
+Line Unchanged(const RawLine& Raw) {
+    Line L;
+    L.Text = Raw.Text;
+    L.Offset = Raw.Offset;
+    L.Target = Raw.Target;
+    L.From = Raw.What;
+    return L;
+}
+
 // Passes 7 and 8, balancing and indentation, over the lines as they come.
 //
 // Pass 7: a line that opens a block adds one to the depth, an ENDIF line
@@ -71,6 +81,22 @@ bool IsMargin(const Line& L, bool Ends) {
 class Layout {
   public:
     explicit Layout(std::vector<Line>& Into) : Out(Into) {}
+    // Takes a raw line the passes left as it was when it is a plain
+    // statement or byte, one that opens no block and stands not at the
+    // margin, while no label line waits (the first letter of its text tells
+    // it begins no DEFINE, NAME or Author): then it is indented at once.
+    // Returns whether it took the line.
+    bool TakePlain(const RawLine& R) {
+        if ((R.What != Kind::Statement && R.What != Kind::Byte) || R.Text.empty() ||
+            R.Text[0] == 'D' || R.Text[0] == 'N' || R.Text[0] == 'A' || !Labels.empty())
+            return false;
+        WidthBefore = Width;
+        LastSpaced = false;
+        Line& L = Out.emplace_back(Unchanged(R));
+        if (Width > 0)
+            L.Indent = static_cast<std::uint32_t>(Width);
+        return true;
+    }
     void Take(const Line& L) {
         if (L.What == Form::Label) {
             Labels.push_back(L);
@@ -150,16 +176,6 @@ class Layout {
     std::int64_t WidthBefore = 2;
     bool LastSpaced = false;
 };
-
-// A raw line as the passes begin with it.
-Line Unchanged(const RawLine& Raw) {
-    Line L;
-    L.Text = Raw.Text;
-    L.Offset = Raw.Offset;
-    L.Target = Raw.Target;
-    L.From = Raw.What;
-    return L;
-}
 
 // The passes' working state. Passes 1 to 3 rewrite only the lines that jump
 // or take part in a hit test (the raw listing's flow lines): each has a
@@ -278,8 +294,13 @@ class Passes {
                 TakeExplicit(Parts[s], f, Laid);
                 continue;
             }
-            for (std::size_t k = Parts[s].Begin; k < Parts[s].End; ++k)
-                Take(k, f, Laid);
+            for (std::size_t k = Parts[s].Begin; k < Parts[s].End; ++k) {
+                // Most lines are plain statements that no pass put a line
+                // before: they go straight into the layout.
+                const bool Flows = f < At.size() && At[f].Line == k;
+                if (Flows || Front[k] != None || !Laid.TakePlain(Raw[k]))
+                    Take(k, f, Laid);
+            }
         }
         Laid.Finish();
         Pool = {};
