@@ -218,6 +218,36 @@ class KeyTable {
     std::vector<Slot> Slots;
 };
 
+// Whether two texts are the same, compared in place a word at a time: the
+// keys and label names compared here are a few letters long, and most
+// comparisons find them alike.
+bool SameText(std::string_view A, std::string_view B) {
+    const std::size_t Size = A.size();
+    if (Size != B.size())
+        return false;
+    if (Size < 4) {
+        for (std::size_t k = 0; k < Size; ++k)
+            if (A[k] != B[k])
+                return false;
+        return true;
+    }
+    const auto Word = [](std::string_view Text, std::size_t At) {
+        std::uint32_t W = 0;
+        std::memcpy(&W, Text.data() + At, 4);
+        return W;
+    };
+    // Four letters at a time; the last four end the text, overlapping the
+    // four before them.
+    for (std::size_t k = 0; k + 4 < Size; k += 4)
+        if (Word(A, k) != Word(B, k))
+            return false;
+    return Word(A, Size - 4) == Word(B, Size - 4);
+}
+
+struct SameTextAs {
+    bool operator()(std::string_view A, std::string_view B) const { return SameText(A, B); }
+};
+
 bool IsByteText(std::string_view Text) {
     return Text.size() == 2 && HexDigitValue(Text[0]) >= 0 && HexDigitValue(Text[1]) >= 0;
 }
@@ -1010,7 +1040,7 @@ class Compiler {
                     continue;
                 const Item& A = Earlier[k];
                 Same = j < Heads.size() && A.Kind == Later[Heads[j]].Kind &&
-                       A.Key == Later[Heads[j]].Key &&
+                       SameText(A.Key, Later[Heads[j]].Key) &&
                        PlaceOfItem(A) == PlaceOfItem(Later[Heads[j]]);
                 ++j;
             }
@@ -1513,7 +1543,7 @@ class Compiler {
         if (From >= To)
             return false;
         for (std::ptrdiff_t s = From; s < To; ++s)
-            if (Statements[static_cast<std::size_t>(s)].Key != UnknownCommand)
+            if (!SameText(Statements[static_cast<std::size_t>(s)].Key, UnknownCommand))
                 return false;
         return true;
     }
@@ -1539,13 +1569,13 @@ class Compiler {
         const auto Skips = [&](std::size_t i, std::size_t j) {
             if (Items[Code[i]].Implicit)
                 return 1;
-            if (!Raw && Statements[j].Key == UnknownCommand)
+            if (!Raw && SameText(Statements[j].Key, UnknownCommand))
                 return 2;
             return 0;
         };
         std::size_t HeadI = 0, HeadJ = 0;
         while (HeadI < n && HeadJ < m) {
-            if (Items[Code[HeadI]].Key == Statements[HeadJ].Key) {
+            if (SameText(Items[Code[HeadI]].Key, Statements[HeadJ].Key)) {
                 Match[HeadI++] = static_cast<std::ptrdiff_t>(HeadJ++);
                 continue;
             }
@@ -1556,7 +1586,7 @@ class Compiler {
         }
         std::size_t TailI = n, TailJ = m; // the first of each tail
         while (TailI > HeadI && TailJ > HeadJ) {
-            if (Items[Code[TailI - 1]].Key == Statements[TailJ - 1].Key) {
+            if (SameText(Items[Code[TailI - 1]].Key, Statements[TailJ - 1].Key)) {
                 Match[--TailI] = static_cast<std::ptrdiff_t>(--TailJ);
                 continue;
             }
@@ -1575,7 +1605,7 @@ class Compiler {
             // below, not by the run.
             const auto Same = [&](std::size_t i, std::size_t j) {
                 const Item& I = Items[Code[HeadI + i]];
-                return !I.Implicit && I.Key == Statements[HeadJ + j].Key;
+                return !I.Implicit && SameText(I.Key, Statements[HeadJ + j].Key);
             };
             for (std::size_t i = a; i-- > 0;)
                 for (std::size_t j = b; j-- > 0;)
@@ -1601,7 +1631,7 @@ class Compiler {
             for (std::size_t e = k; e-- > 0 && Previous < 0;)
                 Previous = Match[e];
             if (Before > Previous &&
-                Statements[static_cast<std::size_t>(Before)].Key == Items[Code[k]].Key)
+                SameText(Statements[static_cast<std::size_t>(Before)].Key, Items[Code[k]].Key))
                 Match[k] = Before;
         }
         for (std::size_t k = 0; k < n; ++k)
@@ -2035,7 +2065,7 @@ class Compiler {
     };
     struct FoldedEqual {
         bool operator()(std::string_view A, std::string_view B) const {
-            return A == B || EqualFolded(A, B); // most names are written alike
+            return SameText(A, B) || EqualFolded(A, B); // most names are written alike
         }
     };
     // The names are views into the lines.
@@ -2049,7 +2079,7 @@ class Compiler {
     std::string Scratch; // a text being made, before Texts keeps it
     // The forms chosen, by text for each shape; the texts are views into the
     // lines and Texts.
-    std::array<IndexTable<std::string_view, FoldedHash, std::equal_to<>>, 3> FormsByText;
+    std::array<IndexTable<std::string_view, FoldedHash, SameTextAs>, 3> FormsByText;
     std::vector<FormChoice> Forms;
 };
 
