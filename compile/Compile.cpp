@@ -244,6 +244,11 @@ bool SameText(std::string_view A, std::string_view B) {
     return Word(A, Size - 4) == Word(B, Size - 4);
 }
 
+// Whether Text begins with Start, compared as SameText compares.
+bool BeginsWith(std::string_view Text, std::string_view Start) {
+    return Text.size() >= Start.size() && SameText({Text.data(), Start.size()}, Start);
+}
+
 struct SameTextAs {
     bool operator()(std::string_view A, std::string_view B) const { return SameText(A, B); }
 };
@@ -663,7 +668,7 @@ class Compiler {
             // its key; any other spacing is written anew.
             const std::size_t KeyLength = 3 + L.Word.size() + 5;
             const bool AsWritten = L.Word.data() == L.Text.data() + 3 &&
-                                   L.Text.substr(3 + L.Word.size()).starts_with(GotoWord);
+                                   BeginsWith(L.Text.substr(3 + L.Word.size()), GotoWord);
             AddTest(AsWritten ? L.Text.substr(0, KeyLength) : Texts.Add({"IF ", L.Word, " GOTO"}),
                     LineNo, NoLabel, L.Target, {});
             return;
@@ -723,7 +728,7 @@ class Compiler {
             Key = Texts.Add(
                 {Not ? "IF NOT CONTENTS " : "IF CONTENTS ", Condition.substr(6), " GOTO"});
             Test = Key.substr(0, Key.size() - 5);
-        } else if (!Raw && Condition.starts_with("CONTENTS ")) {
+        } else if (!Raw && BeginsWith(Condition, "CONTENTS ")) {
             const Item* Before = LastCode();
             const bool Loaded =
                 Before != nullptr && (Before->Key == "IF HITBY" || Before->Key == UnknownCommand);
@@ -843,7 +848,7 @@ class Compiler {
             return;
         }
         std::optional<std::uint64_t> Offset;
-        if (Target.starts_with("0x"))
+        if (BeginsWith(Target, "0x"))
             Offset = ParseHex(Target.substr(2), 8);
         if (!Offset) {
             const LabelId* Named = LabelsNamed.Find(Target);
