@@ -50,6 +50,9 @@ void ForEachListingLine(std::string_view Text, const std::function<void(std::str
 
 std::vector<std::string_view> ListingLineViews(std::string_view Text) {
     std::vector<std::string_view> Lines;
+    // Room at once for lines of twelve bytes on average: listings' lines
+    // are longer, so the views are seldom moved.
+    Lines.reserve(Text.size() / 12 + 1);
     SplitLines(Text, [&](std::string_view Line) { Lines.push_back(Line); });
     return Lines;
 }
