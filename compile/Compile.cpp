@@ -939,6 +939,7 @@ class Compiler {
     void TakeBaseBytes() {
         BaseHandlers Read;
         ReadBase(Read);
+        bool Moved = false; // any item of a character
         for (std::size_t ch = 0; ch < Characters.size(); ++ch) {
             Character& Here = Characters[ch];
             const std::size_t Split = Here.HasHits ? Here.HitsFrom : Here.Items.size();
@@ -956,6 +957,7 @@ class Compiler {
                 }
             if (!Changes)
                 continue;
+            Moved = true;
             // Each handler's items put into the character's anew.
             std::vector<Item> Listed = std::move(Here.Items);
             Here.Items.clear();
@@ -971,8 +973,9 @@ class Compiler {
             }
         }
         for (Character& Here : Characters)
-            PlaceLabelsAfterLoads(Here.Items);
-        FindLabelsAgain();
+            Moved = PlaceLabelsAfterLoads(Here.Items) || Moved;
+        if (Moved)
+            FindLabelsAgain();
     }
 
     // Labels moved with their items: find them again.
@@ -1416,8 +1419,11 @@ class Compiler {
     // The labels among the loads the tidied listing does not show stand
     // where the base's jumps to them go: before a load or after it. Without
     // such a jump, a label the tidy step named for the offset of a test
-    // goes to that test, after its load.
-    void PlaceLabelsAfterLoads(std::vector<Item>& Items) {
+    // goes to that test, after its load. Tells whether it moved any item.
+    bool PlaceLabelsAfterLoads(std::vector<Item>& Items) {
+        if (std::none_of(Items.begin(), Items.end(), [](const Item& I) { return I.Implicit; }))
+            return false;
+        bool Moved = false;
         // Where the base's jumps to each label go, by label (the first
         // jump's where several go there); made for the first run of labels
         // and loads, and emptied again at the end.
@@ -1493,12 +1499,14 @@ class Compiler {
             }
             std::move(Placed.begin(), Placed.end(),
                       Items.begin() + static_cast<std::ptrdiff_t>(From));
+            Moved = true;
             From = To;
         }
         if (Known)
             for (const Item& I : Items)
                 if (Jumps(I))
                     Wanted[I.Label].reset();
+        return Moved;
     }
 
     void TakeFrom(Item& I, const BaseStatement& S) {
