@@ -95,30 +95,40 @@ int ContinuationsAfter(std::uint8_t Lead) {
 
 bool LooksLikeText(std::span<const std::uint8_t> Bytes) {
     // Many bytes at a time while all are printable ASCII or line feeds,
-    // most of any listing. Each byte is tested on its own: with its top bit
-    // set first, taking 32 from it borrows from no other byte.
+    // most of any listing. With every byte below 128, each sum below stays
+    // within its byte, so each byte is tested on its own.
     constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
-    // The top bit of each byte of the eight at At that is not printable
-    // ASCII or a line feed.
-    const auto Unplain = [&](std::size_t At) {
+    const auto WordAt = [&](std::size_t At) {
         std::uint64_t Word = 0;
         std::memcpy(&Word, Bytes.data() + At, 8);
-        const std::uint64_t Control = ~((Word | Highs) - Ones * 32) & Highs; // low 7 bits < 32
-        const std::uint64_t Feeds = Word ^ (Ones * '\n');                    // 0 at a line feed
-        const std::uint64_t NotFeed = (((Feeds & ~Highs) + ~Highs) | Feeds) & Highs;
-        const std::uint64_t High = ((Word + Ones) | Word) & Highs; // 127 and up
-        return (Control & NotFeed) | High;
+        return Word;
+    };
+    // Where Word's bytes are all below 128: a word whose top bit, in each
+    // byte, is set where that byte is a control byte other than the line
+    // feed, or 127 (its other bits are of no meaning).
+    const auto Unplain = [](std::uint64_t Word) {
+        const std::uint64_t Control = ~(Word + Ones * 0x60);                // below 32
+        const std::uint64_t NotFeed = (Word ^ (Ones * '\n')) + Ones * 0x7F; // not 10
+        const std::uint64_t Delete = Word + Ones;                           // 127
+        return (Control & NotFeed) | Delete;
     };
     for (std::size_t i = 0; i < Bytes.size();) {
         // Thirty-two bytes at a time while all are plain, then eight.
-        if (Bytes.size() - i >= 32 &&
-            (Unplain(i) | Unplain(i + 8) | Unplain(i + 16) | Unplain(i + 24)) == 0) {
-            i += 32;
-            continue;
+        if (Bytes.size() - i >= 32) {
+            const std::uint64_t A = WordAt(i), B = WordAt(i + 8), C = WordAt(i + 16),
+                                D = WordAt(i + 24);
+            if (((A | B | C | D) & Highs) == 0 &&
+                ((Unplain(A) | Unplain(B) | Unplain(C) | Unplain(D)) & Highs) == 0) {
+                i += 32;
+                continue;
+            }
         }
-        if (Bytes.size() - i >= 8 && Unplain(i) == 0) {
-            i += 8;
-            continue;
+        if (Bytes.size() - i >= 8) {
+            const std::uint64_t Word = WordAt(i);
+            if ((Word & Highs) == 0 && (Unplain(Word) & Highs) == 0) {
+                i += 8;
+                continue;
+            }
         }
         if (Bytes[i] >= 32 && Bytes[i] < 127) {
             ++i;

@@ -161,15 +161,20 @@ TEST(ListingTextTest, TellsTextFromBinary) {
 }
 
 TEST(ListingTextTest, FindsAControlOrHighByteAnywhereInALongRun) {
-    for (const std::uint8_t Odd :
-         {0x00, 0x1F, 0x7F, 0x80, 0x8A, 0xFF, 0x20, 0x7E, 0x09, 0x0A, 0x0D})
-        for (std::size_t At = 0; At < 19; ++At) {
-            VOByteArray Text(19, 'A');
-            Text[At] = Odd;
-            const bool Printable =
-                Odd == 0x20 || Odd == 0x7E || Odd == 0x09 || Odd == 0x0A || Odd == 0x0D;
-            EXPECT_EQ(LooksLikeText(Text), Printable) << int(Odd) << " at " << At;
-        }
+    // Runs shorter than the long steps, and long enough for several; the
+    // plain bytes around the odd one at each end of the printable range.
+    for (const std::size_t Size : {19, 75})
+        for (const std::uint8_t Plain : {'A', ' ', '~', '\n'})
+            for (const std::uint8_t Odd :
+                 {0x00, 0x1F, 0x7F, 0x80, 0x8A, 0xFF, 0x20, 0x7E, 0x09, 0x0A, 0x0B, 0x0D})
+                for (std::size_t At = 0; At < Size; ++At) {
+                    VOByteArray Text(Size, Plain);
+                    Text[At] = Odd;
+                    const bool Printable =
+                        Odd == 0x20 || Odd == 0x7E || Odd == 0x09 || Odd == 0x0A || Odd == 0x0D;
+                    EXPECT_EQ(LooksLikeText(Text), Printable)
+                        << int(Odd) << " at " << At << " of " << Size;
+                }
 }
 
 TEST(ListingTextTest, LineViewsSplitAsTheLinesAreRead) {
