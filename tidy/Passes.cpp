@@ -291,7 +291,8 @@ class Passes {
             if (s > 0) // the DEFINE line or separator that begins the section
                 Take(Parts[s].Begin - 1, f, Laid);
             if (Explicit[s]) {
-                TakeExplicit(Parts[s], f, Laid);
+                for (std::size_t k = Parts[s].Begin; k < Parts[s].End; ++k)
+                    Take(k, f, Laid, true);
                 continue;
             }
             for (std::size_t k = Parts[s].Begin; k < Parts[s].End; ++k) {
@@ -395,7 +396,10 @@ class Passes {
 
     // Hands line k to the layout, after the lines put before it: the line
     // as the passes left it, or the raw line. Flow line f is the next one.
-    void Take(std::size_t k, std::size_t& f, Layout& Laid) const {
+    // In a handler written with explicit jumps (InExplicit), its statements
+    // are written anew from the raw listing, and the layout keeps only its
+    // lines that tell where handlers begin and end.
+    void Take(std::size_t k, std::size_t& f, Layout& Laid, bool InExplicit = false) const {
         for (std::uint32_t p = Front[k]; p != None; p = Pool[p].Next)
             if (Pool[p].L.What != Form::Empty)
                 Laid.Take(Pool[p].L);
@@ -403,26 +407,8 @@ class Passes {
             if (Flow[f].What != Form::Empty)
                 Laid.Take(Flow[f]);
             ++f;
-        } else if (Raw[k].What != Kind::Skipped) {
+        } else if (Raw[k].What != Kind::Skipped && (!InExplicit || KeptExplicit(Raw[k].Text))) {
             Laid.Take(Unchanged(Raw[k]));
-        }
-    }
-
-    // The same for the lines of a handler written with explicit jumps: its
-    // statements are written anew from the raw listing, and the layout keeps
-    // only its lines that tell where handlers begin and end.
-    void TakeExplicit(const Section& S, std::size_t& f, Layout& Laid) const {
-        for (std::size_t k = S.Begin; k < S.End; ++k) {
-            for (std::uint32_t p = Front[k]; p != None; p = Pool[p].Next)
-                if (Pool[p].L.What != Form::Empty)
-                    Laid.Take(Pool[p].L);
-            if (f < At.size() && At[f].Line == k) {
-                if (Flow[f].What != Form::Empty)
-                    Laid.Take(Flow[f]);
-                ++f;
-            } else if (Raw[k].What != Kind::Skipped && KeptExplicit(Raw[k].Text)) {
-                Laid.Take(Unchanged(Raw[k]));
-            }
         }
     }
 
