@@ -1569,6 +1569,7 @@ class Compiler {
     Alignment Align(std::span<Item> Items, std::span<const BaseStatement> Statements) {
         Alignment Result;
         std::vector<std::size_t>& Code = Result.Code;
+        Code.reserve(Items.size());
         for (std::size_t k = 0; k < Items.size(); ++k)
             if (Items[k].Kind != ItemKind::Label)
                 Code.push_back(k);
