@@ -298,10 +298,12 @@ template <class Key, class Hash, class Equal> class IndexTable {
     std::size_t& operator[](const Key& K) {
         if (2 * (Count + 1) > Slots.size())
             Grow(Shift == 0 ? 8 : Shift + 1);
-        Slot& S = Slots[SlotOf(K)];
+        const std::uint64_t Mixed = MixedHash(K);
+        Slot& S = Slots[SlotOf(K, Mixed)];
         if (!S.Used) {
             S.Used = true;
             S.K = K;
+            S.Mixed = Mixed;
             ++Count;
         }
         return S.Id;
@@ -319,22 +321,28 @@ template <class Key, class Hash, class Equal> class IndexTable {
     const std::size_t* Find(const Key& K) const {
         if (Slots.empty())
             return nullptr;
-        const Slot& S = Slots[SlotOf(K)];
+        const Slot& S = Slots[SlotOf(K, MixedHash(K))];
         return S.Used ? &S.Id : nullptr;
     }
 
   private:
+    // Each key keeps its hash: keys alike hash alike, so only a key of the
+    // same hash is compared, and the table grows without hashing again.
     struct Slot {
         bool Used = false;
         Key K{};
         std::size_t Id = NoIndex;
+        std::uint64_t Mixed = 0;
     };
 
+    static std::uint64_t MixedHash(const Key& K) {
+        return static_cast<std::uint64_t>(Hash{}(K)) * 0x9E3779B97F4A7C15u;
+    }
+
     // K's slot, or the empty one where it would go.
-    std::size_t SlotOf(const Key& K) const {
-        const std::uint64_t Mixed = static_cast<std::uint64_t>(Hash{}(K)) * 0x9E3779B97F4A7C15u;
+    std::size_t SlotOf(const Key& K, std::uint64_t Mixed) const {
         std::size_t At = static_cast<std::size_t>(Mixed >> (64 - Shift));
-        while (Slots[At].Used && !Equal{}(Slots[At].K, K))
+        while (Slots[At].Used && !(Slots[At].Mixed == Mixed && Equal{}(Slots[At].K, K)))
             At = (At + 1) & (Slots.size() - 1);
         return At;
     }
@@ -345,7 +353,7 @@ template <class Key, class Hash, class Equal> class IndexTable {
         Slots.assign(std::size_t{1} << Shift, Slot{});
         for (const Slot& S : Old)
             if (S.Used)
-                Slots[SlotOf(S.K)] = S;
+                Slots[SlotOf(S.K, S.Mixed)] = S;
     }
 
     std::vector<Slot> Slots;
