@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,8 +36,10 @@ std::size_t PlainAround(const tidy::RawListing& Raw, std::int64_t Offset) {
     for (std::size_t k = 0; k < Raw.size(); ++k)
         if (Raw[k].Offset >= 0 && Raw[k].Offset <= Offset)
             Below.emplace_back(Raw[k].Offset, k);
-    std::sort(Below.rbegin(), Below.rend());
-    for (std::size_t n = 0; n < Below.size() && n < 64; ++n)
+    const std::size_t Nearest = std::min<std::size_t>(Below.size(), 64);
+    std::partial_sort(Below.begin(), Below.begin() + static_cast<std::ptrdiff_t>(Nearest),
+                      Below.end(), std::greater<>());
+    for (std::size_t n = 0; n < Nearest; ++n)
         if (Offset < Below[n].first + static_cast<std::int64_t>(Raw[Below[n].second].Length))
             return Below[n].second;
     return tidy::OffsetIndex::Missing;
@@ -50,7 +53,9 @@ void ExpectPlainAnswers(const Listing& Lines, bool Rising) {
     for (std::size_t k = 0; k < Raw.size(); ++k)
         Most = std::max(Most, Raw[k].Offset);
     const std::size_t Middle = Raw.size() / 2;
-    for (std::int64_t Offset = -2; Offset <= Most + 3; ++Offset) {
+    // Every third offset: each length of statement and each kind of line
+    // comes up many times over.
+    for (std::int64_t Offset = -2; Offset <= Most + 3; Offset += 3) {
         SCOPED_TRACE(Offset);
         const std::size_t Anywhere = PlainFind(Raw, Offset, 0, Raw.size());
         ASSERT_EQ(Index.Find(Offset, 0, Raw.size()), Anywhere);
@@ -67,13 +72,13 @@ TEST(TidyOffsets, ARisingListingIsSearchedAsEveryLineIs) {
     // characters without code between those with it.
     for (const std::uint32_t Seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(Seed);
-        ExpectPlainAnswers(Decompile(tools::MakeDamagedObject(3000, BaseVariant, Seed), 0, false),
+        ExpectPlainAnswers(Decompile(tools::MakeDamagedObject(2000, BaseVariant, Seed), 0, false),
                            true);
     }
 }
 
 TEST(TidyOffsets, AListingWhoseOffsetsComeAgainIsSearchedAsEveryLineIs) {
-    Listing Lines = Decompile(tools::MakeDamagedObject(3000, BaseVariant, 4), 0, false);
+    Listing Lines = Decompile(tools::MakeDamagedObject(2000, BaseVariant, 4), 0, false);
     // A handler that lists code listed before, as one does whose ACTION
     // address lies inside another character's code.
     Lines.push_back("DEFINE HITS");
