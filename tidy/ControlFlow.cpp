@@ -348,10 +348,15 @@ class RawSide {
 // ---------------------------------------------------------------------------
 // The tidied side
 
-// A line of a tidied listing, read.
+// A line of a tidied listing, read: its texts are kept as places in the
+// line, so that the record of each line of a long handler takes 24 bytes.
 struct TidiedLine {
-    std::string_view Text;   // a statement's text; a test's condition
-    std::string_view Target; // the offset a jump, one-line IF or label names
+    // A statement's text; a test's condition.
+    std::uint32_t TextFrom = 0;
+    std::uint32_t TextSize = 0;
+    // The offset a jump, one-line IF or label names.
+    std::uint32_t TargetFrom = 0;
+    std::uint32_t TargetSize = 0;
     Role What = Role::Statement;
     bool JumpWhenHolds = false; // a one-line IF: jumps when the condition holds
     bool HitTest = false;       // the condition is "HITBY CharacterN", a joined hit test
@@ -360,27 +365,47 @@ struct TidiedLine {
     // ELSE; an ELSE's ENDIF.
     std::uint32_t Partner = NoPartner;
     static constexpr std::uint32_t NoPartner = ~std::uint32_t{0};
-};
 
-void ReadTest(TidiedLine& Read, std::string_view Condition) {
+    // The texts, in the line read; each is a part of the line, or empty.
+    std::string_view TextIn(std::string_view Line) const {
+        return {Line.data() + TextFrom, TextSize};
+    }
+    std::string_view TargetIn(std::string_view Line) const {
+        return {Line.data() + TargetFrom, TargetSize};
+    }
+    void SetText(std::string_view Line, std::string_view Text) {
+        TextFrom = PlaceIn(Line, Text);
+        TextSize = static_cast<std::uint32_t>(Text.size());
+    }
+    void SetTarget(std::string_view Line, std::string_view Target) {
+        TargetFrom = PlaceIn(Line, Target);
+        TargetSize = static_cast<std::uint32_t>(Target.size());
+    }
+    static std::uint32_t PlaceIn(std::string_view Line, std::string_view Part) {
+        return Part.empty() ? 0 : static_cast<std::uint32_t>(Part.data() - Line.data());
+    }
+};
+static_assert(sizeof(TidiedLine) == 24);
+
+void ReadTest(TidiedLine& Read, std::string_view Line, std::string_view Condition) {
     const TestCondition Test = ReadCondition(Condition);
-    Read.Text = Test.Word;
+    Read.SetText(Line, Test.Word);
     Read.JumpWhenHolds = !Test.Negated; // for one-line IFs; an opener runs its block instead
-    Read.HitTest = Read.Text.starts_with("HITBY ");
+    Read.HitTest = Test.Word.starts_with("HITBY ");
 }
 
 // Reads a shown line by the one grammar of listing lines into Read, a record
 // as it is made.
 void ReadTidiedLine(std::string_view Line, TidiedLine& Read) {
     const ListingLine Listed = ReadListingLine(Line);
-    Read.Text = Listed.Text;
+    Read.SetText(Line, Listed.Text);
     switch (Listed.Kind) {
     case LineKind::Empty:
         Read.What = Role::Pass;
         break;
     case LineKind::Label:
         Read.What = Role::Label;
-        Read.Target = TargetOfName(Listed.Word);
+        Read.SetTarget(Line, TargetOfName(Listed.Word));
         break;
     case LineKind::EndIf:
         Read.What = Role::EndIf;
@@ -390,17 +415,17 @@ void ReadTidiedLine(std::string_view Line, TidiedLine& Read) {
         break;
     case LineKind::Goto:
         Read.What = Role::Jump;
-        Read.Target = TargetOfName(Listed.Target);
+        Read.SetTarget(Line, TargetOfName(Listed.Target));
         break;
     case LineKind::IfGoto:
         Read.What = Role::Test;
         Read.OneLine = true;
-        Read.Target = TargetOfName(Listed.Target);
-        ReadTest(Read, Listed.Word);
+        Read.SetTarget(Line, TargetOfName(Listed.Target));
+        ReadTest(Read, Line, Listed.Word);
         break;
     case LineKind::If:
         Read.What = Role::Opener;
-        ReadTest(Read, Listed.Word);
+        ReadTest(Read, Line, Listed.Word);
         break;
     default: // a statement, END, a bare IF HITBY, any other line
         break;
@@ -431,12 +456,12 @@ class TidiedSide {
             const std::string_view Text = Lines[i].Text;
             const std::optional<LineKind> Bare = BareLineKind(Text);
             if (Bare == LineKind::Statement || Bare == LineKind::End) {
-                Tidied.Text = Text;
+                Tidied.SetText(Text, Text);
                 Handler::Read(Out[i], Role::Statement, 1, Items);
                 continue;
             }
             if (Bare) {
-                Tidied.Text = Text;
+                Tidied.SetText(Text, Text);
                 Tidied.What = *Bare == LineKind::EndIf ? Role::EndIf : Role::Else;
             } else {
                 ReadTidiedLine(Text, Tidied);
@@ -445,7 +470,7 @@ class TidiedSide {
             Handler::Read(Out[i], Tidied.What, HasItems(Tidied.What) ? (Tidied.HitTest ? 2 : 1) : 0,
                           Items);
             if (Tidied.What == Role::Label) {
-                FirstLabel.emplace(Tidied.Target, i);
+                FirstLabel.emplace(Tidied.TargetIn(Text), i);
                 LabelLines.push_back(i);
             } else if (Tidied.What == Role::Opener) {
                 Open.push_back(i);
@@ -486,7 +511,7 @@ class TidiedSide {
     Number ItemCount() const { return Side.Items; }
     Way Entry() { return Resolve(0); }
     Way After(std::size_t Line) { return Resolve(Line + 1); }
-    std::string_view ExitTarget(const Way& W) const { return Reads[W.Index].Target; }
+    std::string_view ExitTarget(const Way& W) const { return TargetOf(W.Index); }
 
     // Calls Visit(Line, Name) for each label line, in order.
     template <class Visitor> void ForEachLabel(Visitor&& Visit) const {
@@ -496,7 +521,9 @@ class TidiedSide {
 
     // As RawSide's.
     std::span<const ReadLine> LinesRead() const { return Side.Lines; }
-    std::string_view StatementText(std::size_t Line) const { return Reads[Line].Text; }
+    std::string_view StatementText(std::size_t Line) const {
+        return Reads[Line].TextIn(Lines[Line].Text);
+    }
     Number& NextLine() { return Next; }
 
     // The next statement or test, in order, with its ways on.
@@ -507,7 +534,7 @@ class TidiedSide {
         if (Line.What == Role::Statement) {
             const Number i = Next++;
             It.IsTest = false;
-            It.Text = Read.Text;
+            It.Text = Read.TextIn(Lines[i].Text);
             It.Next = !IsText(It.Text, "END") ? Resolve(i + 1) : Way{};
             return;
         }
@@ -521,10 +548,10 @@ class TidiedSide {
         const Number i = Next++;
         Part = 0;
         It.IsTest = true;
-        It.Text = Read.Text;
+        It.Text = Read.TextIn(Lines[i].Text);
         It.HitTestCondition = Read.HitTest;
         if (Read.OneLine) {
-            const Way Jumped = JumpTo(Read.Target, i);
+            const Way Jumped = JumpTo(TargetOf(i), i);
             const Way OnWards = Resolve(i + 1);
             It.WhenHolds = Read.JumpWhenHolds ? Jumped : OnWards;
             It.WhenNot = Read.JumpWhenHolds ? OnWards : Jumped;
@@ -538,6 +565,8 @@ class TidiedSide {
     }
 
   private:
+    std::string_view TargetOf(Number Line) const { return Reads[Line].TargetIn(Lines[Line].Text); }
+
     // The opener whose ELSE line is Else.
     Number OpenerOf(Number Else) const {
         for (Number i = 0; i < Reads.size(); ++i)
@@ -573,7 +602,7 @@ class TidiedSide {
                     return Reads[At].Partner + std::size_t{1}; // past the ENDIF
                 if (Read.What != Role::Jump)
                     return At + 1;
-                const Number Label = LabelFor(Reads[At].Target);
+                const Number Label = LabelFor(TargetOf(At));
                 if (Label == NoNumber) {
                     Found = ExitBy(At);
                     return std::nullopt;
@@ -842,8 +871,9 @@ std::optional<FlowParting> JumpToNoLabel(std::span<const ShownLine> Tidied,
         ReadTidiedLine(Tidied[i].Text, Read);
         if (Read.What != Role::Jump && !(Read.What == Role::Test && Read.OneLine))
             continue;
-        const std::int64_t Target = LabelTarget(Read.Target);
-        if (!Index.Holds(Target) || std::binary_search(Labels.begin(), Labels.end(), Read.Target))
+        const std::string_view Named = Read.TargetIn(Tidied[i].Text);
+        const std::int64_t Target = LabelTarget(Named);
+        if (!Index.Holds(Target) || std::binary_search(Labels.begin(), Labels.end(), Named))
             continue;
         const std::size_t At = Index.Find(Target, 0, Raw.size());
         const auto There =
@@ -854,7 +884,7 @@ std::optional<FlowParting> JumpToNoLabel(std::span<const ShownLine> Tidied,
         Parting.Why.append("\"")
             .append(Tidied[i].Text)
             .append("\" jumps to 0x")
-            .append(Read.Target)
+            .append(Named)
             .append(There == RawHandlers.end() ? ", a line outside the handlers"
                                                : ", a statement of " + There->Name)
             .append(", where no label line stands");
