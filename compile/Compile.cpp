@@ -39,7 +39,6 @@ constexpr std::uint8_t Rts = 0x60;
 constexpr std::size_t ContentsLoadRow = 103; // A5 1D, UNKNOWN COMMAND
 constexpr std::size_t HitLoadRow = 101;      // A5 49, IF HITBY
 constexpr std::string_view UnknownCommand = "UNKNOWN COMMAND";
-constexpr std::string_view GotoWord = " GOTO ";
 
 using LabelId = std::size_t;
 constexpr LabelId NoLabel = static_cast<LabelId>(-1);
@@ -242,11 +241,6 @@ bool SameText(std::string_view A, std::string_view B) {
         if (Word(A, k) != Word(B, k))
             return false;
     return Word(A, Size - 4) == Word(B, Size - 4);
-}
-
-// Whether Text begins with Start, compared as SameText compares.
-bool BeginsWith(std::string_view Text, std::string_view Start) {
-    return Text.size() >= Start.size() && SameText({Text.data(), Start.size()}, Start);
 }
 
 struct SameTextAs {
@@ -676,7 +670,7 @@ class Compiler {
             // its key; any other spacing is written anew.
             const std::size_t KeyLength = 3 + L.Word.size() + 5;
             const bool AsWritten = L.Word.data() == L.Text.data() + 3 &&
-                                   BeginsWith(L.Text.substr(3 + L.Word.size()), GotoWord);
+                                   BeginsWith(L.Text.substr(3 + L.Word.size()), " GOTO ");
             AddTest(AsWritten ? L.Text.substr(0, KeyLength) : Texts.Add({"IF ", L.Word, " GOTO"}),
                     LineNo, NoLabel, L.Target, {});
             return;
