@@ -31,16 +31,10 @@ void AppendReplacedFolded(std::string& Out, std::string_view Text, std::string_v
     Out.append(Text.substr(Copied));
 }
 
-// Whether Text begins with Word. Most lines begin with another letter, and
-// their first letter tells.
-constexpr bool Begins(std::string_view Text, std::string_view Word) {
-    return !Text.empty() && Text[0] == Word[0] && Text.starts_with(Word);
-}
-
 // A line that closes every block open before it: a DEFINE line or a
 // separator.
 inline bool EndsSection(const Line& L) {
-    return L.What == Form::Raw && (EndsHandler(L.From) || Begins(L.Text, "DEFINE"));
+    return L.What == Form::Raw && (EndsHandler(L.From) || BeginsWith(L.Text, "DEFINE"));
 }
 
 // A line that pass 8 puts an empty line before: a DEFINE line or a label
@@ -52,7 +46,8 @@ inline bool SpacedBefore(const Line& L) {
 // A line that stands at the margin: a header, DEFINE or separator line.
 // Ends tells whether it is a DEFINE line or separator (EndsSection).
 bool IsMargin(const Line& L, bool Ends) {
-    return Ends || (L.What == Form::Raw && (Begins(L.Text, "NAME") || Begins(L.Text, "Author")));
+    return Ends ||
+           (L.What == Form::Raw && (BeginsWith(L.Text, "NAME") || BeginsWith(L.Text, "Author")));
 }
 
 // A raw line as the passes begin with it.
@@ -413,7 +408,7 @@ class Passes {
     }
 
     static bool KeptExplicit(std::string_view Text) {
-        return Begins(Text, "DEFINE") || Begins(Text, "-") || Begins(Text, "NAME ");
+        return BeginsWith(Text, "DEFINE") || BeginsWith(Text, "-") || BeginsWith(Text, "NAME ");
     }
 
     // The lines of the handler of flow line f: from the line after the
