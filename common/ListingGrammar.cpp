@@ -40,23 +40,6 @@ std::optional<std::uint32_t> OffsetOfDigits(std::string_view Digits) {
     return static_cast<std::uint32_t>(*Value);
 }
 
-// Every word a line of another kind begins with starts with one of these
-// letters: a line that starts otherwise is a statement.
-constexpr bool IsKeywordStart(char C) {
-    switch (C) {
-    case 'A': // Author
-    case 'D': // DEFINE
-    case 'E': // ELSE, END, ENDIF
-    case 'G': // GOTO
-    case 'I': // IF
-    case 'L': // LABEL
-    case 'N': // NAME
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Where the last " GOTO " stands in Text; npos when it stands nowhere. Each
 // place is looked at by its G first.
 std::size_t FindLastJump(std::string_view Text) {

@@ -58,6 +58,23 @@ inline constexpr std::size_t SeparatorLineLength = 40;
 // Reads one line of a listing written without an offset column.
 ListingLine ReadListingLine(std::string_view Line);
 
+// Every word a line of another kind than a statement begins with starts
+// with one of these letters: a line that starts otherwise is a statement.
+constexpr bool IsKeywordStart(char C) {
+    switch (C) {
+    case 'A': // Author
+    case 'D': // DEFINE
+    case 'E': // ELSE, END, ENDIF
+    case 'G': // GOTO
+    case 'I': // IF
+    case 'L': // LABEL
+    case 'N': // NAME
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The kind that ReadListingLine reads Line as, when its text is the whole
 // line and its first characters tell the kind: no indent, offset, trailing
 // blank or keyword but a whole END, ENDIF or ELSE. A Statement, End, EndIf
@@ -78,6 +95,8 @@ inline std::optional<LineKind> BareLineKind(std::string_view Line) {
     if (Line.size() >= 6 && HexDigitValue(Line[0]) >= 0 && HexDigitValue(Line[1]) >= 0 &&
         HexDigitValue(Line[2]) >= 0 && HexDigitValue(Line[3]) >= 0)
         return std::nullopt;
+    if (!IsKeywordStart(Line[0]))
+        return LineKind::Statement;
     // A line of another kind begins with its keyword.
     bool Keyword = false;
     switch (Line[0]) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vo {
 
 namespace {
@@ -91,6 +95,24 @@ int ContinuationsAfter(std::uint8_t Lead) {
     return -1;
 }
 
+#if defined(__SSE2__)
+// Whether the 32 bytes at Data are all printable ASCII or line feeds, tested
+// sixteen at a time: a signed comparison takes the bytes of 128 and above
+// for bytes below 32 too.
+bool PlainBytes(const std::uint8_t* Data) {
+    const __m128i Space = _mm_set1_epi8(' '), Feed = _mm_set1_epi8('\n'),
+                  Delete = _mm_set1_epi8(127);
+    const auto Odd = [&](const __m128i Bytes) {
+        return _mm_or_si128(
+            _mm_andnot_si128(_mm_cmpeq_epi8(Bytes, Feed), _mm_cmplt_epi8(Bytes, Space)),
+            _mm_cmpeq_epi8(Bytes, Delete));
+    };
+    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data));
+    const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + 16));
+    return _mm_movemask_epi8(_mm_or_si128(Odd(A), Odd(B))) == 0;
+}
+#endif
+
 } // namespace
 
 bool LooksLikeText(std::span<const std::uint8_t> Bytes) {
@@ -114,6 +136,12 @@ bool LooksLikeText(std::span<const std::uint8_t> Bytes) {
     };
     for (std::size_t i = 0; i < Bytes.size();) {
         // Thirty-two bytes at a time while all are plain, then eight.
+#if defined(__SSE2__)
+        if (Bytes.size() - i >= 32 && PlainBytes(Bytes.data() + i)) {
+            i += 32;
+            continue;
+        }
+#else
         if (Bytes.size() - i >= 32) {
             const std::uint64_t A = WordAt(i), B = WordAt(i + 8), C = WordAt(i + 16),
                                 D = WordAt(i + 24);
@@ -123,6 +151,7 @@ bool LooksLikeText(std::span<const std::uint8_t> Bytes) {
                 continue;
             }
         }
+#endif
         if (Bytes.size() - i >= 8) {
             const std::uint64_t Word = WordAt(i);
             if ((Word & Highs) == 0 && (Unplain(Word) & Highs) == 0) {

@@ -1514,8 +1514,14 @@ class Compiler {
     void TakeFrom(Item& I, const BaseStatement& S) {
         StatementForm Form;
         Form.Length = S.Length;
-        std::copy_n(Base->Data.begin() + static_cast<std::ptrdiff_t>(S.Offset), S.Length,
-                    Form.Bytes.begin());
+        // All the room the form has at once where the file holds that many
+        // bytes, as one move in place of a call: only the statement's own
+        // bytes are ever read.
+        const std::uint8_t* const From = Base->Data.data() + S.Offset;
+        if (Base->Data.size() - S.Offset >= Form.Bytes.size())
+            std::memcpy(Form.Bytes.data(), From, Form.Bytes.size());
+        else
+            std::copy_n(From, S.Length, Form.Bytes.begin());
         if (S.Row) {
             std::size_t Row = *S.Row;
             // A base of the other variant gives its statements in this
@@ -1577,6 +1583,23 @@ class Compiler {
                 Code.push_back(k);
         const std::size_t n = Code.size(), m = Statements.size();
         std::vector<std::ptrdiff_t>& Match = Result.Match;
+        // Most handlers read as the base's do, statement for statement:
+        // then each item takes its statement's bytes, and nothing is left
+        // to line up or to put back.
+        if (n == m) {
+            std::size_t Same = 0;
+            while (Same < n && SameText(Items[Code[Same]].Key, Statements[Same].Key))
+                ++Same;
+            if (Same == n) {
+                Match.resize(n);
+                for (std::size_t k = 0; k < n; ++k) {
+                    Match[k] = static_cast<std::ptrdiff_t>(k);
+                    TakeFrom(Items[Code[k]], Statements[k]);
+                }
+                Result.Drop.assign(n, false);
+                return Result;
+            }
+        }
         Match.assign(n, -1);
         // The runs that agree at the start and at the end, stepping over
         // the loads put before tests and the base's UNKNOWN COMMAND lines
