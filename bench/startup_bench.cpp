@@ -8,7 +8,9 @@
 //     thread).
 //   LargePages: the tidied listing of dense code of 10 and 40 KiB and of
 //     damaged code of 40 KiB, with the heap growing in pages of 2 MiB (vo's
-//     way for a listing of LargeListingFileSize bytes or more) or of 4 KiB.
+//     way for a listing of LargeListingFileSize bytes or more: pages 2), in
+//     pages of 2 MiB with the room left at the heap's old top below them
+//     taking the first small blocks (pages 1), or in pages of 4 KiB (0).
 // vo keeps each while it pays. Run with --benchmark_repetitions=8
 // --benchmark_enable_random_interleaving=true for medians of runs that
 // alternate between the sides.
@@ -86,17 +88,13 @@ void LargePages(benchmark::State& State) {
     const std::string& File = State.range(0) == 10   ? In.Dense10
                               : State.range(0) == 40 ? In.Dense40
                                                      : In.Damaged40;
-    Run(State, State.range(1) != 0 ? "large-pages" : "small-pages", File);
+    const char* const Ways[] = {"small-pages", "large-pages-room-below", "large-pages"};
+    Run(State, Ways[State.range(1)], File);
 }
 // dense_kib 0: the damaged code of 40 KiB.
 BENCHMARK(LargePages)
-    ->ArgNames({"dense_kib", "large"})
-    ->Args({10, 1})
-    ->Args({10, 0})
-    ->Args({40, 1})
-    ->Args({40, 0})
-    ->Args({0, 1})
-    ->Args({0, 0})
+    ->ArgNames({"dense_kib", "pages"})
+    ->ArgsProduct({{10, 40, 0}, {2, 1, 0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -3,10 +3,13 @@
 //   interrupts-at-start, interrupts-at-first-file: vo list FILE -o /dev/null,
 //     the thread that acts on interrupts started at the start of the run or
 //     by the first file written (vo's way);
-//   large-pages, small-pages: the tidied listing of FILE, an object file of
-//     the base variant, with the heap growing in pages of 2 MiB (vo's way)
-//     or of 4 KiB.
-// Linked as vo is, static, so that it starts as vo does.
+//   large-pages, large-pages-room-below, small-pages: the tidied listing of
+//     FILE, an object file of the base variant, with the heap growing in
+//     pages of 2 MiB (vo's way), in pages of 2 MiB with the free room of the
+//     heap's top below them left for the first small blocks, or in pages of
+//     4 KiB.
+// Linked as vo is, static and position-independent, so that it starts as vo
+// does.
 #include "cli/VoCli.h"
 #include "cli/WorkingMemory.h"
 #include "fileio/Interrupt.h"
@@ -38,6 +41,8 @@ int main(int argc, char** argv) {
                                std::istreambuf_iterator<char>()};
     if (Way == "large-pages")
         vo::cli::GrowHeapInLargePages();
+    else if (Way == "large-pages-room-below")
+        vo::cli::GrowHeapInLargePages(false);
     std::string Listing;
     vo::DecodeObject(Data, vo::Variant::Base, {.Tidy = true},
                      [&](std::string_view Text) { Listing += Text; });

@@ -13,6 +13,15 @@
 
 namespace vo::cli {
 
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+namespace {
+// The heap's room below its large pages, taken so that no block is placed
+// there (GrowHeapInLargePages). Volatile, so that the compiler keeps the
+// block that nothing reads.
+void* volatile RoomBelowLargePages = nullptr;
+} // namespace
+#endif
+
 std::size_t WorkingMemoryOf(std::size_t FileSize, std::uint64_t CodeWalked) {
     constexpr std::uint64_t Most = std::uint64_t{1} << 30;
     const std::uint64_t Bytes =
@@ -27,7 +36,7 @@ void KeepFreedMemory() {
 #endif
 }
 
-void GrowHeapInLargePages() {
+void GrowHeapInLargePages(bool TakeRoomBelow) {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
     static bool Grown = false;
     if (std::exchange(Grown, true))
@@ -44,13 +53,25 @@ void GrowHeapInLargePages() {
     const std::uintptr_t From = (Break + Small + Large - 1) & ~(Large - 1);
     if (::sbrk(static_cast<intptr_t>(From - Small - Break)) == reinterpret_cast<void*>(-1))
         return;
+    // What is left of the old top, below the gap, would take the listing's
+    // first small blocks, with a fault for each of its small pages, while
+    // the large page past the gap is cleared all the same. That room (at
+    // most the 128 KiB the C library adds each time it grows the heap, and
+    // a block's rest; more is room that was used and freed) is taken as one
+    // block that is never freed, 64 bytes short of it so that the C library
+    // splits it off the top without growing the heap. Only its head is
+    // written, in the page that holds the top's head already, so it takes
+    // no memory.
+    constexpr int DefaultTopPad = 128 << 10;
+    const std::size_t Left = mallinfo2().keepcost;
+    if (TakeRoomBelow && Left >= 2 * Small && Left <= std::size_t{2} * DefaultTopPad)
+        RoomBelowLargePages = std::malloc(Left - 64);
     // A block of 30 MiB (below the 32 MiB that are mapped apart) makes the
     // heap grow by 64 MiB at once; the C library writes only its head, just
     // before the boundary, and the head of the rest, 30 MiB on, whose 2 MiB
     // range keeps small pages. The pages take memory only as they are used.
     constexpr std::size_t Block = std::size_t{30} << 20;
     constexpr int Rest = 34 << 20;
-    constexpr int DefaultTopPad = 128 << 10;
     mallopt(M_TOP_PAD, Rest);
     void* const Taken = std::malloc(Block);
     mallopt(M_TOP_PAD, DefaultTopPad);
@@ -60,6 +81,8 @@ void GrowHeapInLargePages() {
     if (To > From)
         ::madvise(reinterpret_cast<void*>(From), To - From, MADV_HUGEPAGE);
     std::free(Taken);
+#else
+    static_cast<void>(TakeRoomBelow);
 #endif
 }
 

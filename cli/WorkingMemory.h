@@ -26,10 +26,13 @@ void KeepFreedMemory();
 // for each 2 MiB instead of one for each 4 KiB. Worth it only for a listing
 // that takes a megabyte or more, the tidied listing of an object file of
 // LargeListingFileSize bytes or more: the first large page costs a fault
-// that clears 2 MiB. Nothing is done where the C library or the system has
-// no such pages. Called from the main thread with no other thread running;
-// calls after the first do nothing.
+// that clears 2 MiB. The free room at the heap's top below the boundary is
+// taken and never used, so that the listing's first small blocks come in
+// the large pages too (unless TakeRoomBelow is false: the other side of the
+// pair in bench/startup_bench). Nothing is done where the C library or the
+// system has no such pages. Called from the main thread with no other
+// thread running; calls after the first do nothing.
 constexpr std::size_t LargeListingFileSize = 8 << 10;
-void GrowHeapInLargePages();
+void GrowHeapInLargePages(bool TakeRoomBelow = true);
 
 } // namespace vo::cli

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,33 +41,77 @@ long LargePageKiB() {
     return Total;
 }
 
-// In a child process, so that the test's own heap stays as it is: the
-// memory of blocks taken after the call, as a listing takes it, lies in
+// Runs Check in a child process, so that the test's own heap stays as it is,
+// and returns its exit status (0 when it holds).
+int InChild(int (*Check)()) {
+    const pid_t Child = ::fork();
+    if (Child == 0)
+        ::_exit(Check());
+    int Status = 0;
+    if (::waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status))
+        return -1;
+    return WEXITSTATUS(Status);
+}
+
+// The minor page faults of this process so far.
+long PageFaults() {
+    rusage Usage{};
+    ::getrusage(RUSAGE_SELF, &Usage);
+    return Usage.ru_minflt;
+}
+
+// The memory of blocks taken after the call, as a listing takes it, lies in
 // large pages, and the heap past it still works.
 TEST(WorkingMemory, AListingsMemoryComesInLargePages) {
     if (test::Sanitized || !LargePagesOnRequest())
         GTEST_SKIP() << "no large pages on request here";
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        KeepFreedMemory();
-        GrowHeapInLargePages();
-        GrowHeapInLargePages(); // a second call does nothing
-        const long Before = LargePageKiB();
-        // Many blocks of a listing's sizes, each touched.
-        constexpr std::size_t Blocks = 200;
-        auto Taken = std::make_unique<std::unique_ptr<char[]>[]>(Blocks);
-        for (std::size_t i = 0; i < Blocks; ++i) {
-            const std::size_t Size = std::size_t{16} << 10 << (i % 4);
-            Taken[i] = std::make_unique<char[]>(Size);
-            std::memset(Taken[i].get(), 1, Size);
-        }
-        const long After = LargePageKiB();
-        ::_exit(After - Before >= 8 * 1024 ? 0 : 1);
-    }
-    int Status = 0;
-    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-    ASSERT_TRUE(WIFEXITED(Status));
-    EXPECT_EQ(WEXITSTATUS(Status), 0) << "under 8 MiB of the 12 MiB taken in large pages";
+    EXPECT_EQ(InChild([] {
+                  KeepFreedMemory();
+                  GrowHeapInLargePages();
+                  GrowHeapInLargePages(); // a second call does nothing
+                  const long Before = LargePageKiB();
+                  // Many blocks of a listing's sizes, each touched.
+                  constexpr std::size_t Blocks = 200;
+                  auto Taken = std::make_unique<std::unique_ptr<char[]>[]>(Blocks);
+                  for (std::size_t i = 0; i < Blocks; ++i) {
+                      const std::size_t Size = std::size_t{16} << 10 << (i % 4);
+                      Taken[i] = std::make_unique<char[]>(Size);
+                      std::memset(Taken[i].get(), 1, Size);
+                  }
+                  const long After = LargePageKiB();
+                  return After - Before >= 8 * 1024 ? 0 : 1;
+              }),
+              0)
+        << "under 8 MiB of the 12 MiB taken in large pages";
+}
+
+// The first blocks too: the fresh room left at the heap's old top, below
+// the large pages, holds none of them, so a listing's first MiB comes in
+// with a few faults, not one for each small page (48 faults here when its
+// first blocks took that room).
+TEST(WorkingMemory, AListingsFirstBlocksComeInLargePagesToo) {
+    if (test::Sanitized || !LargePagesOnRequest())
+        GTEST_SKIP() << "no large pages on request here";
+    EXPECT_EQ(InChild([] {
+                  KeepFreedMemory();
+                  // A block larger than all free room grows the heap by 192 KiB
+                  // more than it takes: fresh room at the heap's top.
+                  ::mallopt(M_TOP_PAD, 192 << 10);
+                  [[maybe_unused]] void* volatile Large = std::malloc(mallinfo2().fordblks + 4096);
+                  ::mallopt(M_TOP_PAD, 128 << 10);
+                  GrowHeapInLargePages();
+                  constexpr std::size_t Blocks = 64, Size = 16 << 10;
+                  auto Taken = std::make_unique<std::unique_ptr<char[]>[]>(Blocks);
+                  const long Before = PageFaults();
+                  for (std::size_t i = 0; i < Blocks; ++i) {
+                      Taken[i] = std::make_unique<char[]>(Size);
+                      std::memset(Taken[i].get(), 1, Size);
+                  }
+                  const long Faults = PageFaults() - Before;
+                  return Faults < 16 ? 0 : static_cast<int>(std::min(Faults, 255L));
+              }),
+              0)
+        << "the page faults (the exit status) of a MiB of 16 KiB blocks, 256 small pages";
 }
 
 } // namespace
