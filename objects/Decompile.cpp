@@ -338,11 +338,10 @@ std::int64_t RawOffset(std::string_view Line) {
     return Offset ? static_cast<std::int64_t>(*Offset) : NoOffset;
 }
 
-// The tidied listing of an object file handed to Use, and the warnings and
-// the handlers written with explicit jumps beside it; only why, when the
-// tidy step refuses the file.
-ObjectListing TidyObject(const VOByteArray& Data, Variant Of,
-                         const std::function<void(const tidy::TidiedListing&)>& Use) {
+// The tidied listing of an object file handed to Take a piece at a time,
+// and the warnings and the handlers written with explicit jumps beside it;
+// only why, when the tidy step refuses the file.
+ObjectListing TidyObject(const VOByteArray& Data, Variant Of, const tidy::LineSink& Take) {
     ObjectListing Out;
     Out.Warnings = HandlersOutOfOrder(Data, Of);
     if (std::optional<std::string> Why = TidyRefused(Data, Of)) {
@@ -351,8 +350,7 @@ ObjectListing TidyObject(const VOByteArray& Data, Variant Of,
     }
     tidy::RawListing Raw;
     ReadObject(Data, Of, Raw);
-    tidy::TidiedListing Tidied = tidy::TidyListing(Raw);
-    Use(Tidied);
+    tidy::TidyReport Tidied = tidy::TidyListing(Raw, Take);
     Out.Explicit = std::move(Tidied.Explicit);
     std::vector<ListingWarning> Outside = OutsideWarnings(Tidied.Outside, Data.size());
     Out.Warnings.insert(Out.Warnings.end(), Outside.begin(), Outside.end());
@@ -383,7 +381,10 @@ Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
     }
     tidy::RawListing Raw;
     ReadObject(Data, Of, Raw);
-    return tidy::LinesOf(tidy::TidyListing(Raw));
+    Listing Lines;
+    tidy::TidyListing(
+        Raw, [&Lines](std::span<const tidy::Line> Laid) { tidy::AppendLinesOf(Laid, Lines); });
+    return Lines;
 }
 
 std::vector<RawStatement> RawStatements(const VOByteArray& Data, Variant Of) {
@@ -492,10 +493,9 @@ ObjectListing DecodeObject(const VOByteArray& Data, Variant Of, DecodeOptions Op
         }
         Listing Lines;
         std::vector<std::int64_t> Offsets;
-        ObjectListing Out = TidyObject(Data, Of, [&](const tidy::TidiedListing& Tidied) {
-            Lines = tidy::LinesOf(Tidied);
-            Offsets.reserve(Lines.size());
-            for (const tidy::Line& L : Tidied.Lines())
+        ObjectListing Out = TidyObject(Data, Of, [&](std::span<const tidy::Line> Laid) {
+            tidy::AppendLinesOf(Laid, Lines);
+            for (const tidy::Line& L : Laid)
                 Offsets.push_back(L.Offset);
         });
         Out.Lines = std::move(Lines);
@@ -521,12 +521,17 @@ ObjectListing DecodeObject(const VOByteArray& Data, Variant Of, DecodeOptions Op
         });
         return Out;
     }
-    return TidyObject(Data, Of, [&](const tidy::TidiedListing& Tidied) {
-        if (!Options.Offsets)
-            return tidy::WriteLines(Tidied, Write);
-        // The column goes before the indent: lines written one by one.
-        std::string Line;
-        for (const tidy::Line& L : Tidied.Lines()) {
+    if (!Options.Offsets) {
+        tidy::LineWriter Writer(Write);
+        ObjectListing Out =
+            TidyObject(Data, Of, [&Writer](std::span<const tidy::Line> Laid) { Writer.Put(Laid); });
+        Writer.Flush();
+        return Out;
+    }
+    // The column goes before the indent: lines written one by one.
+    std::string Line;
+    return TidyObject(Data, Of, [&](std::span<const tidy::Line> Laid) {
+        for (const tidy::Line& L : Laid) {
             Line.clear();
             if (!L.Text.empty()) // an empty line stays empty
                 PutOffsetColumn(Line, L.Offset);

@@ -153,6 +153,29 @@ TEST(TidyFlow, AnyObjectFileKeepsItsFlowWithExplicitJumps) {
     }
 }
 
+// The decompiler's listing is tidied a handler at a time, each handler
+// handed on once it is checked; a listing read from text, all at once.
+// Where handlers overlap, a handler written with explicit jumps may list an
+// offset that only a later handler's block names, and so has a label line
+// there only if that handler is written with explicit jumps too (among
+// these files, seeds 98, 233 and 242): both ways give the same lines.
+TEST(TidyFlow, AHandlerAtATimeTidiesAsTheWholeListing) {
+    for (std::uint64_t Seed = 0; Seed < 300; ++Seed) {
+        gen::Dice Roll(Seed);
+        VOByteArray Data = RandomObject(Roll);
+        const std::uint8_t Variant = Data.back();
+        Data.pop_back();
+        Listing Whole = Decompile(Data, Variant, false);
+        const tidy::TidyReport Report = tidy::TidyListing(Whole);
+        const ObjectListing ByHandler =
+            DecodeObject(Data, VariantOfNumber(Variant), {.Tidy = true});
+        ASSERT_EQ(ByHandler.Lines, Whole) << "seed " << Seed;
+        ASSERT_EQ(ByHandler.Explicit.size(), Report.Explicit.size()) << "seed " << Seed;
+        for (std::size_t k = 0; k < Report.Explicit.size(); ++k)
+            EXPECT_EQ(tidy::Describe(ByHandler.Explicit[k]), tidy::Describe(Report.Explicit[k]));
+    }
+}
+
 // Where the passes alone keep the control flow, their lines are the tidied
 // listing, line for line.
 TEST(TidyFlow, ThePassesLinesStandWhereTheyKeepTheFlow) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,32 @@ TEST(TidyRecords, RecordsFromTheBytesTidyAsTheRawListingsText) {
                 Warned.push_back(W.Offset);
         EXPECT_EQ(Warned, Outside);
     }
+}
+
+// A tidied listing goes out a handler's lines at a time, each piece handed
+// on before the next handler is laid out: no piece holds more than one
+// handler, and a handler's lines begin a piece.
+TEST(TidyRecords, TheLinesGoOutAHandlerAtATime) {
+    const VOByteArray Data = tools::MakeDamagedObject(6000, BaseVariant, 3, 8);
+    const tidy::RawListing Raw(Decompile(Data, BaseVariant, false));
+    std::size_t Pieces = 0;
+    std::size_t Handlers = 0;
+    Listing Joined;
+    tidy::TidyListing(Raw, [&](std::span<const tidy::Line> Lines) {
+        ++Pieces;
+        for (std::size_t k = 0; k < Lines.size(); ++k) {
+            if (Lines[k].Text == "DEFINE ACTION" || Lines[k].Text == "DEFINE HITS") {
+                ++Handlers;
+                EXPECT_EQ(k, 0u) << "piece " << Pieces;
+            }
+        }
+        tidy::AppendLinesOf(Lines, Joined);
+    });
+    EXPECT_EQ(Handlers, 8u);
+    EXPECT_GE(Pieces, 8u);
+    Listing Whole = Decompile(Data, BaseVariant, false);
+    tidy::TidyListing(Whole);
+    EXPECT_EQ(Joined, Whole);
 }
 
 // Lines added one by one, with no room given for them beforehand, are all

@@ -39,9 +39,8 @@ std::vector<std::int64_t> NamedTargets(const RawListing& Raw,
 // line, before the first line of each named offset; every statement two
 // blanks in, its jump naming a label. UNKNOWN COMMAND lines go, as in any
 // tidied listing.
-void WriteHandler(const RawListing& Raw, const HandlerLines& H,
-                  const std::vector<std::int64_t>& Named, PassedListing& Listing,
-                  std::vector<Line>& Out) {
+void WriteHandler(const RawListing& Raw, const HandlerLines& H, std::span<const std::int64_t> Named,
+                  std::span<const std::int64_t> Also, MadeTexts& Made, std::vector<Line>& Out) {
     // The offsets labelled so far, sorted; they mostly rise from line to line.
     std::vector<std::int64_t> Labelled;
     const auto FirstTime = [&Labelled](std::int64_t Offset) {
@@ -54,10 +53,11 @@ void WriteHandler(const RawListing& Raw, const HandlerLines& H,
     for (std::size_t i = H.Begin; i < H.End; ++i) {
         const RawLine& Read = Raw[i];
         if (Read.Offset != NoOffset &&
-            std::binary_search(Named.begin(), Named.end(), Read.Offset) && FirstTime(Read.Offset)) {
+            (std::binary_search(Named.begin(), Named.end(), Read.Offset) ||
+             std::binary_search(Also.begin(), Also.end(), Read.Offset)) &&
+            FirstTime(Read.Offset)) {
             Out.push_back(Line::Added(Form::Empty));
-            Out.push_back(
-                Line::Added(Form::Label, KeepLabelLine(Listing.Made, Read.Offset), Read.Offset));
+            Out.push_back(Line::Added(Form::Label, KeepLabelLine(Made, Read.Offset), Read.Offset));
         }
         if (Read.What == Kind::Skipped)
             continue;
@@ -68,13 +68,28 @@ void WriteHandler(const RawListing& Raw, const HandlerLines& H,
         L.Indent = 2;
         L.From = Read.What;
         if (Read.IsJump()) { // the jump keeps its place in the line; its target becomes a name
-            L.Text = KeepWithLabelName(Listing.Made, Read.Text, Read.TargetDigits);
+            L.Text = KeepWithLabelName(Made, Read.Text, Read.TargetDigits);
         }
         Out.push_back(L);
     }
 }
 
+// The end of a handler's laid-out lines before the empty lines at their end.
+std::size_t BodyEnd(std::span<const Line> Lines) {
+    std::size_t End = Lines.size();
+    while (End > 0 && Lines[End - 1].What == Form::Empty)
+        --End;
+    return End;
+}
+
 } // namespace
+
+void WriteExplicitHandler(const RawListing& Raw, const HandlerLines& H,
+                          std::span<const std::int64_t> Named, std::span<const std::int64_t> Also,
+                          std::span<const Line> Laid, MadeTexts& Made, std::vector<Line>& Out) {
+    WriteHandler(Raw, H, Named, Also, Made, Out);
+    Out.insert(Out.end(), Laid.begin() + static_cast<std::ptrdiff_t>(BodyEnd(Laid)), Laid.end());
+}
 
 void WriteExplicitHandlers(const RawListing& Raw, const std::vector<HandlerLines>& Handlers,
                            const std::vector<TidiedHandler>& Laid,
@@ -83,11 +98,8 @@ void WriteExplicitHandlers(const RawListing& Raw, const std::vector<HandlerLines
         NamedTargets(Raw, Handlers, Laid, Explicit, Listing.Lines);
     const std::vector<Line>& Lines = Listing.Lines;
     // The empty lines before the next heading stay as the layout put them.
-    const auto BodyEnd = [&](std::size_t h) {
-        std::size_t End = Laid[h].End;
-        while (End > Laid[h].Begin && Lines[End - 1].What == Form::Empty)
-            --End;
-        return End;
+    const auto LaidOf = [&](std::size_t h) {
+        return std::span(Lines).subspan(Laid[h].Begin, Laid[h].End - Laid[h].Begin);
     };
     // Room for the lines at once: the laid-out lines that stay, and for each
     // handler written anew one line for each raw line, and an empty line and
@@ -108,7 +120,7 @@ void WriteExplicitHandlers(const RawListing& Raw, const std::vector<HandlerLines
                 : static_cast<std::size_t>(std::upper_bound(Named.begin(), Named.end(), Highest) -
                                            std::lower_bound(Named.begin(), Named.end(), Lowest));
         Room += Handlers[h].End - Handlers[h].Begin + 2 * Labels;
-        Room -= BodyEnd(h) - Laid[h].Begin;
+        Room -= BodyEnd(LaidOf(h));
     }
     std::vector<Line> Out;
     Out.reserve(Room);
@@ -118,8 +130,8 @@ void WriteExplicitHandlers(const RawListing& Raw, const std::vector<HandlerLines
             continue;
         Out.insert(Out.end(), Lines.begin() + static_cast<std::ptrdiff_t>(From),
                    Lines.begin() + static_cast<std::ptrdiff_t>(Laid[h].Begin));
-        WriteHandler(Raw, Handlers[h], Named, Listing, Out);
-        From = BodyEnd(h);
+        WriteExplicitHandler(Raw, Handlers[h], Named, {}, LaidOf(h), Listing.Made, Out);
+        From = Laid[h].End;
     }
     Out.insert(Out.end(), Lines.begin() + static_cast<std::ptrdiff_t>(From), Lines.end());
     Listing.Lines = std::move(Out);

@@ -9,6 +9,8 @@
 #include "tidy/Passes.h"
 #include "tidy/RawListing.h"
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vo::tidy {
@@ -19,5 +21,13 @@ namespace vo::tidy {
 void WriteExplicitHandlers(const RawListing& Raw, const std::vector<HandlerLines>& Handlers,
                            const std::vector<TidiedHandler>& Laid,
                            const std::vector<bool>& Explicit, PassedListing& Listing);
+
+// Appends to Out the explicit lines of handler H, written in place of its
+// laid-out lines Laid, and the empty lines at the end of Laid. Named and
+// Also (both sorted) hold the offsets that the jumps of the finished
+// listing name; Made keeps the texts made.
+void WriteExplicitHandler(const RawListing& Raw, const HandlerLines& H,
+                          std::span<const std::int64_t> Named, std::span<const std::int64_t> Also,
+                          std::span<const Line> Laid, MadeTexts& Made, std::vector<Line>& Out);
 
 } // namespace vo::tidy

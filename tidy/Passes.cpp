@@ -210,7 +210,7 @@ class Passes {
                 if (j != NotFound) {
                     L.Text = Out.Keep(InvertedHead(Raw[i]));
                     L.What = Form::Opener;
-                    Put(j, Line::Added(Form::EndIf, EndIfText, Raw[i].Target));
+                    Put(j, Line::Added(Form::EndIf, EndIfText, Raw[i].Target), At[f].Section);
                 }
             }
             if (AfterHitTest && Front[i] == None && L.Text.starts_with("IF CONTENTS")) {
@@ -242,7 +242,7 @@ class Passes {
             if (k == Raw.size())
                 continue;
             if (Front[k] == None || !IsLabelOf(Pool[Front[k]].L, L.Target))
-                Put(k, LabelLine(L.Target));
+                Put(k, LabelLine(L.Target), SectionOf(k, f));
         }
     }
 
@@ -267,7 +267,7 @@ class Passes {
             Flow[f].What = Form::Empty;
             Next.What = Form::Else;
             Next.Text = ElseText;
-            Put(k, Line::Added(Form::EndIf, EndIfText));
+            Put(k, Line::Added(Form::EndIf, EndIfText), At[f].Section);
         }
     }
 
@@ -275,16 +275,29 @@ class Passes {
     // lines: the lines in order (their offset prefixes were never part of
     // their text), without the label lines that no jump names, the UNKNOWN
     // COMMAND lines and the empty lines; passes 7 and 8 write the finished
-    // list from them, a line at a time.
-    PassedListing Lay() && {
+    // list from them, a line at a time. With a Sink, each section's lines go
+    // to it as soon as the line that begins the next one is laid out (no
+    // pass changes a line before it then), and only they are kept.
+    PassedListing Lay(const SectionSink* Sink) && {
         DropUnused();
-        Out.Lines.reserve(Room());
+        const std::vector<std::size_t> Rooms = RoomBySection();
+        if (Sink == nullptr) {
+            std::size_t Lines = 0;
+            for (const std::size_t R : Rooms)
+                Lines += R;
+            Out.Lines.reserve(Lines);
+        } else {
+            Out.Lines.reserve(Rooms[0] + 2);
+        }
         Layout Laid(Out.Lines);
         std::size_t f = 0;
         const std::vector<Section>& Parts = Raw.Sections();
         for (std::size_t s = 0; s < Parts.size(); ++s) {
-            if (s > 0) // the DEFINE line or separator that begins the section
+            if (s > 0) { // the DEFINE line or separator that begins the section
                 Take(Parts[s].Begin - 1, f, Laid);
+                if (Sink != nullptr)
+                    Hand(*Sink, s - 1, Out.Lines.size() - 1, Rooms[s] + 2);
+            }
             if (Explicit[s]) {
                 for (std::size_t k = Parts[s].Begin; k < Parts[s].End; ++k)
                     Take(k, f, Laid, true);
@@ -299,6 +312,10 @@ class Passes {
             }
         }
         Laid.Finish();
+        if (Sink != nullptr) {
+            Hand(*Sink, Parts.size() - 1, Out.Lines.size(), 0);
+            Out.Lines = {};
+        }
         Pool = {};
         Front = {};
         Flow = {};
@@ -330,15 +347,26 @@ class Passes {
     // written with explicit jumps.
     bool Rewrites(std::size_t f) const { return !Explicit[At[f].Section]; }
 
+    // Hands Sink the first Count lines laid out as those of section Done,
+    // and keeps the rest (the line that begins the next section) with room
+    // for Room lines.
+    void Hand(const SectionSink& Sink, std::size_t Done, std::size_t Count, std::size_t Room) {
+        std::vector<Line>& Lines = Out.Lines;
+        Sink(LaidSection{Done, std::span(Lines).first(Count), Named, Out.Made});
+        Lines.erase(Lines.begin(), Lines.begin() + static_cast<std::ptrdiff_t>(Count));
+        Lines.reserve(Room);
+    }
+
     // Marks the lines the passes rewrote or put in that go as empty: the
     // label lines that no jump names and the UNKNOWN COMMAND lines, and in
     // a handler written with explicit jumps all but what KeptExplicit keeps.
+    // Notes the targets named.
     void DropUnused() {
-        std::vector<std::int64_t> Named;
         for (const Line& L : Flow)
             if (L.NamesLabel())
                 Named.push_back(L.Target);
         std::sort(Named.begin(), Named.end());
+        Named.erase(std::unique(Named.begin(), Named.end()), Named.end());
         for (Put_& P : Pool)
             if (P.L.What == Form::Label &&
                 !std::binary_search(Named.begin(), Named.end(), P.L.Target))
@@ -348,42 +376,43 @@ class Passes {
                 Flow[f].What = Form::Empty;
     }
 
-    // The room the finished lines take: every line that stays, and an empty
-    // line before each DEFINE and label line. Pass 7 adds an ENDIF line only
-    // for a block left open at the end of its section, which the passes
-    // leave in no listing the decompiler makes, and pass 8 an empty line
-    // before a statement whose text begins with DEFINE, which the decompiler
-    // writes none of: where they do, the listing grows.
-    std::size_t Room() const {
+    // The room the finished lines of each section take, the line that
+    // begins it included: every line that stays, and an empty line before
+    // each DEFINE and label line. Pass 7 adds an ENDIF line only for a block
+    // left open at the end of its section, which the passes leave in no
+    // listing the decompiler makes, and pass 8 an empty line before a
+    // statement whose text begins with DEFINE, which the decompiler writes
+    // none of: where they do, the listing grows.
+    std::vector<std::size_t> RoomBySection() const {
         const auto Room = [](const Line& L) -> std::size_t {
             return L.What == Form::Empty ? 0 : SpacedBefore(L) ? 2 : 1;
         };
-        std::size_t Lines = 0;
+        const std::vector<Section>& Parts = Raw.Sections();
+        std::vector<std::size_t> Lines(Parts.size(), 0);
         for (const Put_& P : Pool)
-            Lines += Room(P.L);
-        for (const Line& L : Flow)
-            Lines += Room(L);
+            Lines[P.Section] += Room(P.L);
+        for (std::size_t f = 0; f < At.size(); ++f)
+            Lines[At[f].Section] += Room(Flow[f]);
         // The raw lines that stay as they were read: of a section, all but
         // its flow lines and UNKNOWN COMMAND lines, or those KeptExplicit
         // keeps.
-        const std::vector<Section>& Parts = Raw.Sections();
         std::size_t f = 0;
         for (std::size_t s = 0; s < Parts.size(); ++s) {
             const Section& S = Parts[s];
             if (s > 0)
-                Lines += Room(Unchanged(Raw[S.Begin - 1]));
+                Lines[s] += Room(Unchanged(Raw[S.Begin - 1]));
             if (!Explicit[s]) {
                 std::size_t FlowLines = 0;
                 for (; f < At.size() && At[f].Line < S.End; ++f)
                     ++FlowLines;
-                Lines += S.End - S.Begin - FlowLines - S.Skipped;
+                Lines[s] += S.End - S.Begin - FlowLines - S.Skipped;
                 continue;
             }
             for (std::size_t k = S.Begin; k < S.End; ++k) {
                 if (f < At.size() && At[f].Line == k)
                     ++f;
                 else
-                    Lines += Raw[k].What != Kind::Skipped && KeptExplicit(Raw[k].Text);
+                    Lines[s] += Raw[k].What != Kind::Skipped && KeptExplicit(Raw[k].Text);
             }
         }
         return Lines;
@@ -409,6 +438,12 @@ class Passes {
 
     static bool KeptExplicit(std::string_view Text) {
         return BeginsWith(Text, "DEFINE") || BeginsWith(Text, "-") || BeginsWith(Text, "NAME ");
+    }
+
+    // The section of raw line k, which is mostly that of flow line f.
+    std::size_t SectionOf(std::size_t k, std::size_t f) const {
+        const Section& Own = HandlerAt(f);
+        return k >= Own.Begin && k < Own.End ? At[f].Section : Raw.SectionOf(k);
     }
 
     // The lines of the handler of flow line f: from the line after the
@@ -462,8 +497,9 @@ class Passes {
         return Line::Added(Form::Label, KeepLabelLine(Out.Made, Target), Target);
     }
 
-    void Put(std::size_t k, Line L) {
-        Pool.push_back({L, Front[k]});
+    // Puts L before raw line k, of section Section.
+    void Put(std::size_t k, Line L, std::size_t Section) {
+        Pool.push_back({L, Front[k], static_cast<std::uint32_t>(Section)});
         Front[k] = static_cast<std::uint32_t>(Pool.size() - 1);
     }
 
@@ -502,12 +538,14 @@ class Passes {
     struct Put_ {
         Line L;
         std::uint32_t Next;
+        std::uint32_t Section; // of the raw line it stands before
     };
     static constexpr std::uint32_t None = ~std::uint32_t{0};
     std::vector<Put_> Pool;
     std::vector<std::uint32_t> Front;
     std::string Scratch; // a made text, before it is kept
     PassedListing Out;
+    std::vector<std::int64_t> Named; // the targets the lines name, sorted
 };
 
 } // namespace
@@ -625,7 +663,16 @@ PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,
     P.Pass1();
     P.Pass2();
     P.Pass3();
-    return std::move(P).Lay();
+    return std::move(P).Lay(nullptr);
+}
+
+PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,
+                        const std::vector<bool>& ExplicitSections, const SectionSink& Take) {
+    Passes P(Raw, Index, ExplicitSections);
+    P.Pass1();
+    P.Pass2();
+    P.Pass3();
+    return std::move(P).Lay(&Take);
 }
 
 Listing RebuildBlocksText(const Listing& RawLines) {

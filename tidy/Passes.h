@@ -15,6 +15,8 @@
 #include "tidy/RawListing.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +64,20 @@ struct PassedListing {
     // Keeps a made text and returns it where it stays.
     std::string_view Keep(std::string_view Text) { return Made.Keep(Text); }
 };
+
+// The lines of one section as the passes laid them out, handed on as soon
+// as they are finished: the DEFINE line or separator that begins the
+// section (none for the first), then its lines up to the next such line.
+struct LaidSection {
+    std::size_t Section = 0;
+    std::span<const Line> Lines;
+    // Every target that a jump of the passed lines names, sorted, and those
+    // of the handlers the passes leave as they are; nothing else.
+    std::span<const std::int64_t> Named;
+    // Keeps the texts made for the lines, and takes more.
+    MadeTexts& Made;
+};
+using SectionSink = std::function<void(const LaidSection&)>;
 
 // The offsets of the raw lines, sorted, for finding the line of an offset.
 class OffsetIndex {
@@ -116,6 +132,10 @@ std::size_t FindRising(const RawListing& Raw, std::int64_t Offset, std::size_t F
 // outside its handler names a label as any jump does.
 PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,
                         const std::vector<bool>& ExplicitSections);
+// The same, with the lines handed to Take a section at a time as they are
+// laid out, and none kept: the result holds only the made texts.
+PassedListing RunPasses(const RawListing& Raw, const OffsetIndex& Index,
+                        const std::vector<bool>& ExplicitSections, const SectionSink& Take);
 
 // The lines of passes 1 to 3 as text, with the offset prefixes still on, for
 // tests: "0100: IF KEY", "010B: ENDIF", "LABEL Label0111".

@@ -211,6 +211,9 @@ void RawListing::Reserve(std::size_t LineCount) {
 
 void RawListing::Add(std::string_view Line, std::uint32_t Length) {
     Lines.Add(ReadRawLine(Text.Keep(Line), Length));
+    const RawLine& Read = Lines.back();
+    Irregular |=
+        !EndsHandler(Read.What) && (BeginsWith(Read.Text, "DEFINE") || BeginsWith(Read.Text, "-"));
     Added();
 }
 

@@ -195,6 +195,11 @@ class RawListing {
     // every line with an offset stands in a section whose offsets rise,
     // each above those of the sections before it.
     bool OffsetsRise() const { return Rises; }
+    // Whether the lines that begin and end handlers are the ones their texts
+    // tell, as in every listing the decompiler makes: no line but a DEFINE
+    // line or separator has a text that begins with DEFINE or "-". Then the
+    // tidied listing can be made a section at a time.
+    bool Regular() const { return !Irregular; }
 
     std::size_t size() const { return Lines.size(); }
     const RawLine& operator[](std::size_t k) const { return Lines[k]; }
@@ -226,6 +231,7 @@ class RawListing {
     std::int64_t Previous = NoOffset; // the offset of the section's line before
     bool HitTestBefore = false;       // the line before is IF HITBY
     bool Rises = false;
+    bool Irregular = false;
     std::string_view Character;
 };
 

@@ -65,10 +65,10 @@ std::optional<FlowParting> CrossingJumps(const RawListing& Raw, const HandlerLin
     return std::nullopt;
 }
 
-// The jumps of the listing whose targets no line holds.
-std::vector<OutsideJump> JumpsOutside(const RawListing& Raw, const OffsetIndex& Index,
-                                      const std::vector<Line>& Lines) {
-    std::vector<OutsideJump> Out;
+// Adds to Out the jumps of Lines whose targets no line of the listing
+// holds.
+void JumpsOutside(const RawListing& Raw, const OffsetIndex& Index, std::span<const Line> Lines,
+                  std::vector<OutsideJump>& Out) {
     for (const Line& L : Lines) {
         if (!L.NamesLabel() || Index.Holds(L.Target))
             continue;
@@ -78,7 +78,6 @@ std::vector<OutsideJump> JumpsOutside(const RawListing& Raw, const OffsetIndex& 
                 Jump.Inside = Raw[At].Offset;
         Out.push_back(Jump);
     }
-    return Out;
 }
 
 // Copies Text to Out. Most lines are short, and a short text is copied in
@@ -102,26 +101,41 @@ void CopyShort(char* Out, std::string_view Text) {
     }
 }
 
-} // namespace
-
-TidiedListing TidyListing(const RawListing& Raw) {
-    const OffsetIndex Index(Raw);
-    const std::vector<HandlerLines> Handlers = FindHandlers(Raw);
-
-    // Handlers whose blocks would cross are written with explicit jumps
-    // without the passes.
-    TidiedListing Out;
-    std::vector<bool> Explicit(Handlers.size(), false);
-    std::vector<bool> Untouched(Raw.Sections().size(), false);
+// Marks the handlers whose blocks would cross, to be written with explicit
+// jumps without the passes: in Explicit by handler, in Untouched by
+// section, with why in Partings.
+void FindCrossingJumps(const RawListing& Raw, const std::vector<HandlerLines>& Handlers,
+                       std::vector<bool>& Explicit, std::vector<bool>& Untouched,
+                       std::vector<FlowParting>& Partings) {
+    Explicit.assign(Handlers.size(), false);
+    Untouched.assign(Raw.Sections().size(), false);
     for (std::size_t h = 0; h < Handlers.size(); ++h) {
         if (std::optional<FlowParting> P = CrossingJumps(Raw, Handlers[h])) {
             P->Handler = h;
             P->Name = Handlers[h].Name;
-            Out.Explicit.push_back(std::move(*P));
+            Partings.push_back(std::move(*P));
             Explicit[h] = true;
             Untouched[Raw.SectionOf(Handlers[h].Begin)] = true;
         }
     }
+}
+
+void SortByHandler(std::vector<FlowParting>& Partings) {
+    std::stable_sort(
+        Partings.begin(), Partings.end(),
+        [](const FlowParting& A, const FlowParting& B) { return A.Handler < B.Handler; });
+}
+
+// The tidy step over the whole listing at once, for a listing whose
+// handlers its texts may tell otherwise than its lines' kinds.
+TidiedListing TidyWhole(const RawListing& Raw) {
+    const OffsetIndex Index(Raw);
+    const std::vector<HandlerLines> Handlers = FindHandlers(Raw);
+
+    TidiedListing Out;
+    std::vector<bool> Explicit;
+    std::vector<bool> Untouched;
+    FindCrossingJumps(Raw, Handlers, Explicit, Untouched, Out.Explicit);
     Out.Passed = RunPasses(Raw, Index, Untouched);
 
     // The check: a handler whose blocks part from the code is written with
@@ -140,43 +154,228 @@ TidiedListing TidyListing(const RawListing& Raw) {
         Out.Explicit.push_back(std::move(P));
         Explicit[h] = true;
     }
-    std::stable_sort(
-        Out.Explicit.begin(), Out.Explicit.end(),
-        [](const FlowParting& A, const FlowParting& B) { return A.Handler < B.Handler; });
+    SortByHandler(Out.Explicit);
     if (!Out.Explicit.empty())
         WriteExplicitHandlers(Raw, Handlers, Laid, Explicit, Out.Passed);
-    Out.Outside = JumpsOutside(Raw, Index, Out.Passed.Lines);
+    JumpsOutside(Raw, Index, Out.Passed.Lines, Out.Outside);
     return Out;
+}
+
+// The tidy step a section at a time. As soon as the passes have laid out a
+// handler, it is checked, written with explicit jumps where its blocks part
+// from the code, and handed on; only the raw listing and what the passes
+// keep for every line stay for the whole run.
+//
+// A handler written with explicit jumps has a label line before each
+// offset that a jump of the finished listing names. A jump of a handler
+// further on that the passes made a block of names no label, unless that
+// handler is written with explicit jumps too, which its check tells only
+// later: where such a jump names an offset of this handler that no other
+// jump names, this handler and all after it wait until the last one is
+// checked.
+class ByHandler {
+  public:
+    ByHandler(const RawListing& Listing, const LineSink& To)
+        : Raw(Listing), Index(Listing), Handlers(FindHandlers(Listing)), Take(To),
+          HandlerOf(Listing.Sections().size(), None) {
+        for (std::size_t h = 0; h < Handlers.size(); ++h)
+            HandlerOf[Raw.SectionOf(Handlers[h].Begin)] = h;
+    }
+
+    // Runs the tidy step; the texts made for the lines are kept in Made.
+    TidyReport Run(MadeTexts& Made) {
+        std::vector<bool> Untouched;
+        FindCrossingJumps(Raw, Handlers, Explicit, Untouched, Report.Explicit);
+        PassedListing Passed =
+            RunPasses(Raw, Index, Untouched, [this](const LaidSection& S) { Finish(S); });
+        for (Waiting& W : Held) {
+            const std::size_t h = HandlerOf[W.Section];
+            if (h != None && Explicit[h])
+                Hand(Rewritten(h, W.Lines, HeldNamed, Passed.Made));
+            else
+                Hand(W.Lines);
+        }
+        SortByHandler(Report.Explicit);
+        Made = std::move(Passed.Made);
+        return std::move(Report);
+    }
+
+  private:
+    static constexpr std::size_t None = ~std::size_t{0};
+
+    void Finish(const LaidSection& S) {
+        const std::size_t h = HandlerOf[S.Section];
+        if (h != None && !Explicit[h]) {
+            FlowParting P;
+            if (HandlerParts(Raw, Index, Handlers[h], S.Lines.subspan(1), P)) {
+                P.Handler = h;
+                P.Name = Handlers[h].Name;
+                Report.Explicit.push_back(std::move(P));
+                Explicit[h] = true;
+                NoteJumps(h);
+            }
+        }
+        const bool Rewrite = h != None && Explicit[h];
+        if (Held.empty() && (!Rewrite || !Doubtful(h, S)))
+            return Hand(Rewrite ? Rewritten(h, S.Lines, S.Named, S.Made) : S.Lines);
+        if (Held.empty())
+            HeldNamed.assign(S.Named.begin(), S.Named.end());
+        Held.push_back({S.Section, {S.Lines.begin(), S.Lines.end()}});
+    }
+
+    // The lines of a handler's section written with explicit jumps: the
+    // line that begins it, then the handler's lines.
+    std::span<const Line> Rewritten(std::size_t h, std::span<const Line> Lines,
+                                    std::span<const std::int64_t> Named, MadeTexts& Made) {
+        Written.clear();
+        Written.push_back(Lines[0]);
+        WriteExplicitHandler(Raw, Handlers[h], Named, Also, Lines.subspan(1), Made, Written);
+        return Written;
+    }
+
+    // Hands finished lines on.
+    void Hand(std::span<const Line> Lines) {
+        JumpsOutside(Raw, Index, Lines, Report.Outside);
+        Take(Lines);
+    }
+
+    // The targets of handler h's jumps, which all name labels once it is
+    // written with explicit jumps.
+    void NoteJumps(std::size_t h) {
+        const std::vector<RawListing::FlowLine>& Flow = Raw.FlowLines();
+        const HandlerLines& H = Handlers[h];
+        for (auto f = std::lower_bound(
+                 Flow.begin(), Flow.end(), H.Begin,
+                 [](const RawListing::FlowLine&F, std::size_t Line) { return F.Line < Line; });
+             f != Flow.end() && f->Line < H.End; ++f)
+            if (Raw[f->Line].IsJump())
+                Also.push_back(Raw[f->Line].Target);
+        std::sort(Also.begin(), Also.end());
+        Also.erase(std::unique(Also.begin(), Also.end()), Also.end());
+    }
+
+    // Whether a jump that the passes made a block of, in a handler after h
+    // and not yet checked, names an offset of h that no other jump names.
+    bool Doubtful(std::size_t h, const LaidSection& S) {
+        if (Raw.OffsetsRise()) // no two handlers list the same offset
+            return false;
+        if (!GoneFound) {
+            // Every jump whose target no line names is one that the passes
+            // made a block of.
+            for (const RawListing::FlowLine F : Raw.FlowLines())
+                if (const RawLine& L = Raw[F.Line];
+                    L.IsJump() && !std::binary_search(S.Named.begin(), S.Named.end(), L.Target))
+                    Gone.push_back({L.Target, F.Section});
+            std::sort(Gone.begin(), Gone.end(),
+                      [](const Unnamed& A, const Unnamed& B) { return A.Target < B.Target; });
+            GoneFound = true;
+        }
+        const HandlerLines& H = Handlers[h];
+        if (H.End == H.Begin || Gone.empty())
+            return false;
+        const bool Rising = Raw.Sections()[Raw.SectionOf(H.Begin)].Rising;
+        const std::int64_t Lowest = Rising ? Raw[H.Begin].Offset : 0;
+        for (auto g = std::lower_bound(
+                 Gone.begin(), Gone.end(), Lowest,
+                 [](const Unnamed&U, std::int64_t Offset) { return U.Target < Offset; });
+             g != Gone.end() && (!Rising || g->Target <= Raw[H.End - 1].Offset); ++g) {
+            const std::size_t Other = HandlerOf[g->Section];
+            if (Other == None || Other <= h ||
+                std::binary_search(Also.begin(), Also.end(), g->Target))
+                continue;
+            const std::size_t At = Rising ? FindRising(Raw, g->Target, H.Begin, H.End)
+                                          : Index.Find(g->Target, H.Begin, H.End);
+            if (At != H.End)
+                return true;
+        }
+        return false;
+    }
+
+    const RawListing& Raw;
+    const OffsetIndex Index;
+    const std::vector<HandlerLines> Handlers;
+    const LineSink& Take;
+    std::vector<std::size_t> HandlerOf; // by section, its handler or None
+    std::vector<bool> Explicit;         // by handler
+    TidyReport Report;
+    // The targets of the jumps of the handlers the check found parting, sorted.
+    std::vector<std::int64_t> Also;
+    // The jumps made blocks of whose targets nothing else names, by target.
+    struct Unnamed {
+        std::int64_t Target;
+        std::uint32_t Section;
+    };
+    std::vector<Unnamed> Gone;
+    bool GoneFound = false;
+    std::vector<Line> Written; // a handler written with explicit jumps
+    // The sections that wait, from the first handler whose labels are in
+    // doubt on, and the targets the passed lines name.
+    struct Waiting {
+        std::size_t Section;
+        std::vector<Line> Lines;
+    };
+    std::vector<Waiting> Held;
+    std::vector<std::int64_t> HeldNamed;
+};
+
+} // namespace
+
+TidiedListing TidyListing(const RawListing& Raw) {
+    if (!Raw.Regular())
+        return TidyWhole(Raw);
+    TidiedListing Out;
+    std::vector<Line>& Lines = Out.Passed.Lines;
+    TidyReport Report = ByHandler(Raw, [&Lines](std::span<const Line> Laid) {
+                            Lines.insert(Lines.end(), Laid.begin(), Laid.end());
+                        }).Run(Out.Passed.Made);
+    Out.Explicit = std::move(Report.Explicit);
+    Out.Outside = std::move(Report.Outside);
+    return Out;
+}
+
+TidyReport TidyListing(const RawListing& Raw, const LineSink& Take) {
+    if (!Raw.Regular()) {
+        TidiedListing Whole = TidyWhole(Raw);
+        Take(Whole.Lines());
+        return {std::move(Whole.Explicit), std::move(Whole.Outside)};
+    }
+    MadeTexts Made;
+    return ByHandler(Raw, Take).Run(Made);
 }
 
 Listing LinesOf(const TidiedListing& Tidied) {
     Listing Out;
     Out.reserve(Tidied.Lines().size());
-    for (const Line& L : Tidied.Lines()) {
+    AppendLinesOf(Tidied.Lines(), Out);
+    return Out;
+}
+
+void AppendLinesOf(std::span<const Line> Lines, Listing& Out) {
+    for (const Line& L : Lines) {
         std::string Text(L.Indent, ' ');
         Text += L.Text;
         Out.push_back(std::move(Text));
     }
-    return Out;
 }
 
-void WriteLines(const TidiedListing& Tidied, const std::function<void(std::string_view)>& Write) {
-    // Lines go out a batch at a time, copied into one buffer; a line longer
-    // than a batch (a deeply nested one) goes out a batch of its indent at a
-    // time.
-    constexpr std::size_t Batch = 64 * 1024;
-    // An indent of up to 16 blanks is written as 16, the line after it
-    // over the rest: the buffer has room for them past the batch.
-    constexpr std::string_view Blanks = "                ";
-    const std::unique_ptr<char[]> Buffer =
-        std::make_unique_for_overwrite<char[]>(Batch + Blanks.size());
-    std::size_t Used = 0;
-    const auto Flush = [&] {
-        if (Used > 0)
-            Write(std::string_view(Buffer.get(), Used));
-        Used = 0;
-    };
-    for (const Line& L : Tidied.Lines()) {
+// Lines go out a batch at a time, copied into one buffer; a line longer than
+// a batch (a deeply nested one) goes out a batch of its indent at a time.
+constexpr std::size_t Batch = 64 * 1024;
+// An indent of up to 16 blanks is written as 16, the line after it over the
+// rest: the buffer has room for them past the batch.
+constexpr std::string_view Blanks = "                ";
+
+LineWriter::LineWriter(const std::function<void(std::string_view)>& Write)
+    : Out(Write), Buffer(std::make_unique_for_overwrite<char[]>(Batch + Blanks.size())) {}
+
+void LineWriter::Flush() {
+    if (Used > 0)
+        Out(std::string_view(Buffer.get(), Used));
+    Used = 0;
+}
+
+void LineWriter::Put(std::span<const Line> Lines) {
+    for (const Line& L : Lines) {
         const std::size_t Size = std::size_t{L.Indent} + L.Text.size() + 1;
         if (Used + Size > Batch)
             Flush();
@@ -194,17 +393,22 @@ void WriteLines(const TidiedListing& Tidied, const std::function<void(std::strin
         for (std::size_t Left = L.Indent; Left > 0;) {
             const std::size_t Part = std::min(Left, Batch);
             std::fill_n(Buffer.get(), Part, ' ');
-            Write(std::string_view(Buffer.get(), Part));
+            Out(std::string_view(Buffer.get(), Part));
             Left -= Part;
         }
-        Write(std::string(L.Text) + '\n');
+        Out(std::string(L.Text) + '\n');
     }
-    Flush();
+}
+
+void WriteLines(const TidiedListing& Tidied, const std::function<void(std::string_view)>& Write) {
+    LineWriter Writer(Write);
+    Writer.Put(Tidied.Lines());
+    Writer.Flush();
 }
 
 TidyReport TidyListing(Listing& Lines) {
     const RawListing Raw(Lines);
-    TidiedListing Tidied = TidyListing(Raw);
+    TidiedListing Tidied = TidyWhole(Raw);
     Lines = LinesOf(Tidied);
     return {std::move(Tidied.Explicit), std::move(Tidied.Outside)};
 }

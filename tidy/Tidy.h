@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -41,18 +43,45 @@ struct TidiedListing {
 // Tidies a raw listing. The result views Raw's text: Raw must outlive it.
 TidiedListing TidyListing(const RawListing& Raw);
 
-// The lines as text, each with its indent.
-Listing LinesOf(const TidiedListing& Tidied);
-// The lines handed to Write a piece at a time, each line with its indent and
-// a line feed: a deeply nested listing is much longer than its lines.
-void WriteLines(const TidiedListing& Tidied, const std::function<void(std::string_view)>& Write);
-
-// What the tidy step did, for a caller that tidies a listing kept as
-// strings.
+// What the tidy step did beside the lines.
 struct TidyReport {
     std::vector<FlowParting> Explicit;
     std::vector<OutsideJump> Outside;
 };
+
+// Where the lines of a tidied listing go, a piece at a time, in order.
+using LineSink = std::function<void(std::span<const Line>)>;
+// Tidies a raw listing and hands its lines to Take as they are finished, a
+// handler's lines at a time, keeping none: the same lines as TidyListing
+// gives, with less memory. The lines view Raw's text and texts made for
+// them that stay until Take returns.
+TidyReport TidyListing(const RawListing& Raw, const LineSink& Take);
+
+// The lines as text, each with its indent.
+Listing LinesOf(const TidiedListing& Tidied);
+// Adds those of Lines to Out.
+void AppendLinesOf(std::span<const Line> Lines, Listing& Out);
+
+// Writes lines a batch at a time, each line with its indent and a line
+// feed: a deeply nested listing is much longer than its lines.
+class LineWriter {
+  public:
+    explicit LineWriter(const std::function<void(std::string_view)>& Write);
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+    void Put(std::span<const Line> Lines);
+    // Writes what is left: after the last lines.
+    void Flush();
+
+  private:
+    const std::function<void(std::string_view)>& Out;
+    std::unique_ptr<char[]> Buffer;
+    std::size_t Used = 0;
+};
+// The lines handed to Write a piece at a time, through a LineWriter.
+void WriteLines(const TidiedListing& Tidied, const std::function<void(std::string_view)>& Write);
+
+// The same for a listing kept as strings.
 TidyReport TidyListing(Listing& Lines);
 
 // The eight passes alone, without the check, over a listing kept as strings.
