@@ -1,6 +1,7 @@
 #include "common/ListingText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -11,21 +12,41 @@ namespace vo {
 
 namespace {
 
+// Hands each line of Text, whose lines end with line feeds alone, to Line.
+template <class Use> void SplitAtFeeds(std::string_view Text, Use&& Line) {
+    const char* const Begin = Text.data();
+    std::size_t From = 0; // the first byte of the line
+#if defined(__SSE2__)
+    std::size_t At = 0; // the next byte looked at
+    // The line feeds of sixteen bytes found at once, one bit each.
+    const __m128i Feeds16 = _mm_set1_epi8('\n');
+    for (; Text.size() - At >= 16; At += 16) {
+        const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Begin + At));
+        for (auto Feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Feeds16)));
+             Feeds != 0; Feeds &= Feeds - 1) {
+            const std::size_t FeedAt = At + static_cast<std::size_t>(std::countr_zero(Feeds));
+            Line(std::string_view(Begin + From, FeedAt - From));
+            From = FeedAt + 1;
+        }
+    }
+#endif
+    // The rest: each line ends at the next line feed that a search finds.
+    const char* Rest = Begin + From;
+    const char* const End = Begin + Text.size();
+    while (Rest != End) {
+        const auto* Feed =
+            static_cast<const char*>(std::memchr(Rest, '\n', static_cast<std::size_t>(End - Rest)));
+        const char* const LineEnd = Feed == nullptr ? End : Feed;
+        Line(std::string_view(Rest, static_cast<std::size_t>(LineEnd - Rest)));
+        Rest = Feed == nullptr ? End : Feed + 1;
+    }
+}
+
 // Hands each line of Text to Line, as ReadListingText splits them.
 template <class Use> void SplitLines(std::string_view Text, Use&& Line) {
-    // Most listings end their lines with line feeds alone: then each line
-    // ends at the next line feed, which a search finds at once.
-    const bool Returns = Text.find('\r') != std::string_view::npos;
-    if (!Returns) {
-        const char* At = Text.data();
-        const char* const End = At + Text.size();
-        while (At != End) {
-            const auto* Feed =
-                static_cast<const char*>(std::memchr(At, '\n', static_cast<std::size_t>(End - At)));
-            const char* const LineEnd = Feed == nullptr ? End : Feed;
-            Line(std::string_view(At, static_cast<std::size_t>(LineEnd - At)));
-            At = Feed == nullptr ? End : Feed + 1;
-        }
+    // Most listings end their lines with line feeds alone.
+    if (Text.find('\r') == std::string_view::npos) {
+        SplitAtFeeds(Text, Line);
         return;
     }
     while (!Text.empty()) {

@@ -265,7 +265,7 @@ class TextPool {
             Size += Part.size();
         if (Blocks.empty() || Room - Used < Size) {
             Room = std::max(Size, BlockSize);
-            Blocks.push_back(std::make_unique<char[]>(Room));
+            Blocks.push_back(std::make_unique_for_overwrite<char[]>(Room));
             Used = 0;
         }
         char* const From = Blocks.back().get() + Used;
@@ -600,7 +600,7 @@ class Compiler {
         LabelsPlaced[Id].Line = LineNo;
         LabelsPlaced[Id].Character = static_cast<std::size_t>(c);
         LabelsPlaced[Id].Item = Here.Items.size();
-        Item& I = Here.Items.emplace_back();
+        Item& I = NewItem(Here.Items);
         I.Kind = ItemKind::Label;
         I.Line = LineNo;
         I.Label = Id;
@@ -670,8 +670,10 @@ class Compiler {
             // its key; any other spacing is written anew.
             const std::size_t KeyLength = 3 + L.Word.size() + 5;
             const bool AsWritten = L.Word.data() == L.Text.data() + 3 &&
-                                   BeginsWith(L.Text.substr(3 + L.Word.size()), " GOTO ");
-            AddTest(AsWritten ? L.Text.substr(0, KeyLength) : Texts.Add({"IF ", L.Word, " GOTO"}),
+                                   L.Text.size() >= KeyLength + 1 &&
+                                   BeginsWith({L.Text.data() + KeyLength - 5, 6}, " GOTO ");
+            AddTest(AsWritten ? std::string_view(L.Text.data(), KeyLength)
+                              : Texts.Add({"IF ", L.Word, " GOTO"}),
                     LineNo, NoLabel, L.Target, {});
             return;
         }
@@ -689,7 +691,15 @@ class Compiler {
     }
 
     // A new item at the end of the current character's, made in place.
-    Item& Push() { return Current()->Items.emplace_back(); }
+    Item& Push() { return NewItem(Current()->Items); }
+
+    // A new item at the end of Items: a copy of a blank one, which costs
+    // less than making each member anew.
+    static Item& NewItem(std::vector<Item>& Items) {
+        static constexpr Item Blank{};
+        Items.push_back(Blank);
+        return Items.back();
+    }
 
     const Item* LastCode() {
         const Character& Here = *Current();
@@ -722,14 +732,13 @@ class Compiler {
     // block, whose test runs the other way round; empty for IF c GOTO L.
     void AddTest(std::string_view Key, std::size_t LineNo, LabelId To, std::string_view Target,
                  std::string_view Block) {
-        std::string_view Test = Key.substr(0, Key.size() - 5); // without " GOTO"
-        const auto [Condition, Not] = ReadCondition(Test.substr(3));
+        // Without "IF " and " GOTO".
+        const auto [Condition, Not] = ReadCondition({Key.data() + 3, Key.size() - 8});
         if (IsJoinedHitTest(Condition)) {
             // IF HITBY CharacterN: the hit value's load, then its comparison.
             AddLoad(HitLoadRow, LineNo);
             Key = Texts.Add(
                 {Not ? "IF NOT CONTENTS " : "IF CONTENTS ", Condition.substr(6), " GOTO"});
-            Test = Key.substr(0, Key.size() - 5);
         } else if (!Raw && BeginsWith(Condition, "CONTENTS ")) {
             const Item* Before = LastCode();
             const bool Loaded =
@@ -885,9 +894,22 @@ class Compiler {
         KeyTable Keys(Statements.size());
         std::string Text;
         Read.All.reserve(Statements.size());
+        // The raw listing gives each handler's statements together, in
+        // character order, ACTION before HITS.
+        std::size_t Begin = 0;
+        const auto EndHandler = [&](const RawStatement& R) {
+            Read.Handlers[R.Character][R.Hits ? 1 : 0] =
+                std::span<const BaseStatement>(Read.All.data() + Begin, Read.All.size() - Begin);
+            Begin = Read.All.size();
+        };
+        const RawStatement* Previous = nullptr; // of a character
         for (const RawStatement& R : Statements) {
             if (R.Character >= CharacterCount)
                 continue;
+            if (Previous != nullptr &&
+                (Previous->Character != R.Character || Previous->Hits != R.Hits))
+                EndHandler(*Previous);
+            Previous = &R;
             BaseStatement& S = Read.All.emplace_back();
             S.Offset = R.Offset;
             S.Length = R.Length;
@@ -919,23 +941,8 @@ class Compiler {
                 S.Target = *Target < 0 ? static_cast<std::uint32_t>(*Target)
                                        : static_cast<std::uint64_t>(*Target);
         }
-        // The raw listing gives each handler's statements together, in
-        // character order, ACTION before HITS.
-        std::size_t Begin = 0, At = 0;
-        for (std::size_t k = 0; k < Statements.size(); ++k) {
-            const RawStatement& R = Statements[k];
-            if (R.Character >= CharacterCount)
-                continue;
-            ++At;
-            const bool Last = k + 1 == Statements.size() ||
-                              Statements[k + 1].Character != R.Character ||
-                              Statements[k + 1].Hits != R.Hits;
-            if (!Last)
-                continue;
-            Read.Handlers[R.Character][R.Hits ? 1 : 0] =
-                std::span<const BaseStatement>(Read.All.data() + Begin, At - Begin);
-            Begin = At;
-        }
+        if (Previous != nullptr)
+            EndHandler(*Previous);
     }
 
     void TakeBaseBytes() {

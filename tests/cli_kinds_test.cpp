@@ -186,6 +186,26 @@ TEST(ListingTextTest, LineViewsSplitAsTheLinesAreRead) {
     EXPECT_EQ(ListingLineViews("a\r\nb\rc").size(), 3u);
 }
 
+TEST(ListingTextTest, SplitsAtLineFeedsAnywhereInALongText) {
+    // Two line feeds at every pair of places of texts shorter than, as long
+    // as and longer than the long steps: the lines between them, the last
+    // one only when something follows the last feed.
+    for (const std::size_t Size : {15, 16, 33, 48})
+        for (std::size_t First = 0; First < Size; ++First)
+            for (std::size_t Second = First + 1; Second < Size; ++Second) {
+                std::string Text(Size, 'x');
+                for (std::size_t k = 0; k < Size; ++k)
+                    Text[k] = static_cast<char>('a' + k % 26);
+                Text[First] = Text[Second] = '\n';
+                Listing Expected{Text.substr(0, First), Text.substr(First + 1, Second - First - 1)};
+                if (Second + 1 < Size)
+                    Expected.push_back(Text.substr(Second + 1));
+                const std::vector<std::string_view> Views = ListingLineViews(Text);
+                EXPECT_EQ(Listing(Views.begin(), Views.end()), Expected)
+                    << First << " and " << Second << " of " << Size;
+            }
+}
+
 TEST(ListingTextTest, WritesEachLineWithOneLineFeed) {
     EXPECT_EQ(WriteListingText({}), "");
     EXPECT_EQ(WriteListingText({"", "a b", "\xC2\xA3"}), "\na b\n\xC2\xA3\n");
