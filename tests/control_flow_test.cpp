@@ -119,6 +119,17 @@ const Case Cases[] = {
      {"0100: IF NOT KEY GOTO 0x010B", "0105: FLIP", "010B: END"},
      {"  IF KEY", "    FLIP", "  ELSE", "  ELSE", "  ENDIF", "  END"},
      0, "a second ELSE in one IF"},
+    {"an IF whose ELSE part is never closed, told by its opener",
+     {"0100: IF NOT KEY GOTO 0x010B", "0105: FLIP", "010B: END"},
+     {"  IF KEY", "    FLIP", "  ELSE", "  END"},
+     0, "IF with no ENDIF in its handler:   IF KEY"},
+    {"a statement line with blanks after it, read as its text",
+     {"0100: FLIP", "0106: END"},
+     {"  FLIP  ", "  END"}},
+    {"a statement line with blanks after it, another statement",
+     {"0100: FLIP", "0106: END"},
+     {"  FLOP  ", "  END"},
+     0, "the tidied listing has \"FLOP\" here"},
 };
 // clang-format on
 

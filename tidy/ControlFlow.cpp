@@ -27,8 +27,11 @@ std::string_view TargetOfName(std::string_view Name) {
 enum class Role : std::uint8_t {
     // Lines that stand for statements or tests of their handler.
     Statement, // runs on to the next line; END ends the handler
-    Test,      // a condition with two ways on
-    Opener,    // tidied: IF c, the head of a block
+    // Tidied: a statement whose line is more than its text (trailing
+    // blanks, say), which only its record tells.
+    ReadStatement,
+    Test,   // a condition with two ways on
+    Opener, // tidied: IF c, the head of a block
     // Lines that stand for none.
     Jump,  // GOTO: on at its target
     Pass,  // a line that is no statement: UNKNOWN COMMAND, a label, ENDIF, an empty line
@@ -387,6 +390,32 @@ struct TidiedLine {
 };
 static_assert(sizeof(TidiedLine) == 24);
 
+// The records of the lines of a tidied handler that the comparison reads
+// more of than their role, in line order, and where each line's record is.
+// Most lines of damaged code are bare statements, whose record would only
+// repeat the line: a handler of 40,000 of them keeps a few hundred records
+// of 24 bytes, and 4 bytes a line.
+class TidiedReads {
+  public:
+    void Start(std::size_t Count) {
+        // Room for as many records as a handler of a compiled game keeps.
+        Records.clear();
+        Records.reserve(std::min<std::size_t>(Count, 256));
+        At = std::make_unique_for_overwrite<std::uint32_t[]>(Count);
+    }
+    void Add(std::size_t Line, const TidiedLine& Read) {
+        At[Line] = static_cast<std::uint32_t>(Records.size());
+        Records.push_back(Read);
+    }
+    // The record of line Line, which has one.
+    TidiedLine& operator[](std::size_t Line) { return Records[At[Line]]; }
+    const TidiedLine& operator[](std::size_t Line) const { return Records[At[Line]]; }
+
+  private:
+    std::vector<TidiedLine> Records;
+    std::unique_ptr<std::uint32_t[]> At; // by line, its record, for a line that has one
+};
+
 void ReadTest(TidiedLine& Read, std::string_view Line, std::string_view Condition) {
     const TestCondition Test = ReadCondition(Condition);
     Read.SetText(Line, Test.Word);
@@ -428,6 +457,7 @@ void ReadTidiedLine(std::string_view Line, TidiedLine& Read) {
         ReadTest(Read, Line, Listed.Word);
         break;
     default: // a statement, END, a bare IF HITBY, any other line
+        Read.What = Role::ReadStatement;
         break;
     }
 }
@@ -443,23 +473,24 @@ class TidiedSide {
     bool Read(std::string& Why, std::size_t& BadLine) {
         const std::size_t Count = Lines.size();
         ReadLine* Out = Side.Start(Count);
-        Reads.clear();
-        Reads.resize(Count);
-        TidiedLine* Reading = Reads.data();
+        Reads.Start(Count);
         std::uint32_t Items = 0;
-        std::vector<Number> Open; // the openers, then their ELSE lines, of open blocks
-        std::vector<bool> HasElse;
+        // The openers, then their ELSE lines, of open blocks.
+        struct OpenBlock {
+            Number Line;
+            bool HasElse;
+        };
+        std::vector<OpenBlock> Open;
         for (std::size_t i = 0; i < Count; ++i) {
-            TidiedLine& Tidied = Reading[i];
             // A bare statement, END, ENDIF or ELSE is its whole text; only
             // other lines need the full read.
             const std::string_view Text = Lines[i].Text;
             const std::optional<LineKind> Bare = BareLineKind(Text);
             if (Bare == LineKind::Statement || Bare == LineKind::End) {
-                Tidied.SetText(Text, Text);
                 Handler::Read(Out[i], Role::Statement, 1, Items);
                 continue;
             }
+            TidiedLine Tidied;
             if (Bare) {
                 Tidied.SetText(Text, Text);
                 Tidied.What = *Bare == LineKind::EndIf ? Role::EndIf : Role::Else;
@@ -469,37 +500,49 @@ class TidiedSide {
             // IF HITBY CharacterN stands for IF HITBY and the comparison.
             Handler::Read(Out[i], Tidied.What, HasItems(Tidied.What) ? (Tidied.HitTest ? 2 : 1) : 0,
                           Items);
-            if (Tidied.What == Role::Label) {
+            // Only the lines that the comparison reads more of than their
+            // role keep their record: a statement that is not bare, a test,
+            // a jump, an opener or ELSE line and its partner.
+            switch (Tidied.What) {
+            case Role::Label:
                 FirstLabel.emplace(Tidied.TargetIn(Text), i);
                 LabelLines.push_back(i);
-            } else if (Tidied.What == Role::Opener) {
-                Open.push_back(i);
-                HasElse.push_back(false);
-            } else if (Tidied.What == Role::Else) {
-                if (Open.empty() || HasElse.back()) {
+                break;
+            case Role::Opener:
+                Reads.Add(i, Tidied);
+                Open.push_back({i, false});
+                break;
+            case Role::Else:
+                if (Open.empty() || Open.back().HasElse) {
                     Why = Open.empty() ? "ELSE with no IF open" : "a second ELSE in one IF";
                     BadLine = i;
                     return false;
                 }
-                Reading[Open.back()].Partner = static_cast<std::uint32_t>(i);
-                Open.back() = i;
-                HasElse.back() = true;
-            } else if (Tidied.What == Role::EndIf) {
+                Reads.Add(i, Tidied);
+                Reads[Open.back().Line].Partner = static_cast<std::uint32_t>(i);
+                Open.back() = {i, true};
+                break;
+            case Role::EndIf:
                 if (Open.empty()) {
                     Why = "ENDIF with no IF open";
                     BadLine = i;
                     return false;
                 }
-                Reading[Open.back()].Partner = static_cast<std::uint32_t>(i);
+                Reads[Open.back().Line].Partner = static_cast<std::uint32_t>(i);
                 Open.pop_back();
-                HasElse.pop_back();
+                break;
+            case Role::Pass:
+                break;
+            default:
+                Reads.Add(i, Tidied);
+                break;
             }
         }
         Side.Items = Items;
         if (!Open.empty()) {
             Why = "IF with no ENDIF in its handler";
             // The opener of the innermost block left open.
-            Number Opener = Open.back();
+            Number Opener = Open.back().Line;
             while (Side.Lines[Opener].What == Role::Else)
                 Opener = OpenerOf(Opener);
             BadLine = Opener;
@@ -522,6 +565,8 @@ class TidiedSide {
     // As RawSide's.
     std::span<const ReadLine> LinesRead() const { return Side.Lines; }
     std::string_view StatementText(std::size_t Line) const {
+        if (Side.Lines[Line].What == Role::Statement)
+            return Lines[Line].Text;
         return Reads[Line].TextIn(Lines[Line].Text);
     }
     Number& NextLine() { return Next; }
@@ -530,14 +575,14 @@ class TidiedSide {
     void Take(Item& It) {
         Next = Side.NextWithItems(Next);
         const ReadLine& Line = Side.Lines[Next];
-        const TidiedLine& Read = Reads[Next];
-        if (Line.What == Role::Statement) {
+        if (Line.What == Role::Statement || Line.What == Role::ReadStatement) {
             const Number i = Next++;
             It.IsTest = false;
-            It.Text = Read.TextIn(Lines[i].Text);
+            It.Text = StatementText(i);
             It.Next = !IsText(It.Text, "END") ? Resolve(i + 1) : Way{};
             return;
         }
+        const TidiedLine& Read = Reads[Next];
         if (Read.HitTest && Part == 0) { // IF HITBY runs on to its comparison
             ++Part;
             It.IsTest = false;
@@ -569,8 +614,8 @@ class TidiedSide {
 
     // The opener whose ELSE line is Else.
     Number OpenerOf(Number Else) const {
-        for (Number i = 0; i < Reads.size(); ++i)
-            if (Reads[i].Partner == Else)
+        for (Number i = 0; i < Else; ++i)
+            if (Side.Lines[i].What == Role::Opener && Reads[i].Partner == Else)
                 return i;
         return Else;
     }
@@ -614,7 +659,7 @@ class TidiedSide {
     std::span<const ShownLine> Lines;
     const RawSide& Code;
     Handler Side;
-    std::vector<TidiedLine> Reads;                           // each line, read once
+    TidiedReads Reads;                                       // the lines read once, as needed
     std::unordered_map<std::string_view, Number> FirstLabel; // by target, the first
     std::vector<Number> LabelLines;                          // in order
     Number Next = 0; // the line of the next statement or test to take
