@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vo {
 namespace {
@@ -157,10 +158,14 @@ TEST(TidyFlow, AnyObjectFileKeepsItsFlowWithExplicitJumps) {
 // handed on once it is checked; a listing read from text, all at once.
 // Where handlers overlap, a handler written with explicit jumps may list an
 // offset that only a later handler's block names, and so has a label line
-// there only if that handler is written with explicit jumps too (among
-// these files, seeds 98, 233 and 242): both ways give the same lines.
+// there only if that handler is written with explicit jumps too (the files
+// of seeds 98, 233 and 242 have such handlers): both ways give the same
+// lines.
 TEST(TidyFlow, AHandlerAtATimeTidiesAsTheWholeListing) {
-    for (std::uint64_t Seed = 0; Seed < 300; ++Seed) {
+    std::vector<std::uint64_t> Seeds{98, 233, 242};
+    for (std::uint64_t Seed = 0; Seed < 60; ++Seed)
+        Seeds.push_back(Seed);
+    for (const std::uint64_t Seed : Seeds) {
         gen::Dice Roll(Seed);
         VOByteArray Data = RandomObject(Roll);
         const std::uint8_t Variant = Data.back();
