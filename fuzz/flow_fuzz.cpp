@@ -1,9 +1,12 @@
 // Decompiles any bytes as an object file (bit 0 of the first byte picks the
 // variant, the rest is the file) and checks that the tidied listing keeps
 // the control flow of the raw listing in every handler, read back from its
-// text as from the tidy step's own lines.
+// text as from the tidy step's own lines; and that the listing the decoder
+// tidies a handler at a time is the one the raw listing's text gives when
+// tidied whole.
 #include "objects/Decompile.h"
 #include "tidy/ControlFlow.h"
+#include "tidy/Tidy.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (!vo::tidy::CheckControlFlow(Raw, Tidied).Kept())
         std::abort();
     if (!vo::CheckObjectFlow(File, vo::VariantOfNumber(Variant)).Verdict.Kept())
+        std::abort();
+    vo::Listing Whole = Raw;
+    vo::tidy::TidyListing(Whole);
+    if (Whole != Tidied)
         std::abort();
     return 0;
 }
