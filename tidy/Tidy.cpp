@@ -400,12 +400,6 @@ void LineWriter::Put(std::span<const Line> Lines) {
     }
 }
 
-void WriteLines(const TidiedListing& Tidied, const std::function<void(std::string_view)>& Write) {
-    LineWriter Writer(Write);
-    Writer.Put(Tidied.Lines());
-    Writer.Flush();
-}
-
 TidyReport TidyListing(Listing& Lines) {
     const RawListing Raw(Lines);
     TidiedListing Tidied = TidyWhole(Raw);

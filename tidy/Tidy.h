@@ -54,7 +54,7 @@ using LineSink = std::function<void(std::span<const Line>)>;
 // Tidies a raw listing and hands its lines to Take as they are finished, a
 // handler's lines at a time, keeping none: the same lines as TidyListing
 // gives, with less memory. The lines view Raw's text and texts made for
-// them that stay until Take returns.
+// them, which stay until the call returns.
 TidyReport TidyListing(const RawListing& Raw, const LineSink& Take);
 
 // The lines as text, each with its indent.
@@ -78,10 +78,8 @@ class LineWriter {
     std::unique_ptr<char[]> Buffer;
     std::size_t Used = 0;
 };
-// The lines handed to Write a piece at a time, through a LineWriter.
-void WriteLines(const TidiedListing& Tidied, const std::function<void(std::string_view)>& Write);
 
-// The same for a listing kept as strings.
+// Tidies a listing kept as strings, in place, the whole listing at once.
 TidyReport TidyListing(Listing& Lines);
 
 // The eight passes alone, without the check, over a listing kept as strings.
