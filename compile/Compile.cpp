@@ -359,6 +359,9 @@ class Compiler {
     Compiler(std::span<const std::string_view> Shown, Variant Target,
              std::optional<CompileBase> From)
         : Lines(Shown), TargetVariant(Target), Base(From), Load(LoadBase(Target)) {}
+    // It points into itself (Reading).
+    Compiler(const Compiler&) = delete;
+    Compiler& operator=(const Compiler&) = delete;
 
     CompileResult Run() {
         ReadLines();
@@ -369,7 +372,6 @@ class Compiler {
         if (Base)
             FollowBaseJumps();
         ChooseOwnForms();
-        CheckForms();
         EndHandlers();
         if (Findings.empty())
             LayOut();
@@ -427,6 +429,8 @@ class Compiler {
                 ColumnOffset = Split.Offset;
                 Text = Split.Rest;
             }
+            if (Text.empty()) // an empty line says nothing: about one line in five
+                continue;
             const ListingLine L = ReadListingLine(Text);
             const std::optional<std::uint32_t> Offset = L.Offset ? L.Offset : ColumnOffset;
             // Any line with a statement offset makes the listing raw.
@@ -474,9 +478,9 @@ class Compiler {
         FindLabelsAgain();
     }
 
-    Character* Current() {
-        return c >= 0 && c < CharacterCount ? &Characters[static_cast<std::size_t>(c)] : nullptr;
-    }
+    // The character whose section is being read; none before the first
+    // separator line and past the 32nd.
+    Character* Current() const { return Reading; }
 
     void ReadLine(const ListingLine& L, std::optional<std::uint32_t> Offset, std::size_t LineNo) {
         switch (L.Kind) {
@@ -486,6 +490,7 @@ class Compiler {
         case LineKind::Separator:
             CloseHandler(LineNo);
             ++c;
+            Reading = c < CharacterCount ? &Characters[static_cast<std::size_t>(c)] : nullptr;
             Part = PartKind::None;
             if (c == CharacterCount)
                 Find(LineNo, "more than 32 characters: a game has characters 0 to 31");
@@ -787,12 +792,21 @@ class Compiler {
         I.Unrendered = Choice.Found && Choice.Form.Unrendered;
     }
 
-    // Every item that took no bytes from the base takes its own form.
+    // Every item that took no bytes from the base takes its own form, and
+    // why it has none is a finding.
     void ChooseOwnForms() {
         for (Character& Here : Characters)
-            for (Item& I : Here.Items)
-                if (I.Unchosen && !I.FromBase)
+            for (Item& I : Here.Items) {
+                if (I.FromBase)
+                    continue;
+                if (I.Unchosen)
                     ChooseOwnForm(I);
+                if (!I.Problem.empty())
+                    Find(I.Line, Base && I.Unrendered
+                                     ? std::string(I.Problem) +
+                                           "; its statement in the base file reads otherwise"
+                                     : std::string(I.Problem));
+            }
     }
 
     void AddJump(std::size_t LineNo, LabelId To, std::string_view Target) {
@@ -1786,16 +1800,6 @@ class Compiler {
         }
     }
 
-    void CheckForms() {
-        for (const Character& Here : Characters)
-            for (const Item& I : Here.Items)
-                if (!I.Problem.empty() && !I.FromBase)
-                    Find(I.Line, Base && I.Unrendered
-                                     ? std::string(I.Problem) +
-                                           "; its statement in the base file reads otherwise"
-                                     : std::string(I.Problem));
-    }
-
     // A call that ends its handler takes its jump form; a handler that
     // would run on into the next one's code is refused.
     void EndHandlers() {
@@ -1929,6 +1933,9 @@ class Compiler {
 
     // ---- writing
 
+    // The items are written in the order they are laid out, each over all
+    // its bytes: an item may put more than its own bytes, which the items
+    // after it write over.
     VOByteArray Write() const {
         VOByteArray Out(End, 0);
         WriteHeader(Out);
@@ -1936,6 +1943,16 @@ class Compiler {
             for (const Item& I : Here.Items)
                 WriteItem(Out, I);
         return Out;
+    }
+
+    // A form's bytes at At: all the room it has at once where the file has
+    // room for that many, as one move in place of a call.
+    static void PutForm(VOByteArray& Out, std::size_t At, const StatementForm& Form) {
+        if (Out.size() - At >= Form.Bytes.size())
+            std::memcpy(Out.data() + At, Form.Bytes.data(), Form.Bytes.size());
+        else
+            std::copy_n(Form.Bytes.begin(), Form.Length,
+                        Out.begin() + static_cast<std::ptrdiff_t>(At));
     }
 
     void WriteHeader(VOByteArray& Out) const {
@@ -2006,7 +2023,7 @@ class Compiler {
         case ItemKind::Label:
             return;
         case ItemKind::Code:
-            std::copy_n(I.Form.Bytes.begin(), I.Form.Length, At);
+            PutForm(Out, I.At, I.Form);
             return;
         case ItemKind::Jump: {
             const std::uint16_t Address = AddressOf(TargetOf(I));
@@ -2016,7 +2033,7 @@ class Compiler {
             return;
         }
         case ItemKind::Branch: {
-            std::copy_n(I.Form.Bytes.begin(), I.Form.Length, At);
+            PutForm(Out, I.At, I.Form);
             const std::size_t Operand = I.Form.Length - 1;
             if (!I.Long) {
                 const std::int64_t Distance =
@@ -2075,6 +2092,7 @@ class Compiler {
     std::string Author;
     std::size_t AuthorLine = 0;
     int c = -1;
+    Character* Reading = nullptr; // Characters[c], while c is a character's number
     PartKind Part = PartKind::None;
     std::array<Character, CharacterCount> Characters{};
     std::vector<Block> Blocks;

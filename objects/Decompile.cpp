@@ -388,11 +388,12 @@ Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
 }
 
 std::vector<RawStatement> RawStatements(const VOByteArray& Data, Variant Of) {
-    if (RawRefused(Data, Of))
+    const std::uint64_t Walked = ListingWalk(Data, Of);
+    if (Walked > RawWalkMost(Data.size())) // as RawRefused has it
         return {};
     RecordSink Sink;
     // Statements of the kit's code are three bytes long on the whole.
-    Sink.Statements.reserve(static_cast<std::size_t>(ListingWalk(Data, Of) / 3));
+    Sink.Statements.reserve(static_cast<std::size_t>(Walked / 3));
     ListObject(Data, Of, Sink);
     return std::move(Sink.Statements);
 }
