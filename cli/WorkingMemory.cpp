@@ -72,8 +72,10 @@ void GrowHeapInLargePages(bool TakeRoomBelow) {
     // range keeps small pages. The pages take memory only as they are used.
     constexpr std::size_t Block = std::size_t{30} << 20;
     constexpr int Rest = 34 << 20;
+    // Held in a volatile, so that the compiler keeps the block that nothing
+    // reads: clang drops a malloc and free of the same block otherwise.
     mallopt(M_TOP_PAD, Rest);
-    void* const Taken = std::malloc(Block);
+    void* volatile const Taken = std::malloc(Block);
     mallopt(M_TOP_PAD, DefaultTopPad);
     if (!Taken)
         return;

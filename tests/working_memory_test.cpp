@@ -53,6 +53,16 @@ int InChild(int (*Check)()) {
     return WEXITSTATUS(Status);
 }
 
+// Takes Count blocks of Size(i) bytes and writes every byte, as a listing
+// does. Kept in volatiles, so that the compiler keeps blocks that nothing
+// reads (clang drops them otherwise); the child that takes them exits.
+void TakeAndTouch(std::size_t Count, std::size_t (*Size)(std::size_t)) {
+    for (std::size_t i = 0; i < Count; ++i) {
+        char* volatile const Block = static_cast<char*>(std::malloc(Size(i)));
+        std::memset(Block, 1, Size(i));
+    }
+}
+
 // The minor page faults of this process so far.
 long PageFaults() {
     rusage Usage{};
@@ -70,14 +80,8 @@ TEST(WorkingMemory, AListingsMemoryComesInLargePages) {
                   GrowHeapInLargePages();
                   GrowHeapInLargePages(); // a second call does nothing
                   const long Before = LargePageKiB();
-                  // Many blocks of a listing's sizes, each touched.
-                  constexpr std::size_t Blocks = 200;
-                  auto Taken = std::make_unique<std::unique_ptr<char[]>[]>(Blocks);
-                  for (std::size_t i = 0; i < Blocks; ++i) {
-                      const std::size_t Size = std::size_t{16} << 10 << (i % 4);
-                      Taken[i] = std::make_unique<char[]>(Size);
-                      std::memset(Taken[i].get(), 1, Size);
-                  }
+                  // Many blocks of a listing's sizes.
+                  TakeAndTouch(200, [](std::size_t i) { return std::size_t{16} << 10 << (i % 4); });
                   const long After = LargePageKiB();
                   return After - Before >= 8 * 1024 ? 0 : 1;
               }),
@@ -100,13 +104,8 @@ TEST(WorkingMemory, AListingsFirstBlocksComeInLargePagesToo) {
                   [[maybe_unused]] void* volatile Large = std::malloc(mallinfo2().fordblks + 4096);
                   ::mallopt(M_TOP_PAD, 128 << 10);
                   GrowHeapInLargePages();
-                  constexpr std::size_t Blocks = 64, Size = 16 << 10;
-                  auto Taken = std::make_unique<std::unique_ptr<char[]>[]>(Blocks);
                   const long Before = PageFaults();
-                  for (std::size_t i = 0; i < Blocks; ++i) {
-                      Taken[i] = std::make_unique<char[]>(Size);
-                      std::memset(Taken[i].get(), 1, Size);
-                  }
+                  TakeAndTouch(64, [](std::size_t) { return std::size_t{16} << 10; });
                   const long Faults = PageFaults() - Before;
                   return Faults < 16 ? 0 : static_cast<int>(std::min(Faults, 255L));
               }),
