@@ -235,12 +235,21 @@ bool SameText(std::string_view A, std::string_view B) {
         std::memcpy(&W, Text.data() + At, 4);
         return W;
     };
-    // Four letters at a time; the last four end the text, overlapping the
-    // four before them.
-    for (std::size_t k = 0; k + 4 < Size; k += 4)
-        if (Word(A, k) != Word(B, k))
+    // Up to eight letters: the first four and the last four, which may
+    // overlap.
+    if (Size <= 8)
+        return Word(A, 0) == Word(B, 0) && Word(A, Size - 4) == Word(B, Size - 4);
+    const auto LongWord = [](std::string_view Text, std::size_t At) {
+        std::uint64_t W = 0;
+        std::memcpy(&W, Text.data() + At, 8);
+        return W;
+    };
+    // Eight letters at a time; the last eight end the text, overlapping the
+    // eight before them.
+    for (std::size_t k = 0; k + 8 < Size; k += 8)
+        if (LongWord(A, k) != LongWord(B, k))
             return false;
-    return Word(A, Size - 4) == Word(B, Size - 4);
+    return LongWord(A, Size - 8) == LongWord(B, Size - 8);
 }
 
 struct SameTextAs {
@@ -1532,7 +1541,7 @@ class Compiler {
         return Moved;
     }
 
-    void TakeFrom(Item& I, const BaseStatement& S) {
+    [[gnu::always_inline]] void TakeFrom(Item& I, const BaseStatement& S) {
         StatementForm Form;
         Form.Length = S.Length;
         // All the room the form has at once where the file holds that many
