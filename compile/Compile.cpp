@@ -1599,6 +1599,20 @@ class Compiler {
         return true;
     }
 
+    // Whether the code items read as the statements, one for one.
+    static bool ReadsAsBase(std::span<const Item> Items,
+                            std::span<const BaseStatement> Statements) {
+        std::size_t s = 0;
+        for (const Item& I : Items) {
+            if (I.Kind == ItemKind::Label)
+                continue;
+            if (s == Statements.size() || !SameText(I.Key, Statements[s].Key))
+                return false;
+            ++s;
+        }
+        return s == Statements.size();
+    }
+
     // Lines up the items with the base's statements of the same handler, the
     // longest common run of keys, and gives the matched items the base's
     // bytes. A tidied listing leaves out the base's UNKNOWN COMMAND lines:
@@ -1606,30 +1620,28 @@ class Compiler {
     // back in (Rebuild puts them there).
     Alignment Align(std::span<Item> Items, std::span<const BaseStatement> Statements) {
         Alignment Result;
-        std::vector<std::size_t>& Code = Result.Code;
-        Code.reserve(Items.size());
-        for (std::size_t k = 0; k < Items.size(); ++k)
-            if (Items[k].Kind != ItemKind::Label)
-                Code.push_back(k);
-        const std::size_t n = Code.size(), m = Statements.size();
+        const std::size_t m = Statements.size();
         std::vector<std::ptrdiff_t>& Match = Result.Match;
         // Most handlers read as the base's do, statement for statement:
         // then each item takes its statement's bytes, and nothing is left
         // to line up or to put back.
-        if (n == m) {
-            std::size_t Same = 0;
-            while (Same < n && SameText(Items[Code[Same]].Key, Statements[Same].Key))
-                ++Same;
-            if (Same == n) {
-                Match.resize(n);
-                for (std::size_t k = 0; k < n; ++k) {
-                    Match[k] = static_cast<std::ptrdiff_t>(k);
-                    TakeFrom(Items[Code[k]], Statements[k]);
+        if (ReadsAsBase(Items, Statements)) {
+            Match.resize(m);
+            std::size_t s = 0;
+            for (Item& I : Items)
+                if (I.Kind != ItemKind::Label) {
+                    Match[s] = static_cast<std::ptrdiff_t>(s);
+                    TakeFrom(I, Statements[s++]);
                 }
-                Result.Drop.assign(n, false);
-                return Result;
-            }
+            Result.Drop.assign(m, false);
+            return Result;
         }
+        std::vector<std::size_t> Code; // indexes of the non-label items
+        Code.reserve(Items.size());
+        for (std::size_t k = 0; k < Items.size(); ++k)
+            if (Items[k].Kind != ItemKind::Label)
+                Code.push_back(k);
+        const std::size_t n = Code.size();
         Match.assign(n, -1);
         // The runs that agree at the start and at the end, stepping over
         // the loads put before tests and the base's UNKNOWN COMMAND lines
