@@ -6,15 +6,19 @@
 //     thread that acts on interrupts started at the start of the run, or by
 //     the first file written (vo's way: this run writes none, and starts no
 //     thread).
-//   LargePages: the tidied listing of dense code of 10 and 40 KiB and of
-//     damaged code of 40 KiB, with the heap growing in pages of 2 MiB (vo's
-//     way for a listing of LargeListingFileSize bytes or more: pages 2), in
-//     pages of 2 MiB with the room left at the heap's old top below them
-//     taking the first small blocks (pages 1), or in pages of 4 KiB (0).
+//   LargePages: the tidied listing of dense code of 10, 16 and 40 KiB, a
+//     compiled game of 14 KB and damaged code of 10 and 40 KiB, with the
+//     heap growing in pages of 2 MiB (vo's way for a listing of
+//     LargeListingFileSize bytes or more), in pages of 2 MiB with
+//     the room left at the heap's old top below them taking the first small
+//     blocks, or in pages of 4 KiB, the three in turn: the pair that sets
+//     LargeListingFileSize.
 // vo keeps each while it pays. Run with --benchmark_repetitions=8
 // --benchmark_enable_random_interleaving=true for medians of runs that
-// alternate between the sides.
+// alternate between the sides (LargePages takes its ways in turn itself; its
+// counters are the medians to read).
 #include "ScratchFolder.h"
+#include "tools/CompiledGame.h"
 #include "tools/DamagedObject.h"
 #include "tools/DenseObject.h"
 
@@ -33,8 +37,14 @@ struct Inputs {
     vo::bench::ScratchFolder Folder{"vo_startup_bench_"};
     std::string Dense10 =
         Folder.Write("O.DENSE10", vo::tools::MakeDenseObject(10 * 1024, vo::BaseVariant, 10));
+    std::string Dense16 =
+        Folder.Write("O.DENSE16", vo::tools::MakeDenseObject(16 * 1024, vo::BaseVariant, 16));
     std::string Dense40 =
         Folder.Write("O.DENSE40", vo::tools::MakeDenseObject(40 * 1024, vo::BaseVariant, 40));
+    std::string Game14 =
+        Folder.Write("O.GAME14", vo::tools::MakeCompiledGame(vo::BaseVariant, 4, true, 80));
+    std::string Damaged10 =
+        Folder.Write("O.DAMAGED10", vo::tools::MakeDamagedObject(10 * 1024, vo::BaseVariant));
     std::string Damaged40 =
         Folder.Write("O.DAMAGED40", vo::tools::MakeDamagedObject(40 * 1024, vo::BaseVariant));
 };
@@ -83,18 +93,43 @@ BENCHMARK(Interrupts)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The three ways of growing the heap in turn, each iteration in the order
+// opposite to the one before, so that each way meets the machine as busy as
+// the others; the counters are each way's mean time of a run, in ms. file: 0
+// to 5 for the dense 10, 16 and 40 KiB files, the game and damaged code of 10
+// and 40 KiB.
 void LargePages(benchmark::State& State) {
     const Inputs& In = TheInputs();
-    const std::string& File = State.range(0) == 10   ? In.Dense10
-                              : State.range(0) == 40 ? In.Dense40
-                                                     : In.Damaged40;
-    const char* const Ways[] = {"small-pages", "large-pages-room-below", "large-pages"};
-    Run(State, Ways[State.range(1)], File);
+    const std::string* const Files[] = {&In.Dense10, &In.Dense16,   &In.Dense40,
+                                        &In.Game14,  &In.Damaged10, &In.Damaged40};
+    const std::string& File = *Files[State.range(0)];
+    constexpr int Ways = 3;
+    const char* const Way[Ways] = {"small-pages", "large-pages-room-below", "large-pages"};
+    double Sum[Ways] = {};
+    bool Backwards = false;
+    for (auto _ : State) {
+        double Iteration = 0;
+        for (int k = 0; k < Ways; ++k) {
+            const int w = Backwards ? Ways - 1 - k : k;
+            const double Seconds = TimeChild(Way[w], File);
+            if (Seconds < 0) {
+                State.SkipWithError("the run failed");
+                return;
+            }
+            Sum[w] += Seconds;
+            Iteration += Seconds;
+        }
+        Backwards = !Backwards;
+        State.SetIterationTime(Iteration);
+    }
+    const char* const Name[Ways] = {"small_ms", "room_below_ms", "large_ms"};
+    for (int w = 0; w < Ways; ++w)
+        State.counters[Name[w]] =
+            benchmark::Counter(Sum[w] * 1000, benchmark::Counter::kAvgIterations);
 }
-// dense_kib 0: the damaged code of 40 KiB.
 BENCHMARK(LargePages)
-    ->ArgNames({"dense_kib", "pages"})
-    ->ArgsProduct({{10, 40, 0}, {2, 1, 0}})
+    ->ArgName("file")
+    ->DenseRange(0, 5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
