@@ -497,7 +497,7 @@ ObjectListing DecodeObject(const VOByteArray& Data, Variant Of, DecodeOptions Op
         ObjectListing Out = TidyObject(Data, Of, [&](std::span<const tidy::Line> Laid) {
             tidy::AppendLinesOf(Laid, Lines);
             for (const tidy::Line& L : Laid)
-                Offsets.push_back(L.Offset);
+                Offsets.push_back(L.Offset());
         });
         Out.Lines = std::move(Lines);
         Out.Offsets = std::move(Offsets);
@@ -535,7 +535,7 @@ ObjectListing DecodeObject(const VOByteArray& Data, Variant Of, DecodeOptions Op
         for (const tidy::Line& L : Laid) {
             Line.clear();
             if (!L.Text.empty()) // an empty line stays empty
-                PutOffsetColumn(Line, L.Offset);
+                PutOffsetColumn(Line, L.Offset());
             Line.append(L.Indent, ' ').append(L.Text).push_back('\n');
             Write(Line);
         }

@@ -144,5 +144,25 @@ TEST(TidyRecords, TheOffsetIndexHoldsEveryOffsetOfEightDigitsAndNoneBeyond) {
     }
 }
 
+// A laid-out line keeps its offset and its jump's target in eight digits,
+// the highest too, apart from none: the jumps whose targets no line holds
+// tell them as they were read.
+TEST(TidyRecords, LaidOutLinesKeepOffsetsOfEightDigitsApartFromNone) {
+    Listing Lines{"DEFINE ACTION", "FFFFFFF0: GOTO 0xFFFFFFFF", "FFFFFFF3: GOTO 0x12345678",
+                  "FFFFFFF6: IF KEY GOTO 0xABCDEFGH", "FFFFFFFE: END"};
+    const tidy::TidyReport Report = tidy::TidyListing(Lines);
+    struct Jump {
+        std::int64_t Offset;
+        std::int64_t Target;
+    };
+    const Jump Expected[] = {
+        {0xFFFFFFF0, 0xFFFFFFFF}, {0xFFFFFFF3, 0x12345678}, {0xFFFFFFF6, tidy::NoOffset}};
+    ASSERT_EQ(Report.Outside.size(), std::size(Expected));
+    for (std::size_t k = 0; k < std::size(Expected); ++k) {
+        EXPECT_EQ(Report.Outside[k].Offset, Expected[k].Offset);
+        EXPECT_EQ(Report.Outside[k].Target, Expected[k].Target);
+    }
+}
+
 } // namespace
 } // namespace vo

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 namespace vo::tidy {
 
@@ -400,7 +399,7 @@ class TidiedReads {
     void Start(std::size_t Count) {
         // Room for as many records as a handler of a compiled game keeps.
         Records.clear();
-        Records.reserve(std::min<std::size_t>(Count, 256));
+        Records.reserve(std::min<std::size_t>(Count, 1024));
         At = std::make_unique_for_overwrite<std::uint32_t[]>(Count);
     }
     void Add(std::size_t Line, const TidiedLine& Read) {
@@ -505,7 +504,7 @@ class TidiedSide {
             // a jump, an opener or ELSE line and its partner.
             switch (Tidied.What) {
             case Role::Label:
-                FirstLabel.emplace(Tidied.TargetIn(Text), i);
+                ByTarget.push_back({Tidied.TargetIn(Text), i});
                 LabelLines.push_back(i);
                 break;
             case Role::Opener:
@@ -539,6 +538,8 @@ class TidiedSide {
             }
         }
         Side.Items = Items;
+        std::stable_sort(ByTarget.begin(), ByTarget.end(),
+                         [](const LabelAt& A, const LabelAt& B) { return A.Target < B.Target; });
         if (!Open.empty()) {
             Why = "IF with no ENDIF in its handler";
             // The opener of the innermost block left open.
@@ -626,8 +627,10 @@ class TidiedSide {
     Number LabelFor(std::string_view Target) const {
         if (Code.LineOf(LabelTarget(Target)) == NoNumber)
             return NoNumber;
-        const auto Found = FirstLabel.find(Target);
-        return Found == FirstLabel.end() ? NoNumber : Found->second;
+        const auto Found =
+            std::lower_bound(ByTarget.begin(), ByTarget.end(), Target,
+                             [](const LabelAt& L, std::string_view T) { return L.Target < T; });
+        return Found == ByTarget.end() || Found->Target != Target ? NoNumber : Found->Line;
     }
 
     Way JumpTo(std::string_view Target, Number From) {
@@ -659,11 +662,17 @@ class TidiedSide {
     std::span<const ShownLine> Lines;
     const RawSide& Code;
     Handler Side;
-    TidiedReads Reads;                                       // the lines read once, as needed
-    std::unordered_map<std::string_view, Number> FirstLabel; // by target, the first
-    std::vector<Number> LabelLines;                          // in order
-    Number Next = 0; // the line of the next statement or test to take
-    Number Part = 0; // of a hit test's line: 1 once its IF HITBY is taken
+    TidiedReads Reads; // the lines read once, as needed
+    // The label lines by target, each target's in line order: the first is
+    // the one a jump goes to.
+    struct LabelAt {
+        std::string_view Target;
+        Number Line;
+    };
+    std::vector<LabelAt> ByTarget;
+    std::vector<Number> LabelLines; // in order
+    Number Next = 0;                // the line of the next statement or test to take
+    Number Part = 0;                // of a hit test's line: 1 once its IF HITBY is taken
 };
 
 // ---------------------------------------------------------------------------

@@ -23,7 +23,7 @@ std::vector<std::int64_t> NamedTargets(const RawListing& Raw,
             ++h;
         const bool Rewritten = h < Laid.size() && i >= Laid[h].Begin && Explicit[h];
         if (!Rewritten && Lines[i].NamesLabel())
-            Named.push_back(Lines[i].Target);
+            Named.push_back(Lines[i].Target());
     }
     for (std::size_t k = 0; k < Handlers.size(); ++k)
         if (Explicit[k])
@@ -61,16 +61,15 @@ void WriteHandler(const RawListing& Raw, const HandlerLines& H, std::span<const 
         }
         if (Read.What == Kind::Skipped)
             continue;
-        Line L;
+        Line& L = Out.emplace_back();
         L.Text = Read.Text;
-        L.Offset = Read.Offset;
-        L.Target = Read.Target;
+        L.SetOffset(Read.Offset);
         L.Indent = 2;
         L.From = Read.What;
         if (Read.IsJump()) { // the jump keeps its place in the line; its target becomes a name
+            L.SetTarget(Read.Target);
             L.Text = KeepWithLabelName(Made, Read.Text, Read.TargetDigits);
         }
-        Out.push_back(L);
     }
 }
 

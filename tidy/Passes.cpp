@@ -50,13 +50,19 @@ bool IsMargin(const Line& L, bool Ends) {
            (L.What == Form::Raw && (BeginsWith(L.Text, "NAME") || BeginsWith(L.Text, "Author")));
 }
 
-// A raw line as the passes begin with it.
+// A raw line as the passes begin with it, written into L, a line as it is
+// made.
+void SetUnchanged(Line& L, const RawLine& Raw) {
+    L.Text = Raw.Text;
+    L.SetOffset(Raw.Offset);
+    if (Raw.IsJump()) // no other line has a target
+        L.SetTarget(Raw.Target);
+    L.From = Raw.What;
+}
+
 Line Unchanged(const RawLine& Raw) {
     Line L;
-    L.Text = Raw.Text;
-    L.Offset = Raw.Offset;
-    L.Target = Raw.Target;
-    L.From = Raw.What;
+    SetUnchanged(L, Raw);
     return L;
 }
 
@@ -87,7 +93,8 @@ class Layout {
             return false;
         WidthBefore = Width;
         LastSpaced = false;
-        Line& L = Out.emplace_back(Unchanged(R));
+        Line& L = Out.emplace_back();
+        SetUnchanged(L, R);
         if (Width > 0)
             L.Indent = static_cast<std::uint32_t>(Width);
         return true;
@@ -187,7 +194,7 @@ class Passes {
           Front(Listing.size(), None) {
         Flow.reserve(At.size());
         for (const RawListing::FlowLine F : At)
-            Flow.push_back(Unchanged(Raw[F.Line]));
+            SetUnchanged(Flow.emplace_back(), Raw[F.Line]);
     }
 
     // Pass 1, conditional jumps. A conditional jump to a statement ahead in
@@ -217,7 +224,7 @@ class Passes {
                 Scratch.clear();
                 AppendReplacedFolded(Scratch, L.Text, "CONTENTS", "HITBY");
                 L.Text = Out.Keep(Scratch);
-                L.Offset = Raw[i - 1].Offset;
+                L.SetOffset(Raw[i - 1].Offset);
                 Flow[f - 1].What = Form::Empty;
             }
         }
@@ -238,11 +245,12 @@ class Passes {
             } else {
                 L.Text = KeepWithLabelName(Out.Made, L.Text, Raw[i].TargetDigits);
             }
-            const std::size_t k = Index.Find(L.Target, 0, Raw.size());
+            const std::int64_t Target = L.Target();
+            const std::size_t k = Index.Find(Target, 0, Raw.size());
             if (k == Raw.size())
                 continue;
-            if (Front[k] == None || !IsLabelOf(Pool[Front[k]].L, L.Target))
-                Put(k, LabelLine(L.Target), SectionOf(k, f));
+            if (Front[k] == None || !IsLabelOf(Pool[Front[k]].L, Target))
+                Put(k, LabelLine(Target), SectionOf(k, f));
         }
     }
 
@@ -259,9 +267,9 @@ class Passes {
             // The ENDIF line of a block that pass 1 closed there: it carries the
             // target of its conditional.
             Line& Next = Pool[Front[i + 1]].L;
-            if (Next.What != Form::EndIf || Next.Target == NoOffset)
+            if (Next.What != Form::EndIf || Next.Target() == NoOffset)
                 continue;
-            const std::size_t k = LabelAhead(f, Flow[f].Target);
+            const std::size_t k = LabelAhead(f, Flow[f].Target());
             if (k == NotFound)
                 continue;
             Flow[f].What = Form::Empty;
@@ -364,12 +372,12 @@ class Passes {
     void DropUnused() {
         for (const Line& L : Flow)
             if (L.NamesLabel())
-                Named.push_back(L.Target);
+                Named.push_back(L.Target());
         std::sort(Named.begin(), Named.end());
         Named.erase(std::unique(Named.begin(), Named.end()), Named.end());
         for (Put_& P : Pool)
             if (P.L.What == Form::Label &&
-                !std::binary_search(Named.begin(), Named.end(), P.L.Target))
+                !std::binary_search(Named.begin(), Named.end(), P.L.Target()))
                 P.L.What = Form::Empty;
         for (std::size_t f = 0; f < At.size(); ++f)
             if (Flow[f].Is(Kind::Skipped) || (!Rewrites(f) && !KeptExplicit(Flow[f].Text)))
@@ -490,7 +498,7 @@ class Passes {
     }
 
     static bool IsLabelOf(const Line& L, std::int64_t Target) {
-        return L.What == Form::Label && L.Target == Target;
+        return L.What == Form::Label && L.Target() == Target;
     }
 
     Line LabelLine(std::int64_t Target) {
@@ -515,8 +523,8 @@ class Passes {
         switch (L.What) {
         case Form::EndIf:
         case Form::Else:
-            return L.Target == NoOffset ? std::string(L.Text)
-                                        : OffsetText(L.Target) + ": " + std::string(L.Text);
+            return L.Target() == NoOffset ? std::string(L.Text)
+                                          : OffsetText(L.Target()) + ": " + std::string(L.Text);
         case Form::Label:
             return std::string(L.Text);
         case Form::Empty:

@@ -34,21 +34,46 @@ enum class Form : std::uint8_t {
 };
 
 struct Line {
-    std::string_view Text;          // without offset and indent
-    std::int64_t Offset = NoOffset; // of the statement it came from
-    // A label line's offset; a jump's target; the target of the conditional
-    // whose block an ENDIF line closes.
-    std::int64_t Target = NoOffset;
+    std::string_view Text; // without offset and indent
+    // An offset or target (eight hexadecimal digits at most, or NoOffset)
+    // is kept in its low 32 bits and the byte above them, which hold any
+    // value from NoOffset up to 2^39, so that a line takes 32 bytes. Read
+    // and set through Offset(), Target() and their setters.
+    std::uint32_t OffsetBits = ~std::uint32_t{0};
+    std::uint32_t TargetBits = ~std::uint32_t{0};
     std::uint32_t Indent = 0;
     Form What = Form::Raw;
     Kind From = Kind::Header; // the raw line's kind, for a raw line
+    std::int8_t OffsetHigh = -1;
+    std::int8_t TargetHigh = -1;
 
+    // Of the statement it came from.
+    std::int64_t Offset() const { return Join(OffsetHigh, OffsetBits); }
+    // A label line's offset; a jump's target; the target of the conditional
+    // whose block an ENDIF line closes.
+    std::int64_t Target() const { return Join(TargetHigh, TargetBits); }
+    void SetOffset(std::int64_t Offset) {
+        OffsetBits = static_cast<std::uint32_t>(Offset);
+        OffsetHigh = static_cast<std::int8_t>(Offset >> 32);
+    }
+    void SetTarget(std::int64_t Target) {
+        TargetBits = static_cast<std::uint32_t>(Target);
+        TargetHigh = static_cast<std::int8_t>(Target >> 32);
+    }
+
+  private:
+    static std::int64_t Join(std::int8_t High, std::uint32_t Bits) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(std::int64_t{High}) << 32 |
+                                         Bits);
+    }
+
+  public:
     // A line a pass adds: an ENDIF, ELSE, label or empty line.
     static Line Added(Form What, std::string_view Text = {}, std::int64_t Target = NoOffset) {
         Line L;
         L.What = What;
         L.Text = Text;
-        L.Target = Target;
+        L.SetTarget(Target);
         return L;
     }
 
@@ -56,6 +81,7 @@ struct Line {
     // A jump or conditional whose jump is still there: it names a label.
     bool NamesLabel() const { return Is(Kind::Jump) || Is(Kind::Conditional); }
 };
+static_assert(sizeof(Line) == 32);
 
 // The tidied listing: its lines, and the texts the passes made for them.
 struct PassedListing {

@@ -70,11 +70,14 @@ std::optional<FlowParting> CrossingJumps(const RawListing& Raw, const HandlerLin
 void JumpsOutside(const RawListing& Raw, const OffsetIndex& Index, std::span<const Line> Lines,
                   std::vector<OutsideJump>& Out) {
     for (const Line& L : Lines) {
-        if (!L.NamesLabel() || Index.Holds(L.Target))
+        if (!L.NamesLabel())
             continue;
-        OutsideJump Jump{L.Offset, L.Target, NoOffset};
-        if (L.Target != NoOffset)
-            if (const std::size_t At = Index.Around(Raw, L.Target); At != OffsetIndex::Missing)
+        const std::int64_t Target = L.Target();
+        if (Index.Holds(Target))
+            continue;
+        OutsideJump Jump{L.Offset(), Target, NoOffset};
+        if (Target != NoOffset)
+            if (const std::size_t At = Index.Around(Raw, Target); At != OffsetIndex::Missing)
                 Jump.Inside = Raw[At].Offset;
         Out.push_back(Jump);
     }
