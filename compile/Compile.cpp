@@ -441,9 +441,9 @@ class Compiler {
             if (Text.empty()) // an empty line says nothing: about one line in five
                 continue;
             const ListingLine L = ReadListingLine(Text);
-            const std::optional<std::uint32_t> Offset = L.Offset ? L.Offset : ColumnOffset;
             // Any line with a statement offset makes the listing raw.
-            Raw = Raw || L.Offset;
+            if (L.Offset)
+                Raw = true;
             if (L.Kind == LineKind::Empty)
                 continue;
             if (!SeenAuthor) {
@@ -455,7 +455,7 @@ class Compiler {
                 }
                 Find(LineNo, "a listing begins with its author line (\"Author: \" and the name)");
             }
-            ReadLine(L, Offset, LineNo);
+            ReadLine(L, L.Offset ? L.Offset : ColumnOffset, LineNo);
         }
         CloseHandler(Lines.size());
         if (Raw && LoadedBeforeRaw)
