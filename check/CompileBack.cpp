@@ -102,7 +102,11 @@ bool KitLaidOut(const VOByteArray& Data, Variant Of) {
     }
     if (Next != Data.size())
         return false;
+    // Each address at a statement, and none before the one ahead of it in
+    // character order, ACTION before HITS: a handler that begins before its
+    // character's code lists under no character.
     const std::uint16_t Load = LoadBase(Of);
+    std::int64_t Previous = 0;
     for (int c = 0; c < CharacterCount; ++c)
         for (const HandlerTable Table : {HandlerTable::Action, HandlerTable::Hits}) {
             const std::uint16_t Address = HandlerAddress(Data, Table, c);
@@ -111,8 +115,9 @@ bool KitLaidOut(const VOByteArray& Data, Variant Of) {
             const std::int64_t Offset = FileOffset(Address, Load);
             if (Offset < static_cast<std::int64_t>(ObjectHeaderSize) ||
                 Offset >= static_cast<std::int64_t>(Data.size()) ||
-                !Starts[static_cast<std::size_t>(Offset)])
+                !Starts[static_cast<std::size_t>(Offset)] || Offset < Previous)
                 return false;
+            Previous = Offset;
         }
     return true;
 }

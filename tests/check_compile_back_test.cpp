@@ -51,6 +51,14 @@ TEST(CompileBack, FilesLaidOutOtherwise) {
     EXPECT_FALSE(check::KitLaidOut(Shared, Variant::Base));
     // Listed under character 1, and compiled back the same all the same.
     EXPECT_TRUE(check::CheckCompileBack(Shared, Variant::Base).Same);
+    // Character 1's HITS address at a statement of character 0's code,
+    // before its own ACTION handler: out of character order, and listed
+    // under neither.
+    VOByteArray Back = OneHandler({0xE6, 0x10, 0x60, 0x60});
+    SetHandlerAddress(Back, HandlerTable::Action, 1, CodeStartAddress(Variant::Base) + 3);
+    SetHandlerAddress(Back, HandlerTable::Hits, 1, CodeStartAddress(Variant::Base) + 2);
+    EXPECT_FALSE(check::KitLaidOut(Back, Variant::Base));
+    EXPECT_FALSE(check::CheckCompileBack(Back, Variant::Base).Same);
     // Two bytes before the handler that no listing shows.
     const check::CompileBackVerdict V =
         check::CheckCompileBack(OneHandler({0x01, 0x02, 0xE6, 0x10, 0x60}, 242), Variant::Base);
