@@ -18,12 +18,15 @@ template <class Use> void SplitAtFeeds(std::string_view Text, Use&& Line) {
     std::size_t From = 0; // the first byte of the line
 #if defined(__SSE2__)
     std::size_t At = 0; // the next byte looked at
-    // The line feeds of sixteen bytes found at once, one bit each.
+    // The line feeds of 32 bytes found at once, one bit each.
     const __m128i Feeds16 = _mm_set1_epi8('\n');
-    for (; Text.size() - At >= 16; At += 16) {
-        const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Begin + At));
-        for (auto Feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Feeds16)));
-             Feeds != 0; Feeds &= Feeds - 1) {
+    const auto FeedsAt = [&](std::size_t From16) {
+        const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Begin + From16));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Feeds16)));
+    };
+    for (; Text.size() - At >= 32; At += 32) {
+        for (std::uint32_t Feeds = FeedsAt(At) | FeedsAt(At + 16) << 16; Feeds != 0;
+             Feeds &= Feeds - 1) {
             const std::size_t FeedAt = At + static_cast<std::size_t>(std::countr_zero(Feeds));
             Line(std::string_view(Begin + From, FeedAt - From));
             From = FeedAt + 1;
@@ -117,7 +120,7 @@ int ContinuationsAfter(std::uint8_t Lead) {
 }
 
 #if defined(__SSE2__)
-// Whether the 32 bytes at Data are all printable ASCII or line feeds, tested
+// Whether the 64 bytes at Data are all printable ASCII or line feeds, tested
 // sixteen at a time: a signed comparison takes the bytes of 128 and above
 // for bytes below 32 too.
 bool PlainBytes(const std::uint8_t* Data) {
@@ -128,9 +131,11 @@ bool PlainBytes(const std::uint8_t* Data) {
             _mm_andnot_si128(_mm_cmpeq_epi8(Bytes, Feed), _mm_cmplt_epi8(Bytes, Space)),
             _mm_cmpeq_epi8(Bytes, Delete));
     };
-    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data));
-    const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + 16));
-    return _mm_movemask_epi8(_mm_or_si128(Odd(A), Odd(B))) == 0;
+    const auto At = [&](std::size_t From) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + From));
+    };
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(Odd(At(0)), Odd(At(16))),
+                                          _mm_or_si128(Odd(At(32)), Odd(At(48))))) == 0;
 }
 #endif
 
@@ -156,10 +161,10 @@ bool LooksLikeText(std::span<const std::uint8_t> Bytes) {
         return (Control & NotFeed) | Delete;
     };
     for (std::size_t i = 0; i < Bytes.size();) {
-        // Thirty-two bytes at a time while all are plain, then eight.
+        // Many bytes at a time while all are plain, then eight.
 #if defined(__SSE2__)
-        if (Bytes.size() - i >= 32 && PlainBytes(Bytes.data() + i)) {
-            i += 32;
+        if (Bytes.size() - i >= 64 && PlainBytes(Bytes.data() + i)) {
+            i += 64;
             continue;
         }
 #else
