@@ -911,7 +911,7 @@ class Compiler {
     // The statements of the base's raw listing, each with its key as that
     // listing writes it.
     void ReadBase(BaseHandlers& Read) {
-        const VOByteArray Data(Base->Data.begin(), Base->Data.end());
+        const std::span<const std::uint8_t> Data = Base->Data;
         const std::uint16_t From = LoadBase(Base->Of);
         const std::vector<RawStatement> Statements = RawStatements(Data, Base->Of);
         KeyTable Keys(Statements.size());
@@ -1581,7 +1581,6 @@ class Compiler {
 
     // A handler's items lined up with its statements in the base.
     struct Alignment {
-        std::vector<std::size_t> Code;     // indexes of the non-label items
         std::vector<std::ptrdiff_t> Match; // base statement of each code item
         std::vector<bool> Drop;            // a load put before a test the base has without
         bool Changes = false;              // loads go, or the base's statements come back

@@ -170,7 +170,7 @@ struct Walk {
     std::uint64_t Longest = 0;
 };
 
-Walk WalkOf(const VOByteArray& Data, Variant Of) {
+Walk WalkOf(Bytes Data, Variant Of) {
     Walk W;
     for (int c = 0; c < CharacterCount; ++c)
         if (const std::optional<CodeRange> Range = CodeRangeOf(Data, c, LoadBase(Of));
@@ -248,8 +248,7 @@ struct RawSink {
     }
 };
 
-template <class Sink> void ListObject(const VOByteArray& Data, Variant Of, Sink& Lines) {
-    const Bytes File(Data);
+template <class Sink> void ListObject(Bytes File, Variant Of, Sink& Lines) {
     Lines.Header("Author: " + AuthorName(File), Kind::Header);
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Lines, File, c);
@@ -387,8 +386,8 @@ Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
     return Lines;
 }
 
-std::vector<RawStatement> RawStatements(const VOByteArray& Data, Variant Of) {
-    const std::uint64_t Walked = ListingWalk(Data, Of);
+std::vector<RawStatement> RawStatements(std::span<const std::uint8_t> Data, Variant Of) {
+    const std::uint64_t Walked = WalkOf(Data, Of).Total;
     if (Walked > RawWalkMost(Data.size())) // as RawRefused has it
         return {};
     RecordSink Sink;

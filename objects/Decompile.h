@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,7 +127,7 @@ struct RawStatement {
 // The statements of the raw listing, in its order, with nothing rendered:
 // for a reader that needs where each statement stands, not its text. Empty
 // where the raw listing is refused (RawRefused).
-std::vector<RawStatement> RawStatements(const VOByteArray& Data, Variant Of);
+std::vector<RawStatement> RawStatements(std::span<const std::uint8_t> Data, Variant Of);
 
 // The control flow of an object file's tidied listing: the check of the
 // listing the tidy step gives, as it reads, against the raw listing, and the
