@@ -808,6 +808,7 @@ class Compiler {
             for (Item& I : Here.Items) {
                 if (I.FromBase)
                     continue;
+                OwnMade = OwnMade || I.Kind != ItemKind::Label;
                 if (I.Unchosen)
                     ChooseOwnForm(I);
                 if (!I.Problem.empty())
@@ -2077,6 +2078,8 @@ class Compiler {
     // where it stands: bytes that the matcher would read together with the
     // next statement's are refused.
     void Verify(const VOByteArray& Out) {
+        if (!OwnMade) // every statement took the base's bytes
+            return;
         std::string Line;
         for (const Character& Here : Characters)
             for (const Item& I : Here.Items) {
@@ -2109,6 +2112,8 @@ class Compiler {
     bool Raw = false;
     // A CONTENTS test was given its load before the listing was known raw.
     bool LoadedBeforeRaw = false;
+    // A statement takes bytes of its own making, not the base's.
+    bool OwnMade = false;
     std::string Author;
     std::size_t AuthorLine = 0;
     int c = -1;
