@@ -236,5 +236,29 @@ TEST(ControlFlow, AJumpIntoAnotherHandlerFindsItsLabel) {
     EXPECT_THAT(Joined.Partings[0].Why, HasSubstr("LABEL Label0106 stands before statement 0"));
 }
 
+// A handler of many blocks, more than a handler of a compiled game keeps
+// records for at once, is checked whole: kept as tidied, and parted where
+// one statement deep in it is shown as another.
+TEST(ControlFlow, AHandlerOfManyBlocksIsCheckedWhole) {
+    constexpr int Blocks = 2000;
+    Listing Raw;
+    Listing Tidied;
+    for (int k = 0; k < Blocks; ++k) {
+        const std::int64_t At = 0x1000 + 8 * std::int64_t{k};
+        Raw.push_back(OffsetText(At) + ": IF NOT KEY GOTO 0x" + OffsetText(At + 8));
+        Raw.push_back(OffsetText(At + 5) + ": FLIP");
+        Tidied.insert(Tidied.end(), {"  IF KEY", "    FLIP", "  ENDIF"});
+    }
+    Raw.push_back(OffsetText(0x1000 + 8 * Blocks) + ": END");
+    Tidied.push_back("  END");
+    EXPECT_TRUE(CheckControlFlow(WithHeader(Raw), WithHeader(Tidied)).Kept());
+
+    Tidied[3 * 1500 + 1] = "    FLOP";
+    const FlowVerdict Verdict = CheckControlFlow(WithHeader(Raw), WithHeader(Tidied));
+    ASSERT_EQ(Verdict.Partings.size(), 1u);
+    EXPECT_EQ(Verdict.Partings[0].Statement, 2u * 1500 + 1);
+    EXPECT_THAT(Verdict.Partings[0].Why, HasSubstr("the tidied listing has \"FLOP\" here"));
+}
+
 } // namespace
 } // namespace vo::tidy
