@@ -190,7 +190,7 @@ TEST(ListingTextTest, SplitsAtLineFeedsAnywhereInALongText) {
     // Two line feeds at every pair of places of texts shorter than, as long
     // as and longer than the long steps: the lines between them, the last
     // one only when something follows the last feed.
-    for (const std::size_t Size : {15, 16, 33, 48, 65})
+    for (const std::size_t Size : std::initializer_list<std::size_t>{15, 16, 33, 48, 65})
         for (std::size_t First = 0; First < Size; ++First)
             for (std::size_t Second = First + 1; Second < Size; ++Second) {
                 std::string Text(Size, 'x');
