@@ -45,32 +45,6 @@ template <class Sink> void AppendCharacterHeader(Sink& Lines, Bytes Data, int c)
     AppendFlagLines(Lines, Data, c);
 }
 
-// The offset just before the code of the next character with an ACTION
-// address, or the file's last byte when no later character has one.
-std::int64_t NextActionEnd(Bytes Data, int c, std::uint16_t Base) {
-    for (int l = c + 1; l < CharacterCount; ++l) {
-        const std::uint16_t Address = HandlerAddress(Data, HandlerTable::Action, l);
-        if (Address != 0)
-            return FileOffset(Address, Base) - 1;
-    }
-    return static_cast<std::int64_t>(Data.size()) - 1;
-}
-
-// Ends the range before another character's HITS code that starts strictly
-// inside it; the first such code found within the range decides.
-std::int64_t CutAtOtherHits(Bytes Data, int c, std::uint16_t Base, std::int64_t Start,
-                            std::int64_t End) {
-    for (int l = 0; l < CharacterCount; ++l) {
-        if (l == c)
-            continue;
-        const std::int64_t Hits = FileOffset(HandlerAddress(Data, HandlerTable::Hits, l), Base);
-        if (Hits < Start || Hits > End)
-            continue;
-        return Hits > Start && Hits < End ? Hits - 1 : End;
-    }
-    return End;
-}
-
 // A statement line: the offset prefix and the statement's text.
 void SetStatementLine(std::string& Line, Bytes Data, std::uint16_t Base, std::size_t Offset,
                       std::size_t Row) {
@@ -147,20 +121,51 @@ struct CodeRange {
     bool FromAction = false;
 };
 
-std::optional<CodeRange> CodeRangeOf(Bytes Data, int c, std::uint16_t Base) {
-    const std::uint16_t CodeStart = static_cast<std::uint16_t>(Base + ObjectHeaderSize);
-    const std::uint16_t Action = HandlerAddress(Data, HandlerTable::Action, c);
-    const std::uint16_t Hits = HandlerAddress(Data, HandlerTable::Hits, c);
-    CodeRange Range;
-    Range.FromAction = Action >= CodeStart;
-    if (!Range.FromAction && Hits < CodeStart)
-        return std::nullopt;
-    Range.Start = FileOffset(Range.FromAction ? Action : Hits, Base);
-    Range.End = CutAtOtherHits(Data, c, Base, Range.Start, NextActionEnd(Data, c, Base));
+// The code of every character, its handler addresses read once.
+using CodeRanges = std::array<std::optional<CodeRange>, CharacterCount>;
+
+CodeRanges CodeRangesOf(Bytes Data, std::uint16_t Base) {
+    std::array<std::uint16_t, CharacterCount> Action{}, Hits{};
+    for (int c = 0; c < CharacterCount; ++c) {
+        Action[static_cast<std::size_t>(c)] = HandlerAddress(Data, HandlerTable::Action, c);
+        Hits[static_cast<std::size_t>(c)] = HandlerAddress(Data, HandlerTable::Hits, c);
+    }
     const auto LastByte = static_cast<std::int64_t>(Data.size()) - 1;
-    if (Range.End > LastByte)
-        Range.End = LastByte;
-    return Range;
+    // The offset just before the code of the next character with an ACTION
+    // address, or the file's last byte when no later character has one.
+    const auto NextActionEnd = [&](int c) {
+        for (int l = c + 1; l < CharacterCount; ++l)
+            if (const std::uint16_t Address = Action[static_cast<std::size_t>(l)]; Address != 0)
+                return FileOffset(Address, Base) - 1;
+        return LastByte;
+    };
+    // Ends the range before another character's HITS code that starts
+    // strictly inside it; the first such code found within the range decides.
+    const auto CutAtOtherHits = [&](int c, std::int64_t Start, std::int64_t End) {
+        for (int l = 0; l < CharacterCount; ++l) {
+            if (l == c)
+                continue;
+            const std::int64_t At = FileOffset(Hits[static_cast<std::size_t>(l)], Base);
+            if (At < Start || At > End)
+                continue;
+            return At > Start && At < End ? At - 1 : End;
+        }
+        return End;
+    };
+    const std::uint16_t CodeStart = static_cast<std::uint16_t>(Base + ObjectHeaderSize);
+    CodeRanges Ranges;
+    for (int c = 0; c < CharacterCount; ++c) {
+        const std::uint16_t OwnAction = Action[static_cast<std::size_t>(c)];
+        const std::uint16_t OwnHits = Hits[static_cast<std::size_t>(c)];
+        CodeRange Range;
+        Range.FromAction = OwnAction >= CodeStart;
+        if (!Range.FromAction && OwnHits < CodeStart)
+            continue;
+        Range.Start = FileOffset(Range.FromAction ? OwnAction : OwnHits, Base);
+        Range.End = std::min(CutAtOtherHits(c, Range.Start, NextActionEnd(c)), LastByte);
+        Ranges[static_cast<std::size_t>(c)] = Range;
+    }
+    return Ranges;
 }
 
 // How much code the characters' handlers walk: in all, and the most one
@@ -172,9 +177,8 @@ struct Walk {
 
 Walk WalkOf(Bytes Data, Variant Of) {
     Walk W;
-    for (int c = 0; c < CharacterCount; ++c)
-        if (const std::optional<CodeRange> Range = CodeRangeOf(Data, c, LoadBase(Of));
-            Range && Range->End >= Range->Start) {
+    for (const std::optional<CodeRange>& Range : CodeRangesOf(Data, LoadBase(Of)))
+        if (Range && Range->End >= Range->Start) {
             const auto Code = static_cast<std::uint64_t>(Range->End - Range->Start + 1);
             W.Total += Code;
             W.Longest = std::max(W.Longest, Code);
@@ -182,8 +186,9 @@ Walk WalkOf(Bytes Data, Variant Of) {
     return W;
 }
 
-template <class Sink> void AppendHandlerCode(Sink& Lines, Bytes Data, int c, std::uint16_t Base) {
-    const std::optional<CodeRange> Range = CodeRangeOf(Data, c, Base);
+template <class Sink>
+void AppendHandlerCode(Sink& Lines, Bytes Data, int c, std::uint16_t Base,
+                       const std::optional<CodeRange>& Range) {
     if (!Range)
         return;
     const bool FromAction = Range->FromAction;
@@ -250,9 +255,10 @@ struct RawSink {
 
 template <class Sink> void ListObject(Bytes File, Variant Of, Sink& Lines) {
     Lines.Header("Author: " + AuthorName(File), Kind::Header);
+    const CodeRanges Ranges = CodeRangesOf(File, LoadBase(Of));
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Lines, File, c);
-        AppendHandlerCode(Lines, File, c, LoadBase(Of));
+        AppendHandlerCode(Lines, File, c, LoadBase(Of), Ranges[static_cast<std::size_t>(c)]);
     }
 }
 
@@ -361,9 +367,10 @@ void WriteRawListing(const VOByteArray& Data, Variant Of, const ListingWriter& W
     const Bytes File(Data);
     TextSink Sink;
     Sink.Header("Author: " + AuthorName(File), Kind::Header);
+    const CodeRanges Ranges = CodeRangesOf(File, LoadBase(Of));
     for (int c = 0; c < CharacterCount; ++c) {
         AppendCharacterHeader(Sink, File, c);
-        AppendHandlerCode(Sink, File, c, LoadBase(Of));
+        AppendHandlerCode(Sink, File, c, LoadBase(Of), Ranges[static_cast<std::size_t>(c)]);
         Write(Sink.Text);
         Sink.Text.clear();
     }
@@ -432,9 +439,7 @@ std::optional<std::string> RawRefused(const VOByteArray& Data, Variant Of) {
 std::vector<ListingWarning> HandlersOutOfOrder(const VOByteArray& Data, Variant Of) {
     const Bytes File(Data);
     const std::uint16_t Base = LoadBase(Of);
-    std::vector<std::optional<CodeRange>> Ranges;
-    for (int c = 0; c < CharacterCount; ++c)
-        Ranges.push_back(CodeRangeOf(File, c, Base));
+    const CodeRanges Ranges = CodeRangesOf(File, Base);
     const auto Lists = [](const std::optional<CodeRange>& Range, std::int64_t Offset) {
         return Range && Range->Start <= Offset && Offset <= Range->End;
     };
