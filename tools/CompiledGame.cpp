@@ -28,7 +28,12 @@ class GameWriter {
         : A(A), Roll(Roll), Loops(Loops), Size(Size), Length(Length) {}
 
     void Character(int c) {
-        A.Flags(c, Byte(Roll), Byte(Roll), Byte(Roll));
+        // The rolls of one call are made one statement at a time, its last
+        // operand's first, so that a seed gives the same game whatever order
+        // the compiler takes the operands in (the golden listings were made
+        // in this one).
+        const std::uint8_t User = Byte(Roll), Second = Byte(Roll), First = Byte(Roll);
+        A.Flags(c, First, Second, User);
         const bool Action = !Roll.OneIn(5);
         const bool Hits = Roll.OneIn(2);
         if (Action) {
@@ -109,13 +114,16 @@ class GameWriter {
         case 8:
             SetState(A, Below(Roll, 2));
             break;
-        case 9:
-            Change(A, static_cast<std::uint8_t>(Roll.Below(32)),
-                   static_cast<std::uint8_t>(Roll.Below(32)));
+        case 9: {
+            const auto To = static_cast<std::uint8_t>(Roll.Below(32));
+            Change(A, static_cast<std::uint8_t>(Roll.Below(32)), To);
             break;
-        case 10:
-            Create(A, static_cast<std::uint8_t>(Roll.Below(32)), Roll.OneIn(2) ? Here : West);
+        }
+        case 10: {
+            const std::uint8_t Where = Roll.OneIn(2) ? Here : West;
+            Create(A, static_cast<std::uint8_t>(Roll.Below(32)), Where);
             break;
+        }
         default:
             CreateContents(A, Roll.OneIn(2) ? NorthEast : SouthEast);
             break;
