@@ -168,6 +168,12 @@ CodeRanges CodeRangesOf(Bytes Data, std::uint16_t Base) {
     return Ranges;
 }
 
+// Whether the raw listing of a file of FileSize bytes whose handlers walk
+// Walked bytes of code is refused (RawRefused).
+bool RawWalksTooMuch(std::uint64_t Walked, std::size_t FileSize) {
+    return Walked > RawWalkMost(FileSize);
+}
+
 // How much code the characters' handlers walk: in all, and the most one
 // character's does.
 struct Walk {
@@ -395,7 +401,7 @@ Listing Decompile(const VOByteArray& Data, std::uint8_t Variant, bool Tidy) {
 
 std::vector<RawStatement> RawStatements(std::span<const std::uint8_t> Data, Variant Of) {
     const std::uint64_t Walked = WalkOf(Data, Of).Total;
-    if (Walked > RawWalkMost(Data.size())) // as RawRefused has it
+    if (RawWalksTooMuch(Walked, Data.size()))
         return {};
     RecordSink Sink;
     // Statements of the kit's code are three bytes long on the whole.
@@ -419,7 +425,7 @@ std::optional<std::string> TidyRefused(const VOByteArray& Data, Variant Of) {
            " bytes of code, the longest " + std::to_string(W.Longest) +
            ", where the tidy step takes at most 64 KiB in one handler and 2 MiB in all (what a "
            "file of 64 KiB, all the machine addresses, can hold)" +
-           (W.Total <= RawWalkMost(Data.size()) ? "; --raw lists it as it is" : "");
+           (!RawWalksTooMuch(W.Total, Data.size()) ? "; --raw lists it as it is" : "");
 }
 
 std::uint64_t RawWalkMost(std::size_t FileSize) {
@@ -428,7 +434,7 @@ std::uint64_t RawWalkMost(std::size_t FileSize) {
 
 std::optional<std::string> RawRefused(const VOByteArray& Data, Variant Of) {
     const std::uint64_t Walked = ListingWalk(Data, Of);
-    if (Walked <= RawWalkMost(Data.size()))
+    if (!RawWalksTooMuch(Walked, Data.size()))
         return std::nullopt;
     return "too much code to list: its handlers walk " + std::to_string(Walked) +
            " bytes of code, where a listing walks at most " +

@@ -245,6 +245,13 @@ void RawListing::NoteLine() {
             {static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(Parts.size() - 1)});
 }
 
+std::span<const RawListing::FlowLine> RawListing::FlowLinesIn(std::size_t Begin,
+                                                              std::size_t End) const {
+    const auto Before = [](const FlowLine& F, std::size_t Line) { return F.Line < Line; };
+    const auto From = std::lower_bound(Flow.begin(), Flow.end(), Begin, Before);
+    return {From, std::lower_bound(From, Flow.end(), End, Before)};
+}
+
 std::size_t RawListing::SectionOf(std::size_t k) const {
     const auto After =
         std::upper_bound(Parts.begin(), Parts.end(), k,

@@ -191,6 +191,8 @@ class RawListing {
         std::uint32_t Section;
     };
     const std::vector<FlowLine>& FlowLines() const { return Flow; }
+    // Those of lines Begin to End (not included).
+    std::span<const FlowLine> FlowLinesIn(std::size_t Begin, std::size_t End) const;
     // Whether the offsets rise from line to line over the whole listing:
     // every line with an offset stands in a section whose offsets rise,
     // each above those of the sections before it.

@@ -36,12 +36,8 @@ std::optional<FlowParting> CrossingJumps(const RawListing& Raw, const HandlerLin
         std::size_t From, To; // the conditional's line, its target's line
     };
     std::vector<Block> Open;
-    const std::vector<RawListing::FlowLine>& Flow = Raw.FlowLines();
-    for (auto f = std::lower_bound(
-             Flow.begin(), Flow.end(), H.Begin,
-             [](const RawListing::FlowLine&F, std::size_t Line) { return F.Line < Line; });
-         f != Flow.end() && f->Line < H.End; ++f) {
-        const std::size_t i = f->Line;
+    for (const RawListing::FlowLine F : Raw.FlowLinesIn(H.Begin, H.End)) {
+        const std::size_t i = F.Line;
         const RawLine& Line = Raw[i];
         if (Line.What != Kind::Conditional || Line.Target <= Line.Offset)
             continue;
@@ -245,14 +241,9 @@ class ByHandler {
     // The targets of handler h's jumps, which all name labels once it is
     // written with explicit jumps.
     void NoteJumps(std::size_t h) {
-        const std::vector<RawListing::FlowLine>& Flow = Raw.FlowLines();
-        const HandlerLines& H = Handlers[h];
-        for (auto f = std::lower_bound(
-                 Flow.begin(), Flow.end(), H.Begin,
-                 [](const RawListing::FlowLine&F, std::size_t Line) { return F.Line < Line; });
-             f != Flow.end() && f->Line < H.End; ++f)
-            if (Raw[f->Line].IsJump())
-                Also.push_back(Raw[f->Line].Target);
+        for (const RawListing::FlowLine F : Raw.FlowLinesIn(Handlers[h].Begin, Handlers[h].End))
+            if (Raw[F.Line].IsJump())
+                Also.push_back(Raw[F.Line].Target);
         std::sort(Also.begin(), Also.end());
         Also.erase(std::unique(Also.begin(), Also.end()), Also.end());
     }
